@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs, once, the Debian packages the build and the tests need. Idempotent: packages already
+# present are not fetched again, and apt is only updated when something is missing.
+set -euo pipefail
+
+BUILD_PKGS=(
+  build-essential cmake pkg-config ninja-build
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libpulse-dev libsodium-dev
+  libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev libasio-dev libgtest-dev libp11-kit-dev
+)
+TEST_PKGS=(
+  xvfb xauth dbus-x11 xdotool x11-utils gnome-keyring libsecret-tools softhsm2 opensc minisign
+  pulseaudio espeak-ng sox webkit2gtk-driver python3 python3-onnx python3-numpy libxml2-utils
+  python3-dateutil python3-icalendar python3-vobject unicode-cldr-core clang libclang-rt-14-dev
+  imagemagick nginx
+)
+
+want=("${BUILD_PKGS[@]}")
+if [ "${1:-}" = "--tests" ]; then want+=("${TEST_PKGS[@]}"); fi
+command -v node >/dev/null 2>&1 || want+=(nodejs npm)
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "[setup] installation des paquets Debian : ${missing[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
