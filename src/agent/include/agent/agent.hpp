@@ -1,0 +1,112 @@
+#pragma once
+// The local agent bridge: starts the agent process ("node" running the entry script), speaks the
+// JSON-lines protocol with it (calls with a time limit, unsolicited events handed to a sink) and
+// stops it at exit. There is no restart: an agent that dies stays dead for the run and every later
+// call fails with "agent local arrêté".
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "agent/jalons.hpp"
+#include "agent/protocol.hpp"
+#include "runtime/runtime.hpp"
+#include "support/result.hpp"
+
+namespace agent {
+
+using Outcome = support::Result<nlohmann::json>;
+using Slot = runtime::OneShot<Outcome>;
+
+// Receives every event line of the agent, whole, with the event name "quillane-agent://event".
+// Runs on the agent's reader thread: it must be thread-safe, quick and must not throw. Main wires it
+// to the framework's emit to every web view (a JSON serializer, never script text).
+using EventSink = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+
+// Calls waiting for an answer, shared with the reader thread.
+struct PendingCalls {
+  std::mutex m;
+  std::unordered_map<std::uint64_t, std::shared_ptr<Slot>> slots;
+};
+
+// Managed state, one per process, built by `start`. Use it only through the functions below; the
+// fields are public so that the record stays plain.
+struct AgentState {
+  std::timed_mutex stdin_m;            // every request line is written under it
+  int stdin_fd = -1;                   // the agent's input (non-blocking), -1 once stopped
+  std::atomic<bool> stdin_closing{false};
+  std::mutex child_m;
+  pid_t child = 0;                     // the agent (also its process group), 0 once stopped
+  std::string start_error;             // empty when the agent started
+  std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<PendingCalls> pending = std::make_shared<PendingCalls>();
+  std::atomic<std::uint64_t> next_id{1};
+};
+
+// What `start` needs from the framework. The resource directory holds
+// "resources/agent/quillane-agent.mjs" and optionally "resources/agent/node/node"; the data
+// directory is the application data directory ".../eu.quillane.desktop", whose "agent"
+// subdirectory the agent gets (not created here). A resolver failure is given as its error text.
+struct StartOptions {
+  support::Result<std::filesystem::path> resource_dir = support::fail("répertoire des ressources introuvable");
+  support::Result<std::filesystem::path> data_dir = support::fail("répertoire des données introuvable");
+  std::optional<std::filesystem::path> log_path;  // diagnostic_log::log_path, or none
+  std::string app_version;
+  EventSink on_event;
+};
+
+// Main thread, once, during plug-in set-up. Never fails: a failure is kept in `start_error` (and
+// written as one "[quillane] agent local indisponible : …" line to standard error), and the
+// application goes on. `QUILLANE_AGENT_ENTRY` and `QUILLANE_NODE_BIN`, when set (even empty),
+// replace the entry script and the runtime. The agent gets its own process group, three pipes and
+// default signal dispositions; a program that cannot be executed is reported here, not later.
+// Also ignores SIGPIPE in this process (see `ignore_sigpipe`).
+std::shared_ptr<AgentState> start(StartOptions options);
+
+// Main thread, at exit: closes the agent's input, waits up to 2 s (polling every 50 ms) for it to
+// exit, else kills its whole process group with /bin/kill and then the child itself, and reaps it.
+// Does nothing for a null state, after a failed start or a second time. Blocks up to about 2 s.
+void stop(AgentState* state);
+
+struct CallOptions {
+  // The wait for the answer, counted from the end of the request write (300 s).
+  std::chrono::steady_clock::duration limit = std::chrono::seconds(300);
+  // Bound on the request write while the agent does not read its input; defaults to `limit`.
+  std::optional<std::chrono::steady_clock::duration> write_limit;
+};
+
+using Completion = std::function<void(Outcome)>;
+
+// Asks the agent `method` with `params`. `done` runs exactly once, on a worker thread of `rt`, with
+// the agent's result (null when the reply has none) or a French error text:
+//   "agent local indisponible : <start error>", "agent local arrêté",
+//   "écriture vers l'agent local impossible : <reason>", "délai dépassé en attendant l'agent local",
+//   or the agent's own error message ("erreur de l'agent local" when it gives none).
+// Any thread. The request is written on the calling thread and may block it while the agent's
+// input is full, for at most the write limit. `rt` must outlive the call.
+void agent_call(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
+                Completion done, CallOptions options = {});
+
+// Blocking form for callers with a limit of their own (the updater's exit path, 15 s): waits at
+// most `wait_limit` in all. Empty when the limit passed first: the call is then abandoned, its entry
+// stays filed until a late reply (dropped) or the end of the agent's output. Any thread but a
+// worker of `rt` (the completion needs one).
+std::optional<Outcome> call_wait(AgentState& state, runtime::Runtime& rt, std::string_view method,
+                                 const nlohmann::json& params, std::chrono::steady_clock::duration wait_limit);
+
+// Ignores SIGPIPE process-wide, so that writing to an agent that has gone fails with an error
+// instead of ending the shell. Idempotent; `start` calls it too. Children get the default back.
+void ignore_sigpipe();
+
+}  // namespace agent

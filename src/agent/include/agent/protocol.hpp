@@ -1,0 +1,46 @@
+#pragma once
+// The JSON-lines protocol with the local agent, as pure functions: the request line the shell writes
+// and the closed set of cases a line from the agent decodes to. Any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "support/result.hpp"
+
+namespace agent {
+
+// French texts of the bridge, in one place.
+namespace texte {
+inline constexpr const char* kIndisponible = "agent local indisponible : ";
+inline constexpr const char* kArrete = "agent local arrêté";
+inline constexpr const char* kEcriture = "écriture vers l'agent local impossible : ";
+inline constexpr const char* kDelai = "délai dépassé en attendant l'agent local";
+inline constexpr const char* kErreurAgent = "erreur de l'agent local";
+inline constexpr const char* kEvenement = "quillane-agent://event";
+}  // namespace texte
+
+// {"id":n,"method":...,"params":...} compact, keys of every object in ascending byte order,
+// followed by a line feed. Strings that are not valid UTF-8 are written with U+FFFD.
+std::string encode_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
+
+// An answer to call `id`: the result, or the agent's error text.
+struct Reply {
+  std::uint64_t id;
+  support::Result<nlohmann::json> outcome;
+};
+// Any other object with an "event" member: relayed whole to the page.
+struct Event {
+  nlohmann::json line;
+};
+// Not JSON, not an object, or an object with neither an unsigned-integer "id" nor "event".
+struct Ignored {};
+
+using AgentLine = std::variant<Reply, Event, Ignored>;
+
+// Decodes one line (without its line feed). Never throws.
+AgentLine decode_line(std::string_view line);
+
+}  // namespace agent
