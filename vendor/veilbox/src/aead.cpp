@@ -1,0 +1,49 @@
+// XChaCha20-Poly1305 (libsodium), the nonce carried in front of ciphertext and tag.
+#include "veilbox/aead.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+
+#include "sodium_init.hpp"
+#include "veilbox/random.hpp"
+
+namespace veilbox::aead {
+
+Result<Bytes, Error> seal_with_nonce(ByteView key, std::span<const std::uint8_t, kNonceBytes> nonce,
+                                     ByteView plaintext, ByteView associated_data) {
+  detail::sodium_ready();
+  if (key.size() != kKeyBytes) return Error::BadLength;
+  Bytes out(kNonceBytes + plaintext.size() + kTagBytes);
+  std::copy(nonce.begin(), nonce.end(), out.begin());
+  unsigned long long written = 0;
+  int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(
+      out.data() + kNonceBytes, &written, plaintext.data(), plaintext.size(), associated_data.data(),
+      associated_data.size(), nullptr, nonce.data(), key.data());
+  if (rc != 0 || written != plaintext.size() + kTagBytes) return Error::Decrypt;
+  return out;
+}
+
+Result<Bytes, Error> aead_encrypt(ByteView key, ByteView plaintext, ByteView associated_data) {
+  std::array<std::uint8_t, kNonceBytes> nonce{};
+  if (!random_bytes(nonce)) return Error::Rng;
+  return seal_with_nonce(key, nonce, plaintext, associated_data);
+}
+
+Result<SecretBytes, Error> aead_decrypt(ByteView key, ByteView sealed, ByteView associated_data) {
+  detail::sodium_ready();
+  if (key.size() != kKeyBytes) return Error::BadLength;
+  if (sealed.size() < kOverhead) return Error::Decrypt;
+  SecretBytes out(sealed.size() - kOverhead);
+  unsigned long long written = 0;
+  int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
+      out.data(), &written, nullptr, sealed.data() + kNonceBytes, sealed.size() - kNonceBytes,
+      associated_data.data(), associated_data.size(), sealed.data(), key.data());
+  if (rc != 0 || written != out.size()) {
+    wipe(out.data(), out.size());
+    return Error::Decrypt;
+  }
+  return out;
+}
+
+}  // namespace veilbox::aead
