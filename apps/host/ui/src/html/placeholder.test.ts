@@ -1,7 +1,0 @@
-import { describe, expect, it } from 'vitest';
-
-describe('test tooling', () => {
-  it('runs', () => {
-    expect(1 + 1).toBe(2);
-  });
-});

@@ -1,0 +1,22 @@
+#pragma once
+// Writes every byte to a blocking descriptor, retrying after signals. Private to the log.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace diagnostic_log {
+
+inline bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace diagnostic_log
