@@ -1,0 +1,51 @@
+// Desktop integration: default mail application, mailto: links, application menu, theme and
+// accent colours, saving a file chosen by the user.
+#include "commands.hpp"
+#include "main/args.hpp"
+#include "menu_sections.hpp"
+
+namespace shell::commands {
+namespace {
+
+constexpr std::string_view kWhat = "intégration au bureau";
+
+void is_default_mail_app(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void make_default_mail_app(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+
+void take_pending_mailto(Shell& shell, const Request&, Reply reply) {
+  reply(nlohmann::json(shell::take_pending_mailto(*shell.state.pending_mailto)));
+}
+
+void set_app_menu(Shell&, const Request& req, Reply reply) {
+  auto value = args::value(req, "sections");
+  if (!value) return reply(support::fail(value.take_error()));
+  auto sections = menu::read_sections(*value);
+  if (!sections) return reply(support::fail(args::invalid(req.command, "sections", sections.error())));
+  unavailable(reply, "menu de l'application");
+}
+
+// Until the desktop's colours are read, none is known: null is this command's answer for colours
+// that cannot be read, and the page then keeps its own.
+void fonds_couleurs(Shell&, const Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
+void accent_couleur(Shell&, const Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
+
+void save_file_as(Shell&, const Request& req, Reply reply) {
+  if (!req.body) return reply(support::fail("contenu attendu en octets bruts"));
+  unavailable(reply, "enregistrement de fichier");
+}
+
+constexpr Command kCommands[] = {
+    {"is_default_mail_app", Runs::main, is_default_mail_app},
+    {"make_default_mail_app", Runs::main, make_default_mail_app},
+    {"take_pending_mailto", Runs::main, take_pending_mailto},
+    {"set_app_menu", Runs::main, set_app_menu},
+    {"fonds_couleurs", Runs::main, fonds_couleurs},
+    {"accent_couleur", Runs::main, accent_couleur},
+    {"save_file_as", Runs::task, save_file_as},
+};
+
+}  // namespace
+
+std::span<const Command> desktop() { return kCommands; }
+
+}  // namespace shell::commands

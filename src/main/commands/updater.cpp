@@ -1,0 +1,29 @@
+// Updates: checks, the pending update, the launch health record and the exit refusals.
+#include "commands.hpp"
+
+namespace shell::commands {
+namespace {
+
+constexpr std::string_view kWhat = "mise à jour";
+
+void check_update_now(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void pending_update_version(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void restart_now(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void confirm_update_healthy(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void update_exit_refusals(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void update_managed_by(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+
+constexpr Command kCommands[] = {
+    {"check_update_now", Runs::task, check_update_now},
+    {"pending_update_version", Runs::main, pending_update_version},
+    {"restart_now", Runs::main, restart_now},
+    {"confirm_update_healthy", Runs::main, confirm_update_healthy},
+    {"update_exit_refusals", Runs::main, update_exit_refusals},
+    {"update_managed_by", Runs::main, update_managed_by},
+};
+
+}  // namespace
+
+std::span<const Command> updater() { return kCommands; }
+
+}  // namespace shell::commands

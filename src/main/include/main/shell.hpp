@@ -1,0 +1,25 @@
+#pragma once
+// What every command handler is given: the run time, the application around it and the managed
+// state, all registered before the first page loads.
+#include "activity/activity.hpp"
+#include "main/host.hpp"
+#include "main/state.hpp"
+#include "runtime/runtime.hpp"
+
+#include <memory>
+
+namespace shell {
+
+struct Managed {
+  std::shared_ptr<PendingUpdateState> pending_update = std::make_shared<PendingUpdateState>();
+  std::shared_ptr<activity::AppActivity> activity = std::make_shared<activity::AppActivity>();
+  std::shared_ptr<PendingMailto> pending_mailto = std::make_shared<PendingMailto>();
+};
+
+struct Shell {
+  runtime::Runtime& runtime;
+  Host& host;
+  Managed state;
+};
+
+}  // namespace shell
