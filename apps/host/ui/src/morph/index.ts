@@ -1,0 +1,3 @@
+// The morph: applies new markup to the live document in place.
+export { morphChildren, morphInnerHtml, keyOf } from './morph';
+export { CONTROL_QUIRKS, type ControlDecision } from './quirks';

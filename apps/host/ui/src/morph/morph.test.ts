@@ -1,0 +1,89 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it } from 'vitest';
+import { morphInnerHtml } from './morph';
+
+let root: HTMLElement;
+beforeEach(() => {
+  document.body.innerHTML = '<div id="app"></div>';
+  root = document.getElementById('app')!;
+});
+
+const rows = (keys: string[], extra = '') => `<ul>${keys.map((k) => `<li data-key="${k}"${extra}>${k}</li>`).join('')}</ul>`;
+
+describe('morph', () => {
+  it('keeps live elements, syncs attributes and texts, removes the surplus', () => {
+    root.innerHTML = '<p class="a" title="t">one</p><span>two</span><i>three</i>';
+    const p = root.firstElementChild!;
+    morphInnerHtml(root, '<p class="b">uno</p><span>two</span>');
+    expect(root.firstElementChild).toBe(p);
+    expect(root.innerHTML).toBe('<p class="b">uno</p><span>two</span>');
+  });
+
+  it.each([
+    ['reversed', ['a', 'b', 'c', 'd'], ['d', 'c', 'b', 'a']],
+    ['one removed', ['a', 'b', 'c', 'd'], ['a', 'c', 'd']],
+    ['one inserted', ['a', 'b', 'c'], ['a', 'x', 'b', 'c']],
+    ['first moved last', ['a', 'b', 'c', 'd'], ['b', 'c', 'd', 'a']],
+    ['last moved first', ['a', 'b', 'c', 'd'], ['d', 'a', 'b', 'c']],
+    ['all replaced', ['a', 'b'], ['y', 'z']],
+  ])('keeps keyed rows by identity: %s', (_name, before, after) => {
+    root.innerHTML = rows(before);
+    const old = new Map([...root.querySelectorAll('li')].map((li) => [li.dataset.key, li]));
+    morphInnerHtml(root, rows(after));
+    const now = [...root.querySelectorAll('li')];
+    expect(now.map((li) => li.dataset.key)).toEqual(after);
+    for (const li of now) if (old.has(li.dataset.key)) expect(li).toBe(old.get(li.dataset.key));
+  });
+
+  it('keys message rows by their message id', () => {
+    const row = (id: string, t: string) => `<li data-component="message-row" data-message-id="${id}">${t}</li>`;
+    root.innerHTML = `<ul>${row('m1', 'a')}${row('m2', 'b')}</ul>`;
+    const m2 = root.querySelector('[data-message-id="m2"]');
+    morphInnerHtml(root, `<ul>${row('m2', 'B')}${row('m1', 'a')}</ul>`);
+    expect(root.querySelector('li')).toBe(m2);
+    expect(m2!.textContent).toBe('B');
+  });
+
+  it('replaces an unfocused field so that it shows the model value', () => {
+    root.innerHTML = '<form><input name="q" value="a"></form>';
+    const input = root.querySelector('input')!;
+    input.value = 'typed';
+    morphInnerHtml(root, '<form><input name="q" value="a"></form>');
+    expect(root.querySelector('input')).not.toBe(input);
+    expect(root.querySelector('input')!.value).toBe('a');
+  });
+
+  it('keeps a focused field whose model value equals what was typed', () => {
+    root.innerHTML = '<form><input name="q" value=""></form>';
+    const input = root.querySelector('input')!;
+    input.focus();
+    input.value = 'abc';
+    morphInnerHtml(root, '<form><input name="q" value="abc" class="dirty"></form>');
+    expect(root.querySelector('input')).toBe(input);
+    expect(input.className).toBe('dirty');
+  });
+
+  it('keeps a focused editable region untouched', () => {
+    root.innerHTML = '<div contenteditable="true" data-name="body"><p id="x">draft</p></div>';
+    const p = document.getElementById('x')!;
+    (root.firstElementChild as HTMLElement).focus();
+    morphInnerHtml(root, '<div contenteditable="true" data-name="body"><p>other</p></div>');
+    expect(root.querySelector('p')).toBe(p);
+  });
+
+  it('keeps an open menu only when the new markup asks for it', () => {
+    root.innerHTML = '<details data-keep-open><summary>m</summary></details><details><summary>n</summary></details>';
+    root.querySelectorAll('details').forEach((d) => d.setAttribute('open', ''));
+    morphInnerHtml(root, '<details data-keep-open><summary>m</summary></details><details><summary>n</summary></details>');
+    const [kept, closed] = [...root.querySelectorAll('details')];
+    expect(kept!.hasAttribute('open')).toBe(true);
+    expect(closed!.hasAttribute('open')).toBe(false);
+  });
+
+  it('shows a hostile subject as text', () => {
+    root.innerHTML = '<p>x</p>';
+    morphInnerHtml(root, '<p>&lt;img src=x onerror=&quot;alert(1)&quot;&gt;</p>');
+    expect(root.querySelector('img')).toBeNull();
+    expect(root.textContent).toBe('<img src=x onerror="alert(1)">');
+  });
+});

@@ -1,0 +1,146 @@
+import { CONTROL_QUIRKS } from './quirks';
+
+// Brings the children of a live node in line with the children of a freshly parsed template,
+// keeping live nodes wherever possible so that focus, caret, scroll, running animations and frames
+// survive. Children with a key are matched by key (moved, not rebuilt); the others by position.
+
+const FORM_CONTROLS = 'input,textarea,select';
+
+/** The identity of a row: `data-key`, or the message id of a message row. */
+export function keyOf(node: Node): string | null {
+  if (node.nodeType !== 1) return null;
+  const element = node as Element;
+  const key = element.getAttribute('data-key');
+  if (key !== null) return `k:${key}`;
+  if (element.tagName === 'LI' && element.getAttribute('data-component') === 'message-row') {
+    const id = element.getAttribute('data-message-id');
+    if (id !== null) return `m:${id}`;
+  }
+  return null;
+}
+
+function isEditable(element: Element): boolean {
+  const value = element.getAttribute('contenteditable');
+  return value === '' || value === 'true' || value === 'plaintext-only';
+}
+
+function holdsFormControl(element: Element): boolean {
+  return element.matches(FORM_CONTROLS) || element.querySelector(FORM_CONTROLS) !== null;
+}
+
+function syncAttributes(live: Element, next: Element): void {
+  const keepOpen = live.tagName === 'DETAILS' && next.hasAttribute('data-keep-open');
+  for (const name of live.getAttributeNames()) {
+    if (!next.hasAttribute(name) && !(keepOpen && name === 'open')) live.removeAttribute(name);
+  }
+  for (const name of next.getAttributeNames()) {
+    if (keepOpen && name === 'open') continue;
+    const value = next.getAttribute(name)!;
+    if (live.getAttribute(name) !== value) live.setAttribute(name, value);
+  }
+}
+
+/** Morphs one live node towards the new node; answers the node now standing at that place. */
+function morphNode(live: ChildNode, next: ChildNode): ChildNode {
+  if (live.nodeType === 1 && next.nodeType === 1) {
+    const a = live as Element;
+    const b = next as Element;
+    if (a.tagName === b.tagName) {
+      const focused = a.ownerDocument.activeElement;
+      if (isEditable(a) && isEditable(b) && focused && a.contains(focused)) return live;
+      const quirk = CONTROL_QUIRKS[a.tagName];
+      if (quirk) {
+        if (quirk(a, b) === 'keep') {
+          syncAttributes(a, b);
+          return live;
+        }
+      } else {
+        if (!holdsFormControl(a) && a.isEqualNode(b)) return live;
+        syncAttributes(a, b);
+        morphChildren(a, b);
+        return live;
+      }
+    }
+  } else if (live.nodeType === next.nodeType && (live.nodeType === 3 || live.nodeType === 8)) {
+    if (live.nodeValue !== next.nodeValue) live.nodeValue = next.nodeValue;
+    return live;
+  }
+  live.replaceWith(next);
+  return next;
+}
+
+/** Morphs the children of `live` into those of `next` (`next` is consumed). Never fails. */
+export function morphChildren(live: ParentNode & Node, next: ParentNode & Node): void {
+  const incoming = Array.from(next.childNodes);
+  let keyed: Map<string, ChildNode> | null = null;
+  let wanted: Set<string> | null = null;
+  for (const child of incoming) {
+    const key = keyOf(child);
+    if (key !== null) (wanted ??= new Set()).add(key);
+  }
+  if (wanted) {
+    keyed = new Map();
+    for (let child = live.firstChild; child; child = child.nextSibling) {
+      const key = keyOf(child);
+      if (key !== null && wanted.has(key) && !keyed.has(key)) keyed.set(key, child);
+    }
+  }
+  let cursor: ChildNode | null = live.firstChild;
+  for (const child of incoming) {
+    const key = keyOf(child);
+    if (keyed) {
+      // A keyed live row that no new child wants is removed now, so that the rows after it need
+      // not move one by one.
+      while (cursor) {
+        const liveKey = keyOf(cursor);
+        if (liveKey === null || keyed.get(liveKey) === cursor) break;
+        const gone = cursor;
+        cursor = cursor.nextSibling;
+        gone.remove();
+      }
+    }
+    let target: ChildNode | null = cursor;
+    if (keyed && key !== null) {
+      const match = keyed.get(key);
+      keyed.delete(key);
+      if (!match) {
+        live.insertBefore(child, cursor);
+        continue;
+      }
+      if (match !== cursor && cursor && match === cursor.nextSibling) {
+        // One row moved later: take it out now (it is put back at its turn) instead of moving
+        // every row that follows it.
+        const displaced = cursor;
+        cursor = match;
+        displaced.remove();
+      } else if (match !== cursor) {
+        live.insertBefore(match, cursor);
+      }
+      target = match;
+    } else if (keyed && target) {
+      // Never overwrite a keyed live row that a later new child still wants.
+      const liveKey = keyOf(target);
+      if (liveKey !== null && keyed.has(liveKey)) {
+        live.insertBefore(child, target);
+        continue;
+      }
+    }
+    if (!target) {
+      live.appendChild(child);
+      continue;
+    }
+    cursor = morphNode(target, child).nextSibling;
+  }
+  while (cursor) {
+    const gone = cursor;
+    cursor = cursor.nextSibling;
+    gone.remove();
+  }
+}
+
+/** Parses `markup` in an inert template and morphs the container's children into it. */
+export function morphInnerHtml(container: Element, markup: string): void {
+  const template = container.ownerDocument.createElement('template');
+  template.innerHTML = markup;
+  morphChildren(container, template.content);
+}
