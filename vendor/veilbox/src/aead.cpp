@@ -5,22 +5,31 @@
 
 #include <algorithm>
 
+#include "aead_into.hpp"
 #include "sodium_init.hpp"
 #include "veilbox/random.hpp"
 
 namespace veilbox::aead {
 
-Result<Bytes, Error> seal_with_nonce(ByteView key, std::span<const std::uint8_t, kNonceBytes> nonce,
-                                     ByteView plaintext, ByteView associated_data) {
-  detail::sodium_ready();
+Result<void, Error> detail::seal_into(ByteView key, std::span<const std::uint8_t, kNonceBytes> nonce,
+                                      ByteView plaintext, ByteView associated_data, std::uint8_t* out) {
+  veilbox::detail::sodium_ready();
   if (key.size() != kKeyBytes) return Error::BadLength;
-  Bytes out(kNonceBytes + plaintext.size() + kTagBytes);
-  std::copy(nonce.begin(), nonce.end(), out.begin());
+  std::copy(nonce.begin(), nonce.end(), out);
   unsigned long long written = 0;
   int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(
-      out.data() + kNonceBytes, &written, plaintext.data(), plaintext.size(), associated_data.data(),
+      out + kNonceBytes, &written, plaintext.data(), plaintext.size(), associated_data.data(),
       associated_data.size(), nullptr, nonce.data(), key.data());
   if (rc != 0 || written != plaintext.size() + kTagBytes) return Error::Decrypt;
+  return {};
+}
+
+Result<Bytes, Error> seal_with_nonce(ByteView key, std::span<const std::uint8_t, kNonceBytes> nonce,
+                                     ByteView plaintext, ByteView associated_data) {
+  if (key.size() != kKeyBytes) return Error::BadLength;
+  Bytes out(plaintext.size() + kOverhead);
+  auto sealed = detail::seal_into(key, nonce, plaintext, associated_data, out.data());
+  if (!sealed) return sealed.error();
   return out;
 }
 
@@ -31,7 +40,7 @@ Result<Bytes, Error> aead_encrypt(ByteView key, ByteView plaintext, ByteView ass
 }
 
 Result<SecretBytes, Error> aead_decrypt(ByteView key, ByteView sealed, ByteView associated_data) {
-  detail::sodium_ready();
+  veilbox::detail::sodium_ready();
   if (key.size() != kKeyBytes) return Error::BadLength;
   if (sealed.size() < kOverhead) return Error::Decrypt;
   SecretBytes out(sealed.size() - kOverhead);

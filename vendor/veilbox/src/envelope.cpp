@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "aead_into.hpp"
 #include "envelope_seal.hpp"
 #include "hybrid.hpp"
 #include "veilbox/random.hpp"
@@ -53,7 +54,10 @@ Result<Bytes, Error> seal_encapsulated(const kem::PublicKey& recipient, const ke
   if (encapsulation.size() >= 65536) return Error::of(Kind::TooLarge);
   if (plaintext.size() + aead::kOverhead >= (std::uint64_t{1} << 32)) return Error::of(Kind::TooLarge);
 
-  Bytes out{kMagic, kMagic + 4};
+  Bytes out;
+  out.reserve(kFixedBytes + keys::kKeyIdBytes + encapsulation.size() + kLengthField + plaintext.size() +
+              aead::kOverhead);
+  out.insert(out.end(), kMagic, kMagic + 4);
   out.push_back(version);
   out.push_back(kSuite);
   put_be(out, encapsulation.size(), 2);
@@ -65,10 +69,14 @@ Result<Bytes, Error> seal_encapsulated(const kem::PublicKey& recipient, const ke
 
   auto key = aead_key_of(sent.shared_key);
   if (!key) return Error::of(key.error());
-  auto part = aead::seal_with_nonce(*key, nonce, plaintext, associated_data(out, context));
-  if (!part) return Error::of(part.error());
-  put_be(out, part->size(), 4);
-  out.insert(out.end(), part->begin(), part->end());
+  // The aead part is written in place, behind its length, so 1 MiB is never copied twice.
+  const Bytes ad = associated_data(out, context);
+  const std::size_t part_len = plaintext.size() + aead::kOverhead;
+  put_be(out, part_len, 4);
+  const std::size_t part_at = out.size();
+  out.resize(part_at + part_len);
+  auto sealed = aead::detail::seal_into(*key, nonce, plaintext, ad, out.data() + part_at);
+  if (!sealed) return Error::of(sealed.error());
   return out;
 }
 

@@ -1,0 +1,85 @@
+// Runs the C++ benchmark and the same operations on @noble in this process, then prints both
+// side by side in microseconds per operation, with the ratio.
+import { execFileSync } from 'node:child_process';
+import { ml_kem768 } from '@noble/post-quantum/ml-kem.js';
+import { x25519 } from '@noble/curves/ed25519.js';
+import { hkdf } from '@noble/hashes/hkdf.js';
+import { sha256 } from '@noble/hashes/sha2.js';
+import { xchacha20poly1305 } from '@noble/ciphers/chacha.js';
+import { randomBytes } from 'node:crypto';
+
+const native = process.argv[2];
+const iterations = Number(process.argv[3] ?? 2000);
+
+function timeUs(n, op) {
+  for (let i = 0; i < n / 10 + 1; i++) op();
+  let best = Infinity;
+  for (let round = 0; round < 5; round++) {
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < n; i++) op();
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1000 / n);
+  }
+  return best;
+}
+
+const concat = (...p) => Buffer.concat(p.map((x) => Buffer.from(x)));
+const label = new TextEncoder().encode('veilbox/kem/x25519+mlkem768/v1');
+const n = Math.max(200, Math.floor(iterations / 4));
+const seed = randomBytes(64);
+const { publicKey, secretKey } = ml_kem768.keygen(seed);
+const { cipherText } = ml_kem768.encapsulate(publicKey);
+const xs = randomBytes(32);
+const xp = x25519.getPublicKey(xs);
+
+// The hybrid operations as the envelope library does them, on @noble's primitives.
+const hybridKeygen = () => ({ x: x25519.getPublicKey(randomBytes(32)), m: ml_kem768.keygen() });
+const hybridEncaps = () => {
+  const e = randomBytes(32);
+  const ep = x25519.getPublicKey(e);
+  const xsh = x25519.getSharedSecret(e, xp);
+  const { cipherText: c, sharedSecret } = ml_kem768.encapsulate(publicKey);
+  return hkdf(sha256, concat(xsh, sharedSecret), undefined, concat(label, ep, xp, c), 32);
+};
+const ep = x25519.getPublicKey(randomBytes(32));
+const hybridDecaps = () => {
+  const xsh = x25519.getSharedSecret(xs, ep);
+  const ms = ml_kem768.decapsulate(cipherText, secretKey);
+  return hkdf(sha256, concat(xsh, ms), undefined, concat(label, ep, xp, cipherText), 32);
+};
+const mib = new Uint8Array(1 << 20).fill(0x5a);
+const key = randomBytes(32);
+const sealMib = () => {
+  hybridEncaps();
+  const nonce = randomBytes(24);
+  return xchacha20poly1305(key, nonce, label).encrypt(mib);
+};
+const sealedNonce = randomBytes(24);
+const sealed = xchacha20poly1305(key, sealedNonce, label).encrypt(mib);
+const openMib = () => {
+  hybridDecaps();
+  return xchacha20poly1305(key, sealedNonce, label).decrypt(sealed);
+};
+
+const noble = {
+  mlkem_keygen: timeUs(n, () => ml_kem768.keygen(seed)),
+  mlkem_encaps: timeUs(n, () => ml_kem768.encapsulate(publicKey)),
+  mlkem_decaps: timeUs(n, () => ml_kem768.decapsulate(cipherText, secretKey)),
+  x25519: timeUs(Math.floor(n / 4), () => x25519.getSharedSecret(xs, ep)),
+  hybrid_keygen: timeUs(Math.floor(n / 4), hybridKeygen),
+  hybrid_encaps: timeUs(Math.floor(n / 4), hybridEncaps),
+  hybrid_decaps: timeUs(Math.floor(n / 4), hybridDecaps),
+  seal_1mib: timeUs(5, sealMib),
+  open_1mib: timeUs(5, openMib),
+};
+
+const ours = JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' }));
+const pad = (s, w) => String(s).padStart(w);
+console.log(`${'operation'.padEnd(16)}${pad('veilbox µs', 12)}${pad('@noble µs', 12)}${pad('speed-up', 10)}`);
+for (const [op, us] of Object.entries(ours)) {
+  const ref = noble[op];
+  console.log(`${op.padEnd(16)}${pad(us.toFixed(1), 12)}${pad(ref.toFixed(1), 12)}${pad((ref / us).toFixed(2) + 'x', 10)}`);
+}
+const budget = ours.mlkem_keygen + 2 * ours.x25519;
+console.log(`hybrid budget (ML-KEM + 2 X25519 + 10%): keygen ${(1.1 * (ours.mlkem_keygen + ours.x25519)).toFixed(1)}, ` +
+  `encaps ${(1.1 * (ours.mlkem_encaps + 2 * ours.x25519)).toFixed(1)}, decaps ${(1.1 * (ours.mlkem_decaps + ours.x25519)).toFixed(1)} µs` +
+  ` (keygen+2x25519 = ${budget.toFixed(1)})`);
