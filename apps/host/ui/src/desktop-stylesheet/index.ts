@@ -1,0 +1,10 @@
+import { socleSheet } from './socle-sheet';
+import { tokenSheet } from './tokens-sheet';
+
+/**
+ * The application style sheet ("dist/host.css"): the token sheet first, then the base kit's rules.
+ * Feature areas add their rules here as they come. Pure; called by the build.
+ */
+export function buildStylesheet(): string {
+  return `${tokenSheet()}\n${socleSheet()}`;
+}

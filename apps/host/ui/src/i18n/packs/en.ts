@@ -1,0 +1,6 @@
+import type { Dictionary } from '../translate';
+import app from '../parts/en/app';
+import diagnostics from '../parts/en/diagnostics';
+
+// Built from one part per area, merged in a fixed order; part of the application bundle.
+export const en: Dictionary = { ...app, ...diagnostics };

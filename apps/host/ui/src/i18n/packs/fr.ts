@@ -1,0 +1,6 @@
+import type { Dictionary } from '../translate';
+import app from '../parts/fr/app';
+import diagnostics from '../parts/fr/diagnostics';
+
+// Built from one part per area, merged in a fixed order; part of the application bundle.
+export const fr: Dictionary = { ...app, ...diagnostics };
