@@ -45,6 +45,7 @@ struct PendingCalls {
 struct AgentState {
   std::timed_mutex stdin_m;            // every request line is written under it
   int stdin_fd = -1;                   // the agent's input (non-blocking), -1 once stopped
+  std::string stdin_backlog;           // rest of a line whose writer gave up; sent before the next one
   std::atomic<bool> stdin_closing{false};
   std::mutex child_m;
   pid_t child = 0;                     // the agent (also its process group), 0 once stopped

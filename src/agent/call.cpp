@@ -1,0 +1,139 @@
+// agent_call: number the call, file its slot, write the request line, wait with a limit.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "agent/agent.hpp"
+
+namespace agent {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kBloque = "l'agent ne lit plus son entrée (délai dépassé)";
+
+enum class Sent { all, none, part };
+
+// Writes `bytes` to the non-blocking input until done, a hard error, the deadline or the stop.
+// On return `bytes` holds what is left; `error` is the failure text when not everything went out.
+Sent write_until(AgentState& st, std::string_view& bytes, Clock::time_point deadline, std::string& error) {
+  const std::size_t total = bytes.size();
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(st.stdin_fd, bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) {
+      error = std::string(texte::kEcriture) + std::strerror(errno);
+      break;
+    }
+    if (st.stdin_closing.load()) {
+      error = texte::kArrete;
+      break;
+    }
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      error = std::string(texte::kEcriture) + kBloque;
+      break;
+    }
+    // Short slices, so that a stop in progress is noticed quickly.
+    const auto slice = std::min<Clock::duration>(left, 50ms);
+    pollfd p{st.stdin_fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+  }
+  if (bytes.empty()) return Sent::all;
+  return bytes.size() == total ? Sent::none : Sent::part;
+}
+
+// Writes one whole request line under the input lock. A line that could only be written in part
+// is kept as the backlog and finished by the next writer first, so lines never interleave or tear.
+support::Status write_request(AgentState& st, const std::string& line, Clock::time_point deadline) {
+  std::unique_lock lock(st.stdin_m, std::defer_lock);
+  if (!lock.try_lock_until(deadline)) return support::fail(std::string(texte::kEcriture) + kBloque);
+  if (st.stdin_fd < 0) return support::fail(texte::kArrete);
+  std::string error;
+  if (!st.stdin_backlog.empty()) {
+    std::string_view rest = st.stdin_backlog;
+    const Sent sent = write_until(st, rest, deadline, error);
+    st.stdin_backlog.erase(0, st.stdin_backlog.size() - rest.size());
+    if (sent != Sent::all) return support::fail(error);
+  }
+  std::string_view rest = line;
+  const Sent sent = write_until(st, rest, deadline, error);
+  if (sent == Sent::part) st.stdin_backlog.assign(rest);
+  if (sent != Sent::all) return support::fail(error);
+  return {};
+}
+
+void forget(PendingCalls& pending, std::uint64_t n, const std::shared_ptr<Slot>& slot) {
+  std::lock_guard lock(pending.m);
+  const auto it = pending.slots.find(n);
+  if (it != pending.slots.end() && it->second == slot) pending.slots.erase(it);
+}
+
+}  // namespace
+
+void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
+                Completion done, CallOptions options) {
+  const auto started = Clock::now();
+  // The completion always runs on a worker, never on the reader thread nor inside this call.
+  auto deliver = [&rt, done = std::move(done)](Outcome outcome) {
+    rt.spawn([done, o = std::move(outcome)]() mutable { done(std::move(o)); });
+  };
+  if (!st.running->load()) {
+    deliver(st.start_error.empty() ? support::fail(texte::kArrete)
+                                   : support::fail(std::string(texte::kIndisponible) + st.start_error));
+    return;
+  }
+  const std::uint64_t n = st.next_id.fetch_add(1);
+  auto slot = Slot::make();
+  std::shared_ptr<Slot> replaced;
+  {
+    std::lock_guard lock(st.pending->m);
+    auto& filed = st.pending->slots[n];
+    replaced = std::exchange(filed, slot);
+  }
+  if (replaced) replaced->fulfil(support::fail(texte::kArrete));
+  // The reader may have drained the table between the first check and the filing: a slot filed
+  // after that would wait for nothing.
+  if (!st.running->load()) {
+    forget(*st.pending, n, slot);
+    deliver(support::fail(texte::kArrete));
+    return;
+  }
+
+  const std::string line = encode_request(n, method, params);
+  const auto written = write_request(st, line, started + options.write_limit.value_or(options.limit));
+  if (!written) {
+    forget(*st.pending, n, slot);
+    deliver(support::fail(written.error()));
+    return;
+  }
+
+  auto timer = rt.after(options.limit, [pending = st.pending, n, slot] {
+    forget(*pending, n, slot);
+    slot->fulfil(support::fail(texte::kDelai));
+  });
+  slot->on_ready([timer, deliver = std::move(deliver)](Outcome outcome) mutable {
+    timer.cancel();
+    deliver(std::move(outcome));
+  });
+}
+
+std::optional<Outcome> call_wait(AgentState& state, runtime::Runtime& rt, std::string_view method,
+                                 const nlohmann::json& params, std::chrono::steady_clock::duration wait_limit) {
+  const auto deadline = Clock::now() + wait_limit;
+  auto answer = runtime::OneShot<Outcome>::make();
+  CallOptions options;
+  options.write_limit = wait_limit;
+  agent_call(state, rt, method, params, [answer](Outcome o) { answer->fulfil(std::move(o)); }, options);
+  return answer->wait_for(std::max(deadline - Clock::now(), Clock::duration::zero()));
+}
+
+}  // namespace agent

@@ -1,0 +1,16 @@
+#pragma once
+// The agent's standard-output reader: completes calls, relays events, and fails every waiting call
+// when the output ends. Private to the bridge.
+#include <filesystem>
+#include <optional>
+
+#include "agent/agent.hpp"
+
+namespace agent::detail {
+
+// Reads `fd` (which it owns) until the end of the agent's output, then sets `running` to false,
+// logs how many calls were waiting and fails them all. Blocks the calling thread.
+void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::shared_ptr<std::atomic<bool>> running,
+                       EventSink on_event, std::optional<std::filesystem::path> log_path);
+
+}  // namespace agent::detail

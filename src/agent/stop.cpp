@@ -1,0 +1,64 @@
+// Stopping the agent at exit: close its input, give it 2 s, then kill its whole process group.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "agent/agent.hpp"
+
+extern char** environ;
+
+namespace agent {
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t wait_blocking(pid_t pid) {
+  pid_t r;
+  do {
+    r = ::waitpid(pid, nullptr, 0);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// "/bin/kill -KILL -- -<pgid>", waited for; its outcome does not matter.
+void kill_group(pid_t pgid) {
+  std::string group = "-" + std::to_string(pgid);
+  char* argv[] = {const_cast<char*>("/bin/kill"), const_cast<char*>("-KILL"), const_cast<char*>("--"),
+                  group.data(), nullptr};
+  pid_t killer = 0;
+  if (::posix_spawn(&killer, "/bin/kill", nullptr, nullptr, argv, environ) == 0) wait_blocking(killer);
+}
+
+}  // namespace
+
+void stop(AgentState* state) {
+  if (!state) return;
+  // A writer blocked on a full input gives up within one poll slice once it sees this.
+  state->stdin_closing.store(true);
+  {
+    std::lock_guard lock(state->stdin_m);
+    if (state->stdin_fd >= 0) ::close(state->stdin_fd);
+    state->stdin_fd = -1;
+  }
+  std::lock_guard lock(state->child_m);
+  const pid_t pid = state->child;
+  if (pid == 0) return;
+  state->child = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;  // exited and reaped: no kill
+    std::this_thread::sleep_for(50ms);
+  }
+  kill_group(pid);
+  ::kill(pid, SIGKILL);
+  wait_blocking(pid);
+}
+
+}  // namespace agent

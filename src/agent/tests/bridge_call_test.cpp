@@ -1,0 +1,224 @@
+// Calls, replies, events and the end of the agent's output, against the fake agent.
+#include <regex>
+
+#include "fake_agent_fixture.hpp"
+
+namespace agent_test {
+namespace {
+
+TEST_F(FakeAgent, CallsAreNumberedFromOneAndWrittenCompactWithSortedKeys) {
+  agent::marquer_lancement();
+  agent::jalon("construction");
+  agent::jalon("greffons");
+  start();
+  EXPECT_EQ(::getpgid(state_->child), state_->child) << "the agent leads its own process group";
+
+  const auto first = call("echo", json::parse(R"({"b":1,"a":{"d":[{"z":1,"y":2}],"c":"é"}})"));
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value()["line"], R"({"id":1,"method":"echo","params":{"a":{"c":"é","d":[{"y":2,"z":1}]},"b":1}})");
+  const auto second = call("env");
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second.value()["dataDir"], (data_dir_ / "agent").string());
+  EXPECT_EQ(second.value()["log"], log_path_->string());
+  EXPECT_EQ(second.value()["version"], "0.1.205");
+  const auto third = call("echo");
+  EXPECT_EQ(third.value()["line"], R"({"id":3,"method":"echo","params":null})");
+
+  const auto lines = log_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("\\[coque\\] démarrage : construction à \\d+ ms, greffons à \\d+ ms, "
+                                                    "agent lancé à \\d+ ms du lancement de la coque ; clé maîtresse "
+                                                    "laissée à l'agent")))
+      << lines[0];
+}
+
+TEST_F(FakeAgent, ErrorRepliesAndRepliesWithoutResult) {
+  start({{"methods",
+          {{"message", {{"error", {{"message", "boîte introuvable"}}}}},
+           {"vide", {{"error", {{"message", ""}}}}},
+           {"nul", {{"error", nullptr}}},
+           {"sansMessage", {{"error", {{"code", 3}}}}},
+           {"lesDeux", {{"reply", {{"error", {{"message", "non"}}}, {"result", 1}}}}},
+           {"sansResultat", {{"reply", json::object()}}},
+           {"resultatNul", {{"result", nullptr}}}}}});
+  const struct {
+    const char* method;
+    bool ok;
+    json value;
+  } cases[] = {
+      {"message", false, "boîte introuvable"},
+      {"vide", false, ""},
+      {"nul", false, "erreur de l'agent local"},
+      {"sansMessage", false, "erreur de l'agent local"},
+      {"lesDeux", false, "non"},
+      {"sansResultat", true, nullptr},
+      {"resultatNul", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    const auto r = call(c.method);
+    ASSERT_EQ(r.ok(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(r.value(), c.value);
+    } else {
+      EXPECT_EQ(r.error(), c.value.get<std::string>());
+    }
+  }
+}
+
+TEST_F(FakeAgent, OutOfOrderRepliesReachTheirOwnCalls) {
+  start({{"methods", {{"lent", {{"hold", true}}}}}});
+  std::vector<std::shared_ptr<agent::Slot>> slots;
+  for (int i = 0; i < 5; ++i) slots.push_back(begin("lent", {{"n", i}}));
+  // Concurrent calls from several threads while those wait.
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        const auto r = call("echo", {{"t", t}, {"i", i}});
+        if (r.ok() && r.value()["params"] == json{{"t", t}, {"i", i}}) ++good;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), 100);
+  ASSERT_TRUE(call("release").ok());  // answers the held calls last-first
+  for (int i = 0; i < 5; ++i) {
+    const auto r = wait(slots[i]);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value()["params"]["n"], i);
+  }
+  EXPECT_EQ(state_->pending->slots.size(), 0u);
+}
+
+TEST_F(FakeAgent, EventsReachTheSinkWholeAndOtherLinesAreIgnored) {
+  start();
+  const json mail = {{"event", "mail-change"}, {"payload", {{"sujet", "\"); alert(1); (\""}}}};
+  const json lines = json::array({
+      mail,
+      "",
+      "pas du json",
+      "[1,2]",
+      json{{"foo", 1}},
+      json{{"id", 424242}, {"result", "personne n'attend"}},
+      json{{"id", 7}, {"event", "réponse sans appel, pas un événement"}},
+      "{\"id\":1.0,\"event\":\"fraction\"}",
+      json{{"id", "8"}, {"event", "id-texte"}},
+      json{{"id", -1}, {"event", nullptr}},
+      "{\"event\":\"crlf\"}\r",
+  });
+  const auto r = call("emit", {{"lines", lines}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  // The reader relays in order, before it reads the reply that follows.
+  const auto got = events_.snapshot();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0], mail);
+  EXPECT_EQ(got[1], json::parse("{\"id\":1.0,\"event\":\"fraction\"}"));
+  EXPECT_EQ(got[2], (json{{"id", "8"}, {"event", "id-texte"}}));
+  EXPECT_EQ(got[3], (json{{"id", -1}, {"event", nullptr}}));
+  EXPECT_EQ(got[4], (json{{"event", "crlf"}}));
+  EXPECT_TRUE(call("echo").ok());
+}
+
+TEST_F(FakeAgent, TheEndOfOutputFailsEveryWaitingCallAndLaterOnes) {
+  start({{"methods", {{"lent", {{"hold", true}}}}}});
+  auto a = begin("lent");
+  auto b = begin("lent");
+  auto c = begin("exit", {{"code", 3}});  // the agent exits without answering
+  for (auto* s : {&a, &b, &c}) {
+    const auto r = wait(*s);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "agent local arrêté");
+  }
+  EXPECT_FALSE(state_->running->load());
+  const auto later = call("echo");
+  ASSERT_FALSE(later.ok());
+  EXPECT_EQ(later.error(), "agent local arrêté");
+  const auto lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[coque] l'agent local s'est arrêté (flux de réponses fermé) — 3 appel(s) en attente échouent"),
+            lines.end());
+}
+
+TEST_F(FakeAgent, TheTimeLimitFailsTheCallAndTheLateReplyIsDropped) {
+  start({{"methods", {{"lent", {{"hold", true}}}}}});
+  agent::CallOptions quick;
+  quick.limit = 100ms;
+  const auto r = call("lent", nullptr, quick);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "délai dépassé en attendant l'agent local");
+  EXPECT_EQ(state_->pending->slots.size(), 0u);
+  ASSERT_TRUE(call("release").ok());  // the late reply finds nobody
+  EXPECT_TRUE(events_.snapshot().empty());
+  const auto next = call("echo");
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(next.value()["line"], R"({"id":3,"method":"echo","params":null})");
+}
+
+TEST_F(FakeAgent, AnAbandonedCallStaysFiledAndIsCountedAtTheEnd) {
+  start({{"methods", {{"lent", {{"hold", true}}}}}});
+  const auto abandoned = agent::call_wait(*state_, rt_, "lent", nullptr, 50ms);
+  EXPECT_FALSE(abandoned.has_value());
+  EXPECT_EQ(state_->pending->slots.size(), 1u);
+  const auto answered = agent::call_wait(*state_, rt_, "echo", 1, 30s);
+  ASSERT_TRUE(answered.has_value());
+  EXPECT_EQ((*answered).value()["params"], 1);
+  const auto gone = begin("exit");
+  EXPECT_EQ(wait(gone).error(), "agent local arrêté");
+  const auto lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[coque] l'agent local s'est arrêté (flux de réponses fermé) — 2 appel(s) en attente échouent"),
+            lines.end());
+}
+
+TEST_F(FakeAgent, LongLinesBothWays) {
+  start();
+  const std::string big(3 * 1024 * 1024 + 17, 'B');
+  const auto r = call("echo", {{"piece", big}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value()["params"]["piece"], big);
+  // A 2 MiB event line and a deeply nested one, then normal traffic.
+  const json deep = {{"repeat", "["}, {"times", 100000}};
+  const json gros = {{"event", "gros"}, {"payload", std::string(2 << 20, 'e')}};
+  const auto e = call("emit", {{"lines", json::array({deep, gros})}});
+  ASSERT_TRUE(e.ok()) << e.error();
+  const auto got = events_.snapshot();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["payload"].get<std::string>().size(), 2u << 20);
+}
+
+TEST_F(FakeAgent, ALineThatIsNotUtf8EndsTheReading) {
+  start({{"methods", {{"lent", {{"hold", true}}}}}});
+  auto waiting = begin("lent");
+  auto bad = begin("emit", {{"lines", {json{{"hex", "7b226576656e74223a2278ff227d"}}}}});  // {"event":"x\xff"}
+  EXPECT_EQ(wait(waiting).error(), "agent local arrêté");
+  EXPECT_EQ(wait(bad).error(), "agent local arrêté");
+  EXPECT_TRUE(events_.snapshot().empty());
+  EXPECT_FALSE(state_->running->load());
+}
+
+TEST_F(FakeAgent, AWriteToAnAgentThatDoesNotReadIsBoundedByTheCallLimit) {
+  start({{"onEof", "ignore"}});
+  ASSERT_TRUE(call("stopReading").ok());
+  agent::CallOptions quick;
+  quick.limit = 300ms;
+  // Far more than the pipe holds.
+  const auto r = call("echo", std::string(8 << 20, 'x'), quick);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("écriture vers l'agent local impossible : ")) << r.error();
+  // The next writer is bounded too, and the stop is not held up by the stuck input.
+  const auto again = call("echo", nullptr, quick);
+  ASSERT_FALSE(again.ok());
+  EXPECT_TRUE(again.error().starts_with("écriture vers l'agent local impossible : ")) << again.error();
+  // A write blocked at the moment of the stop ends with the stop.
+  std::shared_ptr<agent::Slot> blocked;
+  std::thread writer([&] { blocked = begin("echo", std::string(1 << 20, 'y')); });
+  std::this_thread::sleep_for(100ms);
+  agent::stop(state_.get());
+  writer.join();
+  EXPECT_EQ(wait(blocked).error(), "agent local arrêté");
+}
+
+}  // namespace
+}  // namespace agent_test
