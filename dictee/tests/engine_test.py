@@ -203,9 +203,9 @@ class Microphone(EngineCase):
     def test_live_dictation_segments_and_stops(self):
         audio = (silence(0.5) + speech(self.tmp, "Le patient est arrivé ce matin.") + silence(1.5)
                  + speech(self.tmp, "Il repart demain.") + silence(1.5))
-        self.pulse.feed(audio)
         proc = self.start()
         self.assertEqual(self.read_line(proc), '{"etat":"ecoute"}')
+        self.pulse.feed(audio)  # the source drops what it receives before anyone records
         finals = []
         while len(finals) < 2:  # both utterances close on their trailing silence, before any stop
             r = json.loads(self.read_line(proc))
@@ -222,9 +222,9 @@ class Microphone(EngineCase):
             self.assertTrue(line.startswith('{"texte"'), line)
 
     def test_end_of_input_stops_like_stop(self):
-        self.pulse.feed(silence(0.5))
         proc = self.start("en")
         self.assertEqual(self.read_line(proc), '{"etat":"ecoute"}')
+        self.pulse.feed(silence(0.5))
         proc.stdin.write(b"Stop\nstop \n")
         proc.stdin.close()
         self.assertEqual(proc.wait(timeout=60), 0)
