@@ -1,0 +1,140 @@
+// What focus, carets, layout and morphing depend on, checked in WebKitGTK itself.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { fileURLToPath } from 'node:url';
+import { bundlePage, openWebKit, removeDir, webkitAvailable, type WebKitPage } from './webkit';
+
+const engine = webkitAvailable() ? describe : describe.skip;
+
+engine('in WebKitGTK', () => {
+  let page: WebKitPage;
+  let dir = '';
+  beforeAll(async () => {
+    const bundled = await bundlePage(fileURLToPath(new URL('./engine/page.ts', import.meta.url)));
+    dir = bundled.dir;
+    page = await openWebKit(bundled.url);
+  }, 60000);
+  afterAll(async () => {
+    await page?.close();
+    if (dir) removeDir(dir);
+  });
+
+  it('keeps the focus and the caret of a field through 60 redraws a second', async () => {
+    const result = await page.runAsync<{ focused: boolean; caret: number[]; value: string; frames: number; replaced: number }>(`
+      const { view } = window.__ql;
+      const app = document.getElementById('app');
+      const host = view.createViewHost(app);
+      let model = { query: 'dupont', tick: 0 };
+      const draw = () => { host.innerHTML = '<form><p data-role="tick">' + model.tick + '</p><input id="9search" name="q" value="' + model.query + '"></form>'; };
+      draw();
+      const first = app.querySelector('input');
+      first.focus();
+      first.setSelectionRange(3, 3);
+      let replaced = 0;
+      for (let i = 1; i <= 60; i += 1) {
+        // Every tenth frame the model value differs from the field, which forces a new node.
+        model = { query: i % 10 === 0 ? 'dupont' + (i % 20 === 0 ? '' : ' ') : 'dupont', tick: i };
+        const before = app.querySelector('input');
+        host.scheduleRender(draw);
+        await new Promise((r) => requestAnimationFrame(() => r()));
+        if (app.querySelector('input') !== before) replaced += 1;
+      }
+      const input = app.querySelector('input');
+      return { focused: document.activeElement === input, caret: [input.selectionStart, input.selectionEnd], value: input.value, frames: Number(app.querySelector('[data-role=tick]').textContent), replaced };
+    `);
+    expect(result.focused).toBe(true);
+    expect(result.caret).toEqual([3, 3]);
+    expect(result.frames).toBe(60);
+    expect(result.replaced).toBeGreaterThan(0);
+  });
+
+  it('keeps what the user types between redraws', async () => {
+    await page.run(`
+      const { view } = window.__ql;
+      const app = document.getElementById('app');
+      window.__host = view.createViewHost(app);
+      window.__model = '';
+      window.__draw = () => { window.__host.innerHTML = '<form><input data-role="contact-search" name="q" value="' + window.__model + '"></form>'; };
+      window.__draw();
+      app.addEventListener('input', (e) => { window.__model = e.target.value; window.__host.scheduleRender(window.__draw); });
+      app.querySelector('input').focus();
+    `);
+    await page.typeInto('[data-role="contact-search"]', 'martin');
+    const state = await page.run<{ value: string; caret: number; focused: boolean }>(`
+      const input = document.querySelector('[data-role="contact-search"]');
+      return { value: input.value, caret: input.selectionStart, focused: document.activeElement === input };
+    `);
+    expect(state).toEqual({ value: 'martin', caret: 6, focused: true });
+  });
+
+  it('shows a hostile subject as text and creates no element', async () => {
+    const result = await page.runAsync<{ imgs: number; scripts: number; text: string; pwned: boolean }>(`
+      const { view, html } = window.__ql;
+      const app = document.getElementById('app');
+      const host = view.createViewHost(app);
+      const subject = '<img src="x" onerror="window.__pwned = true"><script>window.__pwned = true</script>" onmouseover="x';
+      host.render(html.html\`<ul><li data-component="message-row" data-message-id="\${subject}" title="\${subject}">\${subject}</li></ul>\`);
+      await new Promise((r) => setTimeout(r, 200));
+      return { imgs: app.querySelectorAll('img').length, scripts: app.querySelectorAll('script').length, text: app.querySelector('li').textContent, pwned: window.__pwned === true };
+    `);
+    expect(result).toEqual({ imgs: 0, scripts: 0, text: '<img src="x" onerror="window.__pwned = true"><script>window.__pwned = true</script>" onmouseover="x', pwned: false });
+  });
+
+  it('finds elements again by selector whatever their id, and redraws around an id starting with a digit', async () => {
+    const result = await page.run<{ found: boolean[]; focused: string | null }>(`
+      const { dom, view } = window.__ql;
+      const app = document.getElementById('app');
+      const ids = ['1abc', '-2x', 'a b', 'é"q', '0'];
+      app.innerHTML = ids.map((id) => '<span id="' + id.replace(/"/g, '&quot;') + '"></span>').join('');
+      const found = [...app.children].map((el) => document.querySelector(dom.selectorFor(el)) === el);
+      const host = view.createViewHost(app);
+      host.innerHTML = '<input id="42" value="a">';
+      app.querySelector('input').focus();
+      host.innerHTML = '<input id="42" value="b">';
+      return { found, focused: document.activeElement && document.activeElement.id };
+    `);
+    expect(result).toEqual({ found: [true, true, true, true, true], focused: '42' });
+  });
+
+  it('keeps the focused row when keyed rows are reordered', async () => {
+    const result = await page.run<{ same: boolean; focused: string | null; order: string }>(`
+      const { view } = window.__ql;
+      const app = document.getElementById('app');
+      const host = view.createViewHost(app);
+      const rows = (keys) => '<ul>' + keys.map((k) => '<li data-key="' + k + '"><button data-action="tasks.editTask" data-task-id="' + k + '">' + k + '</button></li>').join('') + '</ul>';
+      host.innerHTML = rows(['a', 'b', 'c', 'd', 'e']);
+      const button = app.querySelector('[data-task-id="c"]');
+      button.focus();
+      host.innerHTML = rows(['e', 'c', 'd', 'b', 'a']);
+      host.innerHTML = rows(['b', 'd', 'e', 'a', 'c']);
+      return { same: app.querySelector('[data-task-id="c"]') === button, focused: document.activeElement.getAttribute('data-task-id'), order: [...app.querySelectorAll('li')].map((li) => li.dataset.key).join('') };
+    `);
+    expect(result).toEqual({ same: true, focused: 'c', order: 'bdeac' });
+  });
+
+  it('applies the palettes, densities and text sizes of the style sheet', async () => {
+    const result = await page.run<Record<string, string>>(`
+      const app = document.getElementById('app');
+      app.innerHTML = '<div id="d" data-theme="dark"><p id="dp" style="color: var(--ql-text); background: var(--ql-bg-card)">x</p></div><div id="c" data-density="compact" style="padding: var(--ql-space-16)"></div><a id="l" style="color: var(--ql-link)">l</a><i id="g" style="color: var(--ql-accent)">g</i>';
+      const cs = (id, p) => getComputedStyle(document.getElementById(id))[p];
+      const root = document.documentElement;
+      const out = { darkText: cs('dp', 'color'), darkCard: cs('dp', 'backgroundColor'), compact: cs('c', 'paddingTop'), link: cs('l', 'color') };
+      root.setAttribute('data-text-zoom', '200');
+      out.zoom = getComputedStyle(root).fontSize;
+      root.removeAttribute('data-text-zoom');
+      root.style.setProperty('--ql-action', '#ff0000', 'important');
+      out.linkAccent = cs('l', 'color');
+      out.gold = cs('g', 'color');
+      root.style.removeProperty('--ql-action');
+      return out;
+    `);
+    expect(result).toEqual({
+      darkText: 'rgb(244, 245, 247)',
+      darkCard: 'rgb(27, 33, 48)',
+      compact: '11.52px',
+      link: 'rgb(28, 44, 74)',
+      zoom: '32px',
+      linkAccent: 'rgb(255, 0, 0)',
+      gold: 'rgb(168, 130, 63)',
+    });
+  });
+});
