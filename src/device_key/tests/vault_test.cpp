@@ -188,6 +188,16 @@ TEST_F(Vault, SeveralMatchingItemsAreAnError) {
   EXPECT_TRUE(std::filesystem::exists(key_file()));  // a failed secret deletion leaves the file alone
 }
 
+TEST_F(Vault, LockedCollectionWhoseUnlockPromptFails) {
+  std::string key = public_key();
+  // No display here, so the desktop's unlock prompt cannot be shown and counts as dismissed.
+  ASSERT_TRUE(capture("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+                      "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login").ok);
+  std::string answer = fails(device_key::device_key_public(data_dir()));
+  EXPECT_EQ(answer.rfind("keystore: Couldn't access platform secure storage: ", 0), 0u) << answer;
+  EXPECT_EQ(std::filesystem::file_size(key_file()), 3694u);
+}
+
 TEST_F(Vault, ResetTwiceSucceeds) {
   public_key();
   ASSERT_TRUE(device_key::device_key_reset(data_dir()));

@@ -12,8 +12,13 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # once the command has ended, since it may outlive the session.
 dbus-run-session -- bash -c '
   echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  pid=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk "{print \$2}")
+  # The daemon returns before it owns its bus name; a client that came first would have the bus
+  # start a second, locked daemon. Wait for the name (no time limit here: CTest has one).
+  bus() { dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "$@"; }
+  until bus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do
+    sleep 0.02
+  done
+  pid=$(bus org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk "{print \$2}")
   status=0
   "$@" || status=$?
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
