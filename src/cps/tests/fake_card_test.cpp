@@ -25,7 +25,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.scenario << (c.pin ? " with PIN" : ""); }
 
-class FakeModule : public ::testing::TestWithParam<Case> {
+class CpsFakeModule : public ::testing::TestWithParam<Case> {
  protected:
   void use(const char* scenario) {
     setenv("FAKE_P11_SCENARIO", scenario, 1);
@@ -37,7 +37,7 @@ class FakeModule : public ::testing::TestWithParam<Case> {
   cps_test::TempDir dir_;
 };
 
-TEST_P(FakeModule, CodesAndCalls) {
+TEST_P(CpsFakeModule, CodesAndCalls) {
   const Case& c = GetParam();
   use(c.scenario);
   auto pin = c.pin;
@@ -57,7 +57,7 @@ const std::string kFinal = "C_Finalize";
 const std::string kClose = "C_CloseSession 42";
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenarios, FakeModule,
+    Scenarios, CpsFakeModule,
     ::testing::Values(
         Case{"no-token", std::nullopt, "carte-absente", {"C_GetSlotList present=1", kFinal}, {"C_OpenSession"}},
         Case{"token-not-present", std::nullopt, "carte-absente", {kFinal}, {"C_CloseSession"}},
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(p.index);
     });
 
-TEST_F(FakeModule, SuccessEndsWithLogoutCloseFinalise) {
+TEST_F(CpsFakeModule, SuccessEndsWithLogoutCloseFinalise) {
   use("ok");
   auto card = cps::read_card(std::string("1234"), FAKE_CLASSIC);
   ASSERT_TRUE(card) << card.error();
@@ -93,14 +93,14 @@ TEST_F(FakeModule, SuccessEndsWithLogoutCloseFinalise) {
   EXPECT_NE(t.find("C_Logout\nC_CloseSession 42\nC_Finalize\n"), std::string::npos) << t;
 }
 
-TEST_F(FakeModule, ModuleWithTheNewerEntryPoint) {
+TEST_F(CpsFakeModule, ModuleWithTheNewerEntryPoint) {
   use("ok");
   auto card = cps::read_card(std::nullopt, FAKE_INTERFACE);
   ASSERT_TRUE(card) << card.error();
   EXPECT_NE(trace().find("C_GetInterface PKCS 11\n"), std::string::npos) << trace();
 }
 
-TEST_F(FakeModule, PinIsWipedFromTheArgument) {
+TEST_F(CpsFakeModule, PinIsWipedFromTheArgument) {
   use("ok");
   std::optional<std::string> pin = "1234";
   auto card = cps::read_card(std::move(pin), FAKE_CLASSIC);
@@ -109,7 +109,7 @@ TEST_F(FakeModule, PinIsWipedFromTheArgument) {
   EXPECT_TRUE(pin->empty());
 }
 
-TEST_F(FakeModule, UnloadableModulesAreCryptolibAbsente) {
+TEST_F(CpsFakeModule, UnloadableModulesAreCryptolibAbsente) {
   use("ok");
   auto garbage = dir_.path() / "garbage.so";
   cps_test::write_file(garbage, {'n', 'o', 't', ' ', 'E', 'L', 'F'});
@@ -122,13 +122,13 @@ TEST_F(FakeModule, UnloadableModulesAreCryptolibAbsente) {
   EXPECT_EQ(trace(), "");
 }
 
-TEST(CompiledModule, PathIsTheBuildSetting) {
+TEST(CpsCompiledModule, PathIsTheBuildSetting) {
   EXPECT_EQ(cps::module_path(), QUILLANE_CPS_MODULE_FOR_TEST);
   if (std::filesystem::exists(cps::module_path())) GTEST_SKIP() << "a middleware module is installed here";
   EXPECT_EQ(cps::read_card(std::nullopt).error(), "cryptolib-absente");
 }
 
-TEST_F(FakeModule, CommandAnswersOnTheBlockingPool) {
+TEST_F(CpsFakeModule, CommandAnswersOnTheBlockingPool) {
   use("ok");
   runtime::Runtime rt(1, 1);
   auto slot = runtime::OneShot<support::Result<nlohmann::ordered_json>>::make();
@@ -142,7 +142,7 @@ TEST_F(FakeModule, CommandAnswersOnTheBlockingPool) {
   EXPECT_EQ(json["activities"].size(), 16u);
 }
 
-TEST_F(FakeModule, CommandAnswersEvenWhenTheWorkerNeverRuns) {
+TEST_F(CpsFakeModule, CommandAnswersEvenWhenTheWorkerNeverRuns) {
   use("ok");
   auto slot = runtime::OneShot<support::Result<nlohmann::ordered_json>>::make();
   {

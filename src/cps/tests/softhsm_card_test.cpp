@@ -16,7 +16,7 @@ namespace {
 using cps::Bytes;
 using cps_test::run;
 
-class SoftToken : public ::testing::Test {
+class CpsSoftToken : public ::testing::Test {
  protected:
   void SetUp() override {
     auto conf = dir_.path() / "softhsm2.conf";
@@ -59,7 +59,7 @@ class SoftToken : public ::testing::Test {
   const Bytes professional_{1, 2, 0, 255, 3};
 };
 
-TEST_F(SoftToken, PublicRecordsWithoutPinAndNoLogin) {
+TEST_F(CpsSoftToken, PublicRecordsWithoutPinAndNoLogin) {
   put_records();
   put(activity_label(1), activity(1), true);
   auto card = read(std::nullopt);
@@ -69,7 +69,7 @@ TEST_F(SoftToken, PublicRecordsWithoutPinAndNoLogin) {
   EXPECT_TRUE(card->activities.empty());
 }
 
-TEST_F(SoftToken, ActivitiesStopAtTheFirstGap) {
+TEST_F(CpsSoftToken, ActivitiesStopAtTheFirstGap) {
   put_records();
   for (int i : {1, 2, 4}) put(activity_label(i), activity(i), true);
   auto card = read("1234");
@@ -77,7 +77,7 @@ TEST_F(SoftToken, ActivitiesStopAtTheFirstGap) {
   EXPECT_EQ(card->activities, (std::vector<Bytes>{activity(1), activity(2)}));
 }
 
-TEST_F(SoftToken, SixteenActivitiesAtMost) {
+TEST_F(CpsSoftToken, SixteenActivitiesAtMost) {
   put_records();
   for (int i = 1; i <= 17; ++i) put(activity_label(i), activity(i), true);
   auto card = read("1234");
@@ -86,7 +86,7 @@ TEST_F(SoftToken, SixteenActivitiesAtMost) {
   EXPECT_EQ(card->activities.back(), activity(16));
 }
 
-TEST_F(SoftToken, WrongPinIsCodeFaux) {
+TEST_F(CpsSoftToken, WrongPinIsCodeFaux) {
   put_records();
   put(activity_label(1), activity(1), true);
   auto card = read("9999");
@@ -94,7 +94,7 @@ TEST_F(SoftToken, WrongPinIsCodeFaux) {
   EXPECT_EQ(card.error(), "code-faux");
 }
 
-TEST_F(SoftToken, ObjectsOfTheWrongKindAreNotFound) {
+TEST_F(CpsSoftToken, ObjectsOfTheWrongKindAreNotFound) {
   // A private holder record, a public activity record and a secret key that carries the
   // professional label: none of them matches what the reader asks for.
   put("CPS_NAME_PS", holder_, true);
@@ -108,18 +108,18 @@ TEST_F(SoftToken, ObjectsOfTheWrongKindAreNotFound) {
   EXPECT_TRUE(card->activities.empty());
 }
 
-TEST_F(SoftToken, KeyWithTheRecordLabelIsNotARecord) {
+TEST_F(CpsSoftToken, KeyWithTheRecordLabelIsNotARecord) {
   put("CPS_NAME_PS", holder_);
   run(tool() + " --keygen --key-type AES:16 --label CPS_INFO_PS");
   EXPECT_EQ(read(std::nullopt).error(), "lecture-impossible");
 }
 
-TEST_F(SoftToken, MissingProfessionalRecord) {
+TEST_F(CpsSoftToken, MissingProfessionalRecord) {
   put("CPS_NAME_PS", holder_);
   EXPECT_EQ(read(std::nullopt).error(), "lecture-impossible");
 }
 
-TEST_F(SoftToken, ReadsAgainAfterUnloading) {
+TEST_F(CpsSoftToken, ReadsAgainAfterUnloading) {
   put_records();
   ASSERT_TRUE(read(std::nullopt));
   auto again = read(std::nullopt);

@@ -13,7 +13,7 @@ std::string decoded(const std::string& text) {
   return std::string(r->begin(), r->end());
 }
 
-TEST(Base64, StrictReadingTexts) {
+TEST(DeviceKeyBase64, StrictReadingTexts) {
   struct Case {
     const char* input;
     const char* expected;  // decoded bytes, or "ERR " and the text
@@ -47,7 +47,7 @@ TEST(Base64, StrictReadingTexts) {
   for (const auto& c : cases) EXPECT_EQ(decoded(c.input), c.expected) << '"' << c.input << '"';
 }
 
-TEST(Base64, RoundTripsEveryTailLength) {
+TEST(DeviceKeyBase64, RoundTripsEveryTailLength) {
   std::vector<std::uint8_t> bytes;
   for (int n = 0; n < 40; ++n) {
     std::string text = device_key::base64_encode(bytes);

@@ -13,7 +13,7 @@
 
 namespace {
 
-class NoStore : public ::testing::Test {
+class DeviceKeyNoStore : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_.path() / "no-bus").string()).c_str(), 1);
@@ -36,7 +36,7 @@ std::string valid_key() {
   return device_key::base64_encode(key);
 }
 
-TEST_F(NoStore, VaultCommandsReportTheMissingService) {
+TEST_F(DeviceKeyNoStore, VaultCommandsReportTheMissingService) {
   for (auto r : {device_key::device_key_public(data_dir()), device_key::device_open(data_dir(), "Zm9v"),
                  device_key::device_key_reset(data_dir())}) {
     EXPECT_EQ(error_of(r).rfind(kNoAccess, 0), 0u) << error_of(r);
@@ -44,7 +44,7 @@ TEST_F(NoStore, VaultCommandsReportTheMissingService) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / device_key::kKeyFileName));
 }
 
-TEST_F(NoStore, ResolverTextIsTheAnswerUnchanged) {
+TEST_F(DeviceKeyNoStore, ResolverTextIsTheAnswerUnchanged) {
   device_key::DataDir broken = []() -> support::Result<std::filesystem::path> {
     return support::fail("dossier de données introuvable");
   };
@@ -53,7 +53,7 @@ TEST_F(NoStore, ResolverTextIsTheAnswerUnchanged) {
   EXPECT_EQ(error_of(device_key::device_key_reset(broken)), "dossier de données introuvable");
 }
 
-TEST_F(NoStore, SealNeedsNoStore) {
+TEST_F(DeviceKeyNoStore, SealNeedsNoStore) {
   auto r = device_key::device_seal("AAEC/w==", valid_key());
   ASSERT_TRUE(r) << r.error();
   auto envelope = device_key::base64_decode(r->get<std::string>());
@@ -62,7 +62,7 @@ TEST_F(NoStore, SealNeedsNoStore) {
   EXPECT_EQ(std::string(envelope->begin(), envelope->begin() + 4), "VBEV");
 }
 
-TEST_F(NoStore, SealRefusals) {
+TEST_F(DeviceKeyNoStore, SealRefusals) {
   std::vector<std::uint8_t> short_key(1215, 1);
   std::vector<std::uint8_t> zero_x25519(1216, 0);
   for (std::size_t i = 32; i < zero_x25519.size(); ++i) zero_x25519[i] = 1;
@@ -81,7 +81,7 @@ TEST_F(NoStore, SealRefusals) {
   }
 }
 
-TEST(DeviceKeyError, Texts) {
+TEST(DeviceKeyErrorText, Texts) {
   using device_key::DeviceKeyError;
   EXPECT_EQ(device_key::to_string(DeviceKeyError::bad_key("BadLength")), "bad_key: BadLength");
   EXPECT_EQ(device_key::to_string(DeviceKeyError::hpke("Malformed")), "hpke: Malformed");

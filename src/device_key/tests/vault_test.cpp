@@ -40,7 +40,7 @@ std::string unb64(const std::string& text) {
   return out;
 }
 
-class Vault : public ::testing::Test {
+class DeviceKeyVaultOs : public ::testing::Test {
  protected:
   device_key::DataDir data_dir() const {
     return [p = dir_.path() / "eu.quillane.desktop"]() -> support::Result<std::filesystem::path> { return p; };
@@ -76,7 +76,7 @@ class Vault : public ::testing::Test {
   device_key_test::TempDir dir_;
 };
 
-TEST_F(Vault, FirstUseCreatesTheKeyFileAndTheSecret) {
+TEST_F(DeviceKeyVaultOs, FirstUseCreatesTheKeyFileAndTheSecret) {
   std::string key = public_key();
   EXPECT_EQ(key.size(), 1624u);
   EXPECT_EQ(key.substr(1622), "==");
@@ -97,14 +97,14 @@ TEST_F(Vault, FirstUseCreatesTheKeyFileAndTheSecret) {
   EXPECT_EQ(public_key(), key);
 }
 
-TEST_F(Vault, AnotherProcessLoadsTheSameKey) {
+TEST_F(DeviceKeyVaultOs, AnotherProcessLoadsTheSameKey) {
   std::string key = public_key();
   auto probe = capture(std::string(DEVICE_KEY_PROBE) + " " + (dir_.path() / "eu.quillane.desktop").string());
   ASSERT_TRUE(probe.ok) << probe.text;
   EXPECT_EQ(probe.text, key + "\n");
 }
 
-TEST_F(Vault, SealThenOpenThroughTheCommands) {
+TEST_F(DeviceKeyVaultOs, SealThenOpenThroughTheCommands) {
   std::string key = public_key();
   const std::string plaintext("\x00\xff secret \x01", 11);
   std::string sealed = seal(plaintext, key);
@@ -118,7 +118,7 @@ TEST_F(Vault, SealThenOpenThroughTheCommands) {
   EXPECT_EQ(empty->get<std::string>(), "");
 }
 
-TEST_F(Vault, AlteredOrTruncatedEnvelopes) {
+TEST_F(DeviceKeyVaultOs, AlteredOrTruncatedEnvelopes) {
   std::string key = public_key();
   std::string envelope = unb64(seal("bonjour", key));
   struct Change {
@@ -137,13 +137,13 @@ TEST_F(Vault, AlteredOrTruncatedEnvelopes) {
   EXPECT_EQ(fails(open("Zm9v Zm9v")), "bad_key: Invalid symbol 32, offset 4.");
 }
 
-TEST_F(Vault, OpenWithoutAKeyIsAbsentWhateverTheInput) {
+TEST_F(DeviceKeyVaultOs, OpenWithoutAKeyIsAbsentWhateverTheInput) {
   EXPECT_EQ(fails(open("not base64 at all")), "absent");
   EXPECT_FALSE(std::filesystem::exists(key_file()));
   EXPECT_FALSE(capture(kLookup).ok);
 }
 
-TEST_F(Vault, MissingSecretIsIncoherentUntilReset) {
+TEST_F(DeviceKeyVaultOs, MissingSecretIsIncoherentUntilReset) {
   std::string key = public_key();
   ASSERT_TRUE(capture(kClear).ok);
   EXPECT_EQ(fails(device_key::device_key_public(data_dir())), kIncoherentNoKek);
@@ -158,7 +158,7 @@ TEST_F(Vault, MissingSecretIsIncoherentUntilReset) {
   EXPECT_NE(fresh, key);
 }
 
-TEST_F(Vault, MissingFileIsIncoherentUntilReset) {
+TEST_F(DeviceKeyVaultOs, MissingFileIsIncoherentUntilReset) {
   public_key();
   std::filesystem::remove(key_file());
   EXPECT_EQ(fails(device_key::device_key_public(data_dir())), kIncoherentNoBlob);
@@ -167,7 +167,7 @@ TEST_F(Vault, MissingFileIsIncoherentUntilReset) {
   EXPECT_EQ(public_key().size(), 1624u);
 }
 
-TEST_F(Vault, ForeignSecretDoesNotOpenTheFile) {
+TEST_F(DeviceKeyVaultOs, ForeignSecretDoesNotOpenTheFile) {
   std::string key = public_key();
   std::string sealed = seal("x", key);
   replace_secret(std::string(32, 'k'));
@@ -178,7 +178,7 @@ TEST_F(Vault, ForeignSecretDoesNotOpenTheFile) {
   EXPECT_EQ(fails(open(sealed)), "keystore: BadLength");
 }
 
-TEST_F(Vault, SeveralMatchingItemsAreAnError) {
+TEST_F(DeviceKeyVaultOs, SeveralMatchingItemsAreAnError) {
   public_key();
   ASSERT_TRUE(capture("echo autre | secret-tool store --label=autre service eu.quillane.desktop "
                       "username credential-envelope-device-kek target default application autre").ok);
@@ -188,7 +188,7 @@ TEST_F(Vault, SeveralMatchingItemsAreAnError) {
   EXPECT_TRUE(std::filesystem::exists(key_file()));  // a failed secret deletion leaves the file alone
 }
 
-TEST_F(Vault, LockedCollectionWhoseUnlockPromptFails) {
+TEST_F(DeviceKeyVaultOs, LockedCollectionWhoseUnlockPromptFails) {
   std::string key = public_key();
   // No display here, so the desktop's unlock prompt cannot be shown and counts as dismissed.
   ASSERT_TRUE(capture("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
@@ -198,7 +198,7 @@ TEST_F(Vault, LockedCollectionWhoseUnlockPromptFails) {
   EXPECT_EQ(std::filesystem::file_size(key_file()), 3694u);
 }
 
-TEST_F(Vault, ResetTwiceSucceeds) {
+TEST_F(DeviceKeyVaultOs, ResetTwiceSucceeds) {
   public_key();
   ASSERT_TRUE(device_key::device_key_reset(data_dir()));
   auto again = device_key::device_key_reset(data_dir());
@@ -206,7 +206,7 @@ TEST_F(Vault, ResetTwiceSucceeds) {
   EXPECT_TRUE(again->is_null());
 }
 
-TEST_F(Vault, SaveThatFailsBeforeTheRenameLeavesNothing) {
+TEST_F(DeviceKeyVaultOs, SaveThatFailsBeforeTheRenameLeavesNothing) {
   // The data directory cannot be created: a file stands where it should be.
   std::ofstream(dir_.path() / "eu.quillane.desktop") << "in the way";
   std::string answer = fails(device_key::device_key_public(data_dir()));
@@ -214,7 +214,7 @@ TEST_F(Vault, SaveThatFailsBeforeTheRenameLeavesNothing) {
   EXPECT_FALSE(capture(kLookup).ok);
 }
 
-TEST_F(Vault, LeftoverTemporaryFileIsReplaced) {
+TEST_F(DeviceKeyVaultOs, LeftoverTemporaryFileIsReplaced) {
   std::filesystem::create_directories(key_file().parent_path());
   std::ofstream(key_file().string() + ".tmp") << std::string(5000, 'x');
   public_key();
@@ -222,7 +222,7 @@ TEST_F(Vault, LeftoverTemporaryFileIsReplaced) {
   EXPECT_EQ(std::filesystem::file_size(key_file()), 3694u);
 }
 
-TEST_F(Vault, ConcurrentFirstCallsMakeOneKey) {
+TEST_F(DeviceKeyVaultOs, ConcurrentFirstCallsMakeOneKey) {
   std::vector<std::string> keys(4);
   std::vector<std::thread> threads;
   for (auto& k : keys) {
