@@ -1,6 +1,7 @@
 // Desktop integration: default mail application, mailto: links, application menu, theme and
 // accent colours, saving a file chosen by the user.
 #include "commands.hpp"
+#include "hooks.hpp"
 #include "main/args.hpp"
 #include "menu_sections.hpp"
 
@@ -45,6 +46,14 @@ constexpr Command kCommands[] = {
 };
 
 }  // namespace
+
+namespace hooks {
+
+// The default-mail claim comes with the desktop integration; until then the first launch leaves
+// the desktop's mail handler alone.
+void claim_on_first_launch(Shell&) {}
+
+}  // namespace hooks
 
 std::span<const Command> desktop() { return kCommands; }
 

@@ -1,5 +1,6 @@
 // Dictation: readiness, one dictation at a time, and the speech models.
 #include "commands.hpp"
+#include "hooks.hpp"
 #include "main/args.hpp"
 
 namespace shell::commands {
@@ -28,6 +29,13 @@ constexpr Command kCommands[] = {
 };
 
 }  // namespace
+
+namespace hooks {
+
+// No dictation state until the dictation control is part of the build.
+void register_dictation(Shell&) {}
+
+}  // namespace hooks
 
 std::span<const Command> dictation() { return kCommands; }
 

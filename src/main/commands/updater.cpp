@@ -1,5 +1,6 @@
 // Updates: checks, the pending update, the launch health record and the exit refusals.
 #include "commands.hpp"
+#include "hooks.hpp"
 
 namespace shell::commands {
 namespace {
@@ -23,6 +24,17 @@ constexpr Command kCommands[] = {
 };
 
 }  // namespace
+
+namespace hooks {
+
+// The updater is not part of this build: no launch is counted, no release is looked for, and no
+// update can ever be pending, so there is nothing to install at exit.
+void run_startup_health_check(Shell&) {}
+void spawn_auto_install(Shell&) {}
+void spawn_update_checks(Shell&) {}
+void install_pending_update_before_exit(Shell&) {}
+
+}  // namespace hooks
 
 std::span<const Command> updater() { return kCommands; }
 

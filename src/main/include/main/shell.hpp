@@ -2,6 +2,7 @@
 // What every command handler is given: the run time, the application around it and the managed
 // state, all registered before the first page loads.
 #include "activity/activity.hpp"
+#include "agent/agent.hpp"
 #include "main/host.hpp"
 #include "main/state.hpp"
 #include "runtime/runtime.hpp"
@@ -14,6 +15,8 @@ struct Managed {
   std::shared_ptr<PendingUpdateState> pending_update = std::make_shared<PendingUpdateState>();
   std::shared_ptr<activity::AppActivity> activity = std::make_shared<activity::AppActivity>();
   std::shared_ptr<PendingMailto> pending_mailto = std::make_shared<PendingMailto>();
+  // Registered by the plug-in that starts the agent, before the first page loads.
+  std::shared_ptr<agent::AgentState> agent;
 };
 
 struct Shell {

@@ -1,0 +1,27 @@
+#pragma once
+// The framework application seen through the commands' narrow Host interface.
+#include "main/host.hpp"
+#include "webview/app.hpp"
+
+namespace shell::app {
+
+class AppHost final : public Host {
+ public:
+  explicit AppHost(webview::App& app) : app_(app) {}
+  void emit(const std::string& event, const nlohmann::json& payload) override { app_.emit(event, payload); }
+  void focus_window() override {
+    app_.window_show();
+    app_.window_unminimize();
+    app_.window_focus();
+  }
+  void restart() override { app_.restart(); }
+  std::optional<std::filesystem::path> data_dir() const override { return app_.data_dir(); }
+  std::optional<std::filesystem::path> log_dir() const override { return app_.log_dir(); }
+  std::filesystem::path resource_dir() const override { return app_.resource_dir(); }
+  std::string version() const override { return app_.config().version; }
+
+ private:
+  webview::App& app_;
+};
+
+}  // namespace shell::app

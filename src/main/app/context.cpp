@@ -1,0 +1,47 @@
+#include "app/context.hpp"
+
+#include "app/icon.hpp"
+#include "assets/table.hpp"
+
+namespace shell::app {
+
+std::vector<webview::CspDirective> content_security_policy() {
+  return {
+      {"default-src", "'self'"},
+      {"script-src", "'self' 'wasm-unsafe-eval'"},
+      {"img-src", "'self' data: https:"},
+      {"style-src", "'self' 'unsafe-inline'"},
+      {"connect-src", std::string("'self' ") + QUILLANE_UPDATE_ORIGIN + " " + QUILLANE_IDP_ORIGIN},
+      {"frame-src", "http://127.0.0.1:7845"},
+      {"object-src", "'none'"},
+      {"base-uri", "'none'"},
+  };
+}
+
+support::Result<webview::AppConfig> build_context(bool automation) {
+  const webview::AssetTable& table = assets::table();
+  if (table.assets.empty()) return support::fail("table des ressources vide");
+  webview::AppConfig c;
+  c.identifier = kIdentifier;
+  c.product_name = kProductName;
+  c.version = QUILLANE_VERSION;
+  c.window.label = "main";
+  c.window.title = kProductName;
+  c.window.width = 1200;
+  c.window.height = 800;
+  c.window.min_width = 800;
+  c.window.min_height = 600;
+  c.window.background = webview::Rgba{0x0d, 0x10, 0x16, 255};
+  c.window.decorated = false;
+  c.window.resizable = true;
+  c.window.zoom_shortcuts = false;
+  c.csp = content_security_policy();
+  c.csp_exempt = {"style-src"};
+  c.assets = &table;
+  c.entry = "index.html";
+  c.automation = automation;
+  c.icon = window_icon();
+  return c;
+}
+
+}  // namespace shell::app
