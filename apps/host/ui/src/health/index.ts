@@ -1,0 +1,58 @@
+// Health documents: the XDM/CDA reader and the deposit documents (CDA and XDS metadata).
+// Pure functions with no document access. The ZIP and XDM readers reject with
+// InvalidZipArchiveError; the CDA readers never throw; the deposit builders throw the named
+// errors of ./deposit/errors.ts with their French texts.
+
+export { ZIP_LIMITS, InvalidZipArchiveError, readZipEntries, type ArchiveEntry } from './zip.js';
+export { MAX_XDM_ATTACHMENT_BYTES, isXdmCandidate, isXdmDocumentPath, readXdmPackage } from './xdm.js';
+export { MAX_EMBEDDED_BODY_BYTES, readCdaBody, readCdaMetadata } from './cda-read.js';
+export { insKeyValid } from './ins-key.js';
+export {
+  INS_NIA_OID,
+  INS_NIR_OID,
+  type HealthDocument,
+  type HealthDocumentBody,
+  type HealthDocumentMetadata,
+  type InsIdentifier,
+  type PatientIdentity,
+} from './metadata.js';
+export type { IdentityTraits, InsResult } from './ins-result.js';
+export {
+  ACTIVITY_SECTORS,
+  PRACTICE_SETTINGS,
+  PRODUCER_CODE_TABLES,
+  SPECIALTIES,
+  codeEntry,
+  producerIdentityProblems,
+  type CodeEntry,
+  type CodeTable,
+  type ProducerCodeTables,
+  type ProducerIdentity,
+  type ProducerProblem,
+} from './producer.js';
+export {
+  LOINC_SYSTEM,
+  TRE_A05_CODES,
+  TRE_A05_SYSTEM,
+  depositTitle,
+  documentCodeSystem,
+  type CodeSystem,
+} from './deposit/codes.js';
+export * from './deposit/errors.js';
+export { escapeHl7, escapeXml } from './deposit/escape.js';
+export { checkUniqueId, type DepositProducer, type DocumentFields } from './deposit/fields.js';
+export { buildXdsMetadata, sourcePatientInfo, type XdsMetadata } from './deposit/xds.js';
+export { buildCda, cdaTime } from './deposit/cda-write.js';
+export {
+  buildDepositPlan,
+  buildMssanteDepositMessage,
+  depositPlan,
+  type DepositEnvelope,
+  type DepositMailSender,
+  type DepositMessage,
+  type DepositPlan,
+  type DepositRoute,
+  type DepositStatus,
+  type QueuedRouting,
+  type RoutingResult,
+} from './deposit/plan.js';
