@@ -1,24 +1,44 @@
 // Dictation: readiness, one dictation at a time, and the speech models.
 #include "commands.hpp"
+#include "dictation/dictation.hpp"
 #include "hooks.hpp"
 #include "main/args.hpp"
 
 namespace shell::commands {
 namespace {
 
-constexpr std::string_view kWhat = "dictée";
-
-void dictation_available(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-
-void dictation_start(Shell&, const Request& req, Reply reply) {
-  auto language = args::string(req, "language");
-  if (!language) return reply(support::fail(language.take_error()));
-  unavailable(reply, kWhat);
+dictation::App dictation_app(Shell& shell) {
+  dictation::App app;
+  app.resolve_resource = [&shell](const std::string& relative) -> std::optional<std::filesystem::path> {
+    return shell.host.resource_dir() / relative;
+  };
+  app.emit = [&shell](const std::string& event, const nlohmann::json& payload) {
+    shell.host.emit(event, payload);
+  };
+  return app;
 }
 
-void dictation_stop(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void dictation_models_missing(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void dictation_install_models(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void dictation_available(Shell& shell, const Request&, Reply reply) {
+  dictation::dictation_available(dictation_app(shell), shell.runtime,
+                                 [reply = std::move(reply)](nlohmann::json v) { reply(std::move(v)); });
+}
+
+void dictation_start(Shell& shell, const Request& req, Reply reply) {
+  auto language = args::string(req, "language");
+  if (!language) return reply(support::fail(language.take_error()));
+  if (!shell.state.dictation) return reply(support::fail("indisponible"));
+  auto started = dictation::dictation_start(dictation_app(shell), *shell.state.dictation, *language);
+  if (!started) return reply(support::fail(started.take_error()));
+  reply(nlohmann::json(nullptr));
+}
+
+void dictation_stop(Shell& shell, const Request&, Reply reply) {
+  if (shell.state.dictation) dictation::stop(*shell.state.dictation);
+  reply(nlohmann::json(nullptr));
+}
+
+void dictation_models_missing(Shell&, const Request&, Reply reply) { unavailable(reply, "modèles de dictée"); }
+void dictation_install_models(Shell&, const Request&, Reply reply) { unavailable(reply, "modèles de dictée"); }
 
 constexpr Command kCommands[] = {
     {"dictation_available", Runs::task, dictation_available},
@@ -32,8 +52,7 @@ constexpr Command kCommands[] = {
 
 namespace hooks {
 
-// No dictation state until the dictation control is part of the build.
-void register_dictation(Shell&) {}
+void register_dictation(Shell& shell) { shell.state.dictation = std::make_shared<dictation::Dictation>(); }
 
 }  // namespace hooks
 

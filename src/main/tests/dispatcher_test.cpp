@@ -126,23 +126,38 @@ TEST_F(Dispatch, ArgumentErrorsCarryTheExactTexts) {
   EXPECT_FALSE(sh.state.activity->composing());
 }
 
-TEST_F(Dispatch, SubsystemsNotBuiltYetSayNotAvailableAfterReadingTheirArguments) {
-  const std::pair<const char*, json> cases[] = {
-      {"cps_read_card", json::object()},
-      {"cps_read_card", {{"pin", nullptr}}},
-      {"cps_read_card", {{"pin", "1234"}}},
-      {"device_open", {{"sealedB64", "AA=="}}},
-      {"dictation_start", {{"language", "fr"}}},
-      {"check_update_now", json::object()},
+// Arguments that read well reach the module that does the work, whose own answer comes back.
+TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      // The card middleware is not installed here.
+      {"cps_read_card", json::object(), "cryptolib-absente"},
+      {"cps_read_card", {{"pin", nullptr}}, "cryptolib-absente"},
+      {"cps_read_card", {{"pin", "1234"}}, "cryptolib-absente"},
+      // The test host has no data directory.
+      {"device_open", {{"sealedB64", "AA=="}}, "répertoire des données de l'application introuvable"},
+      {"device_seal", {{"envelopeKeyB64", "AA=="}, {"recipientPublicKeyB64", "AA=="}}, nullptr},
+      // No dictation state before the set-up routine.
+      {"dictation_start", {{"language", "fr"}}, "indisponible"},
+      {"check_update_now", json::object(), "non disponible : mise à jour"},
       {"set_app_menu",
        {{"sections", json::parse(R"([{"label":"Édition","role":null,"items":[{"kind":"predefined","item":"copy",
           "label":"Copier","extra":1},{"kind":"separator"},{"kind":"command","id":"x","label":"X",
-          "accelerator":null}]}])")}}},
+          "accelerator":null}]}])")}},
+       "non disponible : menu de l'application"},
   };
-  for (const auto& [cmd, a] : cases) {
-    auto r = call(named(cmd, a));
-    ASSERT_TRUE(r && !*r) << cmd;
-    EXPECT_EQ(r->error().rfind("non disponible : ", 0), 0u) << cmd << ": " << r->error();
+  for (const Case& c : cases) {
+    auto r = call(named(c.command, c.args));
+    ASSERT_TRUE(r && !*r) << c.command;
+    if (c.error) {
+      EXPECT_EQ(r->error(), c.error) << c.command;
+    }
+    EXPECT_NE(r->error().rfind("command ", 0), 0u) << r->error();
+    EXPECT_NE(r->error().rfind("invalid args ", 0), 0u) << r->error();
   }
   auto saved = call(bytes("save_file_as"));
   ASSERT_TRUE(saved && !*saved);

@@ -3,6 +3,7 @@
 // state, all registered before the first page loads.
 #include "activity/activity.hpp"
 #include "agent/agent.hpp"
+#include "dictation/dictation.hpp"
 #include "main/host.hpp"
 #include "main/state.hpp"
 #include "runtime/runtime.hpp"
@@ -17,6 +18,8 @@ struct Managed {
   std::shared_ptr<PendingMailto> pending_mailto = std::make_shared<PendingMailto>();
   // Registered by the plug-in that starts the agent, before the first page loads.
   std::shared_ptr<agent::AgentState> agent;
+  // Registered by the set-up routine, with no running engine.
+  std::shared_ptr<dictation::Dictation> dictation;
 };
 
 struct Shell {
