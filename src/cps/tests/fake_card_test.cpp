@@ -93,6 +93,13 @@ TEST_F(CpsFakeModule, SuccessEndsWithLogoutCloseFinalise) {
   EXPECT_NE(t.find("C_Logout\nC_CloseSession 42\nC_Finalize\n"), std::string::npos) << t;
 }
 
+TEST_F(CpsFakeModule, FirstOfTwoMatchingObjectsIsUsed) {
+  use("two-holders");
+  auto card = cps::read_card(std::nullopt, FAKE_CLASSIC);
+  ASSERT_TRUE(card) << card.error();
+  EXPECT_EQ(card->holder, (cps::Bytes{50, 0, 255}));
+}
+
 TEST_F(CpsFakeModule, ModuleWithTheNewerEntryPoint) {
   use("ok");
   auto card = cps::read_card(std::nullopt, FAKE_INTERFACE);

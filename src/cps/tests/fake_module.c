@@ -123,6 +123,14 @@ static CK_RV fake_find(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE* out, CK_ULON
   if (is("activity-error") && strcmp(search_label, "CPS_ACTIVITY_02_PS") == 0) {
     return CKR_DEVICE_ERROR;
   }
+  if (is("two-holders") && strcmp(search_label, "CPS_NAME_PS") == 0) {
+    /* Two matches, handed out one per call: 50 first, then 1. */
+    if (search_done >= 2 || max == 0) return CKR_OK;
+    out[0] = search_done == 0 ? 50 : 1;
+    *count = 1;
+    search_done++;
+    return CKR_OK;
+  }
   if (search_done || max == 0) return CKR_OK;
   search_done = 1;
   CK_OBJECT_HANDLE h = handle_of(search_label);
