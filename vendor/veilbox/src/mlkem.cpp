@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ct_audit.hpp"
 #include "keccak.hpp"
 #include "mlkem_poly.hpp"
 
@@ -66,6 +67,7 @@ void pke_keygen(const std::uint8_t d[32], std::uint8_t ek[kEncapsulationKeyBytes
   }
   const std::uint8_t* rho = g;
   const std::uint8_t* sigma = g + 32;
+  veilbox::detail::declassify(rho, 32);  // published in ek; the matrix sampling may branch on it
 
   Matrix a;
   generate_matrix(a, rho, false);
