@@ -1,0 +1,239 @@
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "dictation_models/dictation_models.hpp"
+#include "sha256_stream.hpp"
+
+namespace dictation_models {
+
+struct Client::Impl {
+  CURL* easy = nullptr;
+  bool https_only = true;
+  std::string ca_file;
+  ~Impl() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+  }
+};
+
+Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Client::~Client() = default;
+Client::Client(Client&&) noexcept = default;
+
+support::Result<Client> client(bool https_only, const std::string& ca_file) {
+  static std::once_flag once;
+  static bool global_ok = false;
+  std::call_once(once, [] { global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  if (!global_ok) return support::fail("reseau");
+  auto impl = std::make_unique<Client::Impl>();
+  impl->easy = curl_easy_init();
+  if (impl->easy == nullptr) return support::fail("reseau");
+  impl->https_only = https_only;
+  impl->ca_file = ca_file;
+  return Client(std::move(impl));
+}
+
+namespace {
+
+bool equals_ignoring_case(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+const std::string* first_header(const Headers& headers, const char* name) {
+  for (const auto& [n, v] : headers) {
+    if (equals_ignoring_case(n, name)) return &v;
+  }
+  return nullptr;
+}
+
+// One or more ASCII digits, optionally after one '+', within 64 bits.
+std::optional<std::uint64_t> decimal(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+struct Attempt {
+  const Model& model;
+  std::uint64_t offset;
+  std::string partial;
+  const std::function<void(std::uint64_t)>& progress;
+  CURL* easy;
+  Headers headers;
+  bool decided = false;
+  std::optional<std::string> error;  // a code decided by us, which ends the transfer
+  int fd = -1;
+  std::uint64_t start = 0;
+  std::uint64_t count = 0;
+  detail::Sha256 hash;
+
+  // Called once the head of the final response is in.
+  bool decide() {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) {  // an interim answer: the real head follows
+      headers.clear();
+      return true;
+    }
+    decided = true;
+    if (status == 200) {
+      start = 0;
+    } else if (status == 206 && offset > 0) {
+      const auto range = content_range(headers);
+      if (!range || range->first != offset || range->last != model.octets - 1 || range->complete != model.octets) {
+        return refuse("empreinte");
+      }
+      start = offset;
+    } else if (status == 416 && offset > 0) {
+      return refuse("empreinte");
+    } else {
+      return refuse("reseau");
+    }
+    if (const std::string* length = first_header(headers, "Content-Length")) {
+      const auto n = decimal(*length);
+      if (!n || *n != model.octets - start) return refuse("empreinte");
+    }
+    if (start > 0) {
+      fd = ::open(partial.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+      if (fd < 0) return refuse("disque");
+      char buf[65536];
+      std::uint64_t read_so_far = 0;
+      while (read_so_far < start) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, start - read_so_far));
+        const ssize_t n = ::pread(fd, buf, want, static_cast<off_t>(read_so_far));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return refuse("disque");
+        hash.update(buf, static_cast<std::size_t>(n));
+        read_so_far += static_cast<std::uint64_t>(n);
+      }
+    } else {
+      fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) return refuse("disque");
+    }
+    count = start;
+    progress(count);
+    return true;
+  }
+
+  bool refuse(const char* code) {
+    error = code;
+    return false;
+  }
+
+  bool body(const char* data, std::size_t n) {
+    if (!decided || fd < 0) return refuse("reseau");
+    if (count + n > model.octets) return refuse("empreinte");
+    hash.update(data, n);
+    while (n > 0) {
+      const ssize_t w = ::write(fd, data, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return refuse("disque");
+      data += w;
+      n -= static_cast<std::size_t>(w);
+      count += static_cast<std::uint64_t>(w);
+    }
+    progress(count);
+    return true;
+  }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto& a = *static_cast<Attempt*>(user);
+  std::string line(data, size * n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    a.headers.clear();
+  } else if (line.empty()) {
+    if (!a.decided && !a.decide()) return 0;
+  } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+    std::string value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    a.headers.emplace_back(line.substr(0, colon), value);
+  }
+  return size * n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+  auto& a = *static_cast<Attempt*>(user);
+  return a.body(data, size * n) ? size * n : 0;
+}
+
+}  // namespace
+
+std::optional<ByteRange> content_range(const Headers& headers) {
+  const std::string* value = first_header(headers, "Content-Range");
+  if (value == nullptr || value->empty()) return std::nullopt;
+  for (char c : *value) {
+    if (!((c >= 0x20 && c <= 0x7E) || c == '\t')) return std::nullopt;
+  }
+  if (value->rfind("bytes ", 0) != 0) return std::nullopt;
+  const std::string_view rest = std::string_view(*value).substr(6);
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto span = rest.substr(0, slash);
+  const auto dash = span.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto first = decimal(span.substr(0, dash));
+  const auto last = decimal(span.substr(dash + 1));
+  const auto complete = decimal(rest.substr(slash + 1));
+  if (!first || !last || !complete) return std::nullopt;
+  return ByteRange{*first, *last, *complete};
+}
+
+support::Status download(Client& http, const std::string& url, const std::filesystem::path& partial,
+                         const Model& model, std::uint64_t offset,
+                         const std::function<void(std::uint64_t)>& progress) {
+  CURL* easy = http.impl_->easy;
+  curl_easy_reset(easy);
+  Attempt a{model, offset, partial.string(), progress, easy, {}, false, std::nullopt, -1, 0, 0, {}};
+  const char* schemes = http.impl_->https_only ? "https" : "http,https";
+  const std::string range = std::to_string(offset) + "-";
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, schemes);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 15L);
+  // Sixty seconds without a byte end the transfer; a slow one that keeps receiving goes on.
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  if (!http.impl_->ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, http.impl_->ca_file.c_str());
+  if (offset > 0) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &a);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &a);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+
+  const CURLcode rc = curl_easy_perform(easy);
+  std::optional<std::string> code = a.error;
+  if (!code && rc != CURLE_OK) code = "reseau";
+  if (!code && !a.decided) code = "reseau";
+  if (!code && a.count != model.octets) code = "reseau";
+  if (!code && a.hash.hex() != model.sha256) code = "empreinte";
+  if (!code && ::fsync(a.fd) != 0) code = "disque";
+  if (a.fd >= 0) ::close(a.fd);
+  if (code) return support::fail(*code);
+  return {};
+}
+
+}  // namespace dictation_models
