@@ -24,10 +24,19 @@ std::string failure_text(const std::string& cause) { return "Platform secure sto
 // The one place where a GError becomes our text (and is freed).
 std::string error_text(GError* error) {
   std::string cause = error != nullptr && error->message != nullptr ? error->message : "unknown error";
-  bool access = error == nullptr || error->domain == G_DBUS_ERROR ||
-                g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ||
+  // Not reaching the service, a dismissed prompt and a locked object are access failures.
+  bool access = error == nullptr || g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ||
                 g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-                g_error_matches(error, G_IO_ERROR, G_IO_ERROR_DBUS_ERROR);
+                g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_SERVER) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_FAILED) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
+                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED);
   if (error != nullptr) g_error_free(error);
   return access ? access_text(cause) : failure_text(cause);
 }
@@ -85,9 +94,9 @@ support::Status find(SecretService* service, const std::string& name, const std:
 
 support::Result<SecretEntry> SecretEntry::open(std::string name, std::string user) {
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(
-      static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS),
-      nullptr, &error);
+  // No collections are loaded: the items that a search returns are then ours alone, and the
+  // secret they carry is wiped when we release them instead of staying in a shared cache.
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (service == nullptr) {
     if (error == nullptr) return support::fail(access_text("no Secret Service"));
     // Connection failures are access failures whatever their domain.
