@@ -91,20 +91,36 @@ using DataDir = std::function<support::Result<std::filesystem::path>()>;
 // The vault in `data_dir`, or the resolver's text unchanged.
 support::Result<VaultOs> vault_de(const DataDir& data_dir);
 
-// `device_key_public`: Base64 of the 1216-byte public key (1624 characters); creates and stores
-// the key pair on first use.
+// Page command `device_key_public` (no arguments), main thread, under the lock.
+// Result: JSON string, Base64 of the 1216-byte public key (1624 characters, ending "=="); creates
+// and stores the key pair on first use. Errors: the resolver's text; "keystore: …" (secret store
+// or file system, the incoherent states, "keystore: Decrypt" / "keystore: BadLength" when the
+// stored key-encryption key does not open the file).
 support::Result<nlohmann::json> device_key_public(const DataDir& data_dir);
 
-// `device_open {sealedB64}`: Base64 of the opened plaintext. "absent" when there is no key pair,
-// whatever "sealedB64" holds.
+// Page command `device_open {"sealedB64": string}`, main thread, under the lock.
+// Result: JSON string, Base64 of the opened plaintext ("" for an empty one). Errors: the
+// resolver's text; "absent" when there is no key pair, whatever "sealedB64" holds; "keystore: …";
+// "bad_key: <decoder text>" for bad Base64; "hpke: <envelope error>", e.g. "hpke: Aead(Decrypt)",
+// "hpke: Malformed".
 support::Result<nlohmann::json> device_open(const DataDir& data_dir, const std::string& sealed_b64);
 
-// `device_seal {envelopeKeyB64, recipientPublicKeyB64}`: Base64 of a fresh envelope of the
-// decoded bytes to the decoded 1216-byte public key. Uses neither store.
+// Page command `device_seal {"envelopeKeyB64": string, "recipientPublicKeyB64": string}`, main
+// thread, no lock, neither store. Result: JSON string, Base64 of a fresh envelope of the decoded
+// bytes to the decoded public key. Errors: "bad_key: <decoder text>", "bad_key: BadLength" for a
+// key that is not 1216 bytes, "hpke: <envelope error>", e.g. "hpke: Kem(NonContributory)".
 support::Result<nlohmann::json> device_seal(const std::string& envelope_key_b64,
                                             const std::string& recipient_public_key_b64);
 
-// `device_key_reset`: null once both halves are gone. The next `device_key_public` makes a new pair.
+// Page command `device_key_reset` (no arguments), main thread, under the lock. Result: JSON null
+// once the secret item and the key file are gone (either missing is no error); the next
+// `device_key_public` makes a new pair. Errors: the resolver's text; "keystore: …" (a failed
+// deletion of the secret leaves the file alone).
 support::Result<nlohmann::json> device_key_reset(const DataDir& data_dir);
+
+// Decoder texts after "bad_key: ": "Invalid symbol <byte>, offset <i>.", "Invalid input length:
+// <n>", "Invalid last symbol <byte>, offset <i>.", "Invalid padding" (decimal numbers).
+// Secret-store texts after "keystore: ": "Couldn't access platform secure storage: <cause>",
+// "Platform secure storage failure: <cause>", "Entry is matched by <n> credentials: [<items>]".
 
 }  // namespace device_key
