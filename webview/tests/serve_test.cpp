@@ -128,3 +128,21 @@ TEST(Brotli, CorruptAndTruncatedStreamsFail) {
 }
 
 }  // namespace
+
+#include "webview/policy.hpp"
+
+namespace {
+
+TEST(ApplicationPolicy, DirectivesInOrderAndServedWithHashes) {
+  const auto policy = webview::application_policy("https://maj.example", "https://idp.example");
+  const auto& t = serve_fixture::table();
+  const std::string h = " " + std::string(t.script_hashes[0]) + " " + std::string(t.script_hashes[1]);
+  EXPECT_EQ(webview::complete_csp(policy, {"style-src"}, t, "/a.js"),
+            "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'" + h +
+                "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; "
+                "connect-src 'self' https://maj.example https://idp.example; frame-src http://127.0.0.1:7845; "
+                "object-src 'none'; base-uri 'none'");
+  EXPECT_EQ(webview::application_policy().size(), 8u);
+}
+
+}  // namespace

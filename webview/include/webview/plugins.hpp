@@ -36,6 +36,10 @@ void add_dialog(App& app);
 // undefined (not writable, not configurable). Its name: "garde-cadres".
 void add_frame_guard(App& app);
 
+// A script injected at document start, after the page bridge, in every frame or in the top
+// frame only. Main thread, before run() or from a plug-in set-up.
+void add_script(App& app, std::string source, bool all_frames);
+
 // Shows the native save dialog with `suggested_name`; `done` gets the chosen path, or nothing
 // when cancelled or when there is no window. Any thread; `done` runs on the main thread.
 void ask_save_path(App& app, std::string suggested_name,

@@ -1,0 +1,1 @@
+self.onmessage = function (e) { self.postMessage('écho : ' + e.data); };
