@@ -28,10 +28,11 @@ support::Failure<std::string> invalid_symbol(std::size_t offset, unsigned char b
   return support::fail("Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
 }
 
-// Finds why `text` is not canonical padded Base64, reporting the first fault in reading order:
-// the complete groups before the last one first, then the last group (its fill, its length, its
-// unused bits). Empty input is valid.
-support::Status diagnose(std::string_view text) {
+}  // namespace
+
+// Reports the first fault in reading order: the complete groups before the last one first, then
+// the last group (its fill, its length, its unused bits).
+support::Status base64_check(std::string_view text) {
   const std::size_t n = text.size();
   if (n == 0) return {};
   const std::size_t rest = n % 4;
@@ -70,8 +71,6 @@ support::Status diagnose(std::string_view text) {
   return {};
 }
 
-}  // namespace
-
 std::string base64_encode(veilbox::ByteView bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
@@ -80,7 +79,7 @@ std::string base64_encode(veilbox::ByteView bytes) {
 }
 
 support::Result<veilbox::SecretBytes> base64_decode(std::string_view text) {
-  if (auto st = diagnose(text); !st) return support::fail(st.error());
+  if (auto st = base64_check(text); !st) return support::fail(st.error());
   veilbox::SecretBytes out(text.size() / 4 * 3);
   std::size_t len = 0;
   // No characters are ignored and the fill is required: the same strictness as above.

@@ -16,4 +16,8 @@ std::string base64_encode(veilbox::ByteView bytes);
 // <i>.", "Invalid input length: <n>", "Invalid last symbol <byte>, offset <i>.", "Invalid padding".
 support::Result<veilbox::SecretBytes> base64_decode(std::string_view text);
 
+// Whether `text` is canonical padded Base64, with the decoder's text when it is not. Empty input
+// is valid.
+support::Status base64_check(std::string_view text);
+
 }  // namespace device_key

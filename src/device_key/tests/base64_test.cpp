@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include <string>
 
 namespace {
@@ -57,6 +59,36 @@ TEST(DeviceKeyBase64, RoundTripsEveryTailLength) {
     EXPECT_TRUE(std::equal(back->begin(), back->end(), bytes.begin(), bytes.end())) << text;
     bytes.push_back(static_cast<std::uint8_t>(n * 37 + 255));
   }
+}
+
+// libsodium's strict reader (original alphabet, fill required, nothing ignored) is the oracle of
+// what is accepted: every short text over a few telling characters gets the same verdict.
+TEST(DeviceKeyBase64, AcceptsExactlyWhatLibsodiumAccepts) {
+  const std::string symbols = "AQB=+ ";
+  std::string text;
+  std::size_t accepted = 0;
+  for (std::size_t len = 0; len <= 8; ++len) {
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < len; ++i) total *= symbols.size();
+    text.assign(len, ' ');
+    for (std::size_t k = 0; k < total; ++k) {
+      std::size_t v = k;
+      for (std::size_t i = 0; i < len; ++i, v /= symbols.size()) text[i] = symbols[v % symbols.size()];
+      unsigned char out[8];
+      size_t out_len = 0;
+      bool sodium_ok = sodium_base642bin(out, sizeof out, text.data(), text.size(), nullptr, &out_len,
+                                         nullptr, sodium_base64_VARIANT_ORIGINAL) == 0;
+      auto ours = device_key::base64_check(text);
+      ASSERT_EQ(ours.ok(), sodium_ok) << '"' << text << "\" " << (ours ? "" : ours.error());
+      if (sodium_ok) {
+        ++accepted;
+        auto decoded = device_key::base64_decode(text);
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(std::equal(decoded->begin(), decoded->end(), out, out + out_len)) << text;
+      }
+    }
+  }
+  EXPECT_GT(accepted, 100u);
 }
 
 }  // namespace
