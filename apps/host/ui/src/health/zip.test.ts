@@ -30,6 +30,12 @@ save('stored-over', make('e', [('over.bin', bytes(8 * MiB + 1))], zipfile.ZIP_ST
 save('four', make('f', [('%d.bin' % i, bytes(8 * MiB)) for i in range(4)]))
 save('five', make('f', [('%d.bin' % i, bytes(8 * MiB)) for i in range(5)]))
 save('noise', os.urandom(4000))
+b = io.BytesIO()
+with zipfile.ZipFile(b, 'w') as z:
+    z.writestr('a.txt', b'alpha'); z.comment = b'c' * 65535
+save('comment-max', b.getvalue())
+# One byte more after the longest comment puts the record out of reach.
+save('comment-over', b.getvalue() + b'!')
 raw = make('t', [('a.txt', b'alpha' * 1000)])
 # Central directory claims only half of the compressed stream: the deflate data ends early.
 p = cd(raw); half = bytearray(raw); size = struct.unpack_from('<I', raw, p + 20)[0]
@@ -111,6 +117,8 @@ describe('readZipEntries', () => {
     ['four', 'ok'],
     ['five', 'archive trop volumineuse une fois décompressée'],
     ['noise', 'fin du répertoire central introuvable'],
+    ['comment-max', 'ok'],
+    ['comment-over', 'fin du répertoire central introuvable'],
     ['deflate-cut', 'données compressées illisibles'],
     ['deflate-garbage', 'données compressées illisibles'],
     ['truncated', 'entrée tronquée'],

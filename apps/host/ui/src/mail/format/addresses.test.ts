@@ -130,9 +130,9 @@ describe('mailto links', () => {
   });
 
   it.each([['mailto:'], ['http://example.org'], ['mailto:pas-une-adresse'], [`mailto:a@example.org?body=${'x'.repeat(200_001)}`]])(
-    'gives nothing for %s',
+    'gives nothing for %.40s',
     (url) => {
-      expect(parseMailto(url.slice(0, 80) === url ? url : url)).toBeNull();
+      expect(parseMailto(url)).toBeNull();
     },
   );
 

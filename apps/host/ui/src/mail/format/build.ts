@@ -108,6 +108,11 @@ export function makeBoundary(): string {
   return `=_quillane_${randomToken().replace(/[^A-Za-z0-9]/g, '').slice(0, 32)}`;
 }
 
+/** A caller's boundary reduced to the characters a boundary may hold (RFC 2046). */
+export function cleanBoundary(boundary: string): string {
+  return boundary.replace(/[^A-Za-z0-9'()+_,\-./:=?]/g, '').slice(0, 70) || makeBoundary();
+}
+
 /** One part of a multipart body: its headers and body, or its raw text as is. */
 export type MultipartPart =
   | { readonly contentType: string; readonly headers?: readonly string[]; readonly body: string }
@@ -200,7 +205,7 @@ export function buildMessage(m: MessageToBuild): string {
     headers.push(headerLine('References', foldHeader(m.references.join(' '))));
   }
   headers.push('MIME-Version: 1.0');
-  const boundary = m.boundary ?? makeBoundary();
+  const boundary = m.boundary === undefined ? makeBoundary() : cleanBoundary(m.boundary);
   let content: MultipartPart = textPart('text/plain', m.text);
   if (m.html !== undefined) {
     const alt = `${boundary}_alt`;

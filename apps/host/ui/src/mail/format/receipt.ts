@@ -2,7 +2,7 @@
 
 import { base64Encode, wrapBase64 } from './base64.js';
 import { utf8Encode } from './bytes.js';
-import { buildMultipart, cleanHeaderText, encodeSubject, foldHeader, makeBoundary } from './build.js';
+import { buildMultipart, cleanBoundary, cleanHeaderText, encodeSubject, foldHeader, makeBoundary } from './build.js';
 import { ReadReceiptError } from './errors.js';
 
 /** What a read receipt says and to whom. */
@@ -57,7 +57,7 @@ export function buildReadReceipt(r: ReadReceiptInput): string {
   if (originalId !== '' && ASCII.test(originalId)) machine.push(`Original-Message-ID: ${originalId}`);
   machine.push(`Disposition: manual-action/MDN-sent-manually; ${cleanHeaderText(r.disposition)}`);
 
-  const boundary = r.boundary ?? makeBoundary();
+  const boundary = r.boundary === undefined ? makeBoundary() : cleanBoundary(r.boundary);
   const body = buildMultipart(
     [
       {
