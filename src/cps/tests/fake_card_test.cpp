@@ -139,8 +139,9 @@ TEST_F(CpsFakeModule, CommandAnswersOnTheBlockingPool) {
   use("ok");
   runtime::Runtime rt(1, 1);
   auto slot = runtime::OneShot<support::Result<nlohmann::ordered_json>>::make();
-  cps::cps_read_card(rt, std::string("1234"), [slot](auto r) { slot->fulfil(std::move(r)); },
-                     FAKE_CLASSIC);
+  std::optional<std::string> pin = "1234";
+  cps::cps_read_card(rt, std::move(pin), [slot](auto r) { slot->fulfil(std::move(r)); }, FAKE_CLASSIC);
+  EXPECT_TRUE(pin.has_value() && pin->empty());  // wiped at once, before the worker runs
   auto answer = slot->wait_for(std::chrono::minutes(1));
   ASSERT_TRUE(answer.has_value());
   ASSERT_TRUE(*answer) << answer->error();
