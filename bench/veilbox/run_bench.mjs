@@ -72,14 +72,18 @@ const noble = {
   open_1mib: timeUs(5, openMib),
 };
 
-const ours = JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' }));
+// The machine may be shared: the best of three native runs, as noble's figures are the best of five rounds.
+const runs = [0, 1, 2].map(() => JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' })));
+const ours = Object.fromEntries(Object.keys(runs[0]).map((op) => [op, Math.min(...runs.map((r) => r[op]))]));
 const pad = (s, w) => String(s).padStart(w);
 console.log(`${'operation'.padEnd(16)}${pad('veilbox µs', 12)}${pad('@noble µs', 12)}${pad('speed-up', 10)}`);
 for (const [op, us] of Object.entries(ours)) {
   const ref = noble[op];
   console.log(`${op.padEnd(16)}${pad(us.toFixed(1), 12)}${pad(ref.toFixed(1), 12)}${pad((ref / us).toFixed(2) + 'x', 10)}`);
 }
-const budget = ours.mlkem_keygen + 2 * ours.x25519;
-console.log(`hybrid budget (ML-KEM + 2 X25519 + 10%): keygen ${(1.1 * (ours.mlkem_keygen + ours.x25519)).toFixed(1)}, ` +
-  `encaps ${(1.1 * (ours.mlkem_encaps + 2 * ours.x25519)).toFixed(1)}, decaps ${(1.1 * (ours.mlkem_decaps + ours.x25519)).toFixed(1)} µs` +
-  ` (keygen+2x25519 = ${budget.toFixed(1)})`);
+// The hybrid target: no slower than the ML-KEM operation plus two X25519 operations, plus 10%.
+for (const op of ['keygen', 'encaps', 'decaps']) {
+  const budget = 1.1 * (ours[`mlkem_${op}`] + 2 * ours.x25519);
+  const verdict = ours[`hybrid_${op}`] <= budget ? 'within' : 'OVER';
+  console.log(`hybrid_${op}: ${ours[`hybrid_${op}`].toFixed(1)} µs, budget ${budget.toFixed(1)} µs: ${verdict}`);
+}

@@ -181,9 +181,17 @@ void Sponge::absorb(const std::uint8_t* in, std::size_t len) {
       len -= rate_;
       continue;
     }
-    s_[pos_ / 8] ^= std::uint64_t{*in++} << (8 * (pos_ % 8));
-    --len;
-    if (++pos_ == rate_) {
+    if (pos_ % 8 == 0 && len >= 8) {
+      s_[pos_ / 8] ^= load64(in);
+      in += 8;
+      len -= 8;
+      pos_ += 8;
+    } else {
+      s_[pos_ / 8] ^= std::uint64_t{*in++} << (8 * (pos_ % 8));
+      --len;
+      ++pos_;
+    }
+    if (pos_ == rate_) {
       permute(s_);
       pos_ = 0;
     }
@@ -202,16 +210,16 @@ void Sponge::squeeze(std::uint8_t* out, std::size_t len) {
       permute(s_);
       pos_ = 0;
     }
-    if (pos_ == 0 && len >= rate_) {
-      for (std::size_t i = 0; i < rate_ / 8; ++i) store64(out + 8 * i, s_[i]);
-      out += rate_;
-      len -= rate_;
-      pos_ = rate_;
-      continue;
+    if (pos_ % 8 == 0 && len >= 8) {
+      store64(out, s_[pos_ / 8]);
+      out += 8;
+      len -= 8;
+      pos_ += 8;
+    } else {
+      *out++ = static_cast<std::uint8_t>(s_[pos_ / 8] >> (8 * (pos_ % 8)));
+      --len;
+      ++pos_;
     }
-    *out++ = static_cast<std::uint8_t>(s_[pos_ / 8] >> (8 * (pos_ % 8)));
-    --len;
-    ++pos_;
   }
 }
 

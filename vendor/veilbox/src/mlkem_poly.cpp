@@ -1,6 +1,7 @@
 // Arithmetic behind ML-KEM-768. No branch or memory index depends on a secret coefficient.
 #include "mlkem_poly.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "keccak.hpp"
@@ -11,21 +12,34 @@ namespace {
 constexpr std::uint32_t kQInv = 62209;  // q^-1 mod 2^16
 constexpr std::int32_t kR = 1 << 16;
 
+// High and low halves of a 16 x 16-bit product: the forms vector units offer, so the compiler can
+// vectorise the loops below.
+constexpr std::int16_t mul_hi(std::int16_t a, std::int16_t b) {
+  return static_cast<std::int16_t>((static_cast<std::int32_t>(a) * b) >> 16);
+}
+constexpr std::int16_t mul_lo(std::int16_t a, std::int16_t b) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)));
+}
+
 // Montgomery reduction: a * 2^-16 mod q, for |a| < q * 2^15; result in (-q, q).
 constexpr std::int16_t montgomery_reduce(std::int32_t a) {
   const auto t = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(a) * kQInv));
   return static_cast<std::int16_t>((a - static_cast<std::int32_t>(t) * kQ) >> 16);
 }
 
+// a * b * 2^-16 mod q. With t = lo(a b) q^-1, a b and t q share their low halves, so the
+// Montgomery quotient is the difference of the high halves.
 constexpr std::int16_t fqmul(std::int16_t a, std::int16_t b) {
-  return montgomery_reduce(static_cast<std::int32_t>(a) * b);
+  const std::int16_t t = mul_lo(mul_lo(a, b), static_cast<std::int16_t>(kQInv));
+  return static_cast<std::int16_t>(mul_hi(a, b) - mul_hi(t, static_cast<std::int16_t>(kQ)));
 }
 
-// Barrett reduction to the centred representative in [-(q-1)/2, (q-1)/2].
+// Barrett reduction to the centred representative in [-(q-1)/2, (q-1)/2]:
+// floor((a v + 2^25) / 2^26) computed as (hi(a v) + 2^9) >> 10, which is the same integer.
 constexpr std::int16_t barrett_reduce(std::int16_t a) {
-  constexpr std::int32_t v = ((1 << 26) + kQ / 2) / kQ;
-  const std::int32_t t = (v * a + (1 << 25)) >> 26;
-  return static_cast<std::int16_t>(a - t * kQ);
+  constexpr std::int16_t v = ((1 << 26) + kQ / 2) / kQ;
+  const auto t = static_cast<std::int16_t>((mul_hi(a, v) + (1 << 9)) >> 10);
+  return static_cast<std::int16_t>(a - mul_lo(t, static_cast<std::int16_t>(kQ)));
 }
 
 // Canonical representative in [0, q) of a centred one.
@@ -102,10 +116,18 @@ void unpack(std::uint16_t* out, const std::uint8_t* in) {
   }
 }
 
+// round(2^d x / q) = floor((2^d x + q/2) / q); the division by q is a multiply and shift, exact for
+// every numerator below 2^23 (checked exhaustively in the tests), and never a divide instruction.
+inline std::uint16_t compress_inline(std::uint16_t x, int d) {
+  const std::uint64_t num = (static_cast<std::uint64_t>(x) << d) + kQ / 2;
+  const std::uint64_t quotient = (num * 20642679u) >> 36;
+  return static_cast<std::uint16_t>(quotient & ((1u << d) - 1));
+}
+
 template <int D>
 void compress_encode(std::uint8_t* out, const Poly& f) {
   std::uint16_t t[kN];
-  for (int i = 0; i < kN; ++i) t[i] = compress(to_canonical(barrett_reduce(f.c[i])), D);
+  for (int i = 0; i < kN; ++i) t[i] = compress_inline(to_canonical(barrett_reduce(f.c[i])), D);
   pack<D>(out, t);
 }
 
@@ -119,41 +141,58 @@ void decode_decompress(Poly& f, const std::uint8_t* in) {
 
 }  // namespace
 
-std::uint16_t compress(std::uint16_t x, int d) {
-  // round(2^d x / q) = floor((2^d x + q/2) / q); the division by q is a multiply and shift,
-  // exact for every numerator below 2^23 (checked exhaustively in the tests).
-  const std::uint64_t num = (static_cast<std::uint64_t>(x) << d) + kQ / 2;
-  const std::uint64_t quotient = (num * 20642679u) >> 36;
-  return static_cast<std::uint16_t>(quotient & ((1u << d) - 1));
+std::uint16_t compress(std::uint16_t x, int d) { return compress_inline(x, d); }
+
+namespace {
+
+// One layer of the NTT's butterflies with a fixed distance, so the compiler can vectorise it.
+template <int Len>
+void ntt_layer(Poly& f, int& k) {
+  for (int start = 0; start < kN; start += 2 * Len) {
+    const std::int16_t zeta = kZetas[k++];
+    for (int j = start; j < start + Len; ++j) {
+      const std::int16_t t = fqmul(zeta, f.c[j + Len]);
+      f.c[j + Len] = static_cast<std::int16_t>(f.c[j] - t);
+      f.c[j] = static_cast<std::int16_t>(f.c[j] + t);
+    }
+  }
 }
+
+template <int Len>
+void invntt_layer(Poly& f, int& k) {
+  for (int start = 0; start < kN; start += 2 * Len) {
+    const std::int16_t zeta = kZetas[k--];
+    for (int j = start; j < start + Len; ++j) {
+      const std::int16_t t = f.c[j];
+      f.c[j] = barrett_reduce(static_cast<std::int16_t>(t + f.c[j + Len]));
+      f.c[j + Len] = fqmul(zeta, static_cast<std::int16_t>(f.c[j + Len] - t));
+    }
+  }
+}
+
+}  // namespace
 
 void ntt(Poly& f) {
   int k = 1;
-  for (int len = 128; len >= 2; len >>= 1) {
-    for (int start = 0; start < kN; start += 2 * len) {
-      const std::int16_t zeta = kZetas[k++];
-      for (int j = start; j < start + len; ++j) {
-        const std::int16_t t = fqmul(zeta, f.c[j + len]);
-        f.c[j + len] = static_cast<std::int16_t>(f.c[j] - t);
-        f.c[j] = static_cast<std::int16_t>(f.c[j] + t);
-      }
-    }
-  }
+  ntt_layer<128>(f, k);
+  ntt_layer<64>(f, k);
+  ntt_layer<32>(f, k);
+  ntt_layer<16>(f, k);
+  ntt_layer<8>(f, k);
+  ntt_layer<4>(f, k);
+  ntt_layer<2>(f, k);
   reduce(f);
 }
 
 void invntt(Poly& f) {
   int k = 127;
-  for (int len = 2; len <= 128; len <<= 1) {
-    for (int start = 0; start < kN; start += 2 * len) {
-      const std::int16_t zeta = kZetas[k--];
-      for (int j = start; j < start + len; ++j) {
-        const std::int16_t t = f.c[j];
-        f.c[j] = barrett_reduce(static_cast<std::int16_t>(t + f.c[j + len]));
-        f.c[j + len] = fqmul(zeta, static_cast<std::int16_t>(f.c[j + len] - t));
-      }
-    }
-  }
+  invntt_layer<2>(f, k);
+  invntt_layer<4>(f, k);
+  invntt_layer<8>(f, k);
+  invntt_layer<16>(f, k);
+  invntt_layer<32>(f, k);
+  invntt_layer<64>(f, k);
+  invntt_layer<128>(f, k);
   for (auto& c : f.c) c = fqmul(c, kInvNttScale);
 }
 
@@ -247,27 +286,31 @@ void sample_cbd2(Poly& f, const std::uint8_t in[128]) {
 }
 
 void sample_ntt(Poly& f, const std::uint8_t seed[34]) {
-  // rho is public: rejection on it needs no constant-time care.
+  // rho is public, so rejection on it needs no constant-time care; the candidates are still
+  // written without a branch, for speed (acceptance is too random to predict).
   keccak::Shake128 xof;
   xof.absorb(seed, 34);
   xof.finish();
   std::uint8_t buf[3 * keccak::kShake128Rate];
-  xof.squeeze(buf, sizeof buf);
+  std::int16_t out[kN + 2];
   std::size_t have = sizeof buf;
-  std::size_t pos = 0;
+  xof.squeeze(buf, have);
   int n = 0;
   while (n < kN) {
-    if (pos + 3 > have) {
-      xof.squeeze(buf, keccak::kShake128Rate);
-      have = keccak::kShake128Rate;
-      pos = 0;
+    for (std::size_t pos = 0; pos + 3 <= have && n < kN; pos += 3) {
+      const int d1 = buf[pos] | (buf[pos + 1] & 0x0f) << 8;
+      const int d2 = buf[pos + 1] >> 4 | buf[pos + 2] << 4;
+      out[n] = static_cast<std::int16_t>(d1);
+      n += d1 < kQ;
+      out[n] = static_cast<std::int16_t>(d2);
+      n += d2 < kQ;  // a value past the 256th is dropped below
     }
-    const std::uint16_t d1 = static_cast<std::uint16_t>(buf[pos] | (buf[pos + 1] & 0x0f) << 8);
-    const std::uint16_t d2 = static_cast<std::uint16_t>(buf[pos + 1] >> 4 | buf[pos + 2] << 4);
-    pos += 3;
-    if (d1 < kQ) f.c[n++] = static_cast<std::int16_t>(d1);
-    if (d2 < kQ && n < kN) f.c[n++] = static_cast<std::int16_t>(d2);
+    if (n < kN) {
+      have = keccak::kShake128Rate;
+      xof.squeeze(buf, have);
+    }
   }
+  std::copy_n(out, kN, f.c);
 }
 
 }  // namespace veilbox::mlkem::detail
