@@ -63,7 +63,8 @@ nlohmann::ordered_json to_json(const CpsCardRaw& card);
 // that is neither a string nor null). Runs `read_card` on `rt`'s blocking pool and calls `done`
 // once, on that pool's thread, with the JSON form or the error code. If the worker ends without
 // a result (it threw, or the run time shut down before running it) `done` gets
-// "lecture-impossible". The PIN is taken as by `read_card` (the argument is wiped at once).
+// "lecture-impossible" (in the latter case on the thread that destroys the run time).
+// The value converts to nlohmann::json as it is, which sorts the keys. The PIN is taken as by `read_card` (the argument is wiped at once).
 // Returns at once; may be called from any thread.
 // `module` is for tests only, as for `read_card`.
 using Reply = std::function<void(support::Result<nlohmann::ordered_json>)>;
