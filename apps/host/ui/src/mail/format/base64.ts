@@ -87,12 +87,14 @@ export function base64DecodeLenient(text: string): Uint8Array {
  */
 export function strictBase64Size(text: string): number {
   if (text.length % 4 !== 0) return -1;
-  if (!/^[A-Za-z0-9+/]*={0,2}$/.test(text)) return -1;
+  // A negated class finds a stray character much faster than an anchored pattern on long bodies.
+  if (/[^A-Za-z0-9+/=]/.test(text)) return -1;
+  const eq = text.indexOf('=');
   let pad = 0;
-  if (text.endsWith('==')) pad = 2;
-  else if (text.endsWith('=')) pad = 1;
-  if (pad > 0) {
-    const last = VALUES[text.charCodeAt(text.length - pad - 1)]!;
+  if (eq >= 0) {
+    pad = text.length - eq;
+    if (pad > 2 || (pad === 2 && text[eq + 1] !== '=')) return -1;
+    const last = VALUES[text.charCodeAt(eq - 1)]!;
     if (pad === 2 && (last & 0x0f) !== 0) return -1;
     if (pad === 1 && (last & 0x03) !== 0) return -1;
   }

@@ -59,23 +59,21 @@ export function readMbox(input: string | Uint8Array): MboxMessage[] {
   if (input.length > MBOX_MAX_BYTES) return [];
   const text = rawText(input);
   const out: MboxMessage[] = [];
-  const all = text.split('\n');
-  for (let i = 0; i < all.length; i++) {
-    const l = all[i]!;
-    if (l.endsWith('\r')) all[i] = l.slice(0, -1);
-  }
-  if (!text.startsWith('From ')) {
-    finish(all, out);
-    return out;
-  }
-  let current: string[] | null = null;
-  for (const line of all) {
-    if (line.startsWith('From ')) {
+  const separated = text.startsWith('From ');
+  let current: string[] | null = separated ? null : [];
+  // Line by line with indexOf, so that only the current message's lines are held at once.
+  for (let start = 0; start <= text.length; ) {
+    let end = text.indexOf('\n', start);
+    if (end < 0) end = text.length;
+    let line = text.slice(start, end);
+    if (line.endsWith('\r')) line = line.slice(0, -1);
+    start = end + 1;
+    if (separated && line.startsWith('From ')) {
       if (current !== null) finish(current, out);
       current = [];
-      continue;
+    } else if (current !== null) {
+      current.push(separated && /^>+From /.test(line) ? line.slice(1) : line);
     }
-    current!.push(/^>+From /.test(line) ? line.slice(1) : line);
   }
   if (current !== null) finish(current, out);
   return out;
