@@ -23,33 +23,40 @@ void append(Bytes& out, const std::array<std::uint8_t, N>& a) {
 
 }  // namespace
 
-std::array<std::uint8_t, kPublicKeyBytes> PublicKey::to_bytes() const {
-  std::array<std::uint8_t, kPublicKeyBytes> out{};
-  std::copy(x25519.begin(), x25519.end(), out.begin());
-  std::copy(mlkem.begin(), mlkem.end(), out.begin() + kX25519Bytes);
+namespace {
+
+// The byte forms are two fixed fields back to back.
+template <std::size_t A, std::size_t B>
+std::array<std::uint8_t, A + B> join(const std::array<std::uint8_t, A>& a, const std::array<std::uint8_t, B>& b) {
+  std::array<std::uint8_t, A + B> out{};
+  std::copy(a.begin(), a.end(), out.begin());
+  std::copy(b.begin(), b.end(), out.begin() + A);
   return out;
 }
 
+template <std::size_t A, std::size_t B>
+bool split(ByteView bytes, std::array<std::uint8_t, A>& a, std::array<std::uint8_t, B>& b) {
+  if (bytes.size() != A + B) return false;
+  std::copy_n(bytes.begin(), A, a.begin());
+  std::copy_n(bytes.begin() + A, B, b.begin());
+  return true;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kPublicKeyBytes> PublicKey::to_bytes() const { return join(x25519, mlkem); }
+
 Result<PublicKey, Error> PublicKey::from_bytes(ByteView bytes) {
-  if (bytes.size() != kPublicKeyBytes) return Error::BadLength;
   PublicKey pk;
-  std::copy_n(bytes.begin(), kX25519Bytes, pk.x25519.begin());
-  std::copy_n(bytes.begin() + kX25519Bytes, kMlkemEncapsulationKeyBytes, pk.mlkem.begin());
+  if (!split(bytes, pk.x25519, pk.mlkem)) return Error::BadLength;
   return pk;
 }
 
-std::array<std::uint8_t, kEncapsulationBytes> Encapsulation::to_bytes() const {
-  std::array<std::uint8_t, kEncapsulationBytes> out{};
-  std::copy(ephemeral.begin(), ephemeral.end(), out.begin());
-  std::copy(ciphertext.begin(), ciphertext.end(), out.begin() + kX25519Bytes);
-  return out;
-}
+std::array<std::uint8_t, kEncapsulationBytes> Encapsulation::to_bytes() const { return join(ephemeral, ciphertext); }
 
 Result<Encapsulation, Error> Encapsulation::from_bytes(ByteView bytes) {
-  if (bytes.size() != kEncapsulationBytes) return Error::BadLength;
   Encapsulation e;
-  std::copy_n(bytes.begin(), kX25519Bytes, e.ephemeral.begin());
-  std::copy_n(bytes.begin() + kX25519Bytes, kMlkemCiphertextBytes, e.ciphertext.begin());
+  if (!split(bytes, e.ephemeral, e.ciphertext)) return Error::BadLength;
   return e;
 }
 

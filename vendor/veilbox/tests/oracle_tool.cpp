@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test_util.hpp"
 #include "veilbox/mlkem.hpp"
 #include "veilbox/testing.hpp"
 
@@ -13,22 +14,11 @@ namespace {
 
 using veilbox::Bytes;
 
-Bytes unhex(const std::string& s) {
-  Bytes out;
-  if (s == "-") return out;
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-  return out;
-}
+Bytes unhex(const std::string& s) { return s == "-" ? Bytes{} : veilbox::test::from_hex(s); }
 
 template <class R>
 std::string hex(const R& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (std::uint8_t b : bytes) {
-    s.push_back(digits[b >> 4]);
-    s.push_back(digits[b & 15]);
-  }
+  const std::string s = veilbox::test::to_hex(bytes);
   return s.empty() ? "-" : s;
 }
 
