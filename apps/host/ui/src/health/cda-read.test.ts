@@ -75,6 +75,8 @@ describe('readCdaBody', () => {
   it.each([
     ['<nonXMLBody><text mediaType="application/pdf" representation="B64">JVBE\n Rg==</text></nonXMLBody>', { kind: 'document', mediaType: 'application/pdf', bytes: new Uint8Array([0x25, 0x50, 0x44, 0x46]) }],
     ['<nonXMLBody><text representation="b64">JVBERg=</text></nonXMLBody>', null],
+    ['<nonXMLBody><text representation="B64">QR==</text></nonXMLBody>', { kind: 'document', mediaType: 'application/octet-stream', bytes: new Uint8Array([0x41]) }],
+    ['<nonXMLBody><text representation="B64">QU=D</text></nonXMLBody>', null],
     ['<nonXMLBody><text>  Texte &amp;\n libre </text></nonXMLBody>', { kind: 'text', text: 'Texte & libre' }],
     [
       '<structuredBody><component><section><title>Motif</title><text><paragraph>Douleur</paragraph><paragraph>aiguë</paragraph></text></section></component>' +
@@ -123,5 +125,16 @@ sys.stdout.buffer.write(b.getvalue())
     expect(docs.map((d) => d.path)).toEqual(['IHE_XDM/SUBSET01/DOC0001.XML', 'IHE_XDM/SUBSET01/doc2.xml']);
     expect(docs[0]!.metadata.title).toBe('Compte rendu \ufffd <final>');
     expect(docs[0]!.body).toEqual({ kind: 'document', mediaType: 'text/plain', bytes: new TextEncoder().encode('Bonjour') });
+  });
+});
+
+describe('embedded body limit', () => {
+  it.each([
+    [8_388_608, true],
+    [8_388_609, false],
+  ])('%d bytes → read: %s', (size, read) => {
+    const b64 = Buffer.alloc(size, 1).toString('base64');
+    const body = readCdaBody(`<ClinicalDocument><component><nonXMLBody><text representation="B64">${b64}</text></nonXMLBody></component></ClinicalDocument>`);
+    expect(body === null ? null : body.kind === 'document' ? body.bytes.length : -1).toBe(read ? size : null);
   });
 });

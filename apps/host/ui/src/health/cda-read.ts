@@ -1,7 +1,7 @@
 // Reading a CDA header into the metadata record, and its body. Never throws: a missing element
 // or attribute only leaves its field out.
 
-import { base64DecodeLenient, strictBase64Size } from '../mail/format/index.js';
+import { base64DecodeLenient } from '../mail/format/index.js';
 import {
   attribute,
   cdaDate,
@@ -156,8 +156,11 @@ export function readCdaBody(text: string): HealthDocumentBody | null {
     const representation = attribute(t.openTag, 'representation') ?? 'TXT';
     if (representation.toUpperCase() === 'B64') {
       const b64 = t.content.replace(/\s+/g, '');
-      const size = strictBase64Size(b64);
-      if (size < 0 || size > MAX_EMBEDDED_BODY_BYTES) return null;
+      // Valid: the standard alphabet in groups of four with up to two "=" at the end. Unused
+      // padding bits are not held against a producer: decoders ignore them.
+      if (b64.length % 4 !== 0 || /[^A-Za-z0-9+/=]/.test(b64) || !/^[^=]*={0,2}$/.test(b64)) return null;
+      const size = (b64.length / 4) * 3 - (b64.length - b64.replace(/=+$/, '').length);
+      if (size > MAX_EMBEDDED_BODY_BYTES) return null;
       return { kind: 'document', mediaType, bytes: base64DecodeLenient(b64) };
     }
     const plain = cleanText(t.content);
