@@ -47,7 +47,7 @@ describe('messages we build, read by Python', () => {
     const pdf = Uint8Array.from({ length: 5000 }, (_, i) => (i * 7) & 0xff);
     const raw = buildMessage({
       from: '"Dr. Émile Martin" <emile@example.org>',
-      to: ['bob@example.org', 'Carole <carole@example.net>'],
+      to: ['bob@example.org', 'Carole <carole@example.net>', 'Jérôme Lefèvre-Dupré de la Roche-Guyon <jerome@example.fr>'],
       subject,
       date: new Date(Date.UTC(2026, 11, 19, 3, 4, 5)),
       messageId: '<id1@example.org>',
@@ -60,11 +60,12 @@ describe('messages we build, read by Python', () => {
         { filename: 'logo.png', mimeType: 'image/png', content: utf8Encode('png'), contentId: 'logo@x', inline: true },
       ],
     });
+    expect(/^[\x00-\x7f]*$/.test(raw)).toBe(true);
     const py = pythonJson<PyMessage>(READ_BACK, raw);
     expect(py.defects).toEqual([]);
     expect(py.headers['Subject']).toBe(subject);
     expect(py.headers['From']).toBe('"Dr. Émile Martin" <emile@example.org>');
-    expect(py.headers['To']).toBe('bob@example.org, Carole <carole@example.net>');
+    expect(py.headers['To']).toBe('bob@example.org, Carole <carole@example.net>, Jérôme Lefèvre-Dupré de la Roche-Guyon <jerome@example.fr>');
     expect(py.headers['References']).toBe('<root@example.org> <prev@example.org>');
     expect(py.headers['Date']).toBe('Sat, 19 Dec 2026 03:04:05 +0000');
     expect(py.type).toBe('multipart/mixed');

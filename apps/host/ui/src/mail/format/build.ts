@@ -1,6 +1,7 @@
 // Writing headers and MIME bodies.
 
 import { base64Encode, wrapBase64 } from './base64.js';
+import { displayForm, splitAddress } from './addresses.js';
 import { utf8Encode } from './bytes.js';
 
 /** Header text cleaning: line breaks become one blank, other controls (not tab) go, trimmed. */
@@ -37,6 +38,11 @@ export function encodeSubject(subject: string): string {
   if (/^[\x20-\x7e\t]*$/.test(clean) && !clean.split(/[ \t]+/).some((w) => w.length > 76)) {
     return foldHeader(clean);
   }
+  return utf8EncodedWords(clean).join('\r\n ');
+}
+
+// UTF-8 "B" encoded words of at most 45 bytes each, never splitting a character.
+function utf8EncodedWords(text: string): string[] {
   const words: string[] = [];
   let chunk: number[] = [];
   const flush = (): void => {
@@ -44,13 +50,24 @@ export function encodeSubject(subject: string): string {
     words.push(`=?UTF-8?B?${base64Encode(Uint8Array.from(chunk))}?=`);
     chunk = [];
   };
-  for (const ch of clean) {
+  for (const ch of text) {
     const bytes = utf8Encode(ch);
     if (chunk.length + bytes.length > 45) flush();
     chunk.push(...bytes);
   }
   flush();
-  return words.join('\r\n ');
+  return words;
+}
+
+/**
+ * One address for an address header, in ASCII: a display name outside ASCII becomes encoded
+ * words, other names keep their display form. Line breaks are removed.
+ */
+export function encodeAddress(text: string): string {
+  const { address, name } = splitAddress(cleanHeaderText(text));
+  if (name === undefined) return address;
+  if (/^[\x20-\x7e]*$/.test(name)) return displayForm(name, address);
+  return `${utf8EncodedWords(name).join(' ')} <${address}>`;
 }
 
 function percentEncodeUtf8(value: string): string {
@@ -188,15 +205,15 @@ function textPart(type: string, text: string): MultipartPart {
 }
 
 /**
- * Builds a MIME message with CR LF line ends: UTF-8 text (and HTML) parts in Base64, attachments
+ * Builds a MIME message in ASCII with CR LF line ends: UTF-8 text (and HTML) parts in Base64, attachments
  * in Base64 lines of 76 with RFC 2231 file names. Every header value is cleaned of CR and LF.
  */
 export function buildMessage(m: MessageToBuild): string {
   const headers = [
-    headerLine('From', m.from),
-    headerLine('To', foldHeader(m.to.join(', '))),
+    headerLine('From', encodeAddress(m.from)),
+    headerLine('To', foldHeader(m.to.map(encodeAddress).join(', '))),
   ];
-  if (m.cc !== undefined && m.cc.length > 0) headers.push(headerLine('Cc', foldHeader(m.cc.join(', '))));
+  if (m.cc !== undefined && m.cc.length > 0) headers.push(headerLine('Cc', foldHeader(m.cc.map(encodeAddress).join(', '))));
   headers.push(headerLine('Subject', encodeSubject(m.subject)));
   headers.push(headerLine('Date', m.date.toUTCString()));
   headers.push(headerLine('Message-ID', m.messageId));

@@ -28,7 +28,9 @@ export { INLINE_IMAGE_BUDGET_BYTES, inlineCidImages } from './inline-images.js';
 export {
   buildMessage,
   buildMultipart,
+  cleanBoundary,
   cleanHeaderText,
+  encodeAddress,
   encodeParameter,
   encodeSubject,
   foldHeader,
