@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "agent/agent.hpp"
 
@@ -71,10 +72,78 @@ support::Status write_request(AgentState& st, const std::string& line, Clock::ti
   return {};
 }
 
-void forget(PendingCalls& pending, std::uint64_t n, const std::shared_ptr<Slot>& slot) {
+void forget(PendingCalls& pending, std::uint64_t n, const std::shared_ptr<Call>& call) {
   std::lock_guard lock(pending.m);
   const auto it = pending.slots.find(n);
-  if (it != pending.slots.end() && it->second == slot) pending.slots.erase(it);
+  if (it != pending.slots.end() && it->second == call) pending.slots.erase(it);
+}
+
+std::int64_t ticks(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Lowers `sweep_at` to `at`; true when this call did it (and must arm the timer).
+bool lower_sweep(PendingCalls& pending, std::int64_t at) {
+  std::int64_t current = pending.sweep_at.load();
+  while (at < current) {
+    if (pending.sweep_at.compare_exchange_weak(current, at)) return true;
+  }
+  return false;
+}
+
+// Fails the calls whose deadline has passed and arms the next sweep for the earliest remaining
+// one. A timer per call would cost a timer operation per call; with one limit for all calls the
+// deadlines only grow, so this fires about once per limit.
+void sweep(const std::shared_ptr<PendingCalls>& pending, runtime::Runtime& rt, std::int64_t target);
+
+void arm(const std::shared_ptr<PendingCalls>& pending, runtime::Runtime& rt, std::int64_t at) {
+  const auto delay = std::chrono::nanoseconds(at - ticks(Clock::now()));
+  rt.after(delay, [pending, &rt, at] { sweep(pending, rt, at); });
+}
+
+void sweep(const std::shared_ptr<PendingCalls>& pending, runtime::Runtime& rt, std::int64_t target) {
+  std::vector<std::shared_ptr<Call>> expired;
+  std::int64_t next = kNoDeadline;
+  {
+    std::lock_guard lock(pending->m);
+    std::int64_t armed = target;
+    pending->sweep_at.compare_exchange_strong(armed, kNoDeadline);
+    const std::int64_t now = ticks(Clock::now());
+    for (auto it = pending->slots.begin(); it != pending->slots.end();) {
+      const std::int64_t deadline = it->second->deadline.load();
+      if (deadline <= now) {
+        expired.push_back(std::move(it->second));
+        it = pending->slots.erase(it);
+      } else {
+        next = std::min(next, deadline);
+        ++it;
+      }
+    }
+  }
+  for (const auto& call : expired) call->fulfil(support::fail(texte::kDelai));
+  if (next != kNoDeadline && lower_sweep(*pending, next)) arm(pending, rt, next);
+}
+
+void run_ready(const std::shared_ptr<Completions>& completions) {
+  std::vector<std::pair<Completion, Outcome>> batch;
+  {
+    std::lock_guard lock(completions->m);
+    batch.swap(completions->ready);
+    completions->scheduled = false;
+  }
+  // What arrives meanwhile goes to another task, so a slow completion holds up only its batch.
+  for (auto& [done, outcome] : batch) done(std::move(outcome));
+}
+
+void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& completions, Completion done,
+               Outcome outcome) {
+  bool post;
+  {
+    std::lock_guard lock(completions->m);
+    completions->ready.emplace_back(std::move(done), std::move(outcome));
+    post = !std::exchange(completions->scheduled, true);
+  }
+  if (post) rt.spawn([completions] { run_ready(completions); });
 }
 
 }  // namespace
@@ -83,8 +152,8 @@ void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, c
                 Completion done, CallOptions options) {
   const auto started = Clock::now();
   // The completion always runs on a worker, never on the reader thread nor inside this call.
-  auto deliver = [&rt, done = std::move(done)](Outcome outcome) {
-    rt.spawn([done, o = std::move(outcome)]() mutable { done(std::move(o)); });
+  auto deliver = [&rt, completions = st.completions, done = std::move(done)](Outcome outcome) {
+    hand_over(rt, completions, done, std::move(outcome));
   };
   if (!st.running->load()) {
     deliver(st.start_error.empty() ? support::fail(texte::kArrete)
@@ -92,12 +161,11 @@ void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, c
     return;
   }
   const std::uint64_t n = st.next_id.fetch_add(1);
-  auto slot = Slot::make();
-  std::shared_ptr<Slot> replaced;
+  auto slot = std::make_shared<Call>();
+  std::shared_ptr<Call> replaced;
   {
     std::lock_guard lock(st.pending->m);
-    auto& filed = st.pending->slots[n];
-    replaced = std::exchange(filed, slot);
+    replaced = std::exchange(st.pending->slots[n], slot);
   }
   if (replaced) replaced->fulfil(support::fail(texte::kArrete));
   // The reader may have drained the table between the first check and the filing: a slot filed
@@ -116,14 +184,11 @@ void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, c
     return;
   }
 
-  auto timer = rt.after(options.limit, [pending = st.pending, n, slot] {
-    forget(*pending, n, slot);
-    slot->fulfil(support::fail(texte::kDelai));
-  });
-  slot->on_ready([timer, deliver = std::move(deliver)](Outcome outcome) mutable {
-    timer.cancel();
-    deliver(std::move(outcome));
-  });
+  // The limit counts from the end of the write. Without the table's lock: the sweep reads it.
+  const std::int64_t deadline = ticks(Clock::now() + options.limit);
+  slot->deadline.store(deadline);
+  if (lower_sweep(*st.pending, deadline)) arm(st.pending, rt, deadline);
+  slot->on_ready(std::move(deliver));
 }
 
 std::optional<Outcome> call_wait(AgentState& state, runtime::Runtime& rt, std::string_view method,

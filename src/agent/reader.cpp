@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "diagnostic_log/diagnostic_log.hpp"
 #include "diagnostic_log/utf8.hpp"
@@ -14,14 +15,19 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-void deliver(PendingCalls& pending, Reply& reply) {
+// Completes the calls answered in one read, under one hold of the table.
+void deliver(PendingCalls& pending, std::vector<Reply>& replies) {
+  if (replies.empty()) return;
   std::lock_guard lock(pending.m);
-  const auto it = pending.slots.find(reply.id);
-  // Nobody waits on this number (abandoned, timed out or never asked): the reply is dropped.
-  if (it == pending.slots.end()) return;
-  const auto slot = std::move(it->second);
-  pending.slots.erase(it);
-  slot->fulfil(std::move(reply.outcome));
+  for (Reply& reply : replies) {
+    const auto it = pending.slots.find(reply.id);
+    // Nobody waits on this number (abandoned, timed out or never asked): the reply is dropped.
+    if (it == pending.slots.end()) continue;
+    const auto call = std::move(it->second);
+    pending.slots.erase(it);
+    call->fulfil(std::move(reply.outcome));
+  }
+  replies.clear();
 }
 
 void relay(const EventSink& on_event, const nlohmann::json& line) {
@@ -34,12 +40,12 @@ void relay(const EventSink& on_event, const nlohmann::json& line) {
 }
 
 // False when the line ends the reading (it is not UTF-8 text).
-bool handle_line(std::string_view line, PendingCalls& pending, const EventSink& on_event) {
+bool handle_line(std::string_view line, std::vector<Reply>& replies, const EventSink& on_event) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!diagnostic_log::valid_utf8(line)) return false;
   AgentLine decoded = decode_line(line);
   if (auto* reply = std::get_if<Reply>(&decoded)) {
-    deliver(pending, *reply);
+    replies.push_back(std::move(*reply));
   } else if (auto* event = std::get_if<Event>(&decoded)) {
     relay(on_event, event->line);
   }
@@ -50,47 +56,49 @@ bool handle_line(std::string_view line, PendingCalls& pending, const EventSink& 
 
 void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::shared_ptr<std::atomic<bool>> running,
                        EventSink on_event, std::optional<std::filesystem::path> log_path) {
-  // Big reads into one growing buffer; each byte is scanned for a line feed only once, so a line
-  // of any length costs linear time.
-  std::string buf;
-  std::size_t line_start = 0;
-  std::size_t scanned = 0;
+  // Lines are taken straight from each read; only a line cut by the end of a read is copied, and
+  // every byte is scanned for a line feed once, so a line of any length costs linear time.
+  std::vector<char> chunk(kReadChunk);
+  std::string partial;
+  std::vector<Reply> replies;
   bool reading = true;
   while (reading) {
-    if (line_start > 0 && line_start == buf.size()) {
-      buf.clear();
-      line_start = scanned = 0;
-    } else if (line_start > kReadChunk && line_start * 2 > buf.size()) {
-      buf.erase(0, line_start);
-      scanned -= line_start;
-      line_start = 0;
-    }
-    const std::size_t old = buf.size();
-    buf.resize(old + kReadChunk);
     ssize_t n;
     do {
-      n = ::read(fd, buf.data() + old, kReadChunk);
+      n = ::read(fd, chunk.data(), chunk.size());
     } while (n < 0 && errno == EINTR);
-    buf.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    if (n == 0 && line_start < buf.size()) {
+    if (n == 0 && !partial.empty()) {
       // The last line of the output, without its line feed.
-      (void)handle_line(std::string_view(buf).substr(line_start), *pending, on_event);
+      (void)handle_line(partial, replies, on_event);
     }
     if (n <= 0) break;
-    while (scanned < buf.size()) {
-      const void* hit = std::memchr(buf.data() + scanned, '\n', buf.size() - scanned);
+    const std::string_view data(chunk.data(), static_cast<std::size_t>(n));
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+      const void* hit = std::memchr(data.data() + pos, '\n', data.size() - pos);
       if (!hit) {
-        scanned = buf.size();
+        partial.append(data.substr(pos));
         break;
       }
-      const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - buf.data());
-      if (!handle_line(std::string_view(buf).substr(line_start, nl - line_start), *pending, on_event)) {
+      const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+      bool ok;
+      if (partial.empty()) {
+        ok = handle_line(data.substr(pos, nl - pos), replies, on_event);
+      } else {
+        partial.append(data.substr(pos, nl - pos));
+        ok = handle_line(partial, replies, on_event);
+        partial.clear();
+        if (partial.capacity() > 4 * kReadChunk) partial.shrink_to_fit();
+      }
+      pos = nl + 1;
+      if (!ok) {
         reading = false;
         break;
       }
-      line_start = scanned = nl + 1;
     }
+    deliver(*pending, replies);
   }
+  deliver(*pending, replies);
   ::close(fd);
   running->store(false);
 
@@ -102,7 +110,7 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
   diagnostic_log::append(log_path, "[coque] l'agent local s'est arrêté (flux de réponses fermé) — " +
                                        std::to_string(waiting) + " appel(s) en attente échouent");
   std::lock_guard lock(pending->m);
-  for (auto& [id, slot] : pending->slots) slot->fulfil(support::fail(texte::kArrete));
+  for (auto& [id, call] : pending->slots) call->fulfil(support::fail(texte::kArrete));
   pending->slots.clear();
 }
 

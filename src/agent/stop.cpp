@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <cstdio>
 #include <thread>
 
 #include "agent/agent.hpp"
@@ -27,9 +27,10 @@ pid_t wait_blocking(pid_t pid) {
 
 // "/bin/kill -KILL -- -<pgid>", waited for; its outcome does not matter.
 void kill_group(pid_t pgid) {
-  std::string group = "-" + std::to_string(pgid);
-  char* argv[] = {const_cast<char*>("/bin/kill"), const_cast<char*>("-KILL"), const_cast<char*>("--"),
-                  group.data(), nullptr};
+  char group[32];
+  std::snprintf(group, sizeof group, "-%lld", static_cast<long long>(pgid));
+  char* argv[] = {const_cast<char*>("/bin/kill"), const_cast<char*>("-KILL"), const_cast<char*>("--"), group,
+                  nullptr};
   pid_t killer = 0;
   if (::posix_spawn(&killer, "/bin/kill", nullptr, nullptr, argv, environ) == 0) wait_blocking(killer);
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,10 +37,29 @@ using Slot = runtime::OneShot<Outcome>;
 // to the framework's emit to every web view (a JSON serializer, never script text).
 using EventSink = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-// Calls waiting for an answer, shared with the reader thread.
+// A call waiting for its answer: its reply slot, and its deadline (steady-clock nanoseconds) once
+// its request is written.
+inline constexpr std::int64_t kNoDeadline = INT64_MAX;
+struct Call : Slot {
+  std::atomic<std::int64_t> deadline{kNoDeadline};
+};
+
+// Calls waiting for an answer, shared with the reader thread. One run-time timer at a time sweeps
+// out the calls past their deadline, armed for the earliest one (`sweep_at`).
 struct PendingCalls {
   std::mutex m;
-  std::unordered_map<std::uint64_t, std::shared_ptr<Slot>> slots;
+  std::unordered_map<std::uint64_t, std::shared_ptr<Call>> slots;
+  std::atomic<std::int64_t> sweep_at{kNoDeadline};
+};
+
+using Completion = std::function<void(Outcome)>;
+
+// Completions waiting to run on the run time. They are handed over in batches: one run-time task
+// per batch rather than one per call, which keeps a busy agent from waking a worker per reply.
+struct Completions {
+  std::mutex m;
+  std::vector<std::pair<Completion, Outcome>> ready;
+  bool scheduled = false;
 };
 
 // Managed state, one per process, built by `start`. Use it only through the functions below; the
@@ -52,6 +74,7 @@ struct AgentState {
   std::string start_error;             // empty when the agent started
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PendingCalls> pending = std::make_shared<PendingCalls>();
+  std::shared_ptr<Completions> completions = std::make_shared<Completions>();
   std::atomic<std::uint64_t> next_id{1};
 };
 
@@ -87,15 +110,14 @@ struct CallOptions {
   std::optional<std::chrono::steady_clock::duration> write_limit;
 };
 
-using Completion = std::function<void(Outcome)>;
-
 // Asks the agent `method` with `params`. `done` runs exactly once, on a worker thread of `rt`, with
 // the agent's result (null when the reply has none) or a French error text:
 //   "agent local indisponible : <start error>", "agent local arrêté",
 //   "écriture vers l'agent local impossible : <reason>", "délai dépassé en attendant l'agent local",
 //   or the agent's own error message ("erreur de l'agent local" when it gives none).
 // Any thread. The request is written on the calling thread and may block it while the agent's
-// input is full, for at most the write limit. `rt` must outlive the call.
+// input is full, for at most the write limit. `rt` must outlive the call; all calls to one agent
+// use the same run time.
 void agent_call(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options = {});
 

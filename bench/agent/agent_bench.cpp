@@ -1,0 +1,172 @@
+// Round trip and throughput of agent calls against an echo agent that answers at once, beside a
+// bare pipe ping-pong with lines of the same size measured in the same run.
+//   agent_bench <echo_agent> [--quick] [--size BYTES] [--in-flight N]
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "agent/agent.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double seconds;
+  int calls;
+  double us_per_call() const { return seconds * 1e6 / calls; }
+  double calls_per_s() const { return calls / seconds; }
+};
+
+// Bare pipes: one thread writes request lines keeping `in_flight` outstanding, another reads the
+// answer lines. No JSON, no table, no time limit.
+Figures bare_pipe(const char* echo, int in_flight, int calls) {
+  int to[2], from[2];
+  if (::pipe2(to, O_CLOEXEC) != 0 || ::pipe2(from, O_CLOEXEC) != 0) std::abort();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, to[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, from[1], 1);
+  char* argv[] = {const_cast<char*>(echo), const_cast<char*>("raw"), nullptr};
+  pid_t pid;
+  if (::posix_spawn(&pid, echo, &fa, nullptr, argv, environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(to[0]);
+  ::close(from[1]);
+
+  const std::string request = "{\"id\":123456,\"method\":\"echo\",\"params\":{\"dossier\":\"INBOX\",\"limite\":50}}\n";
+  std::atomic<int> answered{0};
+  const auto t0 = Clock::now();
+  std::thread writer([&] {
+    for (int sent = 0; sent < calls; ++sent) {
+      for (int a = answered.load(); sent - a >= in_flight; a = answered.load()) answered.wait(a);
+      std::string_view rest = request;
+      while (!rest.empty()) {
+        const ssize_t n = ::write(to[1], rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) std::abort();
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
+  });
+  std::string buf;
+  std::size_t scanned = 0;
+  char chunk[1 << 16];
+  while (answered.load() < calls) {
+    const ssize_t n = ::read(from[0], chunk, sizeof chunk);
+    if (n <= 0) std::abort();
+    buf.append(chunk, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (;;) {
+      const void* hit = std::memchr(buf.data() + scanned, '\n', buf.size() - scanned);
+      if (!hit) break;
+      start = scanned = static_cast<std::size_t>(static_cast<const char*>(hit) - buf.data()) + 1;
+      answered.fetch_add(1);
+      answered.notify_one();
+    }
+    buf.erase(0, start);
+    scanned -= start;
+  }
+  const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  writer.join();
+  ::close(to[1]);
+  ::close(from[0]);
+  ::waitpid(pid, nullptr, 0);
+  return {secs, calls};
+}
+
+// The bridge: agent_call from the completions themselves, keeping `in_flight` calls outstanding.
+Figures bridge(runtime::Runtime& rt, int in_flight, int calls) {
+  auto state = agent::start({.resource_dir = std::filesystem::path("/"),
+                             .data_dir = std::filesystem::path("/tmp"),
+                             .log_path = std::nullopt,
+                             .app_version = "bench",
+                             .on_event = nullptr});
+  if (!state->start_error.empty()) {
+    std::fprintf(stderr, "%s\n", state->start_error.c_str());
+    std::exit(1);
+  }
+  const nlohmann::json params = {{"dossier", "INBOX"}, {"limite", 50}};
+  std::atomic<int> issued{0}, done{0}, failed{0};
+  std::function<void()> next = [&] {
+    if (issued.fetch_add(1) >= calls) return;
+    agent::agent_call(*state, rt, "echo", params, [&](agent::Outcome r) {
+      if (!r.ok()) failed.fetch_add(1);
+      next();
+      if (done.fetch_add(1) + 1 == calls) done.notify_one();
+    });
+  };
+  const auto t0 = Clock::now();
+  for (int i = 0; i < in_flight; ++i) next();
+  for (int d = done.load(); d < calls; d = done.load()) done.wait(d);
+  const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  agent::stop(state.get());
+  if (failed.load() > 0) {
+    std::fprintf(stderr, "%d appels en échec\n", failed.load());
+    std::exit(1);
+  }
+  return {secs, calls};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <echo_agent> [--quick]\n", argv[0]);
+    return 2;
+  }
+  bool quick = false;
+  long only_size = -1, only_in_flight = -1;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick") quick = true;
+    if (a == "--size" && i + 1 < argc) only_size = std::atol(argv[++i]);
+    if (a == "--in-flight" && i + 1 < argc) only_in_flight = std::atol(argv[++i]);
+  }
+  const char* echo = argv[1];
+  ::setenv("QUILLANE_NODE_BIN", echo, 1);
+  ::setenv("QUILLANE_AGENT_ENTRY", "bridge", 1);
+  const char* workers = std::getenv("BENCH_WORKERS");
+  runtime::Runtime rt(workers ? static_cast<unsigned>(std::atoi(workers)) : 0);
+
+  struct Size {
+    const char* name;
+    std::size_t bytes;
+    int calls;
+  } sizes[] = {{"100 o", 100, quick ? 200 : 200'000}, {"1 Kio", 1024, quick ? 200 : 100'000},
+               {"1 Mio", 1 << 20, quick ? 8 : 600}};
+  std::printf("%-7s %9s %14s %14s %14s %14s %8s\n", "résultat", "en vol", "tube µs/appel", "pont µs/appel",
+              "tube appels/s", "pont appels/s", "rapport");
+  for (const Size& s : sizes) {
+    if (only_size >= 0 && static_cast<std::size_t>(only_size) != s.bytes) continue;
+    ::setenv("BENCH_RESULT_BYTES", std::to_string(s.bytes).c_str(), 1);
+    for (int in_flight : {1, 64, 1024}) {
+      if (quick && s.bytes > 4096 && in_flight > 64) continue;
+      if (only_in_flight >= 0 && only_in_flight != in_flight) continue;
+      const int calls = std::max(s.calls / (in_flight == 1 ? 4 : 1), 2 * in_flight);
+      // One short warm-up of each, then the measured runs.
+      (void)bare_pipe(echo, in_flight, std::min(calls, 200));
+      const Figures pipe = bare_pipe(echo, in_flight, calls);
+      (void)bridge(rt, in_flight, std::min(calls, 200));
+      const Figures br = bridge(rt, in_flight, calls);
+      std::printf("%-8s %9d %14.2f %14.2f %14.0f %14.0f %7.2fx\n", s.name, in_flight, pipe.us_per_call(),
+                  br.us_per_call(), pipe.calls_per_s(), br.calls_per_s(), br.us_per_call() / pipe.us_per_call());
+      std::fflush(stdout);
+    }
+  }
+  rt.shutdown();
+  return 0;
+}
