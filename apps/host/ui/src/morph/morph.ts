@@ -71,6 +71,14 @@ function morphNode(live: ChildNode, next: ChildNode): ChildNode {
 
 /** Morphs the children of `live` into those of `next` (`next` is consumed). Never fails. */
 export function morphChildren(live: ParentNode & Node, next: ParentNode & Node): void {
+  morphRange(live, live.firstChild, null, next);
+}
+
+/**
+ * Morphs the live children from `from` up to, not including, `until` (null: to the end) into the
+ * children of `next` (consumed). Nodes outside the stretch are not touched.
+ */
+export function morphRange(live: ParentNode & Node, from: ChildNode | null, until: ChildNode | null, next: ParentNode & Node): void {
   const incoming = Array.from(next.childNodes);
   let keyed: Map<string, ChildNode> | null = null;
   let wanted: Set<string> | null = null;
@@ -80,12 +88,13 @@ export function morphChildren(live: ParentNode & Node, next: ParentNode & Node):
   }
   if (wanted) {
     keyed = new Map();
-    for (let child = live.firstChild; child; child = child.nextSibling) {
+    for (let child = from; child && child !== until; child = child.nextSibling) {
       const key = keyOf(child);
       if (key !== null && wanted.has(key) && !keyed.has(key)) keyed.set(key, child);
     }
   }
-  let cursor: ChildNode | null = live.firstChild;
+  let cursor: ChildNode | null = from === until ? null : from;
+  const at = (): ChildNode | null => cursor ?? until;
   for (const child of incoming) {
     const key = keyOf(child);
     if (keyed) {
@@ -94,8 +103,8 @@ export function morphChildren(live: ParentNode & Node, next: ParentNode & Node):
       while (cursor) {
         const liveKey = keyOf(cursor);
         if (liveKey === null || keyed.get(liveKey) === cursor) break;
-        const gone = cursor;
-        cursor = cursor.nextSibling;
+        const gone: ChildNode = cursor;
+        cursor = gone.nextSibling === until ? null : gone.nextSibling;
         gone.remove();
       }
     }
@@ -104,17 +113,17 @@ export function morphChildren(live: ParentNode & Node, next: ParentNode & Node):
       const match = keyed.get(key);
       keyed.delete(key);
       if (!match) {
-        live.insertBefore(child, cursor);
+        live.insertBefore(child, at());
         continue;
       }
       if (match !== cursor && cursor && match === cursor.nextSibling) {
         // One row moved later: take it out now (it is put back at its turn) instead of moving
         // every row that follows it.
-        const displaced = cursor;
+        const displaced: ChildNode = cursor;
         cursor = match;
         displaced.remove();
       } else if (match !== cursor) {
-        live.insertBefore(match, cursor);
+        live.insertBefore(match, at());
       }
       target = match;
     } else if (keyed && target) {
@@ -126,14 +135,15 @@ export function morphChildren(live: ParentNode & Node, next: ParentNode & Node):
       }
     }
     if (!target) {
-      live.appendChild(child);
+      live.insertBefore(child, until);
       continue;
     }
-    cursor = morphNode(target, child).nextSibling;
+    const placed = morphNode(target, child);
+    cursor = placed.nextSibling === until ? null : placed.nextSibling;
   }
   while (cursor) {
-    const gone = cursor;
-    cursor = cursor.nextSibling;
+    const gone: ChildNode = cursor;
+    cursor = gone.nextSibling === until ? null : gone.nextSibling;
     gone.remove();
   }
 }

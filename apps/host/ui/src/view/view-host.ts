@@ -2,7 +2,7 @@ import type { EventRef } from '../core/contract';
 import { wrapElement, wrapEvent } from '../dom';
 import { safeQueryAll } from '../dom/selector';
 import type { SafeHtml } from '../html';
-import { morphInnerHtml } from '../morph';
+import { morphMarkup } from '../morph';
 import { keepFocus } from './focus-keeper';
 import { motionAllowed } from './motion';
 import { createRenderScheduler, type RenderScheduler } from './scheduler';
@@ -40,8 +40,11 @@ export interface ViewHost {
 }
 
 export interface ViewHostOptions {
-  /** Replaces the morph (the mail screen passes its own, which animates rows). */
-  readonly morph?: (container: Element, markup: string, motion: boolean) => void;
+  /**
+   * Replaces the morph (the mail screen passes its own, which animates rows). It gets the markup
+   * written last (null at first) beside the new one.
+   */
+  readonly morph?: (container: Element, previous: string | null, markup: string, motion: boolean) => void;
 }
 
 export function createViewHost(container: Element, options: ViewHostOptions = {}): ViewHost {
@@ -50,13 +53,14 @@ export function createViewHost(container: Element, options: ViewHostOptions = {}
   let draw: (() => void) | null = null;
   const undo: Array<() => void> = [];
   const scheduler: RenderScheduler = createRenderScheduler(() => draw?.(), doc, { leading: true });
-  const morph = options.morph ?? ((el: Element, markup: string) => morphInnerHtml(el, markup));
+  const morph = options.morph ?? ((el: Element, previous: string | null, markup: string) => morphMarkup(el, previous, markup));
 
   const write = (markup: string): void => {
     if (markup === last) return;
+    const previous = last;
     last = markup;
     const motion = motionAllowed(doc.defaultView);
-    keepFocus(container, () => morph(container, markup, motion));
+    keepFocus(container, () => morph(container, previous, markup, motion));
   };
 
   const listen = (target: EventTarget, type: string, fn: EventListener): (() => void) => {

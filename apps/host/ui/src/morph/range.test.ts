@@ -1,0 +1,75 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it } from 'vitest';
+import { morphInnerHtml } from './morph';
+import { morphChangedRows } from './range';
+import { balanced, commonPrefix, commonSuffix } from './strings';
+
+let root: HTMLElement;
+beforeEach(() => {
+  document.body.innerHTML = '<div id="app"></div>';
+  root = document.getElementById('app')!;
+});
+
+const list = (rows: Array<[string, string]>, head = 'Liste') =>
+  `<h2>${head}</h2><ul>${rows.map(([k, t]) => `<li data-key="${k}"><b>${t}</b></li>`).join('')}</ul><p>fin</p>`;
+
+const base: Array<[string, string]> = [['a', '1'], ['b', '2'], ['c', '3'], ['d', '4'], ['e', '5']];
+
+describe('strings', () => {
+  it('finds the common ends across chunk borders', () => {
+    const a = 'x'.repeat(9000) + 'A' + 'y'.repeat(5000);
+    const b = 'x'.repeat(9000) + 'BB' + 'y'.repeat(5000);
+    expect(commonPrefix(a, b)).toBe(9000);
+    expect(commonSuffix(a, b, 9000)).toBe(5000);
+    expect(commonSuffix('aaa', 'aaaa', 3)).toBe(0);
+  });
+  it.each([
+    ['<li><b>x</b><br><img src="y"></li>', true],
+    ['<li><b>x</li>', false],
+    ['<li>x', false],
+    ['<li><!-- c --></li>', false],
+  ])('balanced(%s) is %s', (markup, ok) => expect(balanced(markup)).toBe(ok));
+});
+
+describe('changed rows only', () => {
+  it.each([
+    ['one row changed', base.map(([k, t]): [string, string] => [k, k === 'c' ? 'trois' : t])],
+    ['one row inserted', [...base.slice(0, 2), ['x', 'neuf'], ...base.slice(2)] as Array<[string, string]>],
+    ['one row removed', base.filter(([k]) => k !== 'c')],
+    ['two rows swapped', [base[0]!, base[2]!, base[1]!, base[3]!, base[4]!]],
+    ['the first row changed', [['a', 'un'], ...base.slice(1)] as Array<[string, string]>],
+  ])('%s: same result as a full morph, rows outside untouched', (_name, rows) => {
+    const before = list(base);
+    root.innerHTML = before;
+    const a = root.querySelector('[data-key="a"]')!;
+    const e = root.querySelector('[data-key="e"]')!;
+    a.setAttribute('data-outside', '');
+    expect(morphChangedRows(root, before, list(rows))).toBe(true);
+    expect(root.querySelector('[data-key="a"]')).toBe(a);
+    expect(root.querySelector('[data-key="e"]')).toBe(e);
+    a.removeAttribute('data-outside');
+    const reference = document.createElement('div');
+    reference.innerHTML = before;
+    morphInnerHtml(reference, list(rows));
+    expect(root.innerHTML).toBe(reference.innerHTML);
+  });
+
+  it.each([
+    ['a change outside the rows', list(base, 'Autre')],
+    ['a change in the last row', list([...base.slice(0, 4), ['e', 'cinq']])],
+    ['an unbalanced row', list(base).replace('<b>3</b>', '<b>3')],
+  ])('declines %s and touches nothing', (_name, next) => {
+    const before = list(base);
+    root.innerHTML = before;
+    const snapshot = root.innerHTML;
+    const declined = !morphChangedRows(root, before, next);
+    expect(declined).toBe(true);
+    expect(root.innerHTML).toBe(snapshot);
+  });
+
+  it('declines when the rows around the change are not unique in the document', () => {
+    const before = list(base).replace('data-key="d"', 'data-key="b"');
+    root.innerHTML = before;
+    expect(morphChangedRows(root, before, before.replace('<b>3</b>', '<b>trois</b>'))).toBe(false);
+  });
+});

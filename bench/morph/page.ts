@@ -1,0 +1,79 @@
+// Benchmark page: a list of keyed rows morphed by ours, by morphdom, and replaced via innerHTML.
+import morphdom from 'morphdom';
+import { morphInnerHtml, morphMarkup } from '../../apps/host/ui/src/morph';
+
+type Engine = 'ours' | 'ours-full' | 'morphdom' | 'innerHTML';
+
+const row = (i: number, version: number): string =>
+  `<li data-key="r${i}" data-component="row" class="row"><span class="from">Expéditeur ${i}</span>` +
+  `<span class="subject">Objet du message ${i} · v${version}</span><time datetime="2026-12-19">12:${String(i % 60).padStart(2, '0')}</time>` +
+  `<button data-action="message.toggleFlag" data-message-id="r${i}" aria-label="Suivre">★</button></li>`;
+
+/** The list after a change of `changed` rows spread evenly (all rows when changed ≥ count). */
+function listMarkup(count: number, changed: number, version: number): string {
+  const every = changed >= count ? 1 : Math.max(1, Math.floor(count / changed));
+  const offset = changed === 1 ? Math.floor(count / 2) : 0;
+  let out = '<ul data-role="list">';
+  let done = 0;
+  for (let i = 0; i < count; i += 1) {
+    const hit = done < changed && (i - offset) % every === 0 && i >= offset;
+    if (hit) done += 1;
+    out += row(i, hit ? version : 0);
+  }
+  return `${out}</ul>`;
+}
+
+// "ours" is the view host's path (it knows the markup written last); "ours-full" parses everything.
+function apply(engine: Engine, container: HTMLElement, previous: string, markup: string): void {
+  if (engine === 'ours') morphMarkup(container, previous, markup);
+  else if (engine === 'ours-full') morphInnerHtml(container, markup);
+  else if (engine === 'innerHTML') container.innerHTML = markup;
+  else
+    morphdom(container, `<div>${markup}</div>`, {
+      childrenOnly: true,
+      getNodeKey: (node) => (node instanceof Element ? (node.getAttribute('data-key') ?? node.id) : undefined),
+    });
+}
+
+const median = (values: number[]): number => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+/**
+ * Milliseconds (median of `rounds`) to apply a change, script only and with the layout it causes.
+ * Each round changes the same rows again (version r to r + 1), so no round pays for a full reset.
+ */
+function measure(engine: Engine, count: number, changed: number, rounds: number): { script: number; withLayout: number } {
+  const container = document.getElementById('app')!;
+  let previous = listMarkup(count, changed, 0);
+  container.innerHTML = previous;
+  void container.offsetHeight;
+  const scripts: number[] = [];
+  const totals: number[] = [];
+  for (let r = 1; r <= rounds; r += 1) {
+    const next = listMarkup(count, changed, r);
+    const t0 = performance.now();
+    apply(engine, container, previous, next);
+    const t1 = performance.now();
+    void container.offsetHeight;
+    const t2 = performance.now();
+    scripts.push(t1 - t0);
+    totals.push(t2 - t0);
+    previous = next;
+  }
+  container.innerHTML = '';
+  return { script: median(scripts), withLayout: median(totals) };
+}
+
+/** Checks that each engine ends with the same markup, so the figures compare like with like. */
+function agree(count: number, changed: number): boolean {
+  const container = document.getElementById('app')!;
+  const results = (['ours', 'ours-full', 'morphdom', 'innerHTML'] as const).map((engine) => {
+    const base = listMarkup(count, 0, 0);
+    container.innerHTML = base;
+    apply(engine, container, base, listMarkup(count, changed, 7));
+    return container.innerHTML;
+  });
+  container.innerHTML = '';
+  return results.every((r) => r === results[0]);
+}
+
+(window as unknown as { __bench: unknown }).__bench = { measure, agree };
