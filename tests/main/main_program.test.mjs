@@ -1,0 +1,136 @@
+// The real program: the entry page and its start script, the dispatcher's texts through the page
+// bridge, the agent bridge with the fake agent, and a second start handing over a mailto: link.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { runProgram, screenshotScreen, startDesktop } from '../e2e/harness.mjs';
+
+const BINARY = process.env.QUILLANE_DESKTOP;
+const OUTPUT = process.env.E2E_OUTPUT;
+
+let desktop;
+let session;
+let agentEnv;
+
+before(async () => {
+  desktop = await startDesktop();
+  agentEnv = { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath };
+  session = await desktop.session(BINARY, { env: agentEnv });
+  await session.waitFor('return document.readyState === "complete";', 'entry page');
+});
+
+after(async () => {
+  if (desktop) await desktop.cleanup();
+});
+
+test('the entry page loads under the policy with the banner hidden', async () => {
+  assert.equal(await session.url(), 'quillane://app/index.html');
+  const page = await session.execute(`
+    const banner = document.getElementById('update-banner');
+    return {
+      title: document.title,
+      lang: document.documentElement.lang,
+      inlineScripts: document.querySelectorAll('script:not([src])').length,
+      appControls: document.getElementById('app').getAttribute('data-ql-controls'),
+      bannerHidden: banner.hidden,
+      bannerRole: banner.getAttribute('role'),
+      bannerContent: banner.innerHTML,
+      bannerDisplay: getComputedStyle(banner).display,
+      bridge: typeof window.__QUILLANE__,
+    };`);
+  assert.deepEqual(page, {
+    title: 'QUILLANE',
+    lang: 'fr',
+    inlineScripts: 0,
+    appControls: '',
+    bannerHidden: true,
+    bannerRole: 'status',
+    bannerContent: '',
+    bannerDisplay: 'none',
+    bridge: 'object',
+  });
+});
+
+test('the start script applies the null colours of this desktop as two empty sheets', async () => {
+  assert.deepEqual(await session.invoke('accent_couleur', {}), { ok: null });
+  assert.deepEqual(await session.invoke('fonds_couleurs', {}), { ok: null });
+  // A focus event makes the start script ask again; the sheets stay empty.
+  await session.execute('window.dispatchEvent(new Event("focus"));');
+  await session.waitFor(
+    'return document.adoptedStyleSheets.length === 2 && document.adoptedStyleSheets.every((s) => s.cssRules.length === 0);',
+    'two empty constructed sheets',
+  );
+});
+
+test('the application bundle has loaded and mounted its root', async () => {
+  await session.waitFor('return window.__quillaneBundleLoaded === true;', 'bundle loaded', 10000);
+  assert.equal(await session.execute('return document.getElementById("app").childElementCount;'), 0);
+});
+
+test('invoke gives the dispatcher texts for unknown names and bad arguments', async () => {
+  const cases = [
+    ['Agent_call', { method: 'echo', params: null }, 'Command Agent_call not found'],
+    ['', {}, 'Command  not found'],
+    ['device_open', {}, 'command device_open missing required key sealedB64'],
+    ['agent_call', { method: 'echo' }, 'command agent_call missing required key params'],
+    [
+      'set_composing',
+      { composing: 'true' },
+      'invalid args `composing` for command `set_composing`: type must be boolean, but is string',
+    ],
+    ['save_file_as', { name: 'a.txt' }, 'contenu attendu en octets bruts'],
+  ];
+  for (const [cmd, args, text] of cases) {
+    assert.deepEqual(await session.invoke(cmd, args), { err: text }, cmd);
+  }
+  const bytes = await session.executeAsync(
+    "return await window.__QUILLANE__.invoke('set_composing', new Uint8Array([1, 2]), { headers: {} });",
+  );
+  assert.deepEqual(bytes, {
+    err: 'command set_composing expected a value for key composing but the IPC call used a bytes payload',
+  });
+  assert.deepEqual(await session.invoke('set_composing', { composing: true }), { ok: null });
+});
+
+test('agent_call reaches the agent and its events reach the page whole', async () => {
+  const echo = await session.invoke('agent_call', { method: 'echo', params: { dossier: 'Boîte de réception' } });
+  assert.equal(echo.ok?.method, 'echo');
+  assert.deepEqual(echo.ok?.params, { dossier: 'Boîte de réception' });
+  const event = await session.executeAsync(`
+    const got = new Promise((resolve) => {
+      window.__QUILLANE__.listen('quillane-agent://event', (e) => resolve(e.payload));
+    });
+    await window.__QUILLANE__.invoke('agent_call', {
+      method: 'emit', params: { lines: [{ event: 'mail-change', payload: { compte: 'a', texte: '"); alert(1); ("' } }] },
+    });
+    return await got;`);
+  assert.deepEqual(event, { ok: { event: 'mail-change', payload: { compte: 'a', texte: '"); alert(1); ("' } } });
+});
+
+test('a screenshot of the window', async () => {
+  mkdirSync(OUTPUT, { recursive: true });
+  // Two animation frames: the page has been painted into the window.
+  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+  const file = await screenshotScreen(desktop.display, join(OUTPUT, 'main-window.png'));
+  assert.ok(readFileSync(file).length > 1000);
+});
+
+test('a second start hands its mailto: link to the first and ends', async () => {
+  await session.execute(`
+    window.recus = [];
+    window.__QUILLANE__.listen('quillane-mailto://open', (e) => window.recus.push(e.payload));`);
+  const second = await runProgram(BINARY, ['MAILTO:secretariat@exemple.fr?subject=Compte rendu'], {
+    ...desktop.env,
+    ...agentEnv,
+  });
+  assert.equal(second.code, 0, second.stderr);
+  const url = 'mailto:secretariat@exemple.fr?subject=Compte%20rendu';
+  await session.waitFor(`return window.recus.length === 1;`, 'mailto event');
+  assert.deepEqual(await session.execute('return window.recus;'), [url]);
+  assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: [url] });
+  assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: [] });
+  // Only the first process started an agent.
+  const log = readFileSync(join(desktop.env.XDG_DATA_HOME, 'eu.quillane.desktop', 'logs', 'agent.log'), 'utf8');
+  assert.equal(log.split('\n').filter((l) => l.includes('[coque] démarrage : construction à')).length, 1, log);
+});
