@@ -48,6 +48,9 @@ TEST(Envelope, SealOpenSizesAndFields) {
   // A wrong context or another key pair both end in the AEAD (ML-KEM decapsulation never fails).
   EXPECT_EQ(envelope::hpke_open(kp, *sealed, test::text("other")).error(), E::of(aead::Error::Decrypt));
   EXPECT_EQ(envelope::hpke_open(fixed_pair(50), *sealed, kContext).error(), E::of(aead::Error::Decrypt));
+  kem::KeyPair broken = fixed_pair();
+  broken.secret_key.mlkem.pop_back();
+  EXPECT_EQ(envelope::hpke_open(broken, *sealed, kContext).error(), E::of(kem::Error::BadLength));
 }
 
 TEST(Envelope, VersionOneOpens) {
