@@ -1,0 +1,85 @@
+// The agent bridge inside the real quillane-desktop, with the fake agent: error replies reach the
+// page as rejection texts, the agent's standard error reaches the diagnostic log redacted, and
+// closing the window stops an agent that ignores the end of its input, with its whole group.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startDesktop } from '../e2e/harness.mjs';
+
+const BINARY = process.env.QUILLANE_DESKTOP;
+
+let desktop;
+let session;
+
+// Gone, or a zombie left to whoever inherited it.
+function dead(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) === 'Z';
+  } catch {
+    return true;
+  }
+}
+
+async function until(check, what, limitMs = 20000) {
+  const end = Date.now() + limitMs;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await sleep(100);
+  }
+  throw new Error(`${what} did not happen`);
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  const script = {
+    onEof: 'ignore',
+    methods: { refus: { error: { message: 'boîte introuvable' } }, muet: { error: null } },
+  };
+  session = await desktop.session(BINARY, {
+    env: {
+      QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT,
+      QUILLANE_NODE_BIN: process.execPath,
+      FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script),
+    },
+  });
+  await session.waitFor('return document.readyState === "complete";', 'entry page');
+});
+
+after(async () => {
+  if (desktop) await desktop.cleanup();
+});
+
+test('agent errors reach the page as their texts', async () => {
+  assert.deepEqual(await session.invoke('agent_call', { method: 'refus', params: {} }), { err: 'boîte introuvable' });
+  assert.deepEqual(await session.invoke('agent_call', { method: 'muet', params: null }), {
+    err: "erreur de l'agent local",
+  });
+  const echo = await session.invoke('agent_call', { method: 'echo', params: { b: [{ d: 1, c: 2 }], a: 'é' } });
+  assert.equal(echo.ok?.line, '{"id":3,"method":"echo","params":{"a":"é","b":[{"c":2,"d":1}]}}');
+});
+
+test("the agent's standard error is in the diagnostic log, redacted", async () => {
+  const text = 'connexion à imaps://jean@mail.exemple.fr:993/INBOX?x=1 pour marie.curie@exemple.fr';
+  assert.deepEqual(await session.invoke('agent_call', { method: 'stderr', params: { text } }), { ok: true });
+  let log = '';
+  await until(async () => {
+    log = (await session.invoke('read_diagnostic_log', {})).ok ?? '';
+    return log.includes('connexion à');
+  }, 'the pumped line');
+  assert.match(log, /Z \[coque\] démarrage : construction à \d+ ms, greffons à \d+ ms, agent lancé à \d+ ms/);
+  assert.match(log, /Z connexion à imaps:\/\/<hôte>\/INBOX\?<…> pour <adresse>\n/);
+  assert.ok(!log.includes('exemple.fr'), log);
+});
+
+test('closing the window stops the agent and kills its group', async () => {
+  const env = await session.invoke('agent_call', { method: 'env', params: null });
+  const agentPid = env.ok.pid;
+  assert.match(env.ok.dataDir, /eu\.quillane\.desktop\/agent$/);
+  const child = await session.invoke('agent_call', { method: 'spawnChild', params: null });
+  const childPid = child.ok.pid;
+  assert.ok(!dead(agentPid) && !dead(childPid));
+  await session.execute('window.__QUILLANE__.window.close(); return null;').catch(() => null);
+  await until(() => dead(agentPid) && dead(childPid), 'the agent and its child ending');
+});
