@@ -15,7 +15,12 @@ let agentEnv;
 
 before(async () => {
   desktop = await startDesktop();
-  agentEnv = { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath };
+  agentEnv = {
+    QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT,
+    QUILLANE_NODE_BIN: process.execPath,
+    // An agent that outlives the end of its input: only the shell's stop at exit ends it.
+    FAKE_AGENT_SCRIPT_JSON: JSON.stringify({ onEof: 'ignore' }),
+  };
   session = await desktop.session(BINARY, { env: agentEnv });
   await session.waitFor('return document.readyState === "complete";', 'entry page');
 });
@@ -132,5 +137,26 @@ test('a second start hands its mailto: link to the first and ends', async () => 
   assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: [] });
   // Only the first process started an agent.
   const log = readFileSync(join(desktop.env.XDG_DATA_HOME, 'eu.quillane.desktop', 'logs', 'agent.log'), 'utf8');
-  assert.equal(log.split('\n').filter((l) => l.includes('[coque] démarrage : construction à')).length, 1, log);
+  const starts = log.split('\n').filter((l) => l.includes('[coque] démarrage : '));
+  assert.equal(starts.length, 1, log);
+  assert.match(starts[0], /démarrage : construction à \d+ ms, greffons à \d+ ms, /);
+});
+
+test('closing the window ends the program and stops the agent', async () => {
+  const env = await session.invoke('agent_call', { method: 'env', params: null });
+  const pid = env.ok?.pid;
+  assert.ok(Number.isInteger(pid), JSON.stringify(env));
+  // Closed just after the script has answered: the session then loses its window.
+  await session.execute('setTimeout(() => window.__QUILLANE__.window.close(), 50); return true;');
+  const alive = () => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const end = Date.now() + 20000;
+  while (alive() && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(alive(), false, 'the agent still runs after the shell closed');
 });
