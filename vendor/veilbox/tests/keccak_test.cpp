@@ -64,7 +64,7 @@ const Vector kVectors[] = {
      "685d9873233fd4c7ce4bb15d7b947c9841f0e5cc18847a4ef07769ccb13022be75ab878b1c49a037"},
 };
 
-TEST(Keccak, MatchesIndependentDigestsAcrossBlockBoundaries) {
+TEST(VeilboxKeccak, MatchesIndependentDigestsAcrossBlockBoundaries) {
   for (const Vector& v : kVectors) {
     const Bytes m = message(v.length);
     for (std::size_t split : {std::size_t{0}, std::size_t{1}, v.length / 2}) {

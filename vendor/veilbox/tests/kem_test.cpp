@@ -13,7 +13,7 @@ KeyPair fixed_pair(std::uint8_t tag = 1) {
   return testing::keypair_from_seed(test::pattern<32>(tag), test::pattern<32>(tag + 1), test::pattern<32>(tag + 2));
 }
 
-TEST(Kem, PublicKeyFromBytesChecksOnlyTheLength) {
+TEST(VeilboxKem, PublicKeyFromBytesChecksOnlyTheLength) {
   const auto bytes = fixed_pair().public_key.to_bytes();
   auto back = PublicKey::from_bytes(bytes);
   ASSERT_TRUE(back);
@@ -30,7 +30,7 @@ TEST(Kem, PublicKeyFromBytesChecksOnlyTheLength) {
   EXPECT_EQ(encapsulate(*low_order).error(), Error::NonContributory);
 }
 
-TEST(Kem, RoundTripAndImplicitRejection) {
+TEST(VeilboxKem, RoundTripAndImplicitRejection) {
   auto kp = keypair();
   ASSERT_TRUE(kp);
   EXPECT_EQ(kp->secret_key.mlkem.size(), kMlkemDecapsulationKeyBytes);
@@ -58,7 +58,7 @@ TEST(Kem, RoundTripAndImplicitRejection) {
   EXPECT_EQ(decapsulate(zero_ephemeral, short_key).error(), Error::NonContributory);
 }
 
-TEST(Kem, EveryPublicInputChangesTheSharedKey) {
+TEST(VeilboxKem, EveryPublicInputChangesTheSharedKey) {
   const KeyPair kp = fixed_pair();
   auto sent = testing::encapsulate_from_seed(kp.public_key, test::pattern<32>(9), test::pattern<32>(10));
   ASSERT_TRUE(sent);
@@ -78,14 +78,14 @@ TEST(Kem, EveryPublicInputChangesTheSharedKey) {
   EXPECT_NE(*decapsulate(sent->encapsulation, other_recipient), base);
 }
 
-TEST(Kem, RefusesAnMlkemKeyThatFailsTheModulusCheck) {
+TEST(VeilboxKem, RefusesAnMlkemKeyThatFailsTheModulusCheck) {
   PublicKey pk = fixed_pair().public_key;
   pk.mlkem[0] = 0xff;
   pk.mlkem[1] |= 0x0f;  // first coefficient 0xfff, above q
   EXPECT_EQ(encapsulate(pk).error(), Error::NonContributory);
 }
 
-TEST(Kem, RandomSourceFailureIsRng) {
+TEST(VeilboxKem, RandomSourceFailureIsRng) {
   const KeyPair kp = fixed_pair();
   testing::RngFailure off;
   EXPECT_EQ(random_x25519().error(), Error::Rng);
@@ -93,7 +93,7 @@ TEST(Kem, RandomSourceFailureIsRng) {
   EXPECT_EQ(encapsulate(kp.public_key).error(), Error::Rng);
 }
 
-TEST(Keys, KeyIdIsLabelledStableAndSensitiveToEveryByte) {
+TEST(VeilboxKeys, KeyIdIsLabelledStableAndSensitiveToEveryByte) {
   const auto bytes = fixed_pair().public_key.to_bytes();
   const keys::KeyId id = keys::key_id(bytes);
   EXPECT_EQ(keys::key_id(bytes), id);

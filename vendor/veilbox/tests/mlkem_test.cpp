@@ -12,7 +12,7 @@ namespace {
 
 using namespace detail;
 
-TEST(MlkemPoly, CompressIsExactRoundingForEveryCoefficient) {
+TEST(VeilboxMlkemPoly, CompressIsExactRoundingForEveryCoefficient) {
   for (int d : {1, 4, 10, 11}) {
     for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(kQ); ++x) {
       // round(2^d x / q) mod 2^d, with rounding half up, in exact integers.
@@ -24,7 +24,7 @@ TEST(MlkemPoly, CompressIsExactRoundingForEveryCoefficient) {
 
 int mod_q(long v) { return static_cast<int>(((v % kQ) + kQ) % kQ); }
 
-TEST(MlkemPoly, NttProductEqualsNegacyclicSchoolbookProduct) {
+TEST(VeilboxMlkemPoly, NttProductEqualsNegacyclicSchoolbookProduct) {
   PolyVec a{}, b{};
   for (int i = 0; i < kN; ++i) {
     a.p[0].c[i] = static_cast<std::int16_t>((i * 1103 + 17) % kQ - kQ / 2);
@@ -45,7 +45,7 @@ TEST(MlkemPoly, NttProductEqualsNegacyclicSchoolbookProduct) {
   for (int i = 0; i < kN; ++i) ASSERT_EQ(mod_q(r.c[i]), mod_q(expected[i])) << "coefficient " << i;
 }
 
-TEST(MlkemPoly, Decode12ReducesValuesAtOrAboveQ) {
+TEST(VeilboxMlkemPoly, Decode12ReducesValuesAtOrAboveQ) {
   std::uint8_t in[kPolyBytes] = {};
   in[0] = 0x01; in[1] = 0xfd;  // t0 = 0xd01 = q, t1 = 0xfff
   in[2] = 0xff;
@@ -69,7 +69,7 @@ Keys make_keys() {
   return k;
 }
 
-TEST(Mlkem, EncapsulationKeyOutOfRangeIsRefusedWithZeroedOutputs) {
+TEST(VeilboxMlkem, EncapsulationKeyOutOfRangeIsRefusedWithZeroedOutputs) {
   Keys k = make_keys();
   EXPECT_TRUE(check_encapsulation_key(k.ek));
   k.ek[1151] = 0xff;  // the last coefficient of t-hat becomes 0xff0 or more, above q
@@ -84,7 +84,7 @@ TEST(Mlkem, EncapsulationKeyOutOfRangeIsRefusedWithZeroedOutputs) {
   EXPECT_EQ(ss, decltype(ss){});
 }
 
-TEST(Mlkem, DecapsulationKeyHashCheck) {
+TEST(VeilboxMlkem, DecapsulationKeyHashCheck) {
   Keys k = make_keys();
   EXPECT_TRUE(check_decapsulation_key(k.dk));
   k.dk[2336] ^= 1;  // first byte of the stored H(ek)
@@ -94,7 +94,7 @@ TEST(Mlkem, DecapsulationKeyHashCheck) {
   EXPECT_FALSE(check_decapsulation_key(k.dk));
 }
 
-TEST(Mlkem, TamperedCiphertextYieldsTheImplicitRejectionKey) {
+TEST(VeilboxMlkem, TamperedCiphertextYieldsTheImplicitRejectionKey) {
   Keys k = make_keys();
   std::array<std::uint8_t, kCiphertextBytes> ct{};
   std::array<std::uint8_t, 32> sent{}, received{};

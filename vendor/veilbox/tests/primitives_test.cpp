@@ -13,7 +13,7 @@ namespace {
 using test::from_hex;
 using test::to_hex;
 
-TEST(Kdf, Rfc5869Vectors) {
+TEST(VeilboxKdf, Rfc5869Vectors) {
   const Bytes ikm(22, 0x0b);
   auto with_salt = kdf::kdf_expand_sha256(ikm, ByteView(from_hex("000102030405060708090a0b0c")),
                                           from_hex("f0f1f2f3f4f5f6f7f8f9"), 42);
@@ -27,7 +27,7 @@ TEST(Kdf, Rfc5869Vectors) {
             "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
 }
 
-TEST(Kdf, OutputLengthLimit) {
+TEST(VeilboxKdf, OutputLengthLimit) {
   EXPECT_EQ(kdf::kdf_expand_sha256({}, std::nullopt, {}, 8160)->size(), 8160u);
   EXPECT_EQ(kdf::kdf_expand_sha256({}, std::nullopt, {}, 0)->size(), 0u);
   auto too_long = kdf::kdf_expand_sha256({}, std::nullopt, {}, 8161);
@@ -35,7 +35,7 @@ TEST(Kdf, OutputLengthLimit) {
   EXPECT_EQ(too_long.error(), kdf::Error::OutputTooLong);
 }
 
-TEST(Aead, RoundTripAndRefusals) {
+TEST(VeilboxAead, RoundTripAndRefusals) {
   const auto key = test::pattern<32>(1);
   const Bytes ad = test::text("ad");
   auto sealed = aead::aead_encrypt(key, test::text("secret"), ad);
@@ -59,7 +59,7 @@ TEST(Aead, RoundTripAndRefusals) {
   EXPECT_TRUE(aead::aead_decrypt(key, *empty, ad)->empty());
 }
 
-TEST(Random, FillsOrFailsWithAWipedBuffer) {
+TEST(VeilboxRandom, FillsOrFailsWithAWipedBuffer) {
   std::array<std::uint8_t, 64> a{}, b{};
   ASSERT_TRUE(random_bytes(a));
   ASSERT_TRUE(random_bytes(b));
@@ -72,7 +72,7 @@ TEST(Random, FillsOrFailsWithAWipedBuffer) {
   EXPECT_EQ(aead::aead_encrypt(test::pattern<32>(1), {}, {}).error(), aead::Error::Rng);
 }
 
-TEST(Errors, PrintedForms) {
+TEST(VeilboxErrors, PrintedForms) {
   using E = envelope::Error;
   const std::pair<E, const char*> cases[] = {
       {E::of(E::Kind::Malformed), "Malformed"},

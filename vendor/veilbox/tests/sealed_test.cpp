@@ -25,7 +25,7 @@ Bytes seal_fixed(const kem::KeyPair& kp, ByteView plaintext, std::uint8_t versio
 
 Bytes plain_of(const SecretBytes& s) { return Bytes(s.begin(), s.end()); }
 
-TEST(Envelope, SealOpenSizesAndFields) {
+TEST(VeilboxEnvelope, SealOpenSizesAndFields) {
   const kem::KeyPair kp = fixed_pair();
   auto empty = envelope::hpke_seal(kp.public_key, {}, kContext);
   ASSERT_TRUE(empty);
@@ -53,7 +53,7 @@ TEST(Envelope, SealOpenSizesAndFields) {
   EXPECT_EQ(envelope::hpke_open(broken, *sealed, kContext).error(), E::of(kem::Error::BadLength));
 }
 
-TEST(Envelope, VersionOneOpens) {
+TEST(VeilboxEnvelope, VersionOneOpens) {
   const kem::KeyPair kp = fixed_pair();
   const Bytes message = test::text("ancien format");
   const Bytes v1 = seal_fixed(kp, message, 1);
@@ -65,7 +65,7 @@ TEST(Envelope, VersionOneOpens) {
   EXPECT_EQ(plain_of(*envelope::hpke_open(kp, v1, kContext)), message);
 }
 
-TEST(Envelope, SealingFailures) {
+TEST(VeilboxEnvelope, SealingFailures) {
   kem::PublicKey low_order = fixed_pair().public_key;
   low_order.x25519.fill(0);
   EXPECT_EQ(envelope::hpke_seal(low_order, {}, kContext).error(), E::of(kem::Error::NonContributory));
@@ -114,7 +114,7 @@ const Mutation kMutations[] = {
     {"tag, last byte", [](Bytes& b) { b.back() ^= 1; }, E::of(aead::Error::Decrypt)},
 };
 
-TEST(Envelope, MutationTable) {
+TEST(VeilboxEnvelope, MutationTable) {
   const kem::KeyPair kp = fixed_pair();
   const Bytes good = seal_fixed(kp, test::text("12345"));
   ASSERT_EQ(good.size(), 1193u);
@@ -131,7 +131,7 @@ TEST(Envelope, MutationTable) {
 
 const Bytes kPairContext = test::text("quillane|credentials/v1|device-keypair");
 
-TEST(SealedKeyPair, SealsOpensAndRefuses) {
+TEST(VeilboxSealedKeyPair, SealsOpensAndRefuses) {
   auto kp = kem::keypair();
   ASSERT_TRUE(kp);
   const auto kek = test::pattern<32>(20);
@@ -161,7 +161,7 @@ TEST(SealedKeyPair, SealsOpensAndRefuses) {
   EXPECT_EQ(kem::open_keypair(kek, ByteView(*blob).first(5), kPairContext).error(), keys::Error::Decrypt);
 }
 
-TEST(SealedKeyPair, SelfTestRefusesHalvesThatDoNotBelongTogether) {
+TEST(VeilboxSealedKeyPair, SelfTestRefusesHalvesThatDoNotBelongTogether) {
   const kem::KeyPair a = fixed_pair(1);
   const kem::KeyPair b = fixed_pair(40);
   const auto kek = test::pattern<32>(20);
@@ -176,7 +176,7 @@ TEST(SealedKeyPair, SelfTestRefusesHalvesThatDoNotBelongTogether) {
   EXPECT_EQ(kem::seal_keypair(a.public_key, a.secret_key, kek, kPairContext).error(), keys::Error::Rng);
 }
 
-TEST(SealedKeyPair, RefusesAStoredKeyTheKemRefuses) {
+TEST(VeilboxSealedKeyPair, RefusesAStoredKeyTheKemRefuses) {
   const kem::KeyPair kp = fixed_pair();
   const auto kek = test::pattern<32>(20);
   Bytes plain(kp.secret_key.x25519.bytes.begin(), kp.secret_key.x25519.bytes.end());
@@ -202,7 +202,7 @@ TEST(SealedKeyPair, RefusesAStoredKeyTheKemRefuses) {
   EXPECT_TRUE(kem::open_keypair(kek, *blob, kPairContext));
 }
 
-TEST(SealedBlob, HeaderAndKinds) {
+TEST(VeilboxSealedBlob, HeaderAndKinds) {
   const auto key = test::pattern<32>(3);
   auto blob = keys::seal_pair(7, key, test::text("x"), {});
   ASSERT_TRUE(blob);
