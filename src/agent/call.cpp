@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <cstring>
 #include <vector>
 
@@ -132,7 +134,16 @@ void run_ready(const std::shared_ptr<Completions>& completions) {
     completions->scheduled = false;
   }
   // What arrives meanwhile goes to another task, so a slow completion holds up only its batch.
-  for (auto& [done, outcome] : batch) done(std::move(outcome));
+  for (auto& [done, outcome] : batch) {
+    try {
+      done(std::move(outcome));
+    } catch (const std::exception& e) {
+      // One failing completion must not cost the others of its batch their answer.
+      std::fprintf(stderr, "[coque] fin d'appel de l'agent interrompue : %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "[coque] fin d'appel de l'agent interrompue\n");
+    }
+  }
 }
 
 void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& completions, Completion done,

@@ -1,5 +1,6 @@
 // Calls, replies, events and the end of the agent's output, against the fake agent.
 #include <regex>
+#include <stdexcept>
 
 #include "fake_agent_fixture.hpp"
 
@@ -224,6 +225,31 @@ TEST_F(FakeAgent, AWriteToAnAgentThatDoesNotReadIsBoundedByTheCallLimit) {
   agent::stop(state_.get());
   writer.join();
   EXPECT_EQ(wait(blocked).error(), "agent local arrêté");
+}
+
+}  // namespace
+}  // namespace agent_test
+
+namespace agent_test {
+namespace {
+
+TEST_F(FakeAgent, ACompletionThatThrowsDoesNotCostTheOthersTheirAnswer) {
+  start({{"methods", {{"lent", {{"hold", true}}}}}});
+  std::vector<std::shared_ptr<agent::Slot>> slots;
+  for (int i = 0; i < 6; ++i) {
+    auto slot = agent::Slot::make();
+    agent::agent_call(*state_, rt_, "lent", i, [slot, i](agent::Outcome r) {
+      slot->fulfil(std::move(r));
+      if (i % 2 == 0) throw std::runtime_error("complétion en échec");
+    });
+    slots.push_back(slot);
+  }
+  ASSERT_TRUE(call("release").ok());  // all six answers arrive together
+  for (int i = 0; i < 6; ++i) {
+    const auto r = wait(slots[i]);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value()["params"], i);
+  }
 }
 
 }  // namespace
