@@ -13,17 +13,17 @@ const row = (i: number, version: number): string =>
 function listMarkup(count: number, changed: number, version: number): string {
   const every = changed >= count ? 1 : Math.max(1, Math.floor(count / changed));
   const offset = changed === 1 ? Math.floor(count / 2) : 0;
-  let out = '<ul data-role="list">';
+  const rows: string[] = [];
   let done = 0;
   for (let i = 0; i < count; i += 1) {
-    const hit = done < changed && (i - offset) % every === 0 && i >= offset;
+    const hit = done < changed && i >= offset && (i - offset) % every === 0;
     if (hit) done += 1;
-    out += row(i, hit ? version : 0);
+    rows.push(row(i, hit ? version : 0));
   }
-  return `${out}</ul>`;
+  // Joined as views join their rows.
+  return `<ul data-role="list">${rows.join('')}</ul>`;
 }
 
-// "ours" is the view host's path (it knows the markup written last); "ours-full" parses everything.
 function apply(engine: Engine, container: HTMLElement, previous: string, markup: string): void {
   if (engine === 'ours') morphMarkup(container, previous, markup);
   else if (engine === 'ours-full') morphInnerHtml(container, markup);

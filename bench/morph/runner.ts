@@ -4,7 +4,7 @@ import { bundlePage, openWebKit, removeDir } from '../../apps/host/ui/test/webki
 
 const quick = process.argv.includes('--quick');
 const rows = quick ? 2000 : 20000;
-const rounds = quick ? 3 : 5;
+const rounds = 3;
 const cases: Array<[string, number]> = [['1 row', 1], ['1,000 rows', quick ? 100 : 1000], ['all rows', rows]];
 const engines = ['ours', 'ours-full', 'morphdom', 'innerHTML'] as const;
 

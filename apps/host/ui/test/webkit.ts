@@ -90,6 +90,7 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
     })) as { sessionId: string };
     session = created.sessionId;
+    await call('POST', `/session/${session}/timeouts`, { script: 600000 });
     await call('POST', `/session/${session}/url`, { url });
   } catch (error) {
     stop();
