@@ -60,7 +60,7 @@ const openMib = () => {
   return xchacha20poly1305(key, sealedNonce, label).decrypt(sealed);
 };
 
-const noble = {
+const measureNoble = () => ({
   mlkem_keygen: timeUs(n, () => ml_kem768.keygen(seed)),
   mlkem_encaps: timeUs(n, () => ml_kem768.encapsulate(publicKey)),
   mlkem_decaps: timeUs(n, () => ml_kem768.decapsulate(cipherText, secretKey)),
@@ -70,11 +70,18 @@ const noble = {
   hybrid_decaps: timeUs(Math.floor(n / 4), hybridDecaps),
   seal_1mib: timeUs(5, sealMib),
   open_1mib: timeUs(5, openMib),
-};
+});
 
-// The machine may be shared: the best of three native runs, as noble's figures are the best of five rounds.
-const runs = [0, 1, 2].map(() => JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' })));
-const ours = Object.fromEntries(Object.keys(runs[0]).map((op) => [op, Math.min(...runs.map((r) => r[op]))]));
+// The machine may be shared: the two sides take turns, three times, and each keeps its best.
+const best = (runs) => Object.fromEntries(Object.keys(runs[0]).map((op) => [op, Math.min(...runs.map((r) => r[op]))]));
+const nativeRuns = [];
+const nobleRuns = [];
+for (let round = 0; round < 3; round++) {
+  nativeRuns.push(JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' })));
+  nobleRuns.push(measureNoble());
+}
+const ours = best(nativeRuns);
+const noble = best(nobleRuns);
 const pad = (s, w) => String(s).padStart(w);
 console.log(`${'operation'.padEnd(16)}${pad('veilbox µs', 12)}${pad('@noble µs', 12)}${pad('speed-up', 10)}`);
 for (const [op, us] of Object.entries(ours)) {
