@@ -1,6 +1,7 @@
 // Dictation: readiness, one dictation at a time, and the speech models.
 #include "commands.hpp"
 #include "dictation/dictation.hpp"
+#include "dictation_models/dictation_models.hpp"
 #include "hooks.hpp"
 #include "main/args.hpp"
 
@@ -37,8 +38,18 @@ void dictation_stop(Shell& shell, const Request&, Reply reply) {
   reply(nlohmann::json(nullptr));
 }
 
-void dictation_models_missing(Shell&, const Request&, Reply reply) { unavailable(reply, "modèles de dictée"); }
-void dictation_install_models(Shell&, const Request&, Reply reply) { unavailable(reply, "modèles de dictée"); }
+void dictation_models_missing(Shell& shell, const Request&, Reply reply) {
+  dictation_models::dictation_models_missing(dictation_app(shell), shell.runtime,
+                                             [reply = std::move(reply)](nlohmann::json v) { reply(std::move(v)); });
+}
+
+void dictation_install_models(Shell& shell, const Request&, Reply reply) {
+  dictation_models::dictation_install_models(dictation_app(shell), shell.runtime,
+                                             [reply = std::move(reply)](support::Status done) {
+                                               if (!done) return reply(support::fail(done.take_error()));
+                                               reply(nlohmann::json(nullptr));
+                                             });
+}
 
 constexpr Command kCommands[] = {
     {"dictation_available", Runs::task, dictation_available},

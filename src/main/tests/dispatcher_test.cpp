@@ -164,6 +164,22 @@ TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
   EXPECT_EQ(saved->error(), "non disponible : enregistrement de fichier");
 }
 
+// Without the engine in the resource directory, dictation answers its "nothing there" values.
+TEST_F(Dispatch, DictationWithoutItsEngine) {
+  auto available = call(named("dictation_available", json::object()));
+  ASSERT_TRUE(available && *available);
+  EXPECT_EQ(**available, json(false));
+  auto missing = call(named("dictation_models_missing", json::object()));
+  ASSERT_TRUE(missing && *missing);
+  EXPECT_TRUE((*missing)->is_null());
+  auto install = call(named("dictation_install_models", json::object()));
+  ASSERT_TRUE(install && !*install);
+  EXPECT_EQ(install->error(), "indisponible");
+  auto stop = call(named("dictation_stop", json::object()));
+  ASSERT_TRUE(stop && *stop);
+  EXPECT_TRUE((*stop)->is_null());
+}
+
 TEST_F(Dispatch, SetComposingStoresTheFlag) {
   auto on = call(named("set_composing", {{"composing", true}}));
   ASSERT_TRUE(on && *on);
