@@ -1,7 +1,4 @@
 // agent_call: number the call, file its slot, write the request line, wait with a limit.
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,69 +7,13 @@
 #include <vector>
 
 #include "agent/agent.hpp"
+#include "input.hpp"
 
 namespace agent {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-constexpr const char* kBloque = "l'agent ne lit plus son entrée (délai dépassé)";
-
-enum class Sent { all, none, part };
-
-// Writes `bytes` to the non-blocking input until done, a hard error, the deadline or the stop.
-// On return `bytes` holds what is left; `error` is the failure text when not everything went out.
-Sent write_until(AgentState& st, std::string_view& bytes, Clock::time_point deadline, std::string& error) {
-  const std::size_t total = bytes.size();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(st.stdin_fd, bytes.data(), bytes.size());
-    if (n >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) {
-      error = std::string(texte::kEcriture) + std::strerror(errno);
-      break;
-    }
-    if (st.stdin_closing.load()) {
-      error = texte::kArrete;
-      break;
-    }
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) {
-      error = std::string(texte::kEcriture) + kBloque;
-      break;
-    }
-    // Short slices, so that a stop in progress is noticed quickly.
-    const auto slice = std::min<Clock::duration>(left, 50ms);
-    pollfd p{st.stdin_fd, POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
-  }
-  if (bytes.empty()) return Sent::all;
-  return bytes.size() == total ? Sent::none : Sent::part;
-}
-
-// Writes one whole request line under the input lock. A line that could only be written in part
-// is kept as the backlog and finished by the next writer first, so lines never interleave or tear.
-support::Status write_request(AgentState& st, const std::string& line, Clock::time_point deadline) {
-  std::unique_lock lock(st.stdin_m, std::defer_lock);
-  if (!lock.try_lock_until(deadline)) return support::fail(std::string(texte::kEcriture) + kBloque);
-  if (st.stdin_fd < 0) return support::fail(texte::kArrete);
-  std::string error;
-  if (!st.stdin_backlog.empty()) {
-    std::string_view rest = st.stdin_backlog;
-    const Sent sent = write_until(st, rest, deadline, error);
-    st.stdin_backlog.erase(0, st.stdin_backlog.size() - rest.size());
-    if (sent != Sent::all) return support::fail(error);
-  }
-  std::string_view rest = line;
-  const Sent sent = write_until(st, rest, deadline, error);
-  if (sent == Sent::part) st.stdin_backlog.assign(rest);
-  if (sent != Sent::all) return support::fail(error);
-  return {};
-}
 
 void forget(PendingCalls& pending, std::uint64_t n, const std::shared_ptr<Call>& call) {
   std::lock_guard lock(pending.m);
@@ -188,7 +129,7 @@ void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, c
   }
 
   const std::string line = encode_request(n, method, params);
-  const auto written = write_request(st, line, started + options.write_limit.value_or(options.limit));
+  const auto written = detail::write_request(st, line, started + options.write_limit.value_or(options.limit));
   if (!written) {
     forget(*st.pending, n, slot);
     deliver(support::fail(written.error()));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "agent/agent.hpp"
+#include "input.hpp"
 
 extern char** environ;
 
@@ -39,13 +40,7 @@ void kill_group(pid_t pgid) {
 
 void stop(AgentState* state) {
   if (!state) return;
-  // A writer blocked on a full input gives up within one poll slice once it sees this.
-  state->stdin_closing.store(true);
-  {
-    std::lock_guard lock(state->stdin_m);
-    if (state->stdin_fd >= 0) ::close(state->stdin_fd);
-    state->stdin_fd = -1;
-  }
+  detail::close_input(*state);
   std::lock_guard lock(state->child_m);
   const pid_t pid = state->child;
   if (pid == 0) return;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <deque>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -62,11 +64,19 @@ struct Completions {
   bool scheduled = false;
 };
 
+struct WriteTicket;  // a request line waiting to be written (private)
+
 // Managed state, one per process, built by `start`. Use it only through the functions below; the
 // fields are public so that the record stays plain.
 struct AgentState {
-  std::timed_mutex stdin_m;            // every request line is written under it
-  int stdin_fd = -1;                   // the agent's input (non-blocking), -1 once stopped
+  // The agent's input. Callers queue their request lines under `stdin_m`; one of them at a time
+  // writes the whole queue (`stdin_writing`), so lines never interleave and a burst of calls costs
+  // one system call rather than one each.
+  std::mutex stdin_m;
+  std::condition_variable stdin_cv;
+  int stdin_fd = -1;                   // non-blocking; -1 once stopped
+  std::deque<WriteTicket*> stdin_queue;
+  bool stdin_writing = false;
   std::string stdin_backlog;           // rest of a line whose writer gave up; sent before the next one
   std::atomic<bool> stdin_closing{false};
   std::mutex child_m;
