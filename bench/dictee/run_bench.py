@@ -5,7 +5,7 @@
 - a 60 MB model download over loopback (nginx) with SHA-256 while streaming, beside `curl -o` and
   `openssl dgst -sha256` on the same file.
 
-Usage: run_bench.py RTF_BENCH DOWNLOAD_BENCH TOOLS_DIR VAD_MODEL
+Usage: run_bench.py RTF_BENCH DOWNLOAD_BENCH TOOLS_DIR VAD_MODEL [rtf|download]
 """
 import hashlib
 import os
@@ -17,6 +17,7 @@ import tempfile
 import time
 
 RTF_BENCH, DOWNLOAD_BENCH, TOOLS, VAD = sys.argv[1:5]
+ONLY = sys.argv[5] if len(sys.argv) > 5 else None
 ROUNDS = 5
 SIZE = 60_000_000
 
@@ -95,8 +96,10 @@ http { access_log off; sendfile on; tcp_nopush on;
 def main():
     tmp = tempfile.mkdtemp(prefix="bench-dictee-")
     try:
-        rtf(tmp)
-        download(tmp)
+        if ONLY in (None, "rtf"):
+            rtf(tmp)
+        if ONLY in (None, "download"):
+            download(tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

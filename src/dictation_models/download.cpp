@@ -1,9 +1,15 @@
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "dictation_models/dictation_models.hpp"
 #include "sha256_stream.hpp"
@@ -70,6 +76,84 @@ std::optional<std::uint64_t> decimal(std::string_view s) {
   return v;
 }
 
+// Hashes the partial file from its first byte up to what the transfer has written so far, on a
+// thread of its own, reading back from the page cache: the digest then costs no time on the
+// receiving path, and memory stays at one buffer whatever the size of the model.
+class FileHasher {
+ public:
+  explicit FileHasher(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  ~FileHasher() {
+    abandoned_ = true;  // a failed transfer: what is left unhashed no longer matters
+    stop();
+  }
+  FileHasher(const FileHasher&) = delete;
+  FileHasher& operator=(const FileHasher&) = delete;
+
+  void publish(std::uint64_t written) {
+    {
+      std::lock_guard lock(m_);
+      written_ = written;
+    }
+    cv_.notify_one();
+  }
+  // Waits until every written byte is hashed; empty when a read failed.
+  std::string finish() {
+    std::unique_lock lock(m_);
+    closing_ = true;
+    cv_.notify_one();
+    lock.unlock();
+    stop();
+    return failed_ ? std::string() : hash_.hex();
+  }
+
+ private:
+  void run() {
+    std::vector<char> buf(1 << 20);
+    std::uint64_t hashed = 0;
+    for (;;) {
+      std::uint64_t target;
+      {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return written_ > hashed || closing_; });
+        target = written_;
+        if (target <= hashed || abandoned_) return;  // closing with nothing left
+      }
+      while (hashed < target && !abandoned_) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), target - hashed));
+        const ssize_t n = ::pread(fd_, buf.data(), want, static_cast<off_t>(hashed));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          failed_ = true;
+          return;
+        }
+        hash_.update(buf.data(), static_cast<std::size_t>(n));
+        hashed += static_cast<std::uint64_t>(n);
+      }
+    }
+  }
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      closing_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  int fd_;
+  detail::Sha256 hash_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::uint64_t written_ = 0;
+  bool closing_ = false;
+  bool failed_ = false;
+  std::atomic<bool> abandoned_ = false;
+  std::thread thread_;
+};
+
+// Starts writing back every 8 MiB as it comes, so that the final flush has little left to do.
+constexpr std::uint64_t WRITEBACK_STEP = 8u << 20;
+
 struct Attempt {
   const Model& model;
   std::uint64_t offset;
@@ -82,7 +166,8 @@ struct Attempt {
   int fd = -1;
   std::uint64_t start = 0;
   std::uint64_t count = 0;
-  detail::Sha256 hash;
+  std::uint64_t written_back = 0;
+  std::unique_ptr<FileHasher> hasher;
 
   // Called once the head of the final response is in.
   bool decide() {
@@ -113,20 +198,15 @@ struct Attempt {
     if (start > 0) {
       fd = ::open(partial.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
       if (fd < 0) return refuse("disque");
-      char buf[65536];
-      std::uint64_t read_so_far = 0;
-      while (read_so_far < start) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, start - read_so_far));
-        const ssize_t n = ::pread(fd, buf, want, static_cast<off_t>(read_so_far));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return refuse("disque");
-        hash.update(buf, static_cast<std::size_t>(n));
-        read_so_far += static_cast<std::uint64_t>(n);
-      }
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < start) return refuse("disque");
     } else {
-      fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return refuse("disque");
     }
+    // The prefix kept from an earlier attempt is read back into the digest first.
+    hasher = std::make_unique<FileHasher>(fd);
+    hasher->publish(start);
     count = start;
     progress(count);
     return true;
@@ -140,7 +220,6 @@ struct Attempt {
   bool body(const char* data, std::size_t n) {
     if (!decided || fd < 0) return refuse("reseau");
     if (count + n > model.octets) return refuse("empreinte");
-    hash.update(data, n);
     while (n > 0) {
       const ssize_t w = ::write(fd, data, n);
       if (w < 0 && errno == EINTR) continue;
@@ -148,6 +227,12 @@ struct Attempt {
       data += w;
       n -= static_cast<std::size_t>(w);
       count += static_cast<std::uint64_t>(w);
+    }
+    hasher->publish(count);
+    if (count - written_back >= WRITEBACK_STEP) {
+      ::sync_file_range(fd, static_cast<off_t>(written_back), static_cast<off_t>(count - written_back),
+                        SYNC_FILE_RANGE_WRITE);
+      written_back = count;
     }
     progress(count);
     return true;
@@ -203,7 +288,7 @@ support::Status download(Client& http, const std::string& url, const std::filesy
                          const std::function<void(std::uint64_t)>& progress) {
   CURL* easy = http.impl_->easy;
   curl_easy_reset(easy);
-  Attempt a{model, offset, partial.string(), progress, easy, {}, false, std::nullopt, -1, 0, 0, {}};
+  Attempt a{model, offset, partial.string(), progress, easy, {}, false, std::nullopt, -1, 0, 0, 0, nullptr};
   const char* schemes = http.impl_->https_only ? "https" : "http,https";
   const std::string range = std::to_string(offset) + "-";
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -229,8 +314,21 @@ support::Status download(Client& http, const std::string& url, const std::filesy
   if (!code && rc != CURLE_OK) code = "reseau";
   if (!code && !a.decided) code = "reseau";
   if (!code && a.count != model.octets) code = "reseau";
-  if (!code && a.hash.hex() != model.sha256) code = "empreinte";
-  if (!code && ::fsync(a.fd) != 0) code = "disque";
+  if (!code) {
+    // The flush runs while the digest catches up; a wrong digest still wins over a failed flush.
+    bool flushed = false;
+    std::thread flush([&] { flushed = ::fsync(a.fd) == 0; });
+    const std::string digest = a.hasher->finish();
+    flush.join();
+    if (digest.empty()) {
+      code = "disque";  // the file could not be read back
+    } else if (digest != model.sha256) {
+      code = "empreinte";
+    } else if (!flushed) {
+      code = "disque";
+    }
+  }
+  a.hasher.reset();  // before the file it reads is closed
   if (a.fd >= 0) ::close(a.fd);
   if (code) return support::fail(*code);
   return {};
