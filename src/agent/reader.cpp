@@ -15,18 +15,24 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// Completes the calls answered in one read, under one hold of the table.
+// Completes the calls answered in one read: taken out of the table under one hold of its lock,
+// then completed outside it, so that callers filing new calls are not held up meanwhile. A call
+// taken out can no longer be completed by anyone else.
 void deliver(PendingCalls& pending, std::vector<Reply>& replies) {
   if (replies.empty()) return;
-  std::lock_guard lock(pending.m);
-  for (Reply& reply : replies) {
-    const auto it = pending.slots.find(reply.id);
-    // Nobody waits on this number (abandoned, timed out or never asked): the reply is dropped.
-    if (it == pending.slots.end()) continue;
-    const auto call = std::move(it->second);
-    pending.slots.erase(it);
-    call->fulfil(std::move(reply.outcome));
+  std::vector<std::pair<std::shared_ptr<Call>, Reply*>> answered;
+  answered.reserve(replies.size());
+  {
+    std::lock_guard lock(pending.m);
+    for (Reply& reply : replies) {
+      const auto it = pending.slots.find(reply.id);
+      // Nobody waits on this number (abandoned, timed out or never asked): the reply is dropped.
+      if (it == pending.slots.end()) continue;
+      answered.emplace_back(std::move(it->second), &reply);
+      pending.slots.erase(it);
+    }
   }
+  for (auto& [call, reply] : answered) call->fulfil(std::move(reply->outcome));
   replies.clear();
 }
 
