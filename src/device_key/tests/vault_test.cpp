@@ -3,6 +3,7 @@
 #include "test_support.hpp"
 
 #include <device_key/device_key.hpp>
+#include <veilbox/keypair.hpp>
 
 #include <gtest/gtest.h>
 
@@ -83,9 +84,19 @@ TEST_F(DeviceKeyVaultOs, FirstUseCreatesTheKeyFileAndTheSecret) {
   EXPECT_EQ(std::filesystem::file_size(key_file()), 3694u);
   EXPECT_FALSE(std::filesystem::exists(key_file().string() + ".tmp"));
 
+  // The item holds the 32 raw bytes that open the file (no terminator, no text encoding).
   auto secret = capture(kLookup);
   ASSERT_TRUE(secret.ok);
-  EXPECT_EQ(secret.text.size(), 32u);
+  ASSERT_EQ(secret.text.size(), 32u);
+  std::string file = device_key_test::read_all(key_file());
+  const std::string context = "quillane|credentials/v1|device-keypair";
+  auto pair = veilbox::kem::open_keypair(
+      {reinterpret_cast<const std::uint8_t*>(secret.text.data()), secret.text.size()},
+      {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()},
+      {reinterpret_cast<const std::uint8_t*>(context.data()), context.size()});
+  ASSERT_TRUE(pair);
+  auto public_bytes = pair->public_key.to_bytes();
+  EXPECT_EQ(b64(std::string(public_bytes.begin(), public_bytes.end())), key);
   // secret-tool prints the label on standard output and the attributes on standard error.
   auto item = capture("secret-tool search --all target default service eu.quillane.desktop username "
                       "credential-envelope-device-kek", true);
