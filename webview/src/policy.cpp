@@ -18,7 +18,9 @@ std::string origin_of(std::string_view uri) {
 bool is_own(std::string_view uri) { return origin_of(uri) == kOrigin; }
 
 bool frame_allowed(const App::Impl& impl, std::string_view uri) {
-  if (uri == "about:blank" || uri == "about:srcdoc") return true;
+  // A frame's own inline document. The main frame cannot be sent there; about:blank, which it
+  // could, is refused (a frame starts on its empty document without asking).
+  if (uri == "about:srcdoc") return true;
   const std::string origin = origin_of(uri);
   for (const CspDirective& d : impl.config.csp) {
     if (d.name != "frame-src") continue;

@@ -85,7 +85,7 @@ void install_scheme(App::Impl& impl, WebKitWebContext* context) {
   WebKitSecurityManager* sm = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(sm, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, kScheme);
-  webkit_security_manager_register_uri_scheme_as_local(sm, kScheme);
+  // Not registered as local: WebKit then refuses workers and fetch from the scheme's own pages.
 }
 
 }  // namespace webview

@@ -42,6 +42,10 @@ void add_single_instance(App& app, SecondStartHandler on_second_start) {
       g_object_unref(g);
       return {};
     }
+    if (g_application_get_dbus_connection(g) == nullptr) {
+      // GLib registers without a bus as a plain local application.
+      std::fprintf(stderr, "[coque] pas de bus de session : instance seule\n");
+    }
     if (g_application_get_is_remote(g)) {
       std::vector<char*> argv;
       for (std::string& s : i.args) argv.push_back(s.data());

@@ -1,0 +1,257 @@
+// End-to-end harness: drives a program built on the shell's web-view framework (the real
+// quillane-desktop or a test program) through WebKit's own WebDriver, under a private Xvfb.
+// Run test files inside `dbus-run-session` (CTest does), so that every test has its own bus.
+// See README.md for the API.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+// Ends a child process and waits for it (at most `graceMs`, then SIGKILL).
+export async function stopProcess(proc, graceMs = 5000) {
+  if (proc.exitCode !== null || proc.signalCode !== null) return;
+  const exited = once(proc, 'exit');
+  proc.kill('SIGTERM');
+  const timer = setTimeout(() => proc.kill('SIGKILL'), graceMs);
+  await exited;
+  clearTimeout(timer);
+}
+
+// A free loopback port (released just before use; good enough on a test machine).
+export async function freePort() {
+  const srv = createServer();
+  srv.listen(0, '127.0.0.1');
+  await once(srv, 'listening');
+  const { port } = srv.address();
+  srv.close();
+  await once(srv, 'close');
+  return port;
+}
+
+// A temporary directory removed by cleanup().
+export function tempDir(prefix = 'quillane-e2e-') {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+// Starts Xvfb on a display it chooses itself (-displayfd). Returns {display, stop()}.
+export async function startXvfb({ width = 1400, height = 1000 } = {}) {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let text = '';
+  for await (const chunk of proc.stdio[3]) {
+    text += chunk.toString();
+    if (text.includes('\n')) break;
+  }
+  const n = parseInt(text, 10);
+  if (!Number.isInteger(n)) throw new Error('Xvfb did not report a display');
+  return {
+    display: `:${n}`,
+    stop: () => stopProcess(proc),
+  };
+}
+
+// Saves a PNG of the whole X screen (the window as the desktop shows it).
+export async function screenshotScreen(display, file) {
+  const proc = spawn('import', ['-display', display, '-window', 'root', file], { stdio: 'ignore' });
+  const [code] = await once(proc, 'exit');
+  if (code !== 0) throw new Error(`import exited with ${code}`);
+  return file;
+}
+
+// The colour of one pixel of a PNG as "#rrggbb" (ImageMagick).
+export async function pixel(file, x, y) {
+  const r = await runProgram('convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']);
+  const m = /#([0-9A-Fa-f]{6})/.exec(r.stdout);
+  if (!m) throw new Error(`no pixel read from ${file}: ${r.stderr}`);
+  return `#${m[1].toLowerCase()}`;
+}
+
+async function waitUntil(fn, what, limitMs = 30000) {
+  const end = Date.now() + limitMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      if (await fn()) return;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`${what} did not happen${last ? `: ${last.message}` : ''}`);
+}
+
+// A WebDriver session on one program. Create with startSession().
+export class Session {
+  constructor(base, id, driver, logs) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+    this.logs = logs;
+  }
+
+  async command(method, path, body) {
+    const res = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      signal: AbortSignal.timeout(60000),
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  // Runs `script` (a function body) in the page's top frame and returns its value.
+  execute(script, ...args) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+
+  // Runs an async function body in the page; its resolved value (or rejection text) comes back
+  // as {ok} or {err}.
+  executeAsync(script, ...args) {
+    const wrapped = `const done = arguments[arguments.length - 1];
+      (async function () { ${script} }).apply(null, Array.prototype.slice.call(arguments, 0, -1))
+        .then(function (v) { done({ ok: v === undefined ? null : v }); },
+              function (e) { done({ err: typeof e === 'string' ? e : String(e && e.message || e) }); });`;
+    return this.command('POST', '/execute/async', { script: wrapped, args });
+  }
+
+  // Calls the page bridge: resolves with {ok: value} or {err: text}.
+  invoke(cmd, args) {
+    return this.executeAsync('return await window.__QUILLANE__.invoke(arguments[0], arguments[1]);', cmd, args);
+  }
+
+  // Asks the program to end through a command that answers and then exits; the answer may be
+  // lost with the program, so errors are ignored. Then closes the session.
+  async quit(command = 'quit', args = {}) {
+    try {
+      await this.invoke(command, args);
+    } catch {
+      // The program went away first.
+    }
+    await this.close();
+  }
+
+  url() {
+    return this.command('GET', '/url');
+  }
+
+  async waitFor(script, what, limitMs) {
+    await waitUntil(async () => (await this.execute(script)) === true, what, limitMs);
+  }
+
+  // The page as WebKit renders it (PNG bytes).
+  async screenshot() {
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
+
+  async close() {
+    if (this.driver.exitCode === null && this.driver.signalCode === null) {
+      try {
+        await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(10000) });
+      } catch {
+        // The program may already be gone.
+      }
+    }
+    await stopProcess(this.driver);
+  }
+}
+
+// Starts WebKitWebDriver on a free port and, through it, `binary` with "--automation" and `args`,
+// in the environment `env` (DISPLAY, XDG_DATA_HOME, …; the bus of this process is kept).
+export async function startSession(binary, { args = [], env = {} } = {}) {
+  const port = await freePort();
+  const logs = { stdout: '', stderr: '' };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  driver.stdout.on('data', (d) => (logs.stdout += d));
+  driver.stderr.on('data', (d) => (logs.stderr += d));
+  const base = `http://127.0.0.1:${port}`;
+  await waitUntil(async () => (await fetch(`${base}/status`)).ok, 'WebKitWebDriver start');
+  const res = await fetch(`${base}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+        },
+      },
+    }),
+  });
+  const json = await res.json();
+  if (!res.ok) {
+    await stopProcess(driver);
+    throw new Error(`new session refused: ${JSON.stringify(json.value)}\n${logs.stderr}`);
+  }
+  return new Session(base, json.value.sessionId, driver, logs);
+}
+
+// Whether `name` has an owner on the session bus of this process.
+export async function busNameHasOwner(name) {
+  const r = await runProgram('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name]);
+  return r.stdout.includes('true');
+}
+
+// Waits until no program owns `name` (e.g. a single-instance identifier) on the session bus.
+export async function waitForBusNameGone(name, limitMs = 30000) {
+  await waitUntil(async () => !(await busNameHasOwner(name)), `release of ${name}`, limitMs);
+}
+
+// Runs `binary` directly (e.g. a second start) and waits for it to end: {code, stdout, stderr}.
+export async function runProgram(binary, args = [], env = {}, limitMs = 30000) {
+  const proc = spawn(binary, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  proc.stdout.on('data', (d) => (stdout += d));
+  proc.stderr.on('data', (d) => (stderr += d));
+  const timer = setTimeout(() => proc.kill('SIGKILL'), limitMs);
+  const [code, signal] = await once(proc, 'exit');
+  clearTimeout(timer);
+  return { code, signal, stdout, stderr };
+}
+
+// Everything one test needs: a display, a data directory, and a cleanup that undoes it all.
+export async function startDesktop() {
+  if (!process.env.DBUS_SESSION_BUS_ADDRESS) throw new Error('run the test inside dbus-run-session');
+  const xvfb = await startXvfb();
+  const home = tempDir();
+  const env = {
+    DISPLAY: xvfb.display,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: home,
+    GDK_BACKEND: 'x11',
+    NO_AT_BRIDGE: '1',
+  };
+  const sessions = [];
+  return {
+    env,
+    home,
+    display: xvfb.display,
+    async session(binary, options = {}) {
+      const s = await startSession(binary, { ...options, env: { ...env, ...(options.env ?? {}) } });
+      sessions.push(s);
+      return s;
+    },
+    async cleanup() {
+      for (const s of sessions) await s.close();
+      await xvfb.stop();
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+export function writeFile(path, data) {
+  writeFileSync(path, data);
+  return path;
+}
