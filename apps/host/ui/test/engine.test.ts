@@ -137,4 +137,109 @@ engine('in WebKitGTK', () => {
       gold: 'rgb(168, 130, 63)',
     });
   });
+
+  it('holds focus in an open modal, makes its surroundings inert and returns focus to a redrawn opener', async () => {
+    const result = await page.runAsync<Record<string, unknown>>(`
+      const { behaviours, view } = window.__ql;
+      const app = document.getElementById('app');
+      const host = view.createViewHost(app);
+      const draw = (open, label) => { host.innerHTML = '<nav><button data-action="contacts.new">' + label + '</button></nav><main><p>liste</p>'
+        + (open ? '<section><div role="dialog" aria-modal="true"><input name="n"><button>OK</button></div></section>' : '') + '</main>'; };
+      draw(false, 'Nouveau');
+      const stop = behaviours.startModalVeil(app);
+      app.querySelector('[data-action="contacts.new"]').focus();
+      draw(true, 'Nouveau');
+      await new Promise((r) => setTimeout(r, 20));
+      const out = { focusedInDialog: document.activeElement.name === 'n', navInert: app.querySelector('nav').inert, pInert: app.querySelector('main > p').inert, dialogInert: app.querySelector('[role=dialog]').closest('[inert]') !== null };
+      document.querySelector('nav button').focus();
+      await new Promise((r) => setTimeout(r, 20));
+      out.stillInside = app.querySelector('[role=dialog]').contains(document.activeElement);
+      draw(false, 'Nouveau contact');
+      await new Promise((r) => setTimeout(r, 20));
+      out.backOnOpener = document.activeElement.getAttribute('data-action');
+      out.inertLeft = app.querySelectorAll('[inert], [data-ql-inert]').length;
+      stop();
+      return out;
+    `);
+    expect(result).toEqual({ focusedInDialog: true, navInert: true, pInert: true, dialogInert: false, stillInside: true, backOnOpener: 'contacts.new', inertLeft: 0 });
+  });
+
+  it('lets Escape cancel a deletion before the form that holds it', async () => {
+    const clicked = await page.run<string[]>(`
+      const { behaviours } = window.__ql;
+      const app = document.getElementById('app');
+      app.innerHTML = '<form data-form="agendaEvent"><button type="button" data-action="agenda.cancelEvent">Annuler</button>'
+        + '<button type="button" data-action="agenda.cancelDeleteEvent">Garder</button><button type="button" disabled data-action="tasks.cancelTask">x</button></form>';
+      const clicked = [];
+      app.addEventListener('click', (e) => clicked.push(e.target.getAttribute('data-action')));
+      const stop = behaviours.installEscapeKey(document, { otherPanelsShown: () => false });
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      app.querySelector('[data-action="agenda.cancelDeleteEvent"]').remove();
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      stop();
+      return clicked;
+    `);
+    expect(clicked).toEqual(['agenda.cancelDeleteEvent', 'agenda.cancelEvent']);
+  });
+
+  it('offers the context menu items whose handlers exist and runs their steps with the entity attributes', async () => {
+    const result = await page.runAsync<Record<string, unknown>>(`
+      const { behaviours } = window.__ql;
+      const app = document.getElementById('app');
+      app.innerHTML = '<ul><li data-role="task" data-task-id="t&quot;1" data-list-id="l1"><button data-action="tasks.editTask" data-task-id="t&quot;1">Tâche</button></li></ul>';
+      const calls = [];
+      const table = { 'tasks.editTask': (el) => calls.push('edit:' + el.getAttribute('data-task-id')), 'tasks.deleteTask': (el) => calls.push('delete:' + el.getAttribute('data-list-id')) };
+      const stop = behaviours.installContextMenu(app, { tables: () => [table], translate: (k) => k, kinds: [{ kind: 'task', selector: 'li[data-role="task"][data-task-id]', items: [
+        { label: 'tasks.edit', steps: ['tasks.editTask'] },
+        { label: 'tasks.complete.label', steps: ['tasks.toggleComplete'] },
+        { label: 'tasks.delete', steps: ['tasks.editTask', 'tasks.deleteTask'] },
+      ] }] });
+      const button = app.querySelector('button');
+      button.focus();
+      const r = button.getBoundingClientRect();
+      button.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 5, clientY: r.top + 5 }));
+      const menu = document.querySelector('[data-component="entity-context-menu"]');
+      const out = { labels: [...menu.querySelectorAll('[role=menuitem]')].map((b) => b.textContent), firstFocused: document.activeElement === menu.querySelector('[role=menuitem]'), role: menu.getAttribute('role') };
+      menu.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }));
+      document.activeElement.click();
+      out.calls = calls;
+      out.menuGone = !document.querySelector('[data-component="entity-context-menu"]');
+      out.focusBack = document.activeElement === button;
+      stop();
+      return out;
+    `);
+    expect(result).toEqual({ labels: ['tasks.edit', 'tasks.delete'], firstFocused: true, role: 'menu', calls: ['edit:t"1', 'delete:l1'], menuGone: true, focusBack: true });
+  });
+
+  it('raises the busy indicator for a busy list after 400 ms, not for a visible busy button', async () => {
+    const result = await page.runAsync<Record<string, unknown>>(`
+      const { socle } = window.__ql;
+      const app = document.getElementById('app');
+      app.innerHTML = '<button aria-busy="true" data-action="send">Envoyer</button>';
+      const stop = socle.startBusyIndicator(app, (k, p) => p ? k + ':' + p.task : k);
+      await new Promise((r) => setTimeout(r, 500));
+      const out = { forButton: !!app.querySelector('[data-role=busy-indicator]') };
+      app.insertAdjacentHTML('beforeend', '<ul aria-busy="true" aria-label="Messages"><li>a</li></ul>');
+      await new Promise((r) => setTimeout(r, 100));
+      out.early = !!app.querySelector('[data-role=busy-indicator]');
+      await new Promise((r) => setTimeout(r, 450));
+      out.text = app.querySelector('[data-role=busy-indicator]')?.textContent ?? null;
+      app.querySelector('ul').removeAttribute('aria-busy');
+      await new Promise((r) => setTimeout(r, 20));
+      out.after = !!app.querySelector('[data-role=busy-indicator]');
+      stop();
+      return out;
+    `);
+    expect(result).toEqual({ forButton: false, early: false, text: 'socle.busy.generic', after: false });
+  });
+
+  it('selects notices, including a settings status only when it has text', async () => {
+    const result = await page.run<boolean[]>(`
+      const { behaviours } = window.__ql;
+      const app = document.getElementById('app');
+      app.innerHTML = '<p data-role="settings-status">Enregistré</p><p data-role="settings-status"></p><p data-role="feeds-last-error" role="alert">x</p><p data-role="sync-error" role="alert">x</p>';
+      return [...app.children].map((el) => el.matches(behaviours.NOTICE_SELECTOR));
+    `);
+    expect(result).toEqual([true, false, false, true]);
+  });
 });

@@ -1,7 +1,7 @@
 // A real WebKitGTK for tests and benchmarks: its own Xvfb, its own D-Bus session, WebKitWebDriver on
 // a free port driving Debian's MiniBrowser, and pages bundled with esbuild into a temp directory.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -58,8 +58,15 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
   const xvfb = await startXvfb();
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'ql-webkit-home-'));
-  const driver = spawn('dbus-run-session', ['--', 'WebKitWebDriver', `--port=${port}`], {
-    env: { ...process.env, DISPLAY: xvfb.display, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+  mkdirSync(join(home, 'run'), { mode: 0o700 });
+  // A session bus that activates nothing, so that no portal or keyring daemon outlives the test.
+  mkdirSync(join(home, 'services'));
+  writeFileSync(join(home, 'bus.conf'), `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><keep_umask/><listen>unix:dir=${join(home, 'run')}</listen><auth>EXTERNAL</auth>
+<servicedir>${join(home, 'services')}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>`);
+  const driver = spawn('dbus-run-session', [`--config-file=${join(home, 'bus.conf')}`, '--', 'WebKitWebDriver', `--port=${port}`], {
+    env: { ...process.env, DISPLAY: xvfb.display, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'run'), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
     stdio: 'ignore',
     detached: true,
   });
@@ -70,10 +77,20 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
     if (!response.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(json.value).slice(0, 500)}`);
     return json.value;
   };
-  const stop = (): void => {
+  const driverExited = new Promise<void>((resolve) => driver.once('exit', () => resolve()));
+  const stop = async (): Promise<void> => {
     try { if (driver.pid) process.kill(-driver.pid, 'SIGTERM'); } catch { /* already gone */ }
     xvfb.proc.kill('SIGTERM');
-    rmSync(home, { recursive: true, force: true });
+    await Promise.race([driverExited, new Promise((r) => setTimeout(r, 3000))]);
+    // The session's document portal may keep its mount a moment longer.
+    for (let attempt = 0; attempt < 20; attempt += 1) {
+      try {
+        rmSync(home, { recursive: true, force: true });
+        return;
+      } catch {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   };
   let session = '';
   try {
@@ -93,7 +110,7 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
     await call('POST', `/session/${session}/timeouts`, { script: 600000 });
     await call('POST', `/session/${session}/url`, { url });
   } catch (error) {
-    stop();
+    await stop();
     throw error;
   }
   const run = async <T>(body: string, ...args: unknown[]): Promise<T> => (await call('POST', `/session/${session}/execute/sync`, { script: body, args })) as T;
@@ -115,7 +132,7 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
       } catch {
         // The browser may already be gone.
       }
-      stop();
+      await stop();
     },
   };
 }
