@@ -121,6 +121,13 @@ test('a screenshot of the window', async () => {
   assert.ok(readFileSync(file).length > 1000);
 });
 
+test('read_diagnostic_log returns the redacted log of this run', async () => {
+  const log = await session.invoke('read_diagnostic_log', {});
+  assert.equal(typeof log.ok, 'string', JSON.stringify(log));
+  assert.match(log.ok, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[coque\] démarrage : construction à /m);
+  assert.match(log.ok, /\[coque\] page en arrière-plan : politique WebKit non réglable ici/);
+});
+
 test('a second start hands its mailto: link to the first and ends', async () => {
   await session.execute(`
     window.recus = [];
