@@ -242,4 +242,33 @@ engine('in WebKitGTK', () => {
     `);
     expect(result).toEqual([true, false, false, true]);
   });
+
+  it('stores a folder column dragged to 400 pixels at text size 200 as 200, and resets on double click', async () => {
+    const result = await page.run<Record<string, unknown>>(`
+      const { socle } = window.__ql;
+      const app = document.getElementById('app');
+      const root = document.documentElement;
+      root.setAttribute('data-text-zoom', '200');
+      app.innerHTML = '<div id="split" style="display:flex; width: 1000px; height: 200px"><aside data-role="panel-sidebar" style="flex: none; width: calc(var(--ql-pane-folders, 120px) * var(--ql-text-zoom))"></aside>'
+        + '<div data-role="pane-splitter" data-pane="folders" tabindex="0" style="flex: none; width: 4px"></div><main style="flex: 1"></main></div>';
+      const sizes = [];
+      const stop = socle.startSplitters({ root: app, onSize: (pane, size) => sizes.push([pane, size]) });
+      const splitter = app.querySelector('[data-role=pane-splitter]');
+      const aside = app.querySelector('aside');
+      const start = aside.getBoundingClientRect().width;
+      const x = splitter.getBoundingClientRect().left + 2;
+      const ev = (type, cx) => splitter.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 7, button: 0, clientX: cx, clientY: 10 }));
+      ev('pointerdown', x);
+      const resizing = root.getAttribute('data-pane-resizing');
+      ev('pointermove', x + 400 - start);
+      ev('pointerup', x + 400 - start);
+      const out = { start, resizing, sizes: sizes.slice(), property: root.style.getPropertyValue('--ql-pane-folders'), width: aside.getBoundingClientRect().width, orientation: splitter.getAttribute('aria-orientation') };
+      splitter.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+      out.afterReset = [root.style.getPropertyValue('--ql-pane-folders'), sizes[sizes.length - 1]];
+      stop();
+      root.removeAttribute('data-text-zoom');
+      return out;
+    `);
+    expect(result).toEqual({ start: 240, resizing: 'column', sizes: [['folders', 200]], property: '200px', width: 400, orientation: 'vertical', afterReset: ['', ['folders', null]] });
+  });
 });

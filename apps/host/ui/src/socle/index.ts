@@ -16,3 +16,4 @@ export { startInfoCards } from './info-cards';
 export { startBusyIndicator } from './busy';
 export { readStored, writeStored, type KeyValueStorage } from './storage';
 export { createRenderScheduler, keepFocus, type RenderScheduler } from '../view';
+export { startSplitters, resolvePane, type SplitterOptions, type PaneRange, type ResolvedPane } from './splitters';

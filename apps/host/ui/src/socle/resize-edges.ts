@@ -54,7 +54,11 @@ export function startResizeEdges(root: HTMLElement, options: ResizeOptions): () 
   const onDown = (event: PointerEvent): void => {
     const el = event.currentTarget as HTMLElement;
     if (event.button !== 0) return;
-    el.setPointerCapture?.(event.pointerId);
+    try {
+      el.setPointerCapture(event.pointerId);
+    } catch {
+      // A pointer the engine does not track cannot be captured.
+    }
     const current = { edge: el.getAttribute('data-ql-resize')!, pointer: event.pointerId, sx: event.screenX, sy: event.screenY, start: null as WindowRect | null };
     drag = current;
     void options.getRect().then((rect) => {

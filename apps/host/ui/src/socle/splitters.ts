@@ -1,0 +1,196 @@
+// Pane splitters (`[data-role="pane-splitter"]` with `data-pane`): drag, keys and double click
+// resize the pane beside them through a custom property on the document element.
+
+export interface PaneRange {
+  readonly property: string;
+  readonly min: number;
+  /** The maximum, given the splitter's container. */
+  readonly max: (container: Element) => number;
+  readonly axis: 'width' | 'height';
+  /** Stored sizes follow the text size (divided by --ql-text-zoom). */
+  readonly zoomed: boolean;
+  /** Dragging towards the pane grows it (the dock below or on the right). */
+  readonly reversed?: boolean;
+}
+
+export interface ResolvedPane {
+  readonly pane: string;
+  readonly target: HTMLElement;
+  readonly range: PaneRange;
+}
+
+export interface SplitterOptions {
+  readonly root: Element;
+  /** Reports a changed size (null: back to the default). */
+  readonly onSize: (pane: string, size: number | null) => void;
+  /** Finds the pane of splitters this module does not know (the side panels). */
+  readonly resolve?: (splitter: Element) => ResolvedPane | null;
+  /** Called when folders or the dock were dragged below half their minimum. */
+  readonly onCollapse?: (pane: string) => void;
+}
+
+const fixed = (property: string, min: number, max: number, zoomed: boolean): PaneRange => ({ property, min, max: () => max, axis: 'width', zoomed });
+
+function sibling(splitter: Element, selector: string, before = false): HTMLElement | null {
+  const parent = splitter.parentElement;
+  if (!parent) return null;
+  const candidates = [...parent.children].filter((el) => el !== splitter && el.matches(selector));
+  if (before) return (candidates.filter((el) => el.compareDocumentPosition(splitter) & Node.DOCUMENT_POSITION_FOLLOWING).pop() as HTMLElement | undefined) ?? null;
+  return (candidates[0] as HTMLElement | undefined) ?? null;
+}
+
+/** The pane a splitter resizes, as the layout describes it. */
+export function resolvePane(splitter: Element): ResolvedPane | null {
+  const pane = splitter.getAttribute('data-pane') ?? '';
+  const container = splitter.parentElement;
+  if (!container) return null;
+  if (pane === 'folders') {
+    const target = sibling(splitter, '[data-role="panel-sidebar"]');
+    return target ? { pane, target, range: fixed('--ql-pane-folders', 160, 420, true) } : null;
+  }
+  if (pane === 'dock') {
+    const target = sibling(splitter, '[data-role="dock-panel"]');
+    if (!target) return null;
+    const right = container.getAttribute('data-dock-side') === 'right';
+    return {
+      pane, target,
+      range: right
+        ? { property: '--ql-dock-w', min: 220, max: (c) => c.getBoundingClientRect().width - 192, axis: 'width', zoomed: true, reversed: true }
+        : { property: '--ql-dock-h', min: 96, max: (c) => c.getBoundingClientRect().height - 120, axis: 'height', zoomed: false, reversed: true },
+    };
+  }
+  if (pane === 'group') {
+    const target = sibling(splitter, '[data-role="editor-group"]', true);
+    const index = target ? [...container.querySelectorAll(':scope > [data-role="editor-group"]')].indexOf(target) : -1;
+    if (!target || index < 0 || index >= 8) return null;
+    const rows = container.getAttribute('data-orientation') === 'rows';
+    return { pane: `group-${index}`, target, range: { property: `--ql-group-${index}-size`, min: 160, max: (c) => (rows ? c.getBoundingClientRect().height : c.getBoundingClientRect().width) - 160, axis: rows ? 'height' : 'width', zoomed: false } };
+  }
+  if (pane === 'side-left' || pane === 'side-right') return null;
+  const target = sibling(splitter, '[data-list-pane]');
+  return target ? { pane, target, range: fixed('--ql-pane-list-width', 224, 1600, true) } : null;
+}
+
+function textZoom(doc: Document): number {
+  const value = parseFloat(doc.defaultView?.getComputedStyle(doc.documentElement).getPropertyValue('--ql-text-zoom') ?? '');
+  return value > 0 ? value : 1;
+}
+
+export function startSplitters(options: SplitterOptions): () => void {
+  const doc = options.root.ownerDocument;
+  const view = doc.defaultView!;
+  const rootEl = doc.documentElement;
+  const resolve = (el: Element): ResolvedPane | null => resolvePane(el) ?? options.resolve?.(el) ?? null;
+  const clamp = (r: ResolvedPane, size: number): number => Math.max(r.range.min, Math.min(r.range.max(r.target.parentElement!), size));
+  const current = (r: ResolvedPane): number => {
+    const box = r.target.getBoundingClientRect();
+    return clamp(r, r.range.axis === 'width' ? box.width : box.height);
+  };
+  const stored = (r: ResolvedPane, size: number): number => Math.round(r.range.zoomed ? size / textZoom(doc) : size);
+  const write = (splitter: Element, r: ResolvedPane, size: number): void => {
+    rootEl.style.setProperty(r.range.property, `${stored(r, size)}px`);
+    splitter.setAttribute('aria-valuenow', String(Math.round(size)));
+  };
+  const mark = (): void => {
+    for (const splitter of options.root.querySelectorAll('[data-role="pane-splitter"]')) {
+      const r = resolve(splitter);
+      if (!r) continue;
+      splitter.setAttribute('aria-orientation', r.range.axis === 'height' ? 'horizontal' : 'vertical');
+      splitter.setAttribute('aria-valuemin', String(r.range.min));
+      splitter.setAttribute('aria-valuemax', String(Math.round(r.range.max(r.target.parentElement!))));
+      splitter.setAttribute('aria-valuenow', String(Math.round(current(r))));
+    }
+  };
+
+  let drag: { splitter: HTMLElement; r: ResolvedPane; start: number; from: number; size: number; pointer: number } | null = null;
+  let frame: number | null = null;
+  const splitterOf = (e: Event): HTMLElement | null => {
+    const el = e.target instanceof Element ? e.target.closest('[data-role="pane-splitter"]') : null;
+    return el instanceof HTMLElement && options.root.contains(el) ? el : null;
+  };
+  const collapsible = (pane: string): boolean => options.onCollapse !== undefined && (pane === 'folders' || pane === 'dock');
+
+  const onDown = (event: Event): void => {
+    const e = event as PointerEvent;
+    const splitter = splitterOf(e);
+    const r = splitter ? resolve(splitter) : null;
+    if (!splitter || !r || e.button !== 0) return;
+    e.preventDefault();
+    splitter.focus();
+    try {
+      splitter.setPointerCapture(e.pointerId);
+    } catch {
+      // A pointer the engine does not track cannot be captured; moves still arrive on the root.
+    }
+    rootEl.setAttribute('data-pane-resizing', r.range.axis === 'height' ? 'row' : 'column');
+    const size = current(r);
+    drag = { splitter, r, start: size, from: r.range.axis === 'width' ? e.clientX : e.clientY, size, pointer: e.pointerId };
+  };
+  const onMove = (event: Event): void => {
+    const e = event as PointerEvent;
+    if (!drag || e.pointerId !== drag.pointer) return;
+    const delta = (drag.r.range.axis === 'width' ? e.clientX : e.clientY) - drag.from;
+    const raw = drag.start + (drag.r.range.reversed ? -delta : delta);
+    drag.size = clamp(drag.r, raw);
+    drag.splitter.toggleAttribute('data-pane-snap', collapsible(drag.r.pane) && raw < drag.r.range.min / 2);
+    if (frame === null) {
+      frame = view.requestAnimationFrame(() => {
+        frame = null;
+        if (drag) write(drag.splitter, drag.r, drag.size);
+      });
+    }
+  };
+  const onUp = (event: Event): void => {
+    const e = event as PointerEvent;
+    if (!drag || e.pointerId !== drag.pointer) return;
+    const { splitter, r, start, size } = drag;
+    drag = null;
+    rootEl.removeAttribute('data-pane-resizing');
+    if (splitter.hasAttribute('data-pane-snap')) {
+      splitter.removeAttribute('data-pane-snap');
+      write(splitter, r, start);
+      options.onCollapse?.(r.pane);
+      return;
+    }
+    write(splitter, r, size);
+    if (Math.round(size) !== Math.round(start)) options.onSize(r.pane, stored(r, size));
+  };
+  let keyTimer: ReturnType<typeof setTimeout> | null = null;
+  const onKey = (event: Event): void => {
+    const e = event as KeyboardEvent;
+    const splitter = splitterOf(e);
+    const r = splitter ? resolve(splitter) : null;
+    if (!splitter || !r) return;
+    const along = r.range.axis === 'width' ? ['ArrowLeft', 'ArrowRight'] : ['ArrowUp', 'ArrowDown'];
+    let size = current(r);
+    const step = (e.shiftKey ? 64 : 16) * (r.range.reversed ? -1 : 1);
+    if (e.key === along[0]) size -= step;
+    else if (e.key === along[1]) size += step;
+    else if (e.key === 'Home') size = r.range.min;
+    else if (e.key === 'End') size = r.range.max(r.target.parentElement!);
+    else return;
+    e.preventDefault();
+    size = clamp(r, size);
+    write(splitter, r, size);
+    if (keyTimer) clearTimeout(keyTimer);
+    keyTimer = setTimeout(() => options.onSize(r.pane, stored(r, size)), 400);
+  };
+  const onDouble = (event: Event): void => {
+    const splitter = splitterOf(event);
+    const r = splitter ? resolve(splitter) : null;
+    if (!splitter || !r) return;
+    rootEl.style.removeProperty(r.range.property);
+    options.onSize(r.pane, null);
+  };
+  const listeners: Array<[string, EventListener]> = [['pointerdown', onDown], ['pointermove', onMove], ['pointerup', onUp], ['pointercancel', onUp], ['keydown', onKey], ['dblclick', onDouble]];
+  for (const [type, fn] of listeners) options.root.addEventListener(type, fn);
+  const observer = new MutationObserver(() => mark());
+  observer.observe(options.root, { childList: true, subtree: true });
+  mark();
+  return () => {
+    observer.disconnect();
+    if (frame !== null) view.cancelAnimationFrame(frame);
+    if (keyTimer) clearTimeout(keyTimer);
+    for (const [type, fn] of listeners) options.root.removeEventListener(type, fn);
+  };
+}
