@@ -57,6 +57,17 @@ test('the entry page loads under the policy with the banner hidden', async () =>
   });
 });
 
+test('an inline script without a hash is blocked by the policy', async () => {
+  const r = await session.executeAsync(`
+    const seen = new Promise((resolve) => document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true }));
+    const s = document.createElement('script');
+    s.textContent = 'window.inlineRan = true;';
+    document.head.appendChild(s);
+    return { ran: window.inlineRan === true, directive: await seen };`);
+  assert.equal(r.ok?.ran, false);
+  assert.match(r.ok?.directive ?? '', /^script-src/);
+});
+
 test('the start script applies the null colours of this desktop as two empty sheets', async () => {
   assert.deepEqual(await session.invoke('accent_couleur', {}), { ok: null });
   assert.deepEqual(await session.invoke('fonds_couleurs', {}), { ok: null });
