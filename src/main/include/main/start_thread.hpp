@@ -1,5 +1,5 @@
 #pragma once
-// Runs one piece of start-up work on a thread of its own with an 8 MiB stack and waits for it,
+// Runs one start-up task on a thread of its own with an 8 MiB stack and waits for it,
 // as the application context needs. Main thread.
 #include <cstddef>
 #include <functional>
