@@ -69,8 +69,10 @@ test('an inline script without a hash is blocked by the policy', async () => {
 });
 
 test('the start script applies the null colours of this desktop as two empty sheets', async () => {
-  assert.deepEqual(await session.invoke('accent_couleur', {}), { ok: null });
-  assert.deepEqual(await session.invoke('fonds_couleurs', {}), { ok: null });
+  // Called as the start script calls them, without an argument object.
+  for (const cmd of ['accent_couleur', 'fonds_couleurs']) {
+    assert.deepEqual(await session.executeAsync('return await window.__QUILLANE__.invoke(arguments[0]);', cmd), { ok: null });
+  }
   // A focus event makes the start script ask again; the sheets stay empty.
   await session.execute('window.dispatchEvent(new Event("focus"));');
   await session.waitFor(
