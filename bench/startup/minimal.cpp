@@ -1,0 +1,55 @@
+// The baseline: the least a WebKitGTK program does to show the same built page from disk.
+#include "report.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <thread>
+
+extern "C" {
+extern const char bench_first_paint_js[];
+extern const char bench_first_paint_js_end[];
+}
+
+namespace {
+
+gboolean peak_and_quit(gpointer) {
+  bench_startup::peak();
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+void on_paint(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  bench_startup::first_paint();
+  g_timeout_add(1000, peak_and_quit, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <page.html>\n", argv[0]);
+    return 2;
+  }
+  gtk_init(&argc, &argv);
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  const std::string script(bench_first_paint_js, bench_first_paint_js_end);
+  WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, us);
+  webkit_user_script_unref(us);
+  g_signal_connect(manager, "script-message-received::paint", G_CALLBACK(on_paint), nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, "paint");
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
+  g_free(uri);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
