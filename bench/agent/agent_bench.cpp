@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     std::size_t bytes;
     int calls;
   } sizes[] = {{"100 o", 100, quick ? 200 : 200'000}, {"1 Kio", 1024, quick ? 200 : 100'000},
-               {"1 Mio", 1 << 20, quick ? 16 : 600}};
+               {"1 Mio", 1 << 20, quick ? 16 : 256}};
   std::printf("%-7s %9s %14s %14s %14s %14s %8s\n", "résultat", "en vol", "tube µs/appel", "pont µs/appel",
               "tube appels/s", "pont appels/s", "rapport");
   for (const Size& s : sizes) {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     for (int in_flight : {1, 64, 1024}) {
       if (quick && s.bytes > 4096 && in_flight > 1) continue;
       if (only_in_flight >= 0 && only_in_flight != in_flight) continue;
-      const int calls = std::max(s.calls / (in_flight == 1 ? 4 : 1), 2 * in_flight);
+      const int calls = std::max(s.calls / (in_flight == 1 ? 4 : 1), in_flight + in_flight / 16);
       // One short warm-up of each, then the measured runs.
       (void)bare_pipe(echo, in_flight, std::min(calls, 200));
       const Figures pipe = bare_pipe(echo, in_flight, calls);
