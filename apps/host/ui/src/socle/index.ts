@@ -17,3 +17,4 @@ export { startBusyIndicator } from './busy';
 export { readStored, writeStored, type KeyValueStorage } from './storage';
 export { createRenderScheduler, keepFocus, type RenderScheduler } from '../view';
 export { startSplitters, resolvePane, type SplitterOptions, type PaneRange, type ResolvedPane } from './splitters';
+export { startSidePanels, type SidePanels, type SidePanelsOptions, type Side } from './side-panels';

@@ -4,3 +4,4 @@ export { createRenderScheduler, type RenderScheduler, type SchedulerOptions } fr
 export { keepFocus } from './focus-keeper';
 export { updatePanel } from './panel-update';
 export { motionAllowed } from './motion';
+export { mailMorph } from './mail-morph';

@@ -2,8 +2,8 @@ import type { EventRef } from '../core/contract';
 import { wrapElement, wrapEvent } from '../dom';
 import { safeQueryAll } from '../dom/selector';
 import type { SafeHtml } from '../html';
-import { morphMarkup } from '../morph';
 import { keepFocus } from './focus-keeper';
+import { mailMorph } from './mail-morph';
 import { motionAllowed } from './motion';
 import { createRenderScheduler, type RenderScheduler } from './scheduler';
 
@@ -53,7 +53,7 @@ export function createViewHost(container: Element, options: ViewHostOptions = {}
   let draw: (() => void) | null = null;
   const undo: Array<() => void> = [];
   const scheduler: RenderScheduler = createRenderScheduler(() => draw?.(), doc, { leading: true });
-  const morph = options.morph ?? ((el: Element, previous: string | null, markup: string) => morphMarkup(el, previous, markup));
+  const morph = options.morph ?? mailMorph;
 
   const write = (markup: string): void => {
     if (markup === last) return;

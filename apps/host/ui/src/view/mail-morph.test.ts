@@ -1,0 +1,56 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { mailMorph } from './mail-morph';
+
+let app: HTMLElement;
+beforeEach(() => {
+  document.body.innerHTML = '<div id="app"></div>';
+  app = document.getElementById('app')!;
+});
+
+const rows = (ids: string[]) => `<ul data-role="messages-pane-scroll">${ids.map((id) => `<li data-component="message-row" data-message-id="${id}">${id}</li>`).join('')}</ul>`;
+
+describe('mail morph', () => {
+  it('keeps rows, lets vanished ones leave as ghosts and marks a few new ones entering', () => {
+    vi.useFakeTimers();
+    const before = rows(['a', 'b&c', 'd']);
+    mailMorph(app, null, before, true);
+    const a = app.querySelector('[data-message-id="a"]');
+    mailMorph(app, before, rows(['n', 'a', 'd']), true);
+    expect(app.querySelector('[data-message-id="a"]')).toBe(a);
+    const items = [...app.querySelectorAll('li')];
+    expect(items.map((li) => [li.getAttribute('data-message-id'), li.getAttribute('data-motion')])).toEqual([
+      ['n', 'enter'], ['a', null], [null, 'leave'], ['d', null],
+    ]);
+    const leaving = items[2]!;
+    expect(leaving.getAttribute('aria-hidden')).toBe('true');
+    expect(leaving.textContent).toBe('b&c');
+    vi.advanceTimersByTime(400);
+    expect(leaving.isConnected).toBe(false);
+    vi.useRealTimers();
+  });
+
+  it('adds no ghost and no mark without motion', () => {
+    const before = rows(['a', 'b']);
+    mailMorph(app, null, before, false);
+    mailMorph(app, before, rows(['c', 'a']), false);
+    expect([...app.querySelectorAll('li')].map((li) => li.outerHTML)).toEqual([
+      '<li data-component="message-row" data-message-id="c">c</li>',
+      '<li data-component="message-row" data-message-id="a">a</li>',
+    ]);
+  });
+
+  it('puts the caret back in a compose field that the write replaced', () => {
+    const form = (value: string) => `<form data-form="compose"><input name="subject" value="${value}"></form>`;
+    mailMorph(app, null, form('Bonjour'), false);
+    const input = app.querySelector('input')!;
+    input.focus();
+    input.value = 'Bonjour à tous';
+    input.setSelectionRange(4, 4);
+    mailMorph(app, form('Bonjour'), form('Bonjour à vous'), false);
+    const now = app.querySelector('input')!;
+    expect(now).not.toBe(input);
+    expect(document.activeElement).toBe(now);
+    expect(now.selectionStart).toBe(4);
+  });
+});

@@ -1,0 +1,198 @@
+import { decodeEscaped } from '../html';
+import { morphMarkup } from '../morph';
+
+// The view host's write path. Message rows keep their identity (the keyed morph does that); with
+// motion, rows that vanish leave as ghosts, a few new rows enter, and a compose form that closes
+// flies off as a ghost. Scroll offsets of the list and the folders, and the caret in the compose
+// form, survive the write.
+
+const ROW = 'li[data-component="message-row"]';
+const GHOST_MS = 400;
+
+interface ComposeFocus {
+  readonly name: string;
+  readonly editable: boolean;
+  readonly path?: readonly number[];
+  readonly offset?: number;
+  readonly chars?: number;
+  readonly start?: number | null;
+  readonly end?: number | null;
+}
+
+function rowIds(markup: string): Set<string> {
+  const ids = new Set<string>();
+  for (const m of markup.matchAll(/<li\b[^>]*>/g)) {
+    const tag = m[0];
+    if (!tag.includes('data-component="message-row"')) continue;
+    const id = / data-message-id="([^"]*)"/.exec(tag)?.[1];
+    if (id !== undefined) ids.add(decodeEscaped(id));
+  }
+  return ids;
+}
+
+function pathTo(field: Node, node: Node): number[] | null {
+  const path: number[] = [];
+  for (let n: Node | null = node; n && n !== field; n = n.parentNode) {
+    if (!n.parentNode) return null;
+    path.unshift(Array.prototype.indexOf.call(n.parentNode.childNodes, n));
+  }
+  return path;
+}
+
+function recordComposeFocus(container: Element): ComposeFocus | null {
+  const doc = container.ownerDocument;
+  const active = doc.activeElement;
+  const form = active?.closest('form[data-form="compose"]');
+  if (!active || !form || !container.contains(form)) return null;
+  const editable = active.closest('[contenteditable][data-name]');
+  if (editable) {
+    const sel = doc.getSelection();
+    if (!sel || sel.rangeCount === 0) return { name: editable.getAttribute('data-name')!, editable: true };
+    const range = sel.getRangeAt(0);
+    const path = pathTo(editable, range.startContainer);
+    const before = doc.createRange();
+    before.selectNodeContents(editable);
+    before.setEnd(range.startContainer, range.startOffset);
+    return { name: editable.getAttribute('data-name')!, editable: true, path: path ?? [], offset: range.startOffset, chars: before.toString().length };
+  }
+  const name = active.getAttribute('name');
+  if (!name || !(active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement)) return null;
+  return { name, editable: false, start: active.selectionStart, end: active.selectionEnd };
+}
+
+function restoreComposeFocus(container: Element, focus: ComposeFocus): void {
+  const doc = container.ownerDocument;
+  const form = container.querySelector('form[data-form="compose"]');
+  if (!form) return;
+  if (!focus.editable) {
+    const field = form.querySelector(`[name="${focus.name.replace(/"/g, '\\"')}"]`);
+    if (!(field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) || doc.activeElement === field) return;
+    field.focus({ preventScroll: true });
+    try {
+      if (focus.start !== null && focus.start !== undefined) field.setSelectionRange(focus.start, focus.end ?? focus.start);
+    } catch {
+      // Fields without a selection keep the engine's caret.
+    }
+    return;
+  }
+  const field = [...form.querySelectorAll('[contenteditable][data-name]')].find((el) => el.getAttribute('data-name') === focus.name);
+  if (!(field instanceof HTMLElement)) return;
+  if (doc.activeElement !== field && !field.contains(doc.activeElement)) field.focus({ preventScroll: true });
+  const sel = doc.getSelection();
+  if (!sel) return;
+  const range = doc.createRange();
+  let node: Node | null = field;
+  for (const index of focus.path ?? []) node = node?.childNodes[index] ?? null;
+  try {
+    if (node && focus.offset !== undefined) {
+      range.setStart(node, Math.min(focus.offset, node.nodeType === 3 ? (node.nodeValue ?? '').length : node.childNodes.length));
+    } else throw new Error('path');
+  } catch {
+    // The path is gone: count characters, or put the caret at the end.
+    let left = focus.chars ?? Number.POSITIVE_INFINITY;
+    const walker = doc.createTreeWalker(field, NodeFilter.SHOW_TEXT);
+    let placed = false;
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      const length = (t.nodeValue ?? '').length;
+      if (left <= length) {
+        range.setStart(t, left);
+        placed = true;
+        break;
+      }
+      left -= length;
+    }
+    if (!placed) {
+      range.selectNodeContents(field);
+      range.collapse(false);
+    }
+  }
+  range.collapse(true);
+  sel.removeAllRanges();
+  sel.addRange(range);
+}
+
+function ghost(el: HTMLElement, motion: string, view: Window): void {
+  el.setAttribute('data-motion', motion);
+  el.setAttribute('aria-hidden', 'true');
+  el.inert = true;
+  const done = (): void => el.remove();
+  el.addEventListener('animationend', done, { once: true });
+  view.setTimeout(done, GHOST_MS);
+}
+
+const STAYS: ReadonlyArray<readonly [string, string | null]> = [
+  ['[data-component="reading-pane"]', 'data-message-id'],
+  ['[data-component="message-context-menu"]', null],
+  ['[data-component="entity-context-menu"]', null],
+  ['[data-component="mail-account-chooser"]', null],
+  ['[data-role="mail-account-chooser-backdrop"]', null],
+  ['[data-ai-notice]', 'data-ai-notice'],
+];
+
+/** Writes `markup` into the container as described above. Main thread only; never fails. */
+export function mailMorph(container: Element, previous: string | null, markup: string, motion: boolean): void {
+  const doc = container.ownerDocument;
+  const view = doc.defaultView!;
+  const oldRows = new Map<string, HTMLElement>();
+  for (const row of container.querySelectorAll(ROW)) {
+    const id = row.getAttribute('data-message-id');
+    if (id !== null && row instanceof HTMLElement) oldRows.set(id, row);
+  }
+  const newIds = motion && oldRows.size > 0 ? rowIds(markup) : new Set<string>();
+  const vanished: Array<{ row: HTMLElement; height: number; after: string | null }> = [];
+  if (motion) {
+    let lastSurvivor: string | null = null;
+    for (const [id, row] of oldRows) {
+      if (newIds.has(id)) lastSurvivor = id;
+      else vanished.push({ row, height: row.getBoundingClientRect().height, after: lastSurvivor });
+    }
+  }
+  const compose = container.querySelector('form[data-form="compose"]:not([data-motion])');
+  const composeBox = motion && compose instanceof HTMLElement ? compose.getBoundingClientRect() : null;
+  const sending = motion ? [...container.querySelectorAll('[data-motion="send"]')] : [];
+  const listScroll = container.querySelector('[data-role="messages-pane-scroll"]');
+  const foldersScroll = container.querySelector('[data-role="inbox-screen-folders"]');
+  const offsets = [listScroll?.scrollTop ?? 0, foldersScroll?.scrollTop ?? 0];
+  const stays = STAYS.map(([selector, key]) => {
+    const el = container.querySelector(selector);
+    return el ? (key ? el.getAttribute(key) : '') : undefined;
+  });
+  const focus = recordComposeFocus(container);
+
+  morphMarkup(container, previous, markup);
+
+  STAYS.forEach(([selector, key], i) => {
+    const el = container.querySelector(selector);
+    if (el && stays[i] !== undefined && (key ? el.getAttribute(key) : '') === stays[i]) el.setAttribute('data-motion', 'stay');
+  });
+  const survivors = [...oldRows.values()].filter((row) => row.isConnected);
+  const list = container.querySelector('[data-role="messages-pane-scroll"]');
+  if (list && offsets[0] && survivors.length > 0) list.scrollTop = offsets[0];
+  const folders = container.querySelector('[data-role="inbox-screen-folders"]');
+  if (folders && offsets[1]) folders.scrollTop = offsets[1];
+  if (focus) restoreComposeFocus(container, focus);
+  if (!motion) return;
+
+  for (const el of sending) if (!el.isConnected) container.appendChild(el);
+  if (compose instanceof HTMLElement && composeBox && !compose.isConnected && !container.querySelector('form[data-form="compose"]')) {
+    compose.style.position = 'fixed';
+    compose.style.left = `${composeBox.left}px`;
+    compose.style.top = `${composeBox.top}px`;
+    compose.style.width = `${composeBox.width}px`;
+    container.appendChild(compose);
+    ghost(compose, 'send', view);
+  }
+  if (survivors.length === 0) return;
+  const fresh = [...container.querySelectorAll(ROW)].filter((row) => !oldRows.has(row.getAttribute('data-message-id') ?? ''));
+  if (fresh.length <= 3) for (const row of fresh) row.setAttribute('data-motion', 'enter');
+  for (const { row, height, after } of vanished) {
+    row.removeAttribute('data-message-id');
+    row.style.setProperty('--ql-row-h', `${height}px`);
+    const anchor = after === null ? null : [...container.querySelectorAll(ROW)].find((r) => r.getAttribute('data-message-id') === after);
+    const first = container.querySelector(ROW);
+    if (anchor) anchor.after(row);
+    else if (first) first.before(row);
+    else continue;
+    ghost(row, 'leave', view);
+  }
+}
