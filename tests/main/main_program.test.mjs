@@ -19,7 +19,8 @@ before(async () => {
     QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT,
     QUILLANE_NODE_BIN: process.execPath,
     // An agent that outlives the end of its input: only the shell's stop at exit ends it.
-    FAKE_AGENT_SCRIPT_JSON: JSON.stringify({ onEof: 'ignore' }),
+    // "attendre" is answered only once "release" is called.
+    FAKE_AGENT_SCRIPT_JSON: JSON.stringify({ onEof: 'ignore', methods: { attendre: { hold: true } } }),
   };
   session = await desktop.session(BINARY, { env: agentEnv });
   await session.waitFor('return document.readyState === "complete";', 'entry page');
@@ -124,6 +125,18 @@ test('agent_call reaches the agent and its events reach the page whole', async (
     });
     return await got;`);
   assert.deepEqual(event, { ok: { event: 'mail-change', payload: { compte: 'a', texte: '"); alert(1); ("' } } });
+});
+
+test('a call that waits for the agent does not hold up the next one', async () => {
+  const r = await session.executeAsync(`
+    const q = window.__QUILLANE__;
+    let firstDone = false;
+    const first = q.invoke('agent_call', { method: 'attendre', params: { n: 1 } }).then((v) => { firstDone = true; return v; });
+    const second = await q.invoke('agent_call', { method: 'echo', params: 2 });
+    const before = firstDone;
+    await q.invoke('agent_call', { method: 'release', params: null });
+    return { before, second: second.params, first: (await first).params };`);
+  assert.deepEqual(r, { ok: { before: false, second: 2, first: { n: 1 } } });
 });
 
 test('a screenshot of the window', async () => {
