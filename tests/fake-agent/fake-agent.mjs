@@ -30,6 +30,9 @@
 //   stderr                       writes params.text and a line feed to stderr, answers true
 //   spawnChild                   starts a long `sleep` in the agent's process group, answers {pid}
 //
+// Page methods (script member "page", see page-agent.mjs): the methods the page calls are answered
+// from seeded state, every call is logged, and "page.once" queues one-shot rules per method.
+//
 // Lines: a string is written as is; {"hex": "..."} writes raw bytes; {"repeat": s, "times": n}
 // writes s n times; any other value is written as its JSON text. Each gets a line feed.
 import { spawn } from 'node:child_process';
@@ -38,6 +41,18 @@ import { readFileSync } from 'node:fs';
 const script = loadScript();
 const methods = script.methods ?? {};
 const held = [];
+// ---- Page methods: seeded state and the page's agent methods (page-agent.mjs, when it lies
+// beside this file; a copy of this file alone keeps the built-ins only). ----
+const page = script.page === false ? null : await loadPageAgent();
+
+async function loadPageAgent() {
+  try {
+    const { createPageAgent } = await import('./page-agent.mjs');
+    return createPageAgent(script.page ?? {}, (line) => writeLines([line]));
+  } catch {
+    return null;
+  }
+}
 let buffered = Buffer.alloc(0);
 
 function loadScript() {
@@ -99,6 +114,10 @@ function builtin(req, raw) {
       return answer(id, { result: { pid: child.pid } });
     }
     default:
+      // ---- Page methods: answered from the seeded state when the page calls them. ----
+      if (page && method !== 'echo' && typeof method === 'string' && page.handles(method)) {
+        return answer(id, page.answer(method, params));
+      }
       return answer(id, { result: { method, params, line: raw } });
   }
 }
@@ -121,6 +140,12 @@ function handle(raw) {
     req = JSON.parse(raw);
   } catch {
     return;
+  }
+  // ---- Page methods: every call is logged; a one-shot rule of "page.once" comes first. ----
+  if (page && typeof req.method === 'string') {
+    page.record(req.method, req.params);
+    const once = page.takeOnce(req.method);
+    if (once) return once.delayMs ? void setTimeout(() => apply(once, req, raw), once.delayMs) : apply(once, req, raw);
   }
   const rule = methods[req.method];
   if (!rule) return builtin(req, raw);

@@ -1,0 +1,308 @@
+// The page's side of the fake agent: seeded state (accounts, folders, messages, settings, secrets
+// kept behind references, identity session) and answers to the page's agent methods in the forms
+// the page reads. Methods the state does not cover answer the smallest value of the shape that
+// the page's method catalogue gives. Every call is logged for the tests; secrets never are.
+//
+// Script members (under "page" in the fake agent's script; "page": false turns all this off):
+//   "accounts":  [account record, ...]             what listAccountRecords answers
+//   "folders":   {accountId: [folder record, ...]}  default: INBOX, Drafts, Sent, Archive, Junk, Trash
+//   "messages":  {accountId: [summary, ...]}        each with its `folder`; `body` {text, html} optional
+//   "settings":  the stored settings record          default {}
+//   "secrets":   {ref: value}                        references already issued
+//   "issuer":    the answer of tarnekInstallationIssuer (default {"etat": "refuse"})
+//   "session":   the stored identity session (default null)
+//   "offline":   [accountId, ...]                    addAccount answers {online: false}
+//   "pending":   {accountId: [pending action, ...]}
+//   "firstSync": {accountId: status}
+//   "quota":     {accountId: quota record}
+//   "once":      {method: [rule, ...]}               one rule per call, in order, before the state
+//                                                    answers (rules as in the script's "methods")
+//   "callLog":   path of a file that gets one JSON line per call
+//
+// Control methods (not logged): fakeCallLog {clear} -> the calls so far [{method, params}];
+// fakeState {} -> the state; fakeSeed {member: value, ...} replaces state members;
+// fakeEmit {event, payload} writes that event line.
+import { appendFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
+
+/**
+ * The page's method catalogue, compiled from its TypeScript source (synchronously, so answers keep
+ * their order); null when esbuild is absent.
+ */
+export function loadCatalogue() {
+  try {
+    const require = createRequire(join(here, 'package.json'));
+    const { buildSync } = require('esbuild');
+    const out = buildSync({ entryPoints: [CATALOGUE], bundle: true, format: 'cjs', write: false, platform: 'node', logLevel: 'silent' });
+    const module = { exports: {} };
+    new Function('module', 'exports', out.outputFiles[0].text)(module, module.exports);
+    return module.exports;
+  } catch {
+    return null;
+  }
+}
+
+const DEFAULT_FOLDERS = [
+  ['INBOX', 'inbox'],
+  ['Drafts', 'drafts'],
+  ['Sent', 'sent'],
+  ['Archive', 'archive'],
+  ['Junk', 'junk'],
+  ['Trash', 'trash'],
+];
+
+function folderRecords(accountId) {
+  return DEFAULT_FOLDERS.map(([path, specialUse]) => ({
+    id: `${accountId}:${path}`,
+    accountId,
+    path,
+    name: path,
+    delimiter: '/',
+    parentPath: null,
+    specialUse,
+    subscribed: true,
+  }));
+}
+
+const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+
+class Refusal extends Error {}
+
+export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue) {
+  let catalogue;
+  const theCatalogue = () => (catalogue === undefined ? (catalogue = catalogueLoader()) : catalogue);
+  const state = {
+    accounts: clone(seed.accounts) ?? [],
+    folders: clone(seed.folders) ?? {},
+    messages: clone(seed.messages) ?? {},
+    settings: clone(seed.settings) ?? {},
+    secrets: new Map(Object.entries(seed.secrets ?? {})),
+    issuer: seed.issuer === undefined ? { etat: 'refuse' } : clone(seed.issuer),
+    session: clone(seed.session) ?? null,
+    offline: new Set(seed.offline ?? []),
+    pending: clone(seed.pending) ?? {},
+    firstSync: clone(seed.firstSync) ?? {},
+    quota: clone(seed.quota) ?? {},
+    once: clone(seed.once) ?? {},
+    connected: new Set(),
+    subscriptions: new Map(),
+  };
+  const calls = [];
+  let secretCounter = 0;
+  let subscriptionCounter = 0;
+  let sentCounter = 0;
+
+  const foldersOf = (accountId) => state.folders[accountId] ?? folderRecords(accountId);
+  const messagesOf = (accountId) => (state.messages[accountId] ??= []);
+  const findMessage = (accountId, id) => {
+    const m = messagesOf(accountId).find((x) => x.id === id);
+    if (!m) throw new Refusal(`message introuvable : ${id}`);
+    return m;
+  };
+  const known = (accountId) => state.accounts.some((r) => r?.account?.id === accountId);
+  const summaryOf = ({ body, ...summary }) => summary;
+  const bytesOf = (text) => ({ dataBase64: Buffer.from(text, 'utf8').toString('base64') });
+
+  function applyFlags(m, flags = {}) {
+    if (typeof flags.seen === 'boolean') m.seen = flags.seen;
+    if (typeof flags.flagged === 'boolean') m.flagged = flags.flagged;
+    if (flags.tags && typeof flags.tags === 'object') {
+      let tags = m.tags ?? [];
+      for (const [k, on] of Object.entries(flags.tags)) {
+        tags = tags.filter((t) => t.toLowerCase() !== k.toLowerCase());
+        if (on) tags.push(k);
+      }
+      m.tags = tags;
+    }
+  }
+
+  const handlers = {
+    // Settings, accounts and secrets.
+    getSettings: () => state.settings,
+    saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),
+    listAccountRecords: () => [...state.accounts].sort((a, b) => (a.order ?? 0) - (b.order ?? 0)),
+    saveAccountRecord: ({ record }) => {
+      const id = record?.account?.id;
+      if (typeof id !== 'string') throw new Refusal('enregistrement de compte sans identifiant');
+      const i = state.accounts.findIndex((r) => r.account.id === id);
+      const kept = i >= 0 && !('rules' in record) && 'rules' in state.accounts[i] ? { rules: state.accounts[i].rules } : {};
+      const next = { ...clone(record), ...kept };
+      if (i >= 0) state.accounts[i] = next;
+      else state.accounts.push(next);
+    },
+    removeAccountRecord: ({ accountId }) => void (state.accounts = state.accounts.filter((r) => r.account.id !== accountId)),
+    setSecret: ({ value }) => {
+      if (typeof value !== 'string') throw new Refusal('secret absent');
+      const ref = `fake-secret-${++secretCounter}`;
+      state.secrets.set(ref, value);
+      return { ref };
+    },
+    deleteSecret: ({ ref }) => void state.secrets.delete(ref),
+    addAccount: ({ accountId }) => {
+      state.connected.add(accountId);
+      return { online: !state.offline.has(accountId) };
+    },
+    removeAccount: ({ accountId }) => void state.connected.delete(accountId),
+
+    // Application sign-in.
+    tarnekInstallationIssuer: () => state.issuer,
+    loadTarnekSession: () => state.session,
+    saveTarnekSession: ({ session }) => void (state.session = clone(session) ?? null),
+    clearTarnekSession: () => void (state.session = null),
+
+    // Mail.
+    listFolders: ({ accountId }) => foldersOf(accountId),
+    listMessages: ({ accountId, folder, options = {} }) => {
+      const list = messagesOf(accountId).filter((m) => m.folder === folder).map(summaryOf);
+      return typeof options.limit === 'number' ? list.slice(0, options.limit) : list;
+    },
+    folderUnreadCounts: ({ accountId }) => {
+      const counts = {};
+      for (const f of foldersOf(accountId)) counts[f.path] = 0;
+      for (const m of messagesOf(accountId)) if (m.seen === false) counts[m.folder] = (counts[m.folder] ?? 0) + 1;
+      return counts;
+    },
+    getMessage: ({ accountId, messageId }) => {
+      const { body, ...summary } = findMessage(accountId, messageId);
+      return { ...summary, text: body?.text ?? '', html: body?.html, attachments: body?.attachments ?? [] };
+    },
+    getAttachment: ({ accountId, messageId }) => (findMessage(accountId, messageId), bytesOf('pièce jointe de test')),
+    getRawMessage: ({ accountId, messageId }) => {
+      const m = findMessage(accountId, messageId);
+      return bytesOf(`From: ${m.from}\r\nSubject: ${m.subject}\r\n\r\n${m.body?.text ?? ''}\r\n`);
+    },
+    sendMessage: ({ accountId, message }) => {
+      const messageId = `<fake-${++sentCounter}@fake-agent.invalid>`;
+      messagesOf(accountId).push({
+        id: `sent-${sentCounter}`,
+        folder: 'Sent',
+        messageId,
+        subject: String(message?.subject ?? ''),
+        from: String(message?.from ?? ''),
+        to: Array.isArray(message?.to) ? message.to : [],
+        date: new Date().toISOString(),
+        seen: true,
+      });
+      return { messageId };
+    },
+    setMessageFlags: ({ accountId, messageId, flags }) => void applyFlags(findMessage(accountId, messageId), flags),
+    setMessagesFlags: ({ accountId, messageIds, flags }) => {
+      const failed = [];
+      for (const id of messageIds ?? []) {
+        const m = messagesOf(accountId).find((x) => x.id === id);
+        if (m) applyFlags(m, flags);
+        else failed.push(id);
+      }
+      return { failed };
+    },
+    deleteMessage: ({ accountId, messageId }) =>
+      void (state.messages[accountId] = messagesOf(accountId).filter((m) => m.id !== messageId)),
+    moveMessage: ({ accountId, messageId, destFolder }) => void (findMessage(accountId, messageId).folder = destFolder),
+    moveMessages: ({ accountId, messageIds, destFolder }) => {
+      const failed = [];
+      for (const id of messageIds ?? []) {
+        const m = messagesOf(accountId).find((x) => x.id === id);
+        if (m) m.folder = destFolder;
+        else failed.push(id);
+      }
+      return { failed };
+    },
+    markFolderRead: ({ accountId, folder }) => {
+      for (const m of messagesOf(accountId)) if (m.folder === folder) m.seen = true;
+    },
+    subscribe: ({ accountId, folder }) => {
+      const subscriptionId = `sub-${++subscriptionCounter}`;
+      state.subscriptions.set(subscriptionId, { accountId, folder });
+      return { subscriptionId };
+    },
+    unsubscribe: ({ subscriptionId }) => void state.subscriptions.delete(subscriptionId),
+    checkMail: ({ accountId }) => ({ online: !state.offline.has(accountId) }),
+    mailboxQuota: ({ accountId }) => state.quota[accountId] ?? { storage: { usedBytes: 0, limitBytes: 0 } },
+    listPendingActions: ({ accountId }) => state.pending[accountId] ?? [],
+    retryPendingActions: () => null,
+    discardPendingAction: ({ accountId, actionId }) =>
+      void (state.pending[accountId] = (state.pending[accountId] ?? []).filter((a) => a.id !== actionId)),
+    firstSyncStatuses: () => state.firstSync,
+    pop3RelayStatuses: () => ({}),
+    searchMessages: ({ accountId, criteria, limit }) => {
+      const needle = String(criteria?.text ?? '').toLowerCase();
+      const found = messagesOf(accountId).filter((m) => `${m.subject} ${m.from}`.toLowerCase().includes(needle)).map(summaryOf);
+      return typeof limit === 'number' ? found.slice(0, limit) : found;
+    },
+  };
+
+  const control = {
+    fakeCallLog: ({ clear } = {}) => {
+      const copy = clone(calls);
+      if (clear) calls.length = 0;
+      return copy;
+    },
+    fakeState: () => ({
+      ...state,
+      secrets: [...state.secrets.keys()],
+      offline: [...state.offline],
+      connected: [...state.connected],
+      subscriptions: Object.fromEntries(state.subscriptions),
+    }),
+    fakeSeed: (patch = {}) => {
+      for (const [k, v] of Object.entries(patch)) {
+        if (k === 'offline') state.offline = new Set(v);
+        else if (k === 'secrets') state.secrets = new Map(Object.entries(v));
+        else if (k in state) state[k] = clone(v);
+      }
+      return true;
+    },
+    fakeEmit: ({ event, payload }) => {
+      writeLine({ event, payload: payload ?? {} });
+      return true;
+    },
+  };
+
+  function redact(method, params) {
+    if (method === 'setSecret' && params && typeof params === 'object') return { ...params, value: '[secret]' };
+    return params;
+  }
+
+  return {
+    /** True for the methods answered here: the state's, the control ones and the catalogue's. */
+    handles(method) {
+      return method in handlers || method in control || Boolean(theCatalogue()?.isAgentMethod(method));
+    },
+    /** Logs a page call (control methods excepted) before any rule of the script applies. */
+    record(method, params) {
+      if (method in control) return;
+      const entry = { method, params: redact(method, clone(params) ?? null) };
+      calls.push(entry);
+      if (seed.callLog) {
+        try {
+          appendFileSync(seed.callLog, JSON.stringify(entry) + '\n');
+        } catch {
+          // The log file is a convenience; the in-memory log stays complete.
+        }
+      }
+    },
+    /** The next one-shot rule for a method, or undefined. */
+    takeOnce(method) {
+      const queue = state.once[method];
+      return Array.isArray(queue) && queue.length > 0 ? queue.shift() : undefined;
+    },
+    /** Answers {result} or {error: {message}}. */
+    answer(method, params) {
+      const p = params && typeof params === 'object' ? params : {};
+      try {
+        if (method in control) return { result: control[method](p) ?? null };
+        if (method in handlers) return { result: handlers[method](p) ?? null };
+        const c = theCatalogue();
+        const shape = c?.AGENT_METHODS[method]?.answer;
+        return { result: shape ? c.sample(shape) : null };
+      } catch (e) {
+        return { error: { message: e instanceof Refusal ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
+      }
+    },
+  };
+}
