@@ -103,6 +103,10 @@ void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& complet
 void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options) {
   const auto started = Clock::now();
+  // Limits far beyond any real wait are cut to a year, so that deadlines cannot overflow.
+  constexpr Clock::duration kYear = std::chrono::hours(24 * 365);
+  options.limit = std::clamp(options.limit, Clock::duration::zero(), kYear);
+  const auto write_limit = std::clamp(options.write_limit.value_or(options.limit), Clock::duration::zero(), kYear);
   // The completion always runs on a worker, never on the reader thread nor inside this call.
   auto deliver = [&rt, completions = st.completions, done = std::move(done)](Outcome outcome) {
     hand_over(rt, completions, done, std::move(outcome));
@@ -129,7 +133,7 @@ void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, c
   }
 
   const std::string line = encode_request(n, method, params);
-  const auto written = detail::write_request(st, line, started + options.write_limit.value_or(options.limit));
+  const auto written = detail::write_request(st, line, started + write_limit);
   if (!written) {
     forget(*st.pending, n, slot);
     deliver(support::fail(written.error()));

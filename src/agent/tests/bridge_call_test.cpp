@@ -145,22 +145,26 @@ TEST_F(FakeAgent, TheEndOfOutputFailsEveryWaitingCallAndLaterOnes) {
 TEST_F(FakeAgent, TheTimeLimitFailsTheCallAndTheLateReplyIsDropped) {
   start({{"methods", {{"lent", {{"hold", true}}}}}});
   auto patient = begin("lent", "patient");  // the default 300 s limit
+  agent::CallOptions forever;
+  forever.limit = std::chrono::steady_clock::duration::max();
+  auto endless = begin("lent", "sans fin", forever);
   agent::CallOptions quick;
   quick.limit = 100ms;
   for (int round = 0; round < 2; ++round) {
     const auto r = call("lent", nullptr, quick);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "délai dépassé en attendant l'agent local");
-    EXPECT_EQ(state_->pending->slots.size(), 1u) << "only the patient call still waits";
+    EXPECT_EQ(state_->pending->slots.size(), 2u) << "only the patient calls still wait";
   }
   ASSERT_TRUE(call("release").ok());  // the late replies find nobody; the patient call gets its own
   const auto got = wait(patient);
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got.value()["params"], "patient");
+  EXPECT_EQ(wait(endless).value()["params"], "sans fin");
   EXPECT_TRUE(events_.snapshot().empty());
   const auto next = call("echo");
   ASSERT_TRUE(next.ok());
-  EXPECT_EQ(next.value()["line"], R"({"id":5,"method":"echo","params":null})");
+  EXPECT_EQ(next.value()["line"], R"({"id":6,"method":"echo","params":null})");
 }
 
 TEST_F(FakeAgent, AnAbandonedCallStaysFiledAndIsCountedAtTheEnd) {
