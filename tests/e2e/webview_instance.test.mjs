@@ -111,3 +111,38 @@ test('single instance is decided first; a failing plug-in stops the start before
   await s.quit();
   await waitForBusNameGone(ID);
 });
+
+test('restart runs the exit sequence and starts the program again, bus name included', async () => {
+  const r = await runProgram(APP, ['--restarts', '2'], desktop.env);
+  assert.equal(r.code, 7, r.stderr);
+  const lines = r.stdout.trim().split('\n');
+  assert.deepEqual(lines, [
+    '[essai] ready',
+    '[essai] exit-requested code=0 restarting=1',
+    '[essai] exit code=0 restarting=1',
+    '[essai] ready',
+    '[essai] exit-requested code=0 restarting=1',
+    '[essai] exit code=0 restarting=1',
+    '[essai] ready',
+    '[essai] exit-requested code=7 restarting=0',
+    '[essai] exit code=7 restarting=0',
+  ]);
+});
+
+test('closing the window is an exit request that the handler may keep back', async () => {
+  const s = await desktop.session(APP, { args: ['--keep-open'] });
+  await s.waitFor('return !!window.essai;', 'test page');
+  await s.execute('window.__QUILLANE__.window.close();');
+  for (let i = 0; i < 100 && !s.logs.stdout.includes('exit-requested'); i++) await sleep(50);
+  assert.equal(await s.url(), 'quillane://app/index.html', 'kept open');
+  await s.execute('window.__QUILLANE__.window.close();').catch(() => {});
+  for (let i = 0; i < 100 && !s.logs.stdout.includes('[essai] exit '); i++) await sleep(50);
+  assert.deepEqual(s.logs.stdout.trim().split('\n'), [
+    '[essai] ready',
+    '[essai] exit-requested code=0 restarting=0',
+    '[essai] exit-requested code=0 restarting=0',
+    '[essai] exit code=0 restarting=0',
+  ]);
+  await s.close();
+  await waitForBusNameGone(ID);
+});

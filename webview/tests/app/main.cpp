@@ -1,12 +1,15 @@
 // A small program on the framework, with its own assets and a few commands, for the framework's
 // end-to-end tests. Arguments: [--automation] [--frame-origin <origin>] [--id <identifier>]
-// [--fail-plugin] [anything else: kept as arguments].
+// [--fail-plugin] [--keep-open: the first exit request is prevented] [--restarts <n>: restart n
+// times, then exit with status 7] [anything else: kept as arguments].
 #include "webview_test_assets/table.hpp"
 #include "webview/app.hpp"
 #include "webview/plugins.hpp"
 #include "webview/policy.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -14,6 +17,8 @@ namespace {
 struct Options {
   bool automation = false;
   bool fail_plugin = false;
+  bool keep_open = false;
+  int restarts = 0;
   std::string frame_origin = "http://127.0.0.1:7845";
   std::string identifier = "eu.quillane.webview-essai";
 };
@@ -23,6 +28,8 @@ Options parse(const std::vector<std::string>& args) {
   for (std::size_t k = 1; k < args.size(); ++k) {
     if (args[k] == "--automation") o.automation = true;
     else if (args[k] == "--fail-plugin") o.fail_plugin = true;
+    else if (args[k] == "--keep-open") o.keep_open = true;
+    else if (args[k] == "--restarts" && k + 1 < args.size()) o.restarts = std::atoi(args[++k].c_str());
     else if (args[k] == "--frame-origin" && k + 1 < args.size()) o.frame_origin = args[++k];
     else if (args[k] == "--id" && k + 1 < args.size()) o.identifier = args[++k];
   }
@@ -47,6 +54,7 @@ int main(int argc, char** argv) {
   config.automation = opt.automation;
 
   webview::App app(config, args);
+  const bool opt_keep_open = opt.keep_open;
   auto second_starts = std::make_shared<nlohmann::json>(nlohmann::json::array());
   webview::add_single_instance(app, [second_starts](webview::App& a, std::vector<std::string> more, std::string cwd) {
     second_starts->push_back({{"args", more}, {"cwd", cwd}});
@@ -91,9 +99,32 @@ int main(int argc, char** argv) {
     }
     return true;
   });
-  app.set_setup([](webview::App&) {
+  app.on_run_event([opt_keep_open](webview::App&, webview::RunEvent& e) {
+    const bool requested = e.kind == webview::RunEvent::Kind::ExitRequested;
+    std::printf("[essai] %s code=%d restarting=%d\n", requested ? "exit-requested" : "exit", e.exit_code,
+                e.restarting ? 1 : 0);
+    std::fflush(stdout);
+    // The first close of the window is kept back, as a page with unsaved work would.
+    static bool kept = false;
+    if (requested && opt_keep_open && !kept) {
+      kept = true;
+      e.prevent_exit = true;
+    }
+  });
+  app.set_setup([opt](webview::App& a) {
     std::printf("[essai] ready\n");
     std::fflush(stdout);
+    // Restart until ESSAI_RESTARTS reaches the wanted count, then end (run-event tests).
+    if (opt.restarts > 0) {
+      const char* done = std::getenv("ESSAI_RESTARTS");
+      const int n = done ? std::atoi(done) : 0;
+      if (n < opt.restarts) {
+        setenv("ESSAI_RESTARTS", std::to_string(n + 1).c_str(), 1);
+        a.restart();
+      } else {
+        a.exit(7);
+      }
+    }
   });
   auto code = app.run();
   if (!code) {
