@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createStatusBar, createTitlebar, detectPlatform, resizedRect, socleKeyToAppKey, startDockTabKeys, startNoticeBubbles, startsWindowDrag } from './index';
+import { createAnnouncer, createStatusBar, createTitlebar, detectPlatform, installWindowDrag, resizedRect, socleKeyToAppKey, startDockTabKeys, startNoticeBubbles, startsWindowDrag } from './index';
 
 const t = (key: string, params?: Readonly<Record<string, string | number>>) => (params ? `${key}${JSON.stringify(params)}` : key);
 let app: HTMLElement;
@@ -49,6 +49,39 @@ describe('window drag', () => {
     const at = (id: string) => startsWindowDrag(document.getElementById(id)!);
     expect(startsWindowDrag(app.querySelector('header')!)).toBe(true);
     expect([at('t'), at('b'), at('bi'), at('deep'), at('no')]).toEqual([false, false, false, true, false]);
+  });
+});
+
+describe('window drag on the document', () => {
+  it('drags from the empty title bar, toggles maximize on a double click, never from its buttons', () => {
+    app.innerHTML = '<header data-window-drag-region><button id="b">x</button></header>';
+    const calls: string[] = [];
+    const stop = installWindowDrag(document, { startDragging: () => calls.push('drag'), toggleMaximize: () => calls.push('max') });
+    const press = (el: Element, detail: number, button = 0) => {
+      const e = new MouseEvent('mousedown', { bubbles: true, cancelable: true, detail, button });
+      el.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    const header = app.querySelector('header')!;
+    expect([press(header, 1), press(header, 2), press(header, 1, 2), press(document.getElementById('b')!, 1)]).toEqual([true, true, false, false]);
+    expect(calls).toEqual(['drag', 'max']);
+    stop();
+  });
+});
+
+describe('announcer', () => {
+  it('announces the same text again by emptying the region first', async () => {
+    const announcer = createAnnouncer(document);
+    const region = document.querySelector('[data-ql-announcer="assertive"]')!;
+    announcer.announce('Envoyé', 'assertive');
+    expect(region.textContent).toBe('');
+    await Promise.resolve();
+    expect(region.textContent).toBe('Envoyé');
+    announcer.announce('Envoyé', 'assertive');
+    expect(region.textContent).toBe('');
+    await Promise.resolve();
+    expect(region.textContent).toBe('Envoyé');
+    expect(region.getAttribute('aria-atomic')).toBe('true');
   });
 });
 
