@@ -1,5 +1,7 @@
 // Controllers and models never touch the document: this check fails when a controller, model or
-// store file, or any file of the core layer, names the document, the window or a DOM API.
+// store file, or any file of the core layer, names the document, the window or a DOM API. It also
+// fails when any front-end source writes a `style` attribute in markup (computed styles go through
+// `data-inline-style`).
 // Usage: node lint-document.mjs [source root] [--expect N]   (default root: apps/host/ui/src).
 // Exit 1 on findings, or, with --expect, unless exactly N findings were made.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -29,12 +31,31 @@ export function isChecked(path) {
   return rel.startsWith('core/') || /(^|[-./])(controller|model|store)s?\.ts$/i.test(rel.split('/').pop());
 }
 
-function* files(dir) {
+function* files(dir, wanted = isChecked) {
   for (const name of readdirSync(dir)) {
     const path = join(dir, name);
-    if (statSync(path).isDirectory()) yield* files(path);
-    else if (isChecked(path)) yield path;
+    if (statSync(path).isDirectory()) yield* files(path, wanted);
+    else if (wanted(path)) yield path;
   }
+}
+
+const isSource = (path) => path.endsWith('.ts') && !path.endsWith('.test.ts') && !path.endsWith('.d.ts');
+
+/** Markup in string or template literals that writes a style attribute. */
+export function lintMarkup(fileName, text) {
+  const source = ts.createSourceFile(fileName, text, ts.ScriptTarget.Latest, true);
+  const found = [];
+  const visit = (node) => {
+    const parts = ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node) ? [node.text]
+      : ts.isTemplateExpression(node) ? [node.head.text, ...node.templateSpans.map((span) => span.literal.text)] : [];
+    if (parts.some((part) => /<[a-zA-Z][^<>]*\sstyle\s*=/.test(part) || /^[^<>]*\sstyle\s*=\s*["']/.test(part))) {
+      const { line } = source.getLineAndCharacterOfPosition(node.getStart());
+      found.push(`${line + 1}: attribut « style » écrit dans le balisage`);
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
+  return found;
 }
 
 /** Findings of one source text, as "line: text" strings. */
@@ -77,6 +98,12 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
     checked += 1;
     for (const finding of lintSource(path, readFileSync(path, 'utf8'))) {
       console.log(`${relative(process.cwd(), path)}:${finding} : un contrôleur ou un modèle ne touche pas au document`);
+      count += 1;
+    }
+  }
+  for (const path of files(root, isSource)) {
+    for (const finding of lintMarkup(path, readFileSync(path, 'utf8'))) {
+      console.log(`${relative(process.cwd(), path)}:${finding} : les vues passent par data-inline-style`);
       count += 1;
     }
   }
