@@ -1,0 +1,39 @@
+// Notifications from the page reach the desktop's notification service; the own origin holds
+// the permission.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { after, before, test } from 'node:test';
+import { startDesktop, stopProcess } from './harness.mjs';
+
+const APP = process.env.WEBVIEW_TEST_APP;
+const SERVER = process.env.WEBVIEW_NOTIFY_SERVER;
+
+let desktop;
+let server;
+let shown = '';
+
+before(async () => {
+  server = spawn(SERVER, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  server.stdout.on('data', (d) => (shown += d));
+  for (let i = 0; i < 200 && !shown.includes('ready'); i++) await new Promise((ok) => setTimeout(ok, 25));
+  assert.ok(shown.includes('ready'), 'notification service on the bus');
+  desktop = await startDesktop();
+});
+
+after(async () => {
+  if (desktop) await desktop.cleanup();
+  if (server) await stopProcess(server);
+});
+
+test('a page notification is shown through the notification service', async () => {
+  const s = await desktop.session(APP);
+  await s.waitFor('return !!window.essai;', 'test page');
+  // The own origin holds the permission from the start; nothing has to be asked.
+  const r = await s.executeAsync(`
+    const permission = Notification.permission;
+    new Notification('Nouveau message', { body: 'De : Dr Émile' });
+    return permission;`);
+  assert.deepEqual(r, { ok: 'granted' });
+  for (let i = 0; i < 200 && !shown.includes('notify '); i++) await new Promise((ok) => setTimeout(ok, 25));
+  assert.match(shown, /notify Nouveau message\|De : Dr Émile/);
+});
