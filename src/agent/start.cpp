@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -199,9 +200,14 @@ std::shared_ptr<AgentState> start(StartOptions options) {
   diagnostic_log::pump(child.err, options.log_path);
   state->running->store(true);
   // The reader is never joined; without it the bridge cannot work, so a failure ends the process.
-  std::thread(detail::read_agent_output, child.out, state->pending, state->running, std::move(options.on_event),
-              options.log_path)
-      .detach();
+  try {
+    std::thread(detail::read_agent_output, child.out, state->pending, state->running, std::move(options.on_event),
+                options.log_path)
+        .detach();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[coque] lecture de l'agent local impossible à lancer : %s\n", e.what());
+    std::abort();
+  }
   return state;
 }
 

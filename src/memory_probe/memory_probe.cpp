@@ -1,5 +1,7 @@
 #include "memory_probe/memory_probe.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 
@@ -37,13 +39,18 @@ void sample_once(const std::optional<std::filesystem::path>& log_path, const Hoo
 }
 
 void spawn(std::optional<std::filesystem::path> log_path, Hook hook, std::chrono::steady_clock::duration period) {
-  // A thread that cannot be created ends the process through std::terminate, as a failed set-up must.
-  std::thread([path = std::move(log_path), h = std::move(hook), period] {
-    for (;;) {
-      std::this_thread::sleep_for(period);
-      sample_once(path, h);
-    }
-  }).detach();
+  try {
+    std::thread([path = std::move(log_path), h = std::move(hook), period] {
+      for (;;) {
+        std::this_thread::sleep_for(period);
+        sample_once(path, h);
+      }
+    }).detach();
+  } catch (const std::exception& e) {
+    // A set-up that cannot start its probe stops the process, as a failed set-up must.
+    std::fprintf(stderr, "[coque] sonde mémoire impossible à lancer : %s\n", e.what());
+    std::abort();
+  }
 }
 
 }  // namespace memory_probe

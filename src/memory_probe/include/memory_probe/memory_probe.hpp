@@ -29,7 +29,7 @@ void sample_once(const std::optional<std::filesystem::path>& log_path, const Hoo
 
 // Starts the probe thread: every `period` (3,600 s), `sample_once`. Never joined; ends with the
 // process. Called once at set-up from the main thread. If the thread cannot be created the process
-// stops (std::terminate), as a failed set-up must.
+// stops (abort, after one line on standard error), as a failed set-up must.
 void spawn(std::optional<std::filesystem::path> log_path, Hook hook,
            std::chrono::steady_clock::duration period = std::chrono::seconds(3600));
 
