@@ -43,20 +43,26 @@ const median = (values: number[]): number => [...values].sort((a, b) => a - b)[M
  */
 function measure(engine: Engine, count: number, changed: number, rounds: number): { script: number; withLayout: number } {
   const container = document.getElementById('app')!;
-  let previous = listMarkup(count, changed, 0);
+  let previous = listMarkup(count, changed, -1);
   container.innerHTML = previous;
   void container.offsetHeight;
   const scripts: number[] = [];
   const totals: number[] = [];
-  for (let r = 1; r <= rounds; r += 1) {
+  // Round 0 warms the engine up and is not counted.
+  for (let r = 0; r <= rounds; r += 1) {
     const next = listMarkup(count, changed, r);
+    // Building the markup (and flattening the engine's string rope) is the view's cost, the same
+    // for every engine, so it is paid before the clock starts.
+    void next.indexOf('\u0001');
     const t0 = performance.now();
     apply(engine, container, previous, next);
     const t1 = performance.now();
     void container.offsetHeight;
     const t2 = performance.now();
-    scripts.push(t1 - t0);
-    totals.push(t2 - t0);
+    if (r > 0) {
+      scripts.push(t1 - t0);
+      totals.push(t2 - t0);
+    }
     previous = next;
   }
   container.innerHTML = '';
