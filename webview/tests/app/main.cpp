@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
       unsigned sum = 0;
       for (auto b : *inv.body) sum += b;
       reply(nlohmann::json{{"size", inv.body->size()}, {"sum", sum}, {"headers", inv.headers}});
+    } else if (inv.command == "save_as") {
+      webview::ask_save_path(a, inv.args.value("name", std::string()), [reply](std::optional<std::filesystem::path> p) {
+        reply(p ? nlohmann::json(p->string()) : nlohmann::json(nullptr));
+      });
     } else if (inv.command == "second_starts") {
       reply(*second_starts);
     } else if (inv.command == "quit") {

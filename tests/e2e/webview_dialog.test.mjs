@@ -1,0 +1,50 @@
+// The native save dialog, asked by a command and answered with the chosen path or nothing.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, test } from 'node:test';
+import { runProgram, startDesktop } from './harness.mjs';
+
+const APP = process.env.WEBVIEW_TEST_APP;
+
+let desktop;
+let session;
+
+before(async () => {
+  desktop = await startDesktop();
+  session = await desktop.session(APP);
+  await session.waitFor('return !!window.essai;', 'test page');
+});
+
+after(async () => {
+  if (desktop) await desktop.cleanup();
+});
+
+const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
+
+async function dialogWindow() {
+  for (let i = 0; i < 200; i++) {
+    const id = (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim().split('\n')[0];
+    if (id) return id;
+    await sleep(50);
+  }
+  throw new Error('no save dialog');
+}
+
+test('the save dialog answers the chosen path, or nothing when cancelled', async () => {
+  const cases = [
+    { keys: (id, file) => [['windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', file], ['key', 'Return']], chosen: true },
+    { keys: (id) => [['windowfocus', '--sync', id, 'key', 'Escape']], chosen: false },
+  ];
+  for (const [k, c] of cases.entries()) {
+    const file = join(desktop.home, `sortie-${k}.pdf`);
+    await session.execute(`window.essai.saved = undefined;
+      window.__QUILLANE__.invoke('save_as', { name: 'compte rendu.pdf' })
+        .then((v) => { window.essai.saved = { v }; }, (e) => { window.essai.saved = { e }; });`);
+    const id = await dialogWindow();
+    for (const keys of c.keys(id, file)) await xdotool(...keys);
+    await session.waitFor('return window.essai.saved !== undefined;', 'answer of the dialog');
+    assert.deepEqual(await session.execute('return window.essai.saved;'), { v: c.chosen ? file : null });
+    for (let i = 0; i < 100 && (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim(); i++) await sleep(50);
+  }
+});
