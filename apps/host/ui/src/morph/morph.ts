@@ -116,7 +116,7 @@ export function morphRange(live: ParentNode & Node, from: ChildNode | null, unti
         live.insertBefore(child, at());
         continue;
       }
-      if (match !== cursor && cursor && match === cursor.nextSibling) {
+      if (match !== cursor && cursor && match === cursor.nextSibling && keyOf(cursor) !== null) {
         // One row moved later: take it out now (it is put back at its turn) instead of moving
         // every row that follows it.
         const displaced: ChildNode = cursor;

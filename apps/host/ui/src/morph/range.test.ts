@@ -68,8 +68,17 @@ describe('changed rows only', () => {
   });
 
   it('declines when the rows around the change are not unique in the document', () => {
-    const before = list(base).replace('data-key="d"', 'data-key="b"');
+    const before = list(base).replace('data-key="a"', 'data-key="c"');
     root.innerHTML = before;
     expect(morphChangedRows(root, before, before.replace('<b>3</b>', '<b>trois</b>'))).toBe(false);
+  });
+
+  it('finds rows whose keys need escaping', () => {
+    const keyed = (t: string) => `<ul><li data-key="a&quot;]x">1</li><li data-key="b\\&amp;">${t}</li><li data-key="c d">3</li></ul>`;
+    root.innerHTML = keyed('2');
+    const middle = root.querySelectorAll('li')[1];
+    expect(morphChangedRows(root, keyed('2'), keyed('deux'))).toBe(true);
+    expect(root.querySelectorAll('li')[1]).toBe(middle);
+    expect(middle!.textContent).toBe('deux');
   });
 });

@@ -20,57 +20,80 @@ function tagAround(markup: string, mark: number): Boundary | null {
   return { start, tag: markup.slice(start, end + 1) };
 }
 
-/** The last keyed start tag that ends before `at` (so it lies wholly in the common prefix). */
+const WINDOW = 2048;
+
+/**
+ * The last keyed start tag that ends before `at` (so it lies wholly in the common prefix). Searched
+ * in growing windows so that the usual case, a row a few hundred characters back, stays cheap.
+ */
 function lastKeyedStart(markup: string, at: number): Boundary | null {
-  let best: Boundary | null = null;
-  for (const mark of KEY_MARKS) {
-    let found = markup.lastIndexOf(mark, at);
-    while (found >= 0) {
-      const tag = tagAround(markup, found);
-      if (tag && tag.start + tag.tag.length <= at) {
-        if (!best || tag.start > best.start) best = tag;
-        break;
+  for (let size = WINDOW; ; size *= 4) {
+    const lo = Math.max(0, at - size);
+    const slice = markup.slice(lo, at);
+    let best: Boundary | null = null;
+    for (const mark of KEY_MARKS) {
+      for (let found = slice.lastIndexOf(mark); found >= 0; found = found > 0 ? slice.lastIndexOf(mark, found - 1) : -1) {
+        const tag = tagAround(markup, lo + found);
+        if (tag && tag.start >= lo && tag.start + tag.tag.length <= at) {
+          if (!best || tag.start > best.start) best = tag;
+          break;
+        }
       }
-      found = found > 0 ? markup.lastIndexOf(mark, found - 1) : -1;
     }
+    if (best || lo === 0) return best;
   }
-  return best;
 }
 
+/** The first keyed start tag at or after `from`, searched the same way. */
 function firstKeyedStart(markup: string, from: number): Boundary | null {
-  let best: Boundary | null = null;
-  for (const mark of KEY_MARKS) {
-    let found = markup.indexOf(mark, from);
-    while (found >= 0) {
-      const tag = tagAround(markup, found);
-      if (tag && tag.start >= from) {
-        if (!best || tag.start < best.start) best = tag;
-        break;
+  for (let size = WINDOW; ; size *= 4) {
+    const hi = Math.min(markup.length, from + size);
+    const slice = markup.slice(from, hi);
+    let best: Boundary | null = null;
+    for (const mark of KEY_MARKS) {
+      for (let found = slice.indexOf(mark); found >= 0; found = slice.indexOf(mark, found + 1)) {
+        const tag = tagAround(markup, from + found);
+        if (tag && tag.start >= from) {
+          if (!best || tag.start < best.start) best = tag;
+          break;
+        }
       }
-      found = markup.indexOf(mark, found + 1);
     }
+    if (best || hi === markup.length) return best;
   }
-  return best;
 }
 
 function cssString(value: string): string {
   return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"').replace(/\n/g, '\\a ')}"`;
 }
 
+function attribute(tag: string, name: string): string | null {
+  const m = new RegExp(` ${name}="([^"]*)"`).exec(tag);
+  return m ? m[1]!.replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&') : null;
+}
+
+/** The selector of the row that the start tag describes. */
+function rowSelector(tag: string): string | null {
+  const key = attribute(tag, 'data-key');
+  if (key !== null) return `[data-key=${cssString(key)}]`;
+  const id = attribute(tag, 'data-message-id');
+  return id !== null ? `li[data-component="message-row"][data-message-id=${cssString(id)}]` : null;
+}
+
 /** The live row that the start tag describes, when exactly one such row exists. */
 function liveRow(container: Element, tag: string): Element | null {
-  const attribute = (name: string): string | null => {
-    const m = new RegExp(` ${name}="([^"]*)"`).exec(tag);
-    return m ? m[1]!.replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&') : null;
-  };
-  const key = attribute('data-key');
-  const id = key === null ? attribute('data-message-id') : null;
-  let selector: string;
-  if (key !== null) selector = `[data-key=${cssString(key)}]`;
-  else if (id !== null) selector = `li[data-component="message-row"][data-message-id=${cssString(id)}]`;
-  else return null;
+  const selector = rowSelector(tag);
+  if (!selector) return null;
   const found = container.querySelectorAll(selector);
   return found.length === 1 ? found[0]! : null;
+}
+
+/** The first later sibling of `from` that the start tag describes. */
+function laterSibling(from: Element, tag: string): Element | null {
+  const selector = rowSelector(tag);
+  if (!selector) return null;
+  for (let el = from.nextElementSibling; el; el = el.nextElementSibling) if (el.matches(selector)) return el;
+  return null;
 }
 
 const PARSE_DIRECTLY = new Set(['TABLE', 'TBODY', 'THEAD', 'TFOOT', 'TR', 'COLGROUP', 'SELECT']);
@@ -93,10 +116,14 @@ export function morphChangedRows(container: Element, previous: string, next: str
   const middle = next.slice(first.start, after.start);
   const before = previous.slice(first.start, after.start + previous.length - next.length);
   if (!balanced(middle) || !balanced(before)) return false;
+  // The first row must be the only one of its kind; the row after the stretch is then its first
+  // such sibling, provided the stretch itself holds none of that kind.
+  const afterIdentity = / data-(?:key|message-id)="[^"]*"/.exec(after.tag)?.[0];
+  if (!afterIdentity || before.includes(afterIdentity)) return false;
   const from = liveRow(container, first.tag);
-  const until = liveRow(container, after.tag);
+  const until = from ? laterSibling(from, after.tag) : null;
   const parent = from?.parentElement;
-  if (!from || !until || !parent || until.parentElement !== parent || !(from.compareDocumentPosition(until) & Node.DOCUMENT_POSITION_FOLLOWING)) return false;
+  if (!from || !until || !parent) return false;
 
   const template = container.ownerDocument.createElement('template');
   let fresh: ParentNode & Node;
