@@ -87,6 +87,24 @@ test('module scripts, workers and WebAssembly work on the own scheme', async () 
   assert.deepEqual(r, { ok: { answer: 42, echo: 'écho : ping', wasm: true } });
 });
 
+test('the scheme answers with the completed policy on pages only and refuses other hosts', async () => {
+  const r = await session.executeAsync(`
+    const page = await fetch('./index.html');
+    const script = await fetch('./test.js');
+    const other = await fetch('quillane://autre/index.html').then(() => 'servi', () => 'refusé');
+    return { csp: page.headers.get('content-security-policy'), type: script.headers.get('content-type'),
+             scriptCsp: script.headers.get('content-security-policy'), other };`);
+  assert.ok(r.ok, JSON.stringify(r));
+  const directives = Object.fromEntries(r.ok.csp.split('; ').map((d) => [d.split(' ')[0], d.slice(d.indexOf(' ') + 1)]));
+  assert.match(directives['script-src'], /^'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+$/);
+  assert.equal(directives['script-src'].split(' ').length, 2 + 3, 'one hash per script asset');
+  assert.equal(directives['style-src'], "'self' 'unsafe-inline'");
+  assert.equal(directives['frame-src'], frameOrigin);
+  assert.equal(r.ok.type, 'text/javascript; charset=utf-8');
+  assert.equal(r.ok.scriptCsp, null);
+  assert.equal(r.ok.other, 'refusé');
+});
+
 test('invoke resolves with the result and rejects with the error text', async () => {
   const cases = [
     ['echo', { a: [1, 'deux'], b: null }, { ok: { command: 'echo', args: { a: [1, 'deux'], b: null } } }],
