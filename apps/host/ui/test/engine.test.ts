@@ -271,4 +271,33 @@ engine('in WebKitGTK', () => {
     `);
     expect(result).toEqual({ start: 240, resizing: 'column', sizes: [['folders', 200]], property: '200px', width: 400, orientation: 'vertical', afterReset: ['', ['folders', null]] });
   });
+
+  it('returns focus to the message row after going back to the list, and reveals message references', async () => {
+    const result = await page.runAsync<Record<string, unknown>>(`
+      const { behaviours } = window.__ql;
+      const app = document.getElementById('app');
+      const rows = '<ul data-role="messages-pane-scroll"><li data-component="message-row" data-message-id="m1" tabindex="0">1</li><li data-component="message-row" data-message-id="m2" tabindex="0" aria-selected="true">2</li></ul>';
+      app.innerHTML = '<section id="mail">' + rows + '<article><button data-role="back-to-list" data-message-id="m1">Retour</button></article></section>'
+        + '<section data-addon-panel><span data-message-ref="m9" data-message-folder="INBOX" tabindex="0">réf</span></section>';
+      const mail = document.getElementById('mail');
+      const stopBack = behaviours.startBackFocus(mail);
+      const back = app.querySelector('[data-role=back-to-list]');
+      back.focus();
+      back.click();
+      mail.innerHTML = rows;
+      await new Promise((r) => setTimeout(r, 20));
+      const out = { afterBack: document.activeElement.getAttribute('data-message-id') };
+      const revealed = [];
+      let shown = 0;
+      const stopRefs = behaviours.startMessageReferences(app, async (id, folder) => { revealed.push(id + '@' + folder); return true; }, () => { shown += 1; });
+      app.querySelector('[data-message-ref]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      await new Promise((r) => setTimeout(r, 20));
+      out.revealed = revealed;
+      out.shown = shown;
+      stopBack();
+      stopRefs();
+      return out;
+    `);
+    expect(result).toEqual({ afterBack: 'm1', revealed: ['m9@INBOX'], shown: 1 });
+  });
 });

@@ -7,3 +7,4 @@ export { startLiveAnnouncements } from './announcements';
 export { startNotices, NOTICE_SELECTOR } from './notices';
 export { installContextMenu, type EntityKind, type MenuItem, type ContextMenuOptions } from './context-menu';
 export { microtaskBatch } from './batch';
+export { startContactSearch, startMessageReferences, startBackFocus } from './panel-hooks';
