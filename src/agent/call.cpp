@@ -111,6 +111,7 @@ void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, c
   auto deliver = [&rt, completions = st.completions, done = std::move(done)](Outcome outcome) {
     hand_over(rt, completions, done, std::move(outcome));
   };
+  st.completions->rt.store(&rt, std::memory_order_relaxed);
   if (!st.running->load()) {
     deliver(st.start_error.empty() ? support::fail(texte::kArrete)
                                    : support::fail(std::string(texte::kIndisponible) + st.start_error));

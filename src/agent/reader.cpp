@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -58,10 +59,51 @@ bool handle_line(std::string_view line, std::vector<Reply>& replies, const Event
   return true;
 }
 
+constexpr std::size_t kParseElsewhere = 256 * 1024;
+
+// A reply as agents write it: {"id":<digits> then "," or "}". Anything else is parsed here.
+bool looks_like_reply(std::string_view line) {
+  if (!line.starts_with("{\"id\":")) return false;
+  std::size_t i = 6;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return i > 6 && i < line.size() && (line[i] == ',' || line[i] == '}');
+}
+
+// Big lines parsed on the run time, counted so that the end of the output waits for them.
+struct Elsewhere {
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t parsing = 0;
+};
+
+void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_ptr<PendingCalls>& pending,
+                     const std::shared_ptr<const EventSink>& on_event, const std::shared_ptr<Elsewhere>& elsewhere) {
+  {
+    std::lock_guard lock(elsewhere->m);
+    ++elsewhere->parsing;
+  }
+  rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, on_event, elsewhere] {
+    AgentLine decoded = decode_line(*text);
+    text->clear();
+    if (auto* reply = std::get_if<Reply>(&decoded)) {
+      std::vector<Reply> one;
+      one.push_back(std::move(*reply));
+      deliver(*pending, one);
+    } else if (auto* event = std::get_if<Event>(&decoded)) {
+      relay(*on_event, event->line);
+    }
+    std::lock_guard lock(elsewhere->m);
+    if (--elsewhere->parsing == 0) elsewhere->cv.notify_all();
+  });
+}
+
 }  // namespace
 
 void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::shared_ptr<std::atomic<bool>> running,
-                       EventSink on_event, std::optional<std::filesystem::path> log_path) {
+                       std::shared_ptr<Completions> completions, EventSink sink,
+                       std::optional<std::filesystem::path> log_path) {
+  const auto on_event = std::make_shared<const EventSink>(std::move(sink));
+  const auto elsewhere = std::make_shared<Elsewhere>();
   // Lines are taken straight from each read; only a line cut by the end of a read is copied, and
   // every byte is scanned for a line feed once, so a line of any length costs linear time.
   std::vector<char> chunk(kReadChunk);
@@ -75,7 +117,7 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
     } while (n < 0 && errno == EINTR);
     if (n == 0 && !partial.empty()) {
       // The last line of the output, without its line feed.
-      (void)handle_line(partial, replies, on_event);
+      (void)handle_line(partial, replies, *on_event);
     }
     if (n <= 0) break;
     const std::string_view data(chunk.data(), static_cast<std::size_t>(n));
@@ -89,12 +131,18 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
       const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
       bool ok;
       if (partial.empty()) {
-        ok = handle_line(data.substr(pos, nl - pos), replies, on_event);
+        ok = handle_line(data.substr(pos, nl - pos), replies, *on_event);
       } else {
         partial.append(data.substr(pos, nl - pos));
-        ok = handle_line(partial, replies, on_event);
-        partial.clear();
-        if (partial.capacity() > 4 * kReadChunk) partial.shrink_to_fit();
+        runtime::Runtime* rt = completions->rt.load(std::memory_order_relaxed);
+        if (rt && partial.size() >= kParseElsewhere && looks_like_reply(partial)) {
+          if (partial.back() == '\r') partial.pop_back();
+          ok = diagnostic_log::valid_utf8(partial);
+          if (ok) parse_elsewhere(*rt, std::move(partial), pending, on_event, elsewhere);
+        } else {
+          ok = handle_line(partial, replies, *on_event);
+        }
+        partial = std::string();
       }
       pos = nl + 1;
       if (!ok) {
@@ -107,6 +155,11 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
   deliver(*pending, replies);
   ::close(fd);
   running->store(false);
+  {
+    // Answers still being parsed elsewhere complete their calls before the others fail.
+    std::unique_lock lock(elsewhere->m);
+    elsewhere->cv.wait(lock, [&] { return elsewhere->parsing == 0; });
+  }
 
   std::size_t waiting;
   {

@@ -201,7 +201,8 @@ std::shared_ptr<AgentState> start(StartOptions options) {
   state->running->store(true);
   // The reader is never joined; without it the bridge cannot work, so a failure ends the process.
   try {
-    std::thread(detail::read_agent_output, child.out, state->pending, state->running, std::move(options.on_event),
+    std::thread(detail::read_agent_output, child.out, state->pending, state->running, state->completions,
+                std::move(options.on_event),
                 options.log_path)
         .detach();
   } catch (const std::exception& e) {

@@ -15,7 +15,7 @@
 //   "result": v          answer {"id", "result": v}
 //   "error": v           answer {"id", "error": v}
 //   "reply": {...}       answer {"id", ...fields} (e.g. {} for a reply without result)
-//   "lines": [line, ...] write these lines instead of an answer
+//   "lines": [line, ...] write these lines instead of an answer (then exit, with "exit" beside it)
 //   "hold": true         keep the call until a "release" call
 //   "exit": code         exit at once, without answering
 //   "silent": true       never answer
@@ -74,6 +74,11 @@ function writeLines(lines) {
   for (const line of lines ?? []) process.stdout.write(Buffer.concat([lineBytes(line), Buffer.from('\n')]));
 }
 
+// Exits once everything written so far has left (a big line may still be queued in Node).
+function exitAfterOutput(code) {
+  process.stdout.write('', () => process.exit(code));
+}
+
 function answer(id, fields) {
   process.stdout.write(JSON.stringify({ id, ...fields }) + '\n');
 }
@@ -127,7 +132,11 @@ function apply(rule, req, raw) {
   if ('result' in rule) return answer(id, { result: rule.result });
   if ('error' in rule) return answer(id, { error: rule.error });
   if ('reply' in rule) return answer(id, rule.reply);
-  if ('lines' in rule) return writeLines(rule.lines);
+  if ('lines' in rule) {
+    writeLines(rule.lines);
+    if ('exit' in rule) exitAfterOutput(rule.exit);
+    return undefined;
+  }
   if (rule.hold) return held.push({ req: { ...req, method: 'echo' }, raw });
   if ('exit' in rule) return process.exit(rule.exit);
   if (rule.silent) return undefined;

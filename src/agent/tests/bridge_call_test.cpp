@@ -258,3 +258,28 @@ TEST_F(FakeAgent, ACompletionThatThrowsDoesNotCostTheOthersTheirAnswer) {
 
 }  // namespace
 }  // namespace agent_test
+
+namespace agent_test {
+namespace {
+
+TEST_F(FakeAgent, ABigAnswerParsedAsideStillCompletesItsCallWhenTheAgentEndsRightAfter) {
+  // The first call (number 1) is answered by one big line, then the agent exits.
+  const std::string big(400 * 1024, 'g');
+  const json script = {{"methods", {{"gros", {{"lines", json::array({json{{"id", 1}, {"result", big}}})}}},
+                                    {"fin", {{"lines", json::array({R"({"id":2,"result":"petit"})"})}, {"exit", 0}}}}}};
+  const auto file = root_ / "script.json";
+  std::ofstream(file) << script.dump();
+  ::setenv("FAKE_AGENT_SCRIPT", file.c_str(), 1);
+  state_ = agent::start(options());
+  ASSERT_EQ(state_->start_error, "");
+  auto first = begin("gros");
+  const auto small = call("fin");
+  ASSERT_TRUE(small.ok()) << small.error();
+  EXPECT_EQ(small.value(), "petit");
+  const auto r = wait(first);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), big);
+}
+
+}  // namespace
+}  // namespace agent_test

@@ -62,6 +62,7 @@ struct Completions {
   std::mutex m;
   std::vector<std::pair<Completion, Outcome>> ready;
   bool scheduled = false;
+  std::atomic<runtime::Runtime*> rt{nullptr};  // the run time of the calls, for the reader's use
 };
 
 struct WriteTicket;  // a request line waiting to be written (private)
