@@ -300,4 +300,47 @@ engine('in WebKitGTK', () => {
     `);
     expect(result).toEqual({ afterBack: 'm1', revealed: ['m9@INBOX'], shown: 1 });
   });
+
+  it('shows a tooltip on keyboard focus above its target, described by it, and hides it on Escape', async () => {
+    const result = await page.runAsync<Record<string, unknown>>(`
+      const { socle } = window.__ql;
+      const app = document.getElementById('app');
+      app.innerHTML = '<div style="padding-top: 200px"><button id="tb" data-tooltip="Archiver (E)" aria-describedby="hint">A</button><span id="hint">h</span></div>';
+      const stop = socle.startTooltips(document, 500);
+      const button = document.getElementById('tb');
+      // A focus that the engine considers keyboard-driven.
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', bubbles: true }));
+      button.focus();
+      await new Promise((r) => setTimeout(r, 20));
+      const tip = document.querySelector('[data-ql-tooltip]');
+      const out = { visible: button.matches(':focus-visible'), text: tip && tip.textContent, role: tip && tip.getAttribute('role'), described: button.getAttribute('aria-describedby'),
+        placement: tip && tip.getAttribute('data-placement'), above: tip ? tip.getBoundingClientRect().bottom <= button.getBoundingClientRect().top - 7 : null };
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      out.gone = !document.querySelector('[data-ql-tooltip]');
+      out.describedAfter = button.getAttribute('aria-describedby');
+      stop();
+      return out;
+    `);
+    expect(result).toMatchObject({ visible: true, text: 'Archiver (E)', role: 'tooltip', placement: 'top', above: true, gone: true, describedAfter: 'hint' });
+    expect(String(result.described)).toMatch(/^hint ql-tooltip-\d+$/);
+  });
+
+  it('gives an opened menu the room left below it', async () => {
+    const result = await page.runAsync<string>(`
+      const { view } = window.__ql;
+      const app = document.getElementById('app');
+      const host = view.createViewHost(app);
+      host.innerHTML = '<div style="height: 300px; overflow: auto; margin-top: 20px"><details data-role="m"><summary>Menu</summary><div style="padding: 4px; border: 1px solid">x</div></details></div>';
+      host.fitMenus('details[data-role="m"]');
+      const details = app.querySelector('details');
+      details.open = true;
+      await new Promise((r) => setTimeout(r, 50));
+      const menu = details.querySelector('div');
+      const scroller = details.parentElement.getBoundingClientRect();
+      const expected = Math.max(0, Math.floor(Math.min(innerHeight, scroller.bottom) - menu.getBoundingClientRect().top - 8)) - 10;
+      return menu.style.getPropertyValue('--ql-menu-place') + ' ' + expected + 'px';
+    `);
+    const [got, want] = result.split(' ');
+    expect(got).toBe(want);
+  });
 });

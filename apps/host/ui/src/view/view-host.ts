@@ -63,9 +63,9 @@ export function createViewHost(container: Element, options: ViewHostOptions = {}
     keepFocus(container, () => morph(container, previous, markup, motion));
   };
 
-  const listen = (target: EventTarget, type: string, fn: EventListener): (() => void) => {
-    target.addEventListener(type, fn);
-    const off = (): void => target.removeEventListener(type, fn);
+  const listen = (target: EventTarget, type: string, fn: EventListener, capture = false): (() => void) => {
+    target.addEventListener(type, fn, capture);
+    const off = (): void => target.removeEventListener(type, fn, capture);
     undo.push(off);
     return off;
   };
@@ -90,7 +90,7 @@ export function createViewHost(container: Element, options: ViewHostOptions = {}
       return listen(container, 'toggle', (e) => {
         const details = e.target;
         if (details instanceof HTMLDetailsElement && details.open && details.matches(selector)) fitMenu(details);
-      });
+      }, true); // "toggle" does not bubble
     },
     closeMenus(selector) {
       for (const el of safeQueryAll(doc, selector)) el.removeAttribute('open');
