@@ -84,8 +84,8 @@ export type Infer<S> = S extends { kind: 'text' }
 
 type Simplify<T> = { [K in keyof T]: T[K] };
 type InferObject<M> = Simplify<
-  { [K in keyof M as M[K] extends { optional: true } ? never : K]: M[K] extends { shape: infer S } ? Infer<S> : never } & {
-    [K in keyof M as M[K] extends { optional: true } ? K : never]?: M[K] extends { shape: infer S } ? Infer<S> : never;
+  { -readonly [K in keyof M as M[K] extends { optional: true } ? never : K]: M[K] extends { shape: infer S } ? Infer<S> : never } & {
+    -readonly [K in keyof M as M[K] extends { optional: true } ? K : never]?: M[K] extends { shape: infer S } ? Infer<S> : never;
   }
 >;
 
