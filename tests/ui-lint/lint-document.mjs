@@ -1,7 +1,8 @@
 // Controllers and models never touch the document: this check fails when a controller, model or
 // store file, or any file of the core layer, names the document, the window or a DOM API. It also
 // fails when any front-end source writes a `style` attribute in markup (computed styles go through
-// `data-inline-style`).
+// `data-inline-style`), and when a file other than the HTML layer and the sanitiser brands markup
+// as safe (imports html/brand).
 // Usage: node lint-document.mjs [source root] [--expect N]   (default root: apps/host/ui/src).
 // Exit 1 on findings, or, with --expect, unless exactly N findings were made.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -91,6 +92,22 @@ export function lintSource(fileName, text) {
   return found;
 }
 
+/** Brand imports outside the HTML layer and the sanitiser. */
+export function lintBrand(path, text) {
+  const rel = relative(root, path).split(sep).join('/');
+  if (rel.startsWith('html/') || /saniti[sz]/i.test(rel.split('/').pop())) return [];
+  const source = ts.createSourceFile(path, text, ts.ScriptTarget.Latest, true);
+  const found = [];
+  for (const statement of source.statements) {
+    if ((ts.isImportDeclaration(statement) || ts.isExportDeclaration(statement)) && statement.moduleSpecifier && ts.isStringLiteral(statement.moduleSpecifier)
+      && /(^|\/)html\/brand(\.ts)?$/.test(statement.moduleSpecifier.text)) {
+      const { line } = source.getLineAndCharacterOfPosition(statement.getStart());
+      found.push(`${line + 1}: import de « ${statement.moduleSpecifier.text} »`);
+    }
+  }
+  return found;
+}
+
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   let count = 0;
   let checked = 0;
@@ -102,8 +119,13 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
     }
   }
   for (const path of files(root, isSource)) {
-    for (const finding of lintMarkup(path, readFileSync(path, 'utf8'))) {
+    const text = readFileSync(path, 'utf8');
+    for (const finding of lintMarkup(path, text)) {
       console.log(`${relative(process.cwd(), path)}:${finding} : les vues passent par data-inline-style`);
+      count += 1;
+    }
+    for (const finding of lintBrand(path, text)) {
+      console.log(`${relative(process.cwd(), path)}:${finding} : seul le nettoyeur marque du HTML comme sûr`);
       count += 1;
     }
   }

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { html } from '../html';
 import { createAnnouncer, createStatusBar, createTitlebar, detectPlatform, installWindowDrag, resizedRect, socleKeyToAppKey, startDockTabKeys, startNoticeBubbles, startsWindowDrag } from './index';
 
 const t = (key: string, params?: Readonly<Record<string, string | number>>) => (params ? `${key}${JSON.stringify(params)}` : key);
@@ -91,9 +92,9 @@ describe('title bar', () => {
     app.appendChild(root);
     const commands: string[] = [];
     const bar = createTitlebar(root, t, { platform: 'linux', onAction: (c) => commands.push(c) });
-    bar.setItem('late', { side: 'left', action: 'app.help.toggle', label: 'Aide', icon: '<svg></svg>' });
+    bar.setItem('late', { side: 'left', action: 'app.help.toggle', label: 'Aide', icon: html`<svg></svg>` });
     bar.setItem('first', { side: 'left', action: 'app.panel', label: 'Courrier', order: 1, current: true });
-    bar.setItem('search', { side: 'center', action: 'commandPalette.open', label: 'Rechercher <tout>', shortcut: 'Ctrl+K', variant: 'search', icon: '<svg></svg>' });
+    bar.setItem('search', { side: 'center', action: 'commandPalette.open', label: 'Rechercher <tout>', shortcut: 'Ctrl+K', variant: 'search', icon: html`<svg></svg>` });
     const left = [...root.querySelectorAll('[data-ql-titlebar-left] [data-ql-titlebar-item]')].map((b) => b.getAttribute('data-ql-titlebar-item'));
     expect(left).toEqual(['first', 'late']);
     expect(root.querySelector('[data-ql-titlebar-item="first"]')!.getAttribute('aria-current')).toBe('page');

@@ -1,5 +1,4 @@
 import { html, type SafeHtml } from '../html';
-import { brandSafeHtml } from '../html/brand';
 import { morphInnerHtml } from '../morph';
 import type { Translate } from './texts';
 import { warnOutsideApp } from './warn';
@@ -27,9 +26,9 @@ export interface StatusBar {
 }
 
 const ICON = {
-  spinner: '<svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true" data-icon="spinner"><circle cx="6" cy="6" r="4.5" stroke="currentColor" fill="none" stroke-dasharray="14 14"/></svg>',
-  warning: '<svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true" data-icon="warning"><path d="M6 1l5 10H1z" stroke="currentColor" fill="none"/></svg>',
-  check: '<svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true" data-icon="check"><path d="M2 6l3 3 5-6" stroke="currentColor" fill="none"/></svg>',
+  spinner: html`<svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true" data-icon="spinner"><circle cx="6" cy="6" r="4.5" stroke="currentColor" fill="none" stroke-dasharray="14 14"/></svg>`,
+  warning: html`<svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true" data-icon="warning"><path d="M6 1l5 10H1z" stroke="currentColor" fill="none"/></svg>`,
+  check: html`<svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true" data-icon="check"><path d="M2 6l3 3 5-6" stroke="currentColor" fill="none"/></svg>`,
 };
 
 export function createStatusBar(root: HTMLElement, translate: Translate): StatusBar {
@@ -59,7 +58,7 @@ export function createStatusBar(root: HTMLElement, translate: Translate): Status
     const list = activities.length
       ? html`<ul>${activities.map((a) => html`<li data-state="${a.state}"><span>${a.label}</span>${a.detail ? html` <small>${a.detail}</small>` : ''}${a.state === 'failed' ? html` <em>${translate('socle.status.failedTag')}</em>` : ''}</li>`)}</ul>`
       : html`<p>${translate('socle.status.empty')}</p>`;
-    morphInnerHtml(root, html`<div data-ql-status-left><button type="button" data-ql-status-toggle data-tone="${failed ? 'warning' : 'normal'}" aria-expanded="${String(open)}" aria-controls="ql-status-panel" data-tooltip="${translate('socle.status.activity')}">${brandSafeHtml(icon)}<span aria-live="polite"${activities.length ? '' : html` data-quiet`}>${activities.length ? summary : translate('socle.status.idle')}</span></button>${side('left')}</div><div data-ql-status-right>${side('right')}</div><div id="ql-status-panel"${open ? '' : html` hidden`}><h2>${translate('socle.status.activity')}</h2>${list}</div>`.html);
+    morphInnerHtml(root, html`<div data-ql-status-left><button type="button" data-ql-status-toggle data-tone="${failed ? 'warning' : 'normal'}" aria-expanded="${String(open)}" aria-controls="ql-status-panel" data-tooltip="${translate('socle.status.activity')}">${icon}<span aria-live="polite"${activities.length ? '' : html` data-quiet`}>${activities.length ? summary : translate('socle.status.idle')}</span></button>${side('left')}</div><div data-ql-status-right>${side('right')}</div><div id="ql-status-panel"${open ? '' : html` hidden`}><h2>${translate('socle.status.activity')}</h2>${list}</div>`.html);
     root.toggleAttribute('data-ql-beta-status', [...items.values()].some((it) => it.action === 'app.diagnostics.open'));
   };
 

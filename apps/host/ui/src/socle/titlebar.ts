@@ -1,5 +1,4 @@
 import { html, joinHtml, type SafeHtml } from '../html';
-import { brandSafeHtml } from '../html/brand';
 import { morphInnerHtml } from '../morph';
 import type { Platform } from './platform';
 import type { Translate } from './texts';
@@ -12,8 +11,8 @@ export interface TitlebarItem {
   readonly side: 'left' | 'center' | 'right';
   readonly action: string;
   readonly label: string;
-  /** Markup of the icon: trusted markup of the application, never received text. */
-  readonly icon?: string;
+  /** The icon, as safe markup (a static `html` template of the application). */
+  readonly icon?: SafeHtml;
   readonly shortcut?: string;
   readonly variant?: string;
   readonly pressed?: boolean;
@@ -35,17 +34,23 @@ export interface Titlebar {
   destroy(): void;
 }
 
-const ICONS: Record<WindowCommand, string> = {
-  minimize: '<svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true"><path d="M0 5h10" stroke="currentColor" fill="none"/></svg>',
-  maximize: '<svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true"><rect x="0.5" y="0.5" width="9" height="9" stroke="currentColor" fill="none"/></svg>',
-  close: '<svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true"><path d="M0 0l10 10M10 0L0 10" stroke="currentColor" fill="none"/></svg>',
+const ICONS: Record<WindowCommand, SafeHtml> = {
+  minimize: html`<svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true"><path d="M0 5h10" stroke="currentColor" fill="none"/></svg>`,
+  maximize: html`<svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true"><rect x="0.5" y="0.5" width="9" height="9" stroke="currentColor" fill="none"/></svg>`,
+  close: html`<svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true"><path d="M0 0l10 10M10 0L0 10" stroke="currentColor" fill="none"/></svg>`,
+};
+
+const GROUPS: Record<TitlebarItem['side'], SafeHtml> = {
+  left: html`data-ql-titlebar-left`,
+  center: html`data-ql-titlebar-center`,
+  right: html`data-ql-titlebar-right`,
 };
 
 function itemMarkup(id: string, item: TitlebarItem): SafeHtml {
   const search = item.variant === 'search';
   const tooltip = item.shortcut && !search ? `${item.label} (${item.shortcut})` : item.label;
   const full = search || !item.icon || item.showLabel === true;
-  const icon = item.icon ? brandSafeHtml(item.icon) : '';
+  const icon = item.icon ?? '';
   return html`<button type="button" data-ql-titlebar-item="${id}" data-action="${item.action}"${item.variant ? html` data-variant="${item.variant}"` : ''} aria-label="${item.label}" data-tooltip="${tooltip}"${item.pressed !== undefined ? html` aria-pressed="${String(item.pressed)}"` : ''}${item.current ? html` aria-current="page"` : ''}${item.disabled ? html` disabled` : ''}>${icon}${full ? html`<span>${item.label}</span>` : ''}${search && item.shortcut ? html`<kbd>${item.shortcut}</kbd>` : ''}</button>`;
 }
 
@@ -67,11 +72,11 @@ export function createTitlebar(root: HTMLElement, translate: Translate, controls
       const entries = [...items].filter(([, item]) => item.side === side);
       // Stable sort: items without an order go last, ties keep insertion order.
       entries.sort(([, a], [, b]) => (a.order ?? Infinity) - (b.order ?? Infinity));
-      return html`<div data-ql-titlebar-${brandSafeHtml(side)} data-window-drag-region>${joinHtml(entries.map(([id, item]) => itemMarkup(id, item)))}</div>`;
+      return html`<div ${GROUPS[side]} data-window-drag-region>${joinHtml(entries.map(([id, item]) => itemMarkup(id, item)))}</div>`;
     };
     const windowButtons = right
       ? html`<div data-ql-titlebar-window>${(['minimize', 'maximize', 'close'] as const).map(
-          (c) => html`<button type="button" data-ql-window="${c}" aria-label="${translate(`socle.window.${c}`)}">${brandSafeHtml(ICONS[c])}</button>`,
+          (c) => html`<button type="button" data-ql-window="${c}" aria-label="${translate(`socle.window.${c}`)}">${ICONS[c]}</button>`,
         )}</div>`
       : '';
     morphInnerHtml(root, html`${group('left')}${group('center')}${group('right')}${windowButtons}`.html);
