@@ -18,3 +18,4 @@ export { AgentMailTransport } from './agent-mail-transport';
 export { DemoMailTransport, DEMO_ATTACHMENT_TEXT, DEMO_SEND_REFUSED } from './demo-transport';
 export * from './demo-seed';
 export * from './secrets';
+export * from './adapters/index';

@@ -149,3 +149,24 @@ export function normaliseFocusOverrides(value: unknown): FocusOverride[] | null 
   }
   return out.sort((a, b) => (a.sender < b.sender ? -1 : a.sender > b.sender ? 1 : 0));
 }
+
+export type HubAnswer = { ok: true; tokenSecretRef?: string; answer: Record<string, unknown> } | { ok: false; refusal: string };
+
+/** A hub answer: an object with a boolean `ok`, else a refusal. */
+export function readHubAnswer(value: unknown): HubAnswer {
+  if (!isRecord(value) || typeof value['ok'] !== 'boolean') return { ok: false, refusal: 'réponse de l agent illisible' };
+  if (!value['ok']) return { ok: false, refusal: typeof value['erreur'] === 'string' ? value['erreur'] : 'refus sans raison' };
+  const out: HubAnswer = { ok: true, answer: value };
+  if (typeof value['tokenSecretRef'] === 'string') out.tokenSecretRef = value['tokenSecretRef'];
+  return out;
+}
+
+/** The local application's pairing, only on the loopback address with a token; else null. */
+export function readLocalAppPairing(value: unknown): { baseUrl: string; token: string } | null {
+  if (!isRecord(value)) return null;
+  const { baseUrl, token } = value;
+  if (typeof baseUrl !== 'string' || typeof token !== 'string' || token === '') return null;
+  const m = /^http:\/\/127\.0\.0\.1(?::(\d{1,5}))?$/.exec(baseUrl);
+  if (!m || (m[1] !== undefined && (Number(m[1]) < 1 || Number(m[1]) > 65535))) return null;
+  return { baseUrl, token };
+}

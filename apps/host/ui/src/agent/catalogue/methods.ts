@@ -27,7 +27,8 @@ const attachment = obj({ filename: text, mimeType: text, dataBase64: text });
 const returnPage = obj({ title: text, message: text });
 const endpoints = obj({ imapHost: text, imapPort: num, smtpHost: text, smtpPort: num });
 const tls = obj({ mode: text, minVersion: opt(text), rejectUnauthorized: opt(bool), trustAnchors: opt(text) });
-const credentials = obj({ username: opt(text), passwordSecretRef: opt(text), tokenSecretRef: opt(text) });
+// Credentials by kind, spread into the parameters.
+const credentials = { username: opt(text), passwordSecretRef: opt(text), tokenSecretRef: opt(text) } as const;
 const testResult = obj({ ok: bool, errorKind: opt(nullable(text)) });
 const vacationAnswer = either(
   obj({ ok: oneOf(true), responder: anyValue, unsupported: opt(anyValue) }),
@@ -183,10 +184,10 @@ export const AGENT_METHODS = {
   saveAccountRecord: method(obj({ record: accountRecord }), none),
   removeAccountRecord: method(byAccount, none),
   testConnection: method(
-    obj({ credentials, endpoints, tls, protocol: opt(oneOf('pop3')) }),
+    obj({ ...credentials, endpoints, tls, protocol: opt(oneOf('pop3')) }),
     obj({ imap: testResult, smtp: testResult }),
   ),
-  testEwsConnection: method(obj({ credentials, ewsUrl: text, ewsSharedMailbox: opt(text) }), testResult),
+  testEwsConnection: method(obj({ ...credentials, ewsUrl: text, ewsSharedMailbox: opt(text) }), testResult),
   readImapAuthMechanisms: method(obj({ endpoints, tls }), anyValue),
   discoverMailSettings: method(obj({ email: text }), anyValue),
   discoverEwsEndpoint: method(obj({ email: text }), anyValue),

@@ -1,0 +1,4 @@
+export * from './account-connection';
+export * from './connection-tests';
+export * from './oauth';
+export * from './stores';
