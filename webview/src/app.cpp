@@ -38,6 +38,10 @@ void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 }  // namespace
 
+void post_main(std::function<void()> fn) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)), free_posted);
+}
+
 std::string js_literal(const nlohmann::json& value) {
   return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
@@ -58,6 +62,7 @@ App::App(AppConfig config, std::vector<std::string> args) : impl_(std::make_uniq
 
 App::~App() {
   Impl& i = *impl_;
+  *i.alive = false;
   if (i.window) gtk_widget_destroy(i.window);
   if (i.background_css) g_object_unref(i.background_css);
   if (i.menu_actions) g_object_unref(i.menu_actions);
@@ -142,7 +147,9 @@ void App::Impl::finish_exit() {
 }
 
 void App::post_to_main(std::function<void()> fn) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)), free_posted);
+  post_main([alive = impl_->alive, fn = std::move(fn)] {
+    if (*alive) fn();
+  });
 }
 
 bool App::on_main_thread() const { return std::this_thread::get_id() == impl_->main_thread; }

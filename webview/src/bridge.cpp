@@ -10,14 +10,15 @@ namespace {
 constexpr const char* kHandler = "quillane";
 
 // The page's pending promise; settled once, on the main thread, whoever calls first.
+// It may outlive the App (a task answering late): it holds only the App's liveness flag.
 struct Pending {
-  App::Impl* impl;
+  std::shared_ptr<bool> alive;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   std::atomic<bool> done{false};
 
-  Pending(App::Impl* i, WebKitScriptMessageReply* r, JSCContext* c)
-      : impl(i), reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  Pending(std::shared_ptr<bool> a, WebKitScriptMessageReply* r, JSCContext* c)
+      : alive(std::move(a)), reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
 
   void settle(support::Result<nlohmann::json> result) {
     if (done.exchange(true)) return;
@@ -30,7 +31,8 @@ struct Pending {
     if (!done.exchange(true)) send(js_literal(nlohmann::json{{"err", "la commande n'a pas répondu"}}));
     WebKitScriptMessageReply* r = reply;
     JSCContext* c = context;
-    impl->self->post_to_main([r, c] {
+    post_main([alive = alive, r, c] {
+      if (!*alive) return;  // the web view is gone with the App: leave the rest to the exit
       webkit_script_message_reply_unref(r);
       g_object_unref(c);
     });
@@ -40,7 +42,8 @@ struct Pending {
   void send(std::string text) {
     WebKitScriptMessageReply* r = webkit_script_message_reply_ref(reply);
     JSCContext* c = JSC_CONTEXT(g_object_ref(context));
-    impl->self->post_to_main([r, c, text = std::move(text)] {
+    post_main([alive = alive, r, c, text = std::move(text)] {
+      if (!*alive) return;
       JSCValue* v = jsc_value_new_string(c, text.c_str());
       webkit_script_message_reply_return_value(r, v);
       g_object_unref(v);
@@ -51,7 +54,7 @@ struct Pending {
 };
 
 Reply make_reply(App::Impl& impl, WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto pending = std::make_shared<Pending>(&impl, reply, context);
+  auto pending = std::make_shared<Pending>(impl.alive, reply, context);
   return [pending](support::Result<nlohmann::json> result) { pending->settle(std::move(result)); };
 }
 

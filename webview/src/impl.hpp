@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,9 @@ struct App::Impl {
   std::vector<PendingScript> scripts;
 
   std::string secret;  // per run, held only by the top-frame bridge
+  // False once the App is gone; work posted earlier checks it on the main thread.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  int last_x = -1, last_y = -1, last_width = -1, last_height = -1;
   GMainLoop* loop = nullptr;
   GApplication* instance = nullptr;  // single-instance name owner, when claimed
   WebKitWebContext* context = nullptr;
@@ -69,6 +73,9 @@ struct App::Impl {
   void set_background(Rgba colour);
   nlohmann::json window_op(const std::string& op, const nlohmann::json& op_args, bool& ok, std::string& error);
 };
+
+// Runs `fn` on the main thread, later. Any thread.
+void post_main(std::function<void()> fn);
 
 // Serialises `value` as a JavaScript expression (a JSON literal, ASCII only).
 std::string js_literal(const nlohmann::json& value);

@@ -27,8 +27,14 @@ gboolean on_configure(GtkWidget* w, GdkEventConfigure* e, gpointer data) {
   App::Impl& impl = *impl_of(data);
   int width = 0, height = 0;
   gtk_window_get_size(GTK_WINDOW(w), &width, &height);
-  send_window_event(impl, {WindowEvent::Kind::Moved, false, e->x, e->y, 0, 0});
-  send_window_event(impl, {WindowEvent::Kind::Resized, false, 0, 0, width, height});
+  if (e->x != impl.last_x || e->y != impl.last_y) {
+    impl.last_x = e->x, impl.last_y = e->y;
+    send_window_event(impl, {WindowEvent::Kind::Moved, false, e->x, e->y, 0, 0});
+  }
+  if (width != impl.last_width || height != impl.last_height) {
+    impl.last_width = width, impl.last_height = height;
+    send_window_event(impl, {WindowEvent::Kind::Resized, false, 0, 0, width, height});
+  }
   return FALSE;
 }
 
