@@ -13,19 +13,25 @@ const page = await openWebKit(url);
 let failed = false;
 try {
   const ua = await page.run<string>('return navigator.userAgent');
-  console.log(`morph benchmark, ${rows} keyed rows, median of ${rounds}, WebKitGTK (${ua})`);
+  console.log(`morph benchmark, ${rows} keyed rows, best of two medians of ${rounds}, WebKitGTK (${ua})`);
   console.log('times in ms: script only / script + layout');
   for (const [name, changed] of cases) {
+    // Each engine runs twice, in one order then in the reverse, so that no engine always pays for
+    // the garbage of the one before it; the better median counts.
+    const best = new Map<string, { script: number; withLayout: number }>();
+    for (const order of [engines, [...engines].reverse()]) {
+      for (const engine of order) {
+        const m = await page.run<{ script: number; withLayout: number }>('return window.__bench.measure(arguments[0], arguments[1], arguments[2], arguments[3])', engine, rows, changed, rounds);
+        const seen = best.get(engine);
+        best.set(engine, seen ? { script: Math.min(seen.script, m.script), withLayout: Math.min(seen.withLayout, m.withLayout) } : m);
+      }
+    }
+    const figures = engines.map((engine) => `${engine} ${best.get(engine)!.script.toFixed(1)} / ${best.get(engine)!.withLayout.toFixed(1)}`);
+    console.log(`${name.padEnd(11)} ${figures.join('   ')}`);
     if (!(await page.run<boolean>('return window.__bench.agree(arguments[0], arguments[1])', rows, changed))) {
       console.log(`${name}: the engines disagree on the result`);
       failed = true;
     }
-    const figures: string[] = [];
-    for (const engine of engines) {
-      const m = await page.run<{ script: number; withLayout: number }>('return window.__bench.measure(arguments[0], arguments[1], arguments[2], arguments[3])', engine, rows, changed, rounds);
-      figures.push(`${engine} ${m.script.toFixed(1)} / ${m.withLayout.toFixed(1)}`);
-    }
-    console.log(`${name.padEnd(11)} ${figures.join('   ')}`);
   }
 } finally {
   await page.close();
