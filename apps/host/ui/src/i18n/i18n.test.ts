@@ -5,7 +5,7 @@ import { LANGUAGES, normaliseLanguage, type LanguageCode } from './languages';
 import { PACK_LOADERS } from './pack-loaders';
 import { en } from './packs/en';
 import { fr } from './packs/fr';
-import { interpolate } from './translate';
+import { interpolate, tableText } from './translate';
 
 const FR = { 'a.only': 'seulement fr', 'a.both': 'les deux', 'a.running': '{count} en cours', 'a.n.one': '{count} message', 'a.n.other': '{count} messages' };
 const EN = { 'a.both': 'both', 'a.running': '{count} running', 'a.n.one': '{count} message', 'a.n.other': '{count} messages' };
@@ -26,6 +26,12 @@ describe('lookup and plurals', () => {
     const store = storeWith({ de: async () => ({ de: { 'a.both': 'beide' } }) });
     await store.setLocale('de');
     expect([store.t('a.both'), store.t('a.running', { count: 2 }), store.t('a.only'), store.t('a.none')]).toEqual(['beide', '2 running', 'seulement fr', 'a.none']);
+  });
+
+  it('looks add-on tables up by subtag, then English, then French', () => {
+    const table = { fr: { a: 'Facture {n}', b: 'seulement fr' }, en: { a: 'Invoice {n}' }, de: { a: 'Rechnung {n}' } };
+    expect([tableText(table, 'de-AT', 'a', { n: 2 }), tableText(table, 'pl', 'a', { n: 3 }), tableText(table, 'de', 'b'), tableText(table, 'de', 'z')])
+      .toEqual(['Rechnung 2', 'Invoice 3', 'seulement fr', 'z']);
   });
 
   it('keeps a placeholder that has no value', () => {

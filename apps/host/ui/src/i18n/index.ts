@@ -5,7 +5,7 @@ import { PACK_LOADERS } from './pack-loaders';
 import { createLocaleStore, type LocaleStore } from './locale-store';
 
 export { LANGUAGES, DEFAULT_LANGUAGE, PLURAL_FORMS, isLanguageCode, normaliseLanguage, type LanguageCode } from './languages';
-export { lookup, interpolate, plural, type Dictionary, type Dictionaries, type Params } from './translate';
+export { lookup, interpolate, plural, tableText, type Dictionary, type Dictionaries, type Params, type TextTable } from './translate';
 export { createLocaleStore, type LocaleStore, type LocaleStoreOptions, type PackLoader } from './locale-store';
 export { bindDocumentLang } from './document-lang';
 export { PACK_LOADERS } from './pack-loaders';

@@ -52,3 +52,20 @@ export function plural(dictionaries: Dictionaries, lang: LanguageCode, key: stri
   }
   return interpolate(lookup(dictionaries, lang, key), { ...params, count: formatCount(lang, count) });
 }
+
+/** A small table of texts per language code, as built-in add-ons carry. */
+export type TextTable = Readonly<Record<string, Readonly<Record<string, string>>>>;
+
+/**
+ * Looks a key up in an add-on's own table: in the language subtag when the table has it, else in
+ * English, then in French; the key itself when none has it.
+ */
+export function tableText(table: TextTable, tag: string, key: string, params: Params = {}): string {
+  const sub = tag.split(/[-_]/, 1)[0]!.toLowerCase();
+  const lang = Object.prototype.hasOwnProperty.call(table, sub) ? sub : 'en';
+  for (const code of [lang, 'en', 'fr']) {
+    const text = table[code]?.[key];
+    if (typeof text === 'string') return interpolate(text, params);
+  }
+  return key;
+}

@@ -1,4 +1,5 @@
 // Arrow keys in `[data-role="dock-tabs"]` tab lists move to and press the next tab, wrapping.
+import { warnOutsideApp } from './warn';
 
 const MOVES: Readonly<Record<string, (i: number, n: number) => number>> = {
   ArrowRight: (i, n) => (i + 1) % n,
@@ -10,6 +11,7 @@ const MOVES: Readonly<Record<string, (i: number, n: number) => number>> = {
 };
 
 export function startDockTabKeys(root: Element): () => void {
+  warnOutsideApp(root);
   const onKey = (event: Event): void => {
     const e = event as KeyboardEvent;
     const move = MOVES[e.key];

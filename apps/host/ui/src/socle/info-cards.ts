@@ -1,8 +1,10 @@
 import { readStored, writeStored, type KeyValueStorage } from './storage';
+import { warnOutsideApp } from './warn';
 
 // Information cards (`details[data-ql-info-card][data-ql-info-key]`) remember being open or closed.
 
 export function startInfoCards(root: Element, storage?: KeyValueStorage | null): () => void {
+  warnOutsideApp(root);
   const seen = new WeakSet<Element>();
   const apply = (): void => {
     for (const card of root.querySelectorAll('details[data-ql-info-card][data-ql-info-key]')) {

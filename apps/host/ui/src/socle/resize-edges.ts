@@ -1,4 +1,5 @@
 // The eight invisible resize edges of the undecorated window.
+import { warnOutsideApp } from './warn';
 
 export interface WindowRect {
   readonly x: number;
@@ -33,6 +34,7 @@ export function resizedRect(edge: string, start: WindowRect, dx: number, dy: num
 }
 
 export function startResizeEdges(root: HTMLElement, options: ResizeOptions): () => void {
+  warnOutsideApp(root);
   const doc = root.ownerDocument;
   const view = doc.defaultView!;
   const elements = EDGES.map((edge) => {

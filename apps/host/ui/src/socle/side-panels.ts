@@ -1,5 +1,6 @@
 import type { ResolvedPane } from './splitters';
 import { readStored, writeStored, type KeyValueStorage } from './storage';
+import { warnOutsideApp } from './warn';
 
 // Side panels of a view (`[data-ql-sides]` containers): open or closed per side, remembered, with
 // toggles anywhere in the document and widths set by their splitters.
@@ -29,6 +30,7 @@ const RANGES: Record<Side, { property: string; min: number; max: number }> = {
 };
 
 export function startSidePanels(root: Element, options: SidePanelsOptions = {}): SidePanels {
+  warnOutsideApp(root);
   const doc = root.ownerDocument;
   const viewId = options.viewId ?? 'vue';
   const key = (side: Side, what: 'open' | 'w') => `ql.side.${viewId}.${side}.${what}`;

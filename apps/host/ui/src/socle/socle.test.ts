@@ -156,6 +156,19 @@ describe('notice bubbles', () => {
   });
 });
 
+describe('outside #app', () => {
+  it('warns once per element that the kit rules will not apply', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const outside = document.createElement('div');
+    document.body.appendChild(outside);
+    startDockTabKeys(outside)();
+    startDockTabKeys(outside)();
+    startDockTabKeys(app)();
+    expect(warn).toHaveBeenCalledTimes(1);
+    warn.mockRestore();
+  });
+});
+
 describe('dock tab keys', () => {
   it('moves with wrap-around and presses the tab', () => {
     app.innerHTML = '<div data-role="dock-tabs"><button role="tab">a</button><button role="tab">b</button><button role="tab">c</button></div>';

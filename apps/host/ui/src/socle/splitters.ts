@@ -1,3 +1,4 @@
+import { warnOutsideApp } from './warn';
 // Pane splitters (`[data-role="pane-splitter"]` with `data-pane`): drag, keys and double click
 // resize the pane beside them through a custom property on the document element.
 
@@ -77,6 +78,7 @@ function textZoom(doc: Document): number {
 }
 
 export function startSplitters(options: SplitterOptions): () => void {
+  warnOutsideApp(options.root);
   const doc = options.root.ownerDocument;
   const view = doc.defaultView!;
   const rootEl = doc.documentElement;
