@@ -7,7 +7,7 @@ import { createProgram, type Message, type Program, type ProgramOptions } from '
 /** Turns a click or submit into a message, or null to ignore it. */
 export type ActionMessage<Msg> = (element: ElementRef, event: EventRef) => Msg | null;
 
-export interface ControllerSpec<M, Msg extends Message, E> extends ProgramOptions<M, Msg, E> {
+export interface ControllerDefinition<M, Msg extends Message, E> extends ProgramOptions<M, Msg, E> {
   readonly actions: Readonly<Record<string, ActionMessage<Msg>>>;
   /** The message that (re)loads the area's data. */
   readonly load?: Msg;
@@ -18,10 +18,10 @@ export interface AreaController<M, Msg extends Message> extends Controller<M> {
   settled: Program<M, Msg>['settled'];
 }
 
-export function createController<M, Msg extends Message, E>(spec: ControllerSpec<M, Msg, E>): AreaController<M, Msg> {
-  const program = createProgram(spec);
+export function createController<M, Msg extends Message, E>(definition: ControllerDefinition<M, Msg, E>): AreaController<M, Msg> {
+  const program = createProgram(definition);
   const actions: Record<string, ActionHandler> = {};
-  for (const [name, toMessage] of Object.entries(spec.actions)) {
+  for (const [name, toMessage] of Object.entries(definition.actions)) {
     actions[name] = (element, event) => {
       const message = toMessage(element, event);
       if (message) program.dispatch(message);
@@ -32,7 +32,7 @@ export function createController<M, Msg extends Message, E>(spec: ControllerSpec
     subscribe: program.subscribe,
     actions: Object.freeze(actions),
     async load() {
-      if (spec.load) program.dispatch(spec.load);
+      if (definition.load) program.dispatch(definition.load);
       await program.settled();
     },
     dispatch: program.dispatch,

@@ -3,4 +3,4 @@ export type { ElementRef, EventRef, ActionHandler, ActionTable, Controller } fro
 export { createModelStore, type ModelStore } from './store';
 export { createProgram, type Program, type ProgramOptions, type Message, type Transition, type Update, type EffectRunner } from './program';
 export { ReentrantDispatchError, errorText } from './errors';
-export { createController, type ControllerSpec, type AreaController, type ActionMessage } from './controller';
+export { createController, type ControllerDefinition, type AreaController, type ActionMessage } from './controller';
