@@ -126,9 +126,10 @@ struct CallOptions {
 //   "agent local indisponible : <start error>", "agent local arrêté",
 //   "écriture vers l'agent local impossible : <reason>", "délai dépassé en attendant l'agent local",
 //   or the agent's own error message ("erreur de l'agent local" when it gives none).
-// Any thread. The request is written on the calling thread and may block it while the agent's
-// input is full, for at most the write limit. `rt` must outlive the call; all calls to one agent
-// use the same run time.
+// Any thread. The request is written before this returns (by this caller, or by another one
+// writing for both), so the caller may be held while the agent's input is full, for at most the
+// write limit. Answers of 256 KiB or more are parsed on `rt`. `rt` must outlive the call; all
+// calls to one agent use the same run time.
 void agent_call(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options = {});
 
