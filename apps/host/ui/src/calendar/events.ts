@@ -1,0 +1,429 @@
+// The event record read from a stored object, its creation, and its modification by textual
+// rewrite of the stored VEVENT so that everything the page does not use survives.
+import {
+  addSeconds,
+  allProperties,
+  categoriesLines,
+  cleanCategories,
+  dateTimeLine,
+  escapeText,
+  firstProperty,
+  formatDateTime,
+  formatStamp,
+  paramValue,
+  parseComponents,
+  parseDateTime,
+  parseDateTimeList,
+  parseDuration,
+  readCategories,
+  rewriteProperties,
+  standaloneObject,
+  textValue,
+  writeObject,
+} from './ical';
+import type { CalendarDateTime, ICalComponent, ICalProperty } from './ical';
+import { alarmLines, normaliseReminders, readReminders, readReminderTimes, replaceReminders } from './alarms';
+import { InvalidCalendarEventError, InvalidIcsFileError, MESSAGES } from './errors';
+import { toInstant } from './zones';
+
+export const PRODID = '-//BRELLOC//QUILLANE//EN';
+
+export interface CalendarParticipant {
+  email: string;
+  name: string | null;
+  partstat: string | null;
+}
+
+export type EventStatus = 'CONFIRMED' | 'TENTATIVE' | 'CANCELLED';
+export type EventTransparency = 'OPAQUE' | 'TRANSPARENT';
+export type EventClassification = 'PUBLIC' | 'PRIVATE' | 'CONFIDENTIAL';
+
+export interface CalendarEvent {
+  id: string;
+  calendarId: string;
+  uid: string;
+  summary: string;
+  description: string | null;
+  location: string | null;
+  url: string | null;
+  start: CalendarDateTime;
+  end: CalendarDateTime | null;
+  allDay: boolean;
+  status: EventStatus;
+  transparency: EventTransparency;
+  classification: EventClassification;
+  categories: string[];
+  organizer: CalendarParticipant | null;
+  attendees: CalendarParticipant[];
+  rrule: string | null;
+  reminders: number[];
+  reminderTimes: CalendarDateTime[];
+  exdates: CalendarDateTime[];
+  rdates: CalendarDateTime[];
+  recurrenceId: CalendarDateTime | null;
+  sequence: number;
+  icalendar: string;
+  caldavHref: string | null;
+  caldavEtag: string | null;
+}
+
+export interface EventSource {
+  calendarId: string;
+  caldavHref?: string | null;
+  caldavEtag?: string | null;
+}
+
+const ADDRESS = /^[^\s@<>(),;:"\\[\]]+@[^\s@<>(),;:"\\[\]]+\.[^\s@<>(),;:"\\[\]]+$/;
+
+export function isCalendarAddress(text: string): boolean {
+  return ADDRESS.test(text);
+}
+
+export function readParticipant(p: ICalProperty): CalendarParticipant | null {
+  const email = p.value.trim().replace(/^mailto:/i, '').toLowerCase();
+  if (!ADDRESS.test(email)) return null;
+  const cn = (paramValue(p, 'CN') ?? '').trim();
+  const partstat = paramValue(p, 'PARTSTAT');
+  return { email, name: cn || null, partstat: partstat ? partstat.toUpperCase() : null };
+}
+
+export function participantLine(name: string, who: CalendarParticipant): string {
+  const email = who.email.trim().toLowerCase();
+  if (!ADDRESS.test(email)) throw new InvalidCalendarEventError(MESSAGES.badParticipant + who.email);
+  let line = name;
+  const cn = (who.name ?? '').replace(/["\r\n]/g, '').trim();
+  if (cn) line += `;CN="${cn}"`;
+  const status = (who.partstat ?? '').toUpperCase().replace(/[^A-Z-]/g, '');
+  if (status) line += `;PARTSTAT=${status}`;
+  return `${line}:mailto:${email}`;
+}
+
+// The canonical http(s) form of a link, null for a blank text, undefined when invalid.
+export function normaliseEventUrl(text: string | null | undefined): string | null | undefined {
+  const t = (text ?? '').trim();
+  if (!t) return null;
+  const withScheme = !/^[a-z][a-z0-9+.-]*:/i.test(t) || /^[a-z0-9.-]+:\d/i.test(t) ? `https://${t}` : t;
+  try {
+    const u = new URL(withScheme);
+    if ((u.protocol !== 'http:' && u.protocol !== 'https:') || !u.hostname) return undefined;
+    return u.href;
+  } catch {
+    return undefined;
+  }
+}
+
+function urlLines(text: string | null | undefined): string[] {
+  const u = normaliseEventUrl(text);
+  if (u === undefined) throw new InvalidCalendarEventError(MESSAGES.badUrl);
+  return u === null ? [] : [`URL:${u}`];
+}
+
+export function isPrivate(e: { classification?: string; icalendar: string }): boolean {
+  if (e.classification !== undefined) return e.classification !== 'PUBLIC';
+  const m = /^CLASS[^:\r\n]*:(.*)$/im.exec(e.icalendar);
+  const v = (m?.[1] ?? '').trim().toUpperCase();
+  return v !== '' && v !== 'PUBLIC';
+}
+
+function readStatus(v: string | null): EventStatus {
+  const s = (v ?? '').toUpperCase();
+  return s === 'CANCELLED' || s === 'TENTATIVE' ? s : 'CONFIRMED';
+}
+
+function readClass(v: string | null): EventClassification {
+  const s = (v ?? '').toUpperCase();
+  if (s === '' || s === 'PUBLIC') return 'PUBLIC';
+  return s === 'CONFIDENTIAL' ? 'CONFIDENTIAL' : 'PRIVATE';
+}
+
+function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSource): CalendarEvent | null {
+  const uid = (textValue(vevent, 'UID') ?? '').trim();
+  const start = parseDateTime(firstProperty(vevent, 'DTSTART'));
+  if (!uid || !start) return null;
+  let end = parseDateTime(firstProperty(vevent, 'DTEND'));
+  if (!end) {
+    const d = firstProperty(vevent, 'DURATION');
+    const seconds = d ? parseDuration(d.value) : null;
+    if (seconds !== null) end = addSeconds(start, seconds);
+  }
+  const recurrenceId = parseDateTime(firstProperty(vevent, 'RECURRENCE-ID'));
+  const organizerProp = firstProperty(vevent, 'ORGANIZER');
+  const seq = Number((firstProperty(vevent, 'SEQUENCE')?.value ?? '').trim());
+  const rrule = (firstProperty(vevent, 'RRULE')?.value ?? '').trim();
+  return {
+    id: recurrenceId ? `${uid}#${formatDateTime(recurrenceId)}` : uid,
+    calendarId: source.calendarId,
+    uid,
+    summary: textValue(vevent, 'SUMMARY') ?? '',
+    description: textValue(vevent, 'DESCRIPTION'),
+    location: textValue(vevent, 'LOCATION'),
+    url: normaliseEventUrl(textValue(vevent, 'URL')) ?? null,
+    start,
+    end,
+    allDay: start.dateOnly,
+    status: readStatus(textValue(vevent, 'STATUS')),
+    transparency: (textValue(vevent, 'TRANSP') ?? '').toUpperCase() === 'TRANSPARENT' ? 'TRANSPARENT' : 'OPAQUE',
+    classification: readClass(textValue(vevent, 'CLASS')),
+    categories: readCategories(vevent),
+    organizer: organizerProp ? readParticipant(organizerProp) : null,
+    attendees: allProperties(vevent, 'ATTENDEE')
+      .map(readParticipant)
+      .filter((p): p is CalendarParticipant => p !== null),
+    rrule: rrule || null,
+    reminders: readReminders(vevent, 'start'),
+    reminderTimes: readReminderTimes(vevent),
+    exdates: allProperties(vevent, 'EXDATE').flatMap(parseDateTimeList),
+    rdates: allProperties(vevent, 'RDATE').flatMap(parseDateTimeList),
+    recurrenceId,
+    sequence: Number.isInteger(seq) && seq > 0 ? seq : 0,
+    icalendar: standaloneObject(vcal, [vevent]),
+    caldavHref: source.caldavHref ?? null,
+    caldavEtag: source.caldavEtag ?? null,
+  };
+}
+
+export function parseEvents(text: string, source: EventSource): CalendarEvent[] {
+  const out: CalendarEvent[] = [];
+  for (const vcal of parseComponents(text)) {
+    if (vcal.name !== 'VCALENDAR') continue;
+    for (const c of vcal.components) {
+      if (c.name !== 'VEVENT') continue;
+      const e = eventFrom(c, vcal, source);
+      if (e) out.push(e);
+    }
+  }
+  return out;
+}
+
+export interface NewEventValues {
+  calendarId: string;
+  uid: string;
+  summary: string;
+  start: CalendarDateTime;
+  end?: CalendarDateTime | null;
+  description?: string | null;
+  location?: string | null;
+  url?: string | null;
+  status?: EventStatus;
+  transparency?: EventTransparency;
+  classification?: EventClassification;
+  categories?: string[];
+  sequence?: number;
+  rrule?: string | null;
+  organizer?: CalendarParticipant | null;
+  attendees?: CalendarParticipant[];
+  reminders?: number[];
+  now: number;
+}
+
+function checkTimes(start: CalendarDateTime, end: CalendarDateTime | null | undefined): void {
+  if (end && toInstant(end).instant <= toInstant(start).instant) {
+    throw new InvalidCalendarEventError(MESSAGES.endBeforeStart);
+  }
+}
+
+function textLine(name: string, v: string | null | undefined): string[] {
+  const t = (v ?? '').trim();
+  return t ? [`${name}:${escapeText(t)}`] : [];
+}
+
+export function createEvent(v: NewEventValues): CalendarEvent {
+  const uid = v.uid.trim();
+  const summary = v.summary.trim();
+  if (!uid) throw new InvalidCalendarEventError(MESSAGES.uidRequired);
+  if (!summary) throw new InvalidCalendarEventError(MESSAGES.summaryRequired);
+  checkTimes(v.start, v.end);
+  const stamp = formatStamp(v.now);
+  const classification = v.classification ?? 'PUBLIC';
+  const lines = ['BEGIN:VCALENDAR', `PRODID:${PRODID}`, 'VERSION:2.0', 'CALSCALE:GREGORIAN', 'BEGIN:VEVENT'];
+  lines.push(`UID:${escapeText(uid)}`, `DTSTAMP:${stamp}`, dateTimeLine('DTSTART', v.start));
+  if (v.end) lines.push(dateTimeLine('DTEND', v.end));
+  lines.push(`SUMMARY:${escapeText(summary)}`, ...textLine('DESCRIPTION', v.description), ...textLine('LOCATION', v.location));
+  lines.push(...urlLines(v.url));
+  lines.push(`STATUS:${v.status ?? 'CONFIRMED'}`, `TRANSP:${v.transparency ?? 'OPAQUE'}`);
+  if (classification !== 'PUBLIC') lines.push(`CLASS:${classification}`);
+  lines.push(...categoriesLines(v.categories ?? []));
+  if ((v.sequence ?? 0) > 0) lines.push(`SEQUENCE:${v.sequence}`);
+  if ((v.rrule ?? '').trim()) lines.push(`RRULE:${(v.rrule ?? '').trim()}`);
+  if (v.organizer) lines.push(participantLine('ORGANIZER', v.organizer));
+  for (const a of v.attendees ?? []) lines.push(participantLine('ATTENDEE', a));
+  lines.push(`LAST-MODIFIED:${stamp}`, ...alarmLines(v.reminders ?? [], summary, 'start'), 'END:VEVENT', 'END:VCALENDAR');
+  const text = writeObject(lines);
+  const parsed = parseEvents(text, { calendarId: v.calendarId })[0];
+  if (!parsed) throw new InvalidCalendarEventError(MESSAGES.unreadableEdit);
+  return { ...parsed, categories: cleanCategories(v.categories ?? []), reminders: normaliseReminders(v.reminders ?? []) };
+}
+
+export interface EventPatch {
+  summary?: string;
+  description?: string | null;
+  location?: string | null;
+  url?: string | null;
+  start?: CalendarDateTime;
+  end?: CalendarDateTime | null;
+  rrule?: string | null;
+  status?: EventStatus;
+  transparency?: EventTransparency;
+  classification?: EventClassification;
+  categories?: string[];
+  organizer?: CalendarParticipant | null;
+  attendees?: CalendarParticipant[];
+  reminders?: number[];
+  keepSequence?: boolean;
+}
+
+// The VCALENDAR and VEVENT of the stored object that carry the given UID (and recurrence key).
+export function findOwnEvent(
+  text: string,
+  uid: string,
+  recurrenceKey: string | null,
+): { vcal: ICalComponent; vevent: ICalComponent } | null {
+  for (const vcal of parseComponents(text)) {
+    if (vcal.name !== 'VCALENDAR') continue;
+    for (const c of vcal.components) {
+      if (c.name !== 'VEVENT' || (textValue(c, 'UID') ?? '').trim() !== uid) continue;
+      const rid = parseDateTime(firstProperty(c, 'RECURRENCE-ID'));
+      const key = rid ? formatDateTime(rid) : null;
+      if (key === recurrenceKey) return { vcal, vevent: c };
+    }
+  }
+  return null;
+}
+
+export function modifyEvent(event: CalendarEvent, patch: EventPatch, now: number): CalendarEvent {
+  if (patch.summary !== undefined && !patch.summary.trim()) {
+    throw new InvalidCalendarEventError(MESSAGES.summaryRequired);
+  }
+  const start = patch.start ?? event.start;
+  const end = patch.end !== undefined ? patch.end : event.end;
+  checkTimes(start, end);
+  const map = new Map<string, string[]>();
+  if (patch.summary !== undefined) map.set('SUMMARY', [`SUMMARY:${escapeText(patch.summary.trim())}`]);
+  if (patch.description !== undefined) map.set('DESCRIPTION', textLine('DESCRIPTION', patch.description));
+  if (patch.location !== undefined) map.set('LOCATION', textLine('LOCATION', patch.location));
+  if (patch.url !== undefined) map.set('URL', urlLines(patch.url));
+  if (patch.start !== undefined) map.set('DTSTART', [dateTimeLine('DTSTART', patch.start)]);
+  if (patch.end !== undefined) {
+    map.set('DTEND', patch.end ? [dateTimeLine('DTEND', patch.end)] : []);
+    map.set('DURATION', []);
+  }
+  if (patch.rrule !== undefined) {
+    const r = (patch.rrule ?? '').trim();
+    map.set('RRULE', r ? [`RRULE:${r}`] : []);
+  }
+  if (patch.status !== undefined) map.set('STATUS', [`STATUS:${patch.status}`]);
+  if (patch.transparency !== undefined) map.set('TRANSP', [`TRANSP:${patch.transparency}`]);
+  if (patch.classification !== undefined) {
+    map.set('CLASS', patch.classification === 'PUBLIC' ? [] : [`CLASS:${patch.classification}`]);
+  }
+  if (patch.categories !== undefined) map.set('CATEGORIES', categoriesLines(patch.categories));
+  if (patch.organizer !== undefined) {
+    map.set('ORGANIZER', patch.organizer ? [participantLine('ORGANIZER', patch.organizer)] : []);
+  }
+  if (patch.attendees !== undefined) map.set('ATTENDEE', patch.attendees.map((a) => participantLine('ATTENDEE', a)));
+  if (!patch.keepSequence) map.set('SEQUENCE', [`SEQUENCE:${event.sequence + 1}`]);
+  const stamp = formatStamp(now);
+  map.set('DTSTAMP', [`DTSTAMP:${stamp}`]);
+  map.set('LAST-MODIFIED', [`LAST-MODIFIED:${stamp}`]);
+
+  const key = event.recurrenceId ? formatDateTime(event.recurrenceId) : null;
+  const own = findOwnEvent(event.icalendar, event.uid, key) ?? findOwnEvent(event.icalendar, event.uid, null);
+  if (!own) throw new InvalidCalendarEventError(MESSAGES.noOwnUidModify);
+  let lines = rewriteProperties(own.vevent.rawLines, map);
+  if (patch.reminders !== undefined) {
+    lines = replaceReminders(lines, patch.reminders, patch.summary ?? event.summary, 'start');
+  }
+  const rewritten: ICalComponent = { ...own.vevent, rawLines: lines };
+  const text = standaloneObject(own.vcal, [rewritten]);
+  const parsed = parseEvents(text, event)[0];
+  if (!parsed) throw new InvalidCalendarEventError(MESSAGES.unreadableEdit);
+  return parsed;
+}
+
+// The master's VEVENT followed by one VEVENT per recurrence key (a later override wins).
+export function seriesObject(master: CalendarEvent, overrides: CalendarEvent[]): string {
+  const own = findOwnEvent(master.icalendar, master.uid, null);
+  if (!own) throw new InvalidCalendarEventError(MESSAGES.noOwnUidWrite);
+  const byKey = new Map<string, ICalComponent>();
+  for (const o of overrides) {
+    if (o.uid !== master.uid || !o.recurrenceId) continue;
+    const key = formatDateTime(o.recurrenceId);
+    const found = findOwnEvent(o.icalendar, o.uid, key);
+    if (!found) throw new InvalidCalendarEventError(MESSAGES.noOwnUidWrite);
+    byKey.set(key, found.vevent);
+  }
+  return standaloneObject(own.vcal, [own.vevent, ...byKey.values()]);
+}
+
+export function exportCalendar(events: CalendarEvent[], options: { name: string }): string {
+  const keys = new Set<string>();
+  const zones = new Map<string, string[]>();
+  const vevents: string[] = [];
+  for (const e of events) {
+    if (keys.has(e.id)) continue;
+    for (const vcal of parseComponents(e.icalendar)) {
+      if (vcal.name !== 'VCALENDAR' || !vcal.components.some((c) => c.name === 'VEVENT')) continue;
+      for (const c of vcal.components) {
+        if (c.name === 'VTIMEZONE') {
+          const tzid = (firstProperty(c, 'TZID')?.value ?? '').trim();
+          if (!zones.has(tzid)) zones.set(tzid, c.rawLines);
+        } else if (c.name === 'VEVENT') {
+          const uid = (textValue(c, 'UID') ?? '').trim();
+          if (!uid) continue;
+          const rid = (firstProperty(c, 'RECURRENCE-ID')?.value ?? '').trim();
+          const key = rid ? `${uid}#${rid}` : uid;
+          if (keys.has(key)) continue;
+          keys.add(key);
+          vevents.push(...c.rawLines);
+        }
+      }
+    }
+    keys.add(e.id);
+  }
+  const lines = ['BEGIN:VCALENDAR', `PRODID:${PRODID}`, 'VERSION:2.0', 'CALSCALE:GREGORIAN'];
+  if (options.name.trim()) lines.push(`X-WR-CALNAME:${escapeText(options.name.trim())}`);
+  for (const z of zones.values()) lines.push(...z);
+  lines.push(...vevents, 'END:VCALENDAR');
+  return writeObject(lines);
+}
+
+export const MAX_IMPORTED_EVENTS = 5000;
+
+export interface ImportResult {
+  resources: string[];
+  imported: number;
+  skipped: number;
+}
+
+export function importCalendar(text: string, options: { calendarId: string; existingUids: Iterable<string> }): ImportResult {
+  if (!parseComponents(text).some((c) => c.name === 'VCALENDAR')) throw new InvalidIcsFileError(MESSAGES.notIcs);
+  const existing = new Set(options.existingUids);
+  let skipped = 0;
+  const groups = new Map<string, { master: CalendarEvent | null; overrides: CalendarEvent[] }>();
+  for (const e of parseEvents(text, { calendarId: options.calendarId })) {
+    if (existing.has(e.uid)) {
+      skipped++;
+      continue;
+    }
+    let g = groups.get(e.uid);
+    if (!g) groups.set(e.uid, (g = { master: null, overrides: [] }));
+    if (e.recurrenceId) g.overrides.push(e);
+    else {
+      if (g.master) skipped++;
+      g.master = e;
+    }
+  }
+  const resources: string[] = [];
+  let imported = 0;
+  for (const g of groups.values()) {
+    const n = g.overrides.length + (g.master ? 1 : 0);
+    if (imported + n > MAX_IMPORTED_EVENTS) {
+      skipped += n;
+      continue;
+    }
+    if (g.master) resources.push(seriesObject(g.master, g.overrides));
+    else resources.push(...g.overrides.map((o) => o.icalendar));
+    imported += n;
+  }
+  return { resources, imported, skipped };
+}
