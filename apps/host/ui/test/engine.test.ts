@@ -343,4 +343,30 @@ engine('in WebKitGTK', () => {
     const [got, want] = result.split(' ');
     expect(got).toBe(want);
   });
+
+  it('offers neither rename nor delete on a special folder', async () => {
+    const result = await page.run<Record<string, string[]>>(`
+      const { behaviours } = window.__ql;
+      const app = document.getElementById('app');
+      const row = (cls, path) => '<div data-component="folder-row" class="' + cls + '"><button data-action="folder.select" data-folder-path="' + path + '">' + path + '</button></div>';
+      app.innerHTML = '<div role="toolbar"><button data-action="folder.new">+</button><button data-action="folder.export">e</button></div>' + row('is-inbox is-selected', 'INBOX') + row('is-selected', 'Projets');
+      const names = ['folder.select', 'folder.toggleFavorite', 'folder.rename', 'folder.export', 'folder.runRules', 'folder.delete', 'folder.new'];
+      const table = Object.fromEntries(names.map((n) => [n, () => undefined]));
+      const stop = behaviours.installContextMenu(app, { kinds: behaviours.MAIL_KINDS, tables: () => [table], translate: (k) => k });
+      const labels = (path) => {
+        app.querySelector('[data-folder-path="' + path + '"]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 10, clientY: 10 }));
+        const menu = document.querySelector('[data-component="entity-context-menu"]');
+        const out = [...menu.querySelectorAll('[role=menuitem]')].map((b) => b.textContent);
+        menu.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+        return out;
+      };
+      const out = { inbox: labels('INBOX'), projets: labels('Projets') };
+      stop();
+      return out;
+    `);
+    expect(result).toEqual({
+      inbox: ['app.context.open', 'folders.manage.export'],
+      projets: ['app.context.open', 'folders.manage.renameOrMove', 'folders.manage.export', 'folders.manage.delete'],
+    });
+  });
 });

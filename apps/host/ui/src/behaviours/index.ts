@@ -8,3 +8,4 @@ export { startNotices, NOTICE_SELECTOR } from './notices';
 export { installContextMenu, type EntityKind, type MenuItem, type ContextMenuOptions } from './context-menu';
 export { microtaskBatch } from './batch';
 export { startContactSearch, startMessageReferences, startBackFocus } from './panel-hooks';
+export { MAIL_KINDS, OTHER_PANEL_KINDS } from './entity-kinds';
