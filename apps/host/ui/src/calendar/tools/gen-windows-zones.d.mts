@@ -1,0 +1,1 @@
+export function readWindowsZones(xml: string): [string, string][];
