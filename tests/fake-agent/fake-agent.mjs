@@ -27,6 +27,7 @@
 //   release                      answers every held call in reverse order of arrival, then true
 //   exit                         exits at once with params.code (default 0), without answering
 //   stopReading                  answers true, then stops reading stdin (so the pipe fills up)
+//   pauseReading                 the same for params.ms milliseconds (default 1000)
 //   stderr                       writes params.text and a line feed to stderr, answers true
 //   spawnChild                   starts a long `sleep` in the agent's process group, answers {pid}
 //
@@ -110,6 +111,11 @@ function builtin(req, raw) {
       process.stdin.pause();
       // A paused stdin does not keep the process alive.
       setInterval(() => {}, 1 << 30);
+      return undefined;
+    case 'pauseReading':
+      answer(id, { result: true });
+      process.stdin.pause();
+      setTimeout(() => process.stdin.resume(), params?.ms ?? 1000);
       return undefined;
     case 'stderr':
       process.stderr.write(String(params?.text ?? '') + '\n');

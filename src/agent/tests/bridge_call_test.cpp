@@ -283,3 +283,25 @@ TEST_F(FakeAgent, ABigAnswerParsedAsideStillCompletesItsCallWhenTheAgentEndsRigh
 
 }  // namespace
 }  // namespace agent_test
+
+namespace agent_test {
+namespace {
+
+TEST_F(FakeAgent, ALineCutShortByItsLimitIsFinishedBeforeTheNextOne) {
+  start();
+  ASSERT_TRUE(call("pauseReading", {{"ms", 600}}).ok());
+  agent::CallOptions quick;
+  quick.limit = 150ms;
+  const std::string big(1 << 20, 'z');
+  const auto cut = call("echo", big, quick);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(cut.error().starts_with("écriture vers l'agent local impossible : ")) << cut.error();
+  // Once the agent reads again, the rest of the cut line goes first and the next line is whole.
+  const auto next = call("echo", "après");
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_EQ(next.value()["line"], R"({"id":3,"method":"echo","params":"après"})");
+  EXPECT_TRUE(state_->running->load());
+}
+
+}  // namespace
+}  // namespace agent_test
