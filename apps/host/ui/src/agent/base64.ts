@@ -49,7 +49,7 @@ export async function encodeBase64Chunked(bytes: Uint8Array, pause: Yield = yiel
 }
 
 /** Decodes leniently: characters outside the alphabet are skipped; the first "=" ends the data. */
-export function decodeBase64(textValue: string): Uint8Array {
+export function decodeBase64(textValue: string): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(Math.floor((textValue.length * 3) / 4) + 3);
   let length = 0;
   let acc = 0;

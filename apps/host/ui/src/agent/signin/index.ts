@@ -5,3 +5,4 @@ export * from './errors';
 export * from './session';
 export * from './agent-client';
 export * from './gate';
+export * from './in-page-client';
