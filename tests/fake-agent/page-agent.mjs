@@ -19,6 +19,9 @@
 //                                                    answers (rules as in the script's "methods")
 //   "callLog":   path of a file that gets one JSON line per call
 //
+// To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
+// FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
+//
 // Control methods (not logged): fakeCallLog {clear} -> the calls so far [{method, params}];
 // fakeState {} -> the state; fakeSeed {member: value, ...} replaces state members;
 // fakeEmit {event, payload} writes that event line.

@@ -19,3 +19,4 @@ export { DemoMailTransport, DEMO_ATTACHMENT_TEXT, DEMO_SEND_REFUSED } from './de
 export * from './demo-seed';
 export * from './secrets';
 export * from './adapters/index';
+export * from './client';
