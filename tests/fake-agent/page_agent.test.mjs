@@ -132,3 +132,18 @@ test('one-shot rules, delays, events and the echo of unknown names', async () =>
     await agent.stop();
   }
 });
+
+test('the seed for trying the program by hand loads from a script file', async () => {
+  const { readFileSync } = await import('node:fs');
+  const agent = startAgent(JSON.parse(readFileSync(join(here, 'seeds/cabinet.json'), 'utf8')));
+  try {
+    const [record] = (await agent.call('listAccountRecords')).result;
+    assert.equal(record.account.id, 'account_cabinet');
+    assert.equal((await agent.call('addAccount', { accountId: 'account_cabinet' })).result.online, true);
+    const inbox = (await agent.call('listMessages', { accountId: 'account_cabinet', folder: 'INBOX', options: {} })).result;
+    assert.deepEqual(inbox.map((m) => [m.id, 'body' in m]), [['m-1', false], ['m-2', false]]);
+    assert.match((await agent.call('getMessage', { accountId: 'account_cabinet', messageId: 'm-1' })).result.text, /bilan sanguin/);
+  } finally {
+    await agent.stop();
+  }
+});
