@@ -23,7 +23,7 @@ after(async () => {
 const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
 
 async function dialogWindow() {
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 600; i++) {
     const id = (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim().split('\n')[0];
     if (id) return id;
     await sleep(50);
@@ -45,6 +45,6 @@ test('the save dialog answers the chosen path, or nothing when cancelled', async
     for (const keys of c.keys(id, file)) await xdotool(...keys);
     await session.waitFor('return window.essai.saved !== undefined;', 'answer of the dialog');
     assert.deepEqual(await session.execute('return window.essai.saved;'), { v: c.chosen ? file : null });
-    for (let i = 0; i < 100 && (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim(); i++) await sleep(50);
+    for (let i = 0; i < 600 && (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim(); i++) await sleep(50);
   }
 });

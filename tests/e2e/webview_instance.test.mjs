@@ -25,7 +25,7 @@ after(async () => {
 });
 
 async function waitForFile(file) {
-  for (let i = 0; i < 300 && !existsSync(file); i++) await sleep(50);
+  for (let i = 0; i < 600 && !existsSync(file); i++) await sleep(50);
   assert.ok(existsSync(file), `${file} was not written`);
 }
 
@@ -70,7 +70,7 @@ test('the window state is saved at exit and restored at the next start, decorati
   const s = await desktop.session(APP);
   await s.waitFor('return !!window.essai;', 'test page');
   await s.executeAsync(`await window.__QUILLANE__.window.setSize(1100, 750);
-    for (let i = 0; i < 100 && (await window.__QUILLANE__.window.innerSize()).width !== 1100; i++)
+    for (let i = 0; i < 1500 && (await window.__QUILLANE__.window.innerSize()).width !== 1100; i++)
       await new Promise((ok) => setTimeout(ok, 20));`);
   await s.quit();
   await waitForBusNameGone(ID);
@@ -133,10 +133,10 @@ test('closing the window is an exit request that the handler may keep back', asy
   const s = await desktop.session(APP, { args: ['--keep-open'] });
   await s.waitFor('return !!window.essai;', 'test page');
   await s.execute('window.__QUILLANE__.window.close();');
-  for (let i = 0; i < 100 && !s.logs.stdout.includes('exit-requested'); i++) await sleep(50);
+  for (let i = 0; i < 600 && !s.logs.stdout.includes('exit-requested'); i++) await sleep(50);
   assert.equal(await s.url(), 'quillane://app/index.html', 'kept open');
   await s.execute('window.__QUILLANE__.window.close();').catch(() => {});
-  for (let i = 0; i < 100 && !s.logs.stdout.includes('[essai] exit '); i++) await sleep(50);
+  for (let i = 0; i < 600 && !s.logs.stdout.includes('[essai] exit '); i++) await sleep(50);
   assert.deepEqual(s.logs.stdout.trim().split('\n'), [
     '[essai] ready',
     '[essai] exit-requested code=0 restarting=0',

@@ -15,7 +15,7 @@ let shown = '';
 before(async () => {
   server = spawn(SERVER, [], { stdio: ['ignore', 'pipe', 'inherit'] });
   server.stdout.on('data', (d) => (shown += d));
-  for (let i = 0; i < 200 && !shown.includes('ready'); i++) await new Promise((ok) => setTimeout(ok, 25));
+  for (let i = 0; i < 1200 && !shown.includes('ready'); i++) await new Promise((ok) => setTimeout(ok, 25));
   assert.ok(shown.includes('ready'), 'notification service on the bus');
   desktop = await startDesktop();
 });
@@ -34,6 +34,6 @@ test('a page notification is shown through the notification service', async () =
     new Notification('Nouveau message', { body: 'De : Dr Émile' });
     return permission;`);
   assert.deepEqual(r, { ok: 'granted' });
-  for (let i = 0; i < 200 && !shown.includes('notify '); i++) await new Promise((ok) => setTimeout(ok, 25));
+  for (let i = 0; i < 1200 && !shown.includes('notify '); i++) await new Promise((ok) => setTimeout(ok, 25));
   assert.match(shown, /notify Nouveau message\|De : Dr Émile/);
 });

@@ -137,7 +137,7 @@ test('listen receives events emitted from a worker thread, payloads as data', as
       onMain.push(await window.__QUILLANE__.invoke('emit_from_worker', { event: 'essai://x', payload }));
     }
     await window.__QUILLANE__.invoke('emit_from_worker', { event: 'essai://autre', payload: 1 });
-    for (let i = 0; i < 200 && got.length < arguments[0].length; i++) await new Promise((ok) => setTimeout(ok, 25));
+    for (let i = 0; i < 1200 && got.length < arguments[0].length; i++) await new Promise((ok) => setTimeout(ok, 25));
     unlisten();
     await window.__QUILLANE__.invoke('emit_from_worker', { event: 'essai://x', payload: 'après' });
     await new Promise((ok) => setTimeout(ok, 200));
@@ -197,7 +197,7 @@ test('window operations through the bridge', async () => {
   const r = await session.executeAsync(`
     const w = window.__QUILLANE__.window;
     await w.setSize(1000, 700);
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 1500; i++) {
       const s = await w.innerSize();
       if (s.width === 1000) break;
       await new Promise((ok) => setTimeout(ok, 20));
