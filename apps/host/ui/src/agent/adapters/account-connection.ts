@@ -65,3 +65,35 @@ export async function connectAccount(call: AgentCall, account: ConnectableAccoun
   const answer = await call('addAccount', addAccountParams(account));
   return typeof answer === 'object' && answer !== null && (answer as Record<string, unknown>)['online'] === true;
 }
+
+/**
+ * One connection per account for the page's life: the first request calls addAccount, later ones
+ * share its promise; a failure is forgotten so that the next request tries again.
+ */
+export class AccountConnections {
+  private readonly pending = new Map<string, Promise<boolean>>();
+
+  constructor(private readonly call: AgentCall) {}
+
+  connect(account: ConnectableAccount): Promise<boolean> {
+    const known = this.pending.get(account.id);
+    if (known) return known;
+    const attempt = connectAccount(this.call, account);
+    this.pending.set(account.id, attempt);
+    attempt.catch(() => {
+      if (this.pending.get(account.id) === attempt) this.pending.delete(account.id);
+    });
+    return attempt;
+  }
+
+  /** True while `promise` is the account's current connection. */
+  isCurrent(accountId: string, promise: Promise<boolean>): boolean {
+    return this.pending.get(accountId) === promise;
+  }
+
+  /** Forgets an account that is no longer registered and tells the agent (failures ignored). */
+  forget(accountId: string): void {
+    this.pending.delete(accountId);
+    void this.call('removeAccount', { accountId }).catch(() => undefined);
+  }
+}

@@ -130,3 +130,25 @@ describe('small stores and readers', () => {
     expect(readLocalAppPairing(value) !== null).toBe(accepted);
   });
 });
+
+describe('account connections', () => {
+  it('share one addAccount per account, retry after a failure, and forget with removeAccount', async () => {
+    const { AccountConnections } = await import('./account-connection');
+    let fail = true;
+    const r = recorder((m) => (m === 'addAccount' && fail ? new Error('host-unreachable') : { online: m === 'addAccount' }));
+    const connections = new AccountConnections(r.call);
+    const account = { ...base, type: 'imap', auth: { kind: 'password', passwordSecretRef: 'p' } };
+    const [a, b] = [connections.connect(account), connections.connect(account)];
+    expect(a).toBe(b);
+    await expect(a).rejects.toThrow('host-unreachable');
+    fail = false;
+    const c = connections.connect(account);
+    expect(await c).toBe(true);
+    expect(connections.isCurrent('account_1', c)).toBe(true);
+    expect(connections.connect(account)).toBe(c);
+    connections.forget('account_1');
+    await new Promise((res) => setTimeout(res, 0));
+    expect(r.calls.map(([m]) => m)).toEqual(['addAccount', 'addAccount', 'removeAccount']);
+    expect(connections.isCurrent('account_1', c)).toBe(false);
+  });
+});
