@@ -6,3 +6,5 @@ export * from './session';
 export * from './agent-client';
 export * from './gate';
 export * from './in-page-client';
+export * from './texts';
+export * from './view';
