@@ -8,6 +8,7 @@
 
 #include "activity/activity.hpp"
 #include "diagnostic_log/diagnostic_log.hpp"
+#include "support/testing.hpp"
 
 namespace {
 
@@ -48,9 +49,8 @@ TEST(AppActivity, ComposingKeepsTheLatestValue) {
 }
 
 TEST(PageTimers, OneNotePerCallAndNothingWithoutALog) {
-  char tmpl[] = "/tmp/quillane-activity-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::filesystem::path root = tmpl;
+  const support::testing::TempDir tmp("quillane-activity");
+  const std::filesystem::path& root = tmp.path();
   const auto path = diagnostic_log::log_path(root / "logs");
   activity::keep_page_timers_running(path);
   activity::keep_page_timers_running(path);
@@ -63,7 +63,6 @@ TEST(PageTimers, OneNotePerCallAndNothingWithoutALog) {
     ++count;
   }
   EXPECT_EQ(count, 2);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

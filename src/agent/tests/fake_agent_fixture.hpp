@@ -12,6 +12,7 @@
 
 #include "agent/agent.hpp"
 #include "diagnostic_log/diagnostic_log.hpp"
+#include "support/testing.hpp"
 
 namespace agent_test {
 
@@ -41,9 +42,7 @@ struct EventBox {
 class FakeAgent : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillane-agent-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.path();
     data_dir_ = root_ / "eu.quillane.desktop";
     log_path_ = diagnostic_log::log_path(data_dir_ / "logs");
     ::setenv("QUILLANE_AGENT_ENTRY", FAKE_AGENT, 1);
@@ -54,7 +53,6 @@ class FakeAgent : public ::testing::Test {
   void TearDown() override {
     agent::stop(state_.get());
     rt_.shutdown();
-    std::filesystem::remove_all(root_);
   }
 
   agent::StartOptions options() {
@@ -109,6 +107,7 @@ class FakeAgent : public ::testing::Test {
     ASSERT_FALSE(state_->running->load());
   }
 
+  support::testing::TempDir tmp_{"quillane-agent"};
   std::filesystem::path root_, data_dir_;
   std::optional<std::filesystem::path> log_path_;
   runtime::Runtime rt_{4, 2};

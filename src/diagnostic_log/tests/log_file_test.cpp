@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostic_log/diagnostic_log.hpp"
+#include "support/testing.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,14 +19,11 @@ namespace {
 class LogDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillane-log-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.path();
     // A directory that does not exist yet: the first line creates it.
     dir_ = root_ / "eu.quillane.desktop" / "logs";
     path_ = *diagnostic_log::log_path(dir_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -50,6 +48,7 @@ class LogDir : public ::testing::Test {
     return slurp(echo);
   }
 
+  support::testing::TempDir tmp_{"quillane-log"};
   fs::path root_, dir_, path_;
 };
 

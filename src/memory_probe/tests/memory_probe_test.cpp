@@ -8,6 +8,7 @@
 
 #include "diagnostic_log/diagnostic_log.hpp"
 #include "memory_probe/memory_probe.hpp"
+#include "support/testing.hpp"
 
 namespace {
 
@@ -25,18 +26,16 @@ TEST(MemoryLine, UnknownAndKnownValues) {
 class ProbeLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillane-probe-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.path();
     path_ = diagnostic_log::log_path(root_ / "logs");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
   std::vector<std::string> lines() const {
     std::ifstream in(*path_);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);) out.push_back(l.substr(21));
     return out;
   }
+  support::testing::TempDir tmp_{"quillane-probe"};
   std::filesystem::path root_;
   std::optional<std::filesystem::path> path_;
 };
