@@ -246,7 +246,12 @@ export async function startDesktop() {
     async cleanup() {
       for (const s of sessions) await s.close();
       await xvfb.stop();
-      rmSync(home, { recursive: true, force: true });
+      // WebKit's helper processes may still be writing their caches for a moment.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      } catch (e) {
+        console.error(`[e2e] ${home} left behind: ${e.message}`);
+      }
     },
   };
 }
