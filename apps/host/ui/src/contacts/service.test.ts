@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AgentCall } from '../agent/call';
 import type { ContactGroup, ContactRecord } from './model';
+import { normaliseDirectory } from './directories';
 import { AddressBookService } from './service';
 import { readVcards } from './vcard';
 
@@ -85,5 +86,20 @@ describe('address book service', () => {
     expect((await book.suggest('ann', ['jo@x.org'])).map((s) => s.contactId)).toEqual(['a', 'ldap:d1:cn=z']);
     expect(await book.impersonatedContact('"Anne-Marie" <evil@bad.org>')).toEqual({ name: 'Anne Marie', address: 'anne@x.org' });
     expect(await book.impersonatedContact('Anne Marie <anne@x.org>')).toBeNull();
+  });
+});
+
+describe('LDAP directory records', () => {
+  it('fills defaults, chooses the TLS mode and refuses a bind without its secret', () => {
+    expect(normaliseDirectory({ id: ' d ', host: ' ldap.example.org ', port: 389, maxResults: 1000, attributes: { email: ['MAIL', ''] } })).toMatchObject({
+      id: 'd', name: 'ldap.example.org', port: 389, scope: 'sub', maxResults: 200, enabled: true,
+      tls: { mode: 'starttls', minVersion: 'TLS1.2', rejectUnauthorized: true },
+      attributes: { email: ['mail'], familyName: ['sn'] },
+    });
+    expect(normaliseDirectory({ id: 'd', host: 'h', port: 70000, tls: { mode: 'x', minVersion: 'TLS1.3', rejectUnauthorized: false } })?.tls).toEqual({
+      mode: 'implicit-tls', minVersion: 'TLS1.3', rejectUnauthorized: true,
+    });
+    expect(normaliseDirectory({ id: 'd', host: 'h', bindDn: 'cn=admin' })).toBeNull();
+    expect(normaliseDirectory({ host: 'h' })).toBeNull();
   });
 });
