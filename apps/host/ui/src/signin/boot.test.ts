@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAgentCall, type AgentCall } from '../agent';
 import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
 import { compiledSignInConfig } from '../agent/signin';
+import { pendingCarry, PENDING_LOGIN_KEY, type CarryStorage } from './carry';
 import { createHealthConfirmation, followGate, prepareSignIn, sessionSummary, takeReturnCallback, type GateHooks, type SessionSummary } from './boot';
 
 const NOW = 1_800_000_000_000;
@@ -153,5 +154,38 @@ describe('the return through the page address', () => {
     const paths: string[] = [];
     expect(takeReturnCallback(href, (p) => void paths.push(p))).toEqual(expected);
     expect(paths).toEqual(replaced);
+  });
+});
+
+describe('the pending login carried across the trip', () => {
+  const storage = (text: string | null, broken = false): CarryStorage => ({
+    getItem: () => {
+      if (broken) throw new Error('SecurityError');
+      return text;
+    },
+    setItem: () => undefined,
+    removeItem: () => undefined,
+  });
+  const at = (ms: number, request: unknown) => JSON.stringify({ at: ms, request });
+  it.each([
+    ['absent', storage(null)],
+    ['unreadable', storage('{pas du json')],
+    ['older than ten minutes', storage(at(NOW - 600_001, { authorizationUrl: 'https://id.invalid/a' }))],
+    ['from the future', storage(at(NOW + 1, { authorizationUrl: 'https://id.invalid/a' }))],
+    ['without its address', storage(at(NOW, { state: 's' }))],
+    ['storage refused', storage(null, true)],
+  ])('%s gives none', (_name, s) => {
+    expect(pendingCarry(s, () => NOW).take()).toBeNull();
+  });
+
+  it('is read once', () => {
+    const items = new Map<string, string>();
+    const tab: CarryStorage = { getItem: (k) => items.get(k) ?? null, setItem: (k, v) => void items.set(k, v), removeItem: (k) => void items.delete(k) };
+    const carry = pendingCarry(tab, () => NOW);
+    carry.keep({ authorizationUrl: 'https://id.invalid/a', state: 's', codeVerifier: 'v', nonce: 'n' });
+    expect([...items.keys()]).toEqual([PENDING_LOGIN_KEY]);
+    expect(carry.take()).toEqual({ authorizationUrl: 'https://id.invalid/a', state: 's', codeVerifier: 'v', nonce: 'n' });
+    expect(carry.take()).toBeNull();
+    expect(() => pendingCarry(undefined).keep({ authorizationUrl: 'x' })).not.toThrow();
   });
 });

@@ -13,11 +13,13 @@ import {
   ISSUER_RACE_MS,
   type Callback,
   type InPageClientParts,
+  type LoginRequest,
   type SessionIdentity,
   type SignInClient,
   type SignInConfig,
   type SignInGate,
 } from '../agent/signin';
+import type { PendingCarry } from './carry';
 import { agentRedirectHandler, pageRedirectHandler, type RedirectHandler } from './redirect';
 import { frenchSignInTexts, type SignInTranslate } from './texts';
 
@@ -34,6 +36,13 @@ export interface SignInBootOptions {
   t?: SignInTranslate;
   /** The in-page client's fetch and Web Crypto; the page's own by default. */
   inPage?: Omit<InPageClientParts, 'secrets'>;
+  /** Without an agent: keeps the pending login request across the trip to the identity service. */
+  carry?: PendingCarry;
+  /**
+   * The page address at boot: when it carries `code` and `state`, the history entry is replaced
+   * by the bare path and the pair completes the login (with the carried request, in-page).
+   */
+  returnTo?: { href: string; replace(path: string): void };
   /** Gate timing, for tests. */
   now?: () => number;
   sleep?: (ms: number) => Promise<void>;
@@ -57,7 +66,10 @@ function isDown(error: unknown): boolean {
   return error instanceof AgentError && error.code !== undefined && DOWN_CODES.has(error.code);
 }
 
-/** Races the installation's answer, combines the configuration and builds the gate's parts. */
+/**
+ * Races the installation's answer, combines the configuration and builds the gate's parts; with
+ * a return through the page address, completes that login before answering. Never rejects.
+ */
 export async function prepareSignIn(options: SignInBootOptions): Promise<SignInSetup> {
   const { call } = options;
   const answer = await raceInstallationIssuer(call, options.raceMs ?? ISSUER_RACE_MS, options.timer ?? setTimeout);
@@ -80,6 +92,7 @@ export async function prepareSignIn(options: SignInBootOptions): Promise<SignInS
 
   let client: SignInClient;
   let sessions: SessionStore;
+  let resume: LoginRequest | null = null;
   if (call) {
     const agentClient = agentSignInClient(call);
     const agentSessions = createSessionStore(call);
@@ -95,7 +108,24 @@ export async function prepareSignIn(options: SignInBootOptions): Promise<SignInS
       clear: () => agentSessions.clear(),
     };
   } else {
-    client = inPageSignInClient({ ...options.inPage, secrets: inPageSecretStore() });
+    const inPage = inPageSignInClient({ ...options.inPage, secrets: inPageSecretStore() });
+    client = {
+      async beginLogin(c) {
+        // A page back from the identity service resumes the request it carried.
+        const carried = resume;
+        resume = null;
+        if (carried) return carried;
+        const request = await inPage.beginLogin(c);
+        options.carry?.keep(request);
+        return request;
+      },
+      completeLogin(c, r, cb) {
+        options.carry?.take();
+        return inPage.completeLogin(c, r, cb);
+      },
+      refreshSession: (c, s) => inPage.refreshSession(c, s),
+      isRefusal: (e) => inPage.isRefusal(e),
+    };
     sessions = createSessionStore(undefined);
   }
   const gate = createSignInGate({
@@ -106,6 +136,13 @@ export async function prepareSignIn(options: SignInBootOptions): Promise<SignInS
     ...(options.sleep ? { sleep: options.sleep } : {}),
   });
   const redirect = call ? agentRedirectHandler(call, config, gate, options.t ?? frenchSignInTexts) : pageRedirectHandler(options.navigate, gate);
+  const callback = options.returnTo ? takeReturnCallback(options.returnTo.href, options.returnTo.replace) : null;
+  if (callback) {
+    resume = call ? null : (options.carry?.take() ?? null);
+    if (resume) await gate.actions['auth.login']();
+    // Without a request to match it, the gate refuses the pair (generic error).
+    await gate.completeLogin(callback);
+  }
   return { config, gate, redirect, agentUnreachable };
 }
 

@@ -8,6 +8,8 @@
 //   the session summary), or unreachable agent (mount the frame without a session).
 // - createHealthConfirmation(invoke): `confirm_update_healthy` at most once per page.
 // - takeReturnCallback(href, replace): the code and state carried back by the page address.
+// - pendingCarry(tabStorage(window)): without an agent, the pending login across the trip to the
+//   identity service (the tab's session storage, read once, ten minutes at most).
 // - authScreenView(model, t): the screen as escaped markup.
 // Main thread only (the page's one event loop).
 export * from './texts';
@@ -15,3 +17,4 @@ export * from './screen-view';
 export * from './redirect';
 export * from './screen';
 export * from './boot';
+export * from './carry';

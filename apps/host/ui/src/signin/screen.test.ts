@@ -110,4 +110,19 @@ describe('the sign-in screen through the fake agent', () => {
       `https://id.cabinet.invalid/self-service/registration/browser?return_to=${encodeURIComponent('https://id.cabinet.invalid/oauth2/auth?state=st-2')}`,
     ]);
   });
+
+  it('a gate already settled by a return through the page address keeps its outcome', async () => {
+    const setup = await prepareSignIn({
+      call: undefined,
+      pageOrigin: 'http://127.0.0.1:7846',
+      navigate: () => undefined,
+      returnTo: { href: 'http://127.0.0.1:7846/auth/callback?code=c&state=s', replace: () => undefined },
+    });
+    const container = document.createElement('div');
+    document.body.append(container);
+    unmount = mountAuthScreen(container, setup.gate!, setup.redirect!);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(container.querySelector('[data-component="auth-screen"]')!.getAttribute('data-status')).toBe('error');
+    expect(document.activeElement?.getAttribute('data-action')).toBe('auth.login');
+  });
 });

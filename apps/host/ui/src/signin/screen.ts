@@ -1,7 +1,7 @@
 // The sign-in gate's screen in a container: draws the model on every change, routes the
 // screen's buttons to the gate, hands a redirect address on once per "redirecting" model, keeps
 // the focus on the login button when signed out or failed, and loads the session once after the
-// first drawing. Main thread only.
+// first drawing unless the gate has already settled. Main thread only.
 import { installActionTable } from '../actions';
 import type { SignInGate } from '../agent/signin';
 import { createViewHost } from '../view';
@@ -48,7 +48,8 @@ export function mountAuthScreen(container: Element, gate: SignInGate, redirect: 
     options.onFailure,
   );
   draw();
-  void gate.load();
+  // A gate that has already settled (a return through the page address) keeps its outcome.
+  if (gate.getModel().status === 'checking') void gate.load();
 
   return () => {
     live = false;
