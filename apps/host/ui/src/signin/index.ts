@@ -6,6 +6,7 @@
 // - mountAuthScreen(container, gate, redirect): draws the gate and loads the session once.
 // - followGate(setup, hooks, reload): signed out (confirm health), signed in (mount the frame with
 //   the session summary), or unreachable agent (mount the frame without a session).
+// - signInOptionsForPage(window, call): prepareSignIn's options from the live page.
 // - createHealthConfirmation(invoke): `confirm_update_healthy` at most once per page.
 // - takeReturnCallback(href, replace): the code and state carried back by the page address.
 // - pendingCarry(tabStorage(window)): without an agent, the pending login across the trip to the
@@ -18,3 +19,4 @@ export * from './redirect';
 export * from './screen';
 export * from './boot';
 export * from './carry';
+export * from './page';

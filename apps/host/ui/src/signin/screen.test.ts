@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
 import type { GateModel } from '../agent/signin';
 import { prepareSignIn } from './boot';
+import { signInOptionsForPage } from './page';
 import { mountAuthScreen } from './screen';
 import { authScreenView } from './screen-view';
 
@@ -124,5 +125,16 @@ describe('the sign-in screen through the fake agent', () => {
     await new Promise((r) => setTimeout(r, 0));
     expect(container.querySelector('[data-component="auth-screen"]')!.getAttribute('data-status')).toBe('error');
     expect(document.activeElement?.getAttribute('data-action')).toBe('auth.login');
+  });
+
+  it('the options from the live page: the history entry is replaced, the carry uses the tab storage', async () => {
+    window.history.replaceState(null, '', '/auth/callback?code=c9&state=s9');
+    const options = signInOptionsForPage(window, undefined);
+    expect(options.pageOrigin).toBe(window.location.origin);
+    options.returnTo!.replace('/auth/callback');
+    expect(window.location.search).toBe('');
+    options.carry!.keep({ authorizationUrl: 'https://id.invalid/a' });
+    expect(window.sessionStorage.getItem('quillane.signin.pending')).not.toBeNull();
+    expect(options.carry!.take()).toEqual({ authorizationUrl: 'https://id.invalid/a' });
   });
 });
