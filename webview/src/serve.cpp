@@ -91,8 +91,15 @@ std::string percent_decode(std::string_view path) {
 }
 
 const Asset* find_asset(const AssetTable& table, std::string_view decoded_path) {
-  const std::string base = "/" + std::string(decoded_path);
-  for (const std::string& candidate : {base, base + ".html", base + "/index.html"}) {
+  // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "/" + string at -O3.
+  std::string candidate;
+  candidate.reserve(decoded_path.size() + 12);
+  candidate.append("/").append(decoded_path);
+  if (const Asset* a = exact(table, candidate)) return a;
+  const std::size_t base = candidate.size();
+  for (std::string_view suffix : {std::string_view(".html"), std::string_view("/index.html")}) {
+    candidate.resize(base);
+    candidate.append(suffix);
     if (const Asset* a = exact(table, candidate)) return a;
   }
   return exact(table, "/index.html");

@@ -18,6 +18,14 @@ const std::vector<CspDirective> kPolicy = {
 };
 const std::vector<std::string> kExempt = {"style-src"};
 
+// Joins texts by appending (GCC 12 warns wrongly about "literal" + string at -O3).
+template <class... T>
+std::string cat(const T&... parts) {
+  std::string out;
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
 std::string text(const webview::Response& r) { return std::string(r.body.begin(), r.body.end()); }
 
 TEST(PercentDecode, Cases) {
@@ -96,10 +104,9 @@ TEST(Serve, CompletedPolicy) {
   auto r = webview::serve(t, kPolicy, kExempt, "/");
   ASSERT_TRUE(r.ok());
   const std::string expected =
-      "default-src 'self'; script-src 'wasm-unsafe-eval' 'self' " + std::string(t.script_hashes[0]) +
-      " " + std::string(t.script_hashes[1]) +
-      " 'sha256-a4ayc/80/OGda4BO/1o/V0etpOqiLx1JwB5S3beHW0s='"  // the page's inline script
-      "; style-src 'self' 'unsafe-inline'; frame-src http://127.0.0.1:7845";
+      cat("default-src 'self'; script-src 'wasm-unsafe-eval' 'self' ", t.script_hashes[0], " ", t.script_hashes[1],
+          " 'sha256-a4ayc/80/OGda4BO/1o/V0etpOqiLx1JwB5S3beHW0s='",  // the page's inline script
+          "; style-src 'self' 'unsafe-inline'; frame-src http://127.0.0.1:7845");
   EXPECT_EQ(*r->csp, expected);
 }
 
@@ -136,12 +143,12 @@ namespace {
 TEST(ApplicationPolicy, DirectivesInOrderAndServedWithHashes) {
   const auto policy = webview::application_policy("https://maj.example", "https://idp.example");
   const auto& t = serve_fixture::table();
-  const std::string h = " " + std::string(t.script_hashes[0]) + " " + std::string(t.script_hashes[1]);
   EXPECT_EQ(webview::complete_csp(policy, {"style-src"}, t, "/a.js"),
-            "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'" + h +
+            cat("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ", t.script_hashes[0], " ",
+                t.script_hashes[1],
                 "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; "
                 "connect-src 'self' https://maj.example https://idp.example; frame-src http://127.0.0.1:7845; "
-                "object-src 'none'; base-uri 'none'");
+                "object-src 'none'; base-uri 'none'"));
   EXPECT_EQ(webview::application_policy().size(), 8u);
 }
 
