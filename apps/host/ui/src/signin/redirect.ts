@@ -1,7 +1,7 @@
 // Where the "redirecting" model sends the user: through the agent and the user's browser, or,
 // without an agent, by navigating the page itself.
 import type { AgentCall } from '../agent';
-import { redirectThroughAgent, type SignInConfig, type SignInGate } from '../agent/signin';
+import { redirectThroughAgent, type Callback, type SignInConfig, type SignInGate } from '../agent/signin';
 import { frenchSignInTexts, type SignInTranslate } from './texts';
 
 /** Hands one authorization address on. Never rejects: failures end in the gate's error state. */
@@ -13,7 +13,7 @@ export type RedirectHandler = (url: string) => Promise<void>;
  */
 export function agentRedirectHandler(call: AgentCall, config: SignInConfig, gate: SignInGate, t: SignInTranslate = frenchSignInTexts): RedirectHandler {
   return async (url) => {
-    let callback;
+    let callback: Callback;
     try {
       callback = await redirectThroughAgent(call, config, url, {
         title: t('settings.accounts.oauth.returnPage.title'),
