@@ -52,6 +52,20 @@ describe('in-page sign-in against a local identity provider', () => {
     expect(gate.getModel()).toEqual({ status: 'signed-in', identity: expect.objectContaining({ subject: 'user-42' }) });
   });
 
+  it('calls fetch as a plain function, as the web view requires of Window.fetch', async () => {
+    idp = await startLocalIdp({});
+    const config = compiledSignInConfig(`${idp.issuer}/`);
+    // Like WebKit's Window.fetch: refuses any receiver other than the global object.
+    const strictFetch = function (this: unknown, input: string, init?: RequestInit) {
+      if (this !== undefined && this !== globalThis) throw new TypeError('Can only call Window.fetch on instances of Window');
+      return fetch(input, init);
+    } as unknown as Parameters<typeof inPageSignInClient>[0]['fetch'];
+    const client = inPageSignInClient({ secrets: inPageSecretStore(), fetch: strictFetch });
+    const request = await client.beginLogin(config);
+    const session = await client.completeLogin(config, request, await idp.authorize(request.authorizationUrl));
+    expect(session.identity.subject).toBe('user-42');
+  });
+
   it('refuses a callback whose state differs', async () => {
     const { idp, config, client } = await setUp();
     const request = await client.beginLogin(config);

@@ -80,7 +80,9 @@ export function inPageSignInClient(parts: InPageClientParts): SignInClient {
     if (!f) throw new Error("Aucune implémentation fetch disponible pour l'adaptateur Tarnek HTTP.");
     const c = parts.crypto ?? (globalThis.crypto?.subtle ? globalThis.crypto : undefined);
     if (!c?.subtle) throw new Error("Aucune implémentation Web Crypto disponible pour l'adaptateur Tarnek HTTP.");
-    return { fetch: f, crypto: c };
+    // Called as a plain function: WebKit refuses a Window.fetch whose receiver is not the window,
+    // which `t.fetch(…)` on this record would otherwise be.
+    return { fetch: (input, init) => f(input, init), crypto: c };
   }
 
   async function discover(config: SignInConfig, f: Fetch): Promise<Discovery> {
