@@ -46,12 +46,12 @@ export function parseContentLine(line: string): ICalProperty | null {
   let from = 0;
   let value: string | null = null;
   for (let i = 0; i < line.length; i++) {
-    const c = line[i];
-    if (c === '"') quoted = !quoted;
-    else if (!quoted && c === ';') {
+    const c = line.charCodeAt(i);
+    if (c === 34) quoted = !quoted;
+    else if (!quoted && c === 59) {
       segments.push(line.slice(from, i));
       from = i + 1;
-    } else if (!quoted && c === ':') {
+    } else if (!quoted && c === 58) {
       segments.push(line.slice(from, i));
       value = line.slice(i + 1);
       break;
@@ -211,6 +211,7 @@ export function addSeconds(dt: CalendarDateTime, seconds: number): CalendarDateT
 
 // The fields read as a UTC time (years below 100 kept as written).
 export function fieldsAsUtc(dt: CalendarDateTime): number {
+  if (dt.year >= 100) return Date.UTC(dt.year, dt.month - 1, dt.day, dt.hour, dt.minute, dt.second);
   const d = new Date(Date.UTC(2000, dt.month - 1, dt.day, dt.hour, dt.minute, dt.second));
   d.setUTCFullYear(dt.year);
   return d.getTime();
@@ -239,15 +240,27 @@ export function dateTimeLine(name: string, dt: CalendarDateTime): string {
   return `${name}:${formatDateTime(dt)}`;
 }
 
-const encoder = new TextEncoder();
-
 function utf8Length(cp: number): number {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
 // Folds at 75 octets (74 after the leading space of a continuation), never inside a code point.
+function utf8Octets(line: string): number {
+  let n = 0;
+  for (let i = 0; i < line.length; i++) {
+    const c = line.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c < 0xdc00) {
+      n += 4;
+      i++;
+    } else n += 3;
+  }
+  return n;
+}
+
 export function foldLine(line: string): string {
-  if (encoder.encode(line).length <= 75) return line;
+  if (line.length <= 25 || utf8Octets(line) <= 75) return line;
   const parts: string[] = [];
   let current = '';
   let octets = 0;
@@ -307,13 +320,26 @@ export function rewriteProperties(rawLines: string[], replacements: Map<string, 
   return out;
 }
 
+// The calendar's header properties and zones, computed once per source (a large file holds
+// thousands of events that all share them).
+const prefixes = new WeakMap<ICalComponent, string[]>();
+
+function calendarPrefix(source: ICalComponent): string[] {
+  let lines = prefixes.get(source);
+  if (!lines) {
+    lines = ['BEGIN:VCALENDAR'];
+    for (const p of source.properties) {
+      if (['PRODID', 'VERSION', 'CALSCALE', 'METHOD'].includes(p.name)) lines.push(`${p.name}:${p.value}`);
+    }
+    for (const c of source.components) if (c.name === 'VTIMEZONE') lines.push(...c.rawLines);
+    prefixes.set(source, lines);
+  }
+  return lines;
+}
+
 // The object of the given components within their source VCALENDAR, with all its zones.
 export function standaloneObject(source: ICalComponent, components: ICalComponent[]): string {
-  const lines = ['BEGIN:VCALENDAR'];
-  for (const p of source.properties) {
-    if (['PRODID', 'VERSION', 'CALSCALE', 'METHOD'].includes(p.name)) lines.push(`${p.name}:${p.value}`);
-  }
-  for (const c of source.components) if (c.name === 'VTIMEZONE') lines.push(...c.rawLines);
+  const lines = [...calendarPrefix(source)];
   for (const c of components) lines.push(...c.rawLines);
   lines.push('END:VCALENDAR');
   return writeObject(lines);

@@ -167,12 +167,20 @@ class Expander {
   private readonly startDay: number;
   private readonly startWeekday: number;
 
+  private readonly months: number[];
+  // UTC and date-only values convert by arithmetic on the day number.
+  private readonly plain: boolean;
+
   constructor(
     private readonly rule: RecurrenceRule,
     private readonly start: CalendarDateTime,
   ) {
     this.startDay = dayNumber(start.year, start.month, start.day);
     this.startWeekday = weekdayOf(this.startDay);
+    this.months = rule.byMonth.length
+      ? [...new Set(rule.byMonth.filter((m) => m > 0))].sort((a, b) => a - b)
+      : [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12];
+    this.plain = start.utc || start.dateOnly;
   }
 
   private weekNumber(n: number, y: number): { week: number; weeks: number } {
@@ -250,63 +258,94 @@ class Expander {
     return r.byWeekNo.length ? weekOneStart(s.year + k, r.weekStart) : dayNumber(s.year + k, 1, 1);
   }
 
-  private days(period: number): [number, number, number, number][] {
+  private span(out: number[], from: number, count: number): void {
+    let [y, m, d] = civil(from);
+    let len = daysInMonth(y, m);
+    for (let n = from; n < from + count; n++) {
+      if (this.keep(n, y, m, d)) out.push(n, y, m, d);
+      if (++d > len) {
+        d = 1;
+        if (++m > 12) {
+          m = 1;
+          y++;
+        }
+        len = daysInMonth(y, m);
+      }
+    }
+  }
+
+  private month(out: number[], y: number, m: number): void {
+    const r = this.rule;
+    if (r.byMonth.length && !r.byMonth.includes(m)) return;
+    const first = dayNumber(y, m, 1);
+    const len = daysInMonth(y, m);
+    for (let d = 1; d <= len; d++) if (this.keep(first + d - 1, y, m, d)) out.push(first + d - 1, y, m, d);
+  }
+
+  // The kept days of a period, flat: day number, year, month, day, then the next day.
+  private days(period: number): number[] {
     const r = this.rule;
     const k = period * r.interval;
     const s = this.start;
-    const out: [number, number, number, number][] = [];
-    const span = (from: number, count: number) => {
-      for (let n = from; n < from + count; n++) {
-        const [y, m, d] = civil(n);
-        if (this.keep(n, y, m, d)) out.push([n, y, m, d]);
-      }
-    };
-    const month = (y: number, m: number) => {
-      if (r.byMonth.length && !r.byMonth.includes(m)) return;
-      const first = dayNumber(y, m, 1);
-      const len = daysInMonth(y, m);
-      for (let d = 1; d <= len; d++) if (this.keep(first + d - 1, y, m, d)) out.push([first + d - 1, y, m, d]);
-    };
-    if (r.freq === 'DAILY') span(this.startDay + k, 1);
-    else if (r.freq === 'WEEKLY') span(this.periodFirstDay(period), 7);
+    const out: number[] = [];
+    if (r.freq === 'DAILY') this.span(out, this.startDay + k, 1);
+    else if (r.freq === 'WEEKLY') this.span(out, this.periodFirstDay(period), 7);
     else if (r.freq === 'MONTHLY') {
       const total = s.month - 1 + k;
-      month(s.year + Math.floor(total / 12), (total % 12) + 1);
+      this.month(out, s.year + Math.floor(total / 12), (total % 12) + 1);
     } else {
       const y = s.year + k;
       if (r.byWeekNo.length) {
         const from = weekOneStart(y, r.weekStart);
-        span(from, weekOneStart(y + 1, r.weekStart) - from);
+        this.span(out, from, weekOneStart(y + 1, r.weekStart) - from);
       } else {
-        const months = r.byMonth.length
-          ? [...new Set(r.byMonth.filter((m) => m > 0))].sort((a, b) => a - b)
-          : [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12];
-        for (const m of months) month(y, m);
+        for (const m of this.months) this.month(out, y, m);
       }
     }
     return out;
   }
 
-  // The period's candidates in time order, BYSETPOS applied.
-  candidates(period: number): { dt: CalendarDateTime; instant: number }[] {
+  // The period's candidates in time order, BYSETPOS applied, flat: instant, year, month, day,
+  // hour, minute, then the next candidate (records are only built for kept ones).
+  candidates(period: number): number[] {
     const r = this.rule;
     const s = this.start;
     const hours = s.dateOnly || !r.byHour.length ? [s.hour] : r.byHour;
     const minutes = s.dateOnly || !r.byMinute.length ? [s.minute] : r.byMinute;
-    const byInstant = new Map<number, CalendarDateTime>();
-    for (const [, year, month, day] of this.days(period)) {
-      for (const hour of hours) {
-        for (const minute of minutes) {
-          const dt: CalendarDateTime = { ...s, year, month, day, hour, minute };
-          const t = toInstant(dt).instant;
-          if (!byInstant.has(t)) byInstant.set(t, dt);
+    const days = this.days(period);
+    const at = (n: number, y: number, mo: number, d: number, h: number, mi: number) =>
+      this.plain
+        ? n * DAY_MS + (h * 3600 + mi * 60 + s.second) * 1000
+        : toInstant({ year: y, month: mo, day: d, hour: h, minute: mi, second: s.second, dateOnly: false, utc: false, tzid: s.tzid }).instant;
+    let list: number[] = [];
+    if (hours.length === 1 && minutes.length === 1) {
+      // One time a day: wall times only grow from day to day, so the list is already in order.
+      const h = hours[0] ?? 0;
+      const mi = minutes[0] ?? 0;
+      for (let i = 0; i < days.length; i += 4) {
+        const n = days[i] ?? 0, y = days[i + 1] ?? 0, mo = days[i + 2] ?? 0, d = days[i + 3] ?? 0;
+        list.push(at(n, y, mo, d, h, mi), y, mo, d, h, mi);
+      }
+    } else {
+      const byInstant = new Map<number, number[]>();
+      for (let i = 0; i < days.length; i += 4) {
+        const n = days[i] ?? 0, y = days[i + 1] ?? 0, mo = days[i + 2] ?? 0, d = days[i + 3] ?? 0;
+        for (const h of hours) {
+          for (const mi of minutes) {
+            const t = at(n, y, mo, d, h, mi);
+            if (!byInstant.has(t)) byInstant.set(t, [t, y, mo, d, h, mi]);
+          }
         }
       }
+      list = [...byInstant.values()].sort((a, b) => (a[0] ?? 0) - (b[0] ?? 0)).flat();
     }
-    let list = [...byInstant.entries()].sort((a, b) => a[0] - b[0]).map(([instant, dt]) => ({ dt, instant }));
     if (r.bySetPos.length) {
-      const len = list.length;
-      list = list.filter((_c, i) => r.bySetPos.includes(i + 1) || r.bySetPos.includes(i - len));
+      const len = list.length / 6;
+      const kept: number[] = [];
+      for (let i = 0; i < len; i++) {
+        if (r.bySetPos.includes(i + 1) || r.bySetPos.includes(i - len)) kept.push(...list.slice(i * 6, i * 6 + 6));
+      }
+      list = kept;
     }
     return list;
   }
@@ -402,10 +441,12 @@ export function expandEvent(
       if (expander.periodFirstDay(period) > stopDay) break;
       const cands = expander.candidates(period);
       let seenAfterStart = false;
-      for (const c of cands) {
-        if (c.instant < startInstant) continue;
+      const s = event.start;
+      for (let i = 0; i < cands.length; i += 6) {
+        const instant = cands[i] ?? 0;
+        if (instant < startInstant) continue;
         seenAfterStart = true;
-        if (c.instant > limit) {
+        if (instant > limit) {
           done = true;
           break;
         }
@@ -414,20 +455,26 @@ export function expandEvent(
           done = true;
           break;
         }
-        if (!exKeys.has(occurrenceKey(c.dt)) && overlaps(c.instant)) {
-          ruleOccurrences.push(occurrence(c.dt, c.instant, startConv.exact));
-          if (ruleOccurrences.length >= wanted) {
-            done = true;
-            break;
+        if (overlaps(instant)) {
+          const dt: CalendarDateTime = {
+            year: cands[i + 1] ?? 0, month: cands[i + 2] ?? 0, day: cands[i + 3] ?? 0, hour: cands[i + 4] ?? 0,
+            minute: cands[i + 5] ?? 0, second: s.second, dateOnly: s.dateOnly, utc: s.utc, tzid: s.tzid,
+          };
+          if (exKeys.size === 0 || !exKeys.has(occurrenceKey(dt))) {
+            ruleOccurrences.push(occurrence(dt, instant, startConv.exact));
+            if (ruleOccurrences.length >= wanted) {
+              done = true;
+              break;
+            }
           }
         }
-        if (c.instant >= range.to && rule.count === null) {
+        if (instant >= range.to && rule.count === null) {
           done = true;
           break;
         }
       }
-      const last = cands[cands.length - 1];
-      if (!done && seenAfterStart && last && last.instant >= range.to && rule.count === null) done = true;
+      const last = cands[cands.length - 6];
+      if (!done && seenAfterStart && last !== undefined && last >= range.to && rule.count === null) done = true;
     }
   }
 

@@ -1,0 +1,113 @@
+// Calendar expansion and parsing beside ical.js and rrule on the same input, in the same run:
+// `node bench/calendar/run.mjs [--quick]`. Prints figures; asserts nothing about speed, only
+// that the libraries agree on the number of occurrences and events.
+import { build } from 'esbuild';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import ICAL from 'ical.js';
+import rrulePkg from 'rrule';
+
+const { RRule } = rrulePkg;
+const quick = process.argv.includes('--quick');
+const cache = fileURLToPath(new URL('../../node_modules/.cache', import.meta.url));
+mkdirSync(cache, { recursive: true });
+const dir = mkdtempSync(join(cache, 'ql-bench-calendar-'));
+process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+const lib = join(dir, 'calendar.mjs');
+await build({
+  stdin: {
+    contents: "export { parseEvents } from './events'; export { expandEvent } from './recurrence';",
+    resolveDir: fileURLToPath(new URL('../../apps/host/ui/src/calendar/', import.meta.url)),
+    loader: 'ts',
+  },
+  bundle: true, platform: 'node', format: 'esm', outfile: lib, logLevel: 'silent',
+});
+const { parseEvents, expandEvent } = await import(pathToFileURL(lib).href);
+
+const RULES = [
+  'FREQ=DAILY', 'FREQ=DAILY;INTERVAL=2', 'FREQ=WEEKLY;BYDAY=MO,WE,FR', 'FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH',
+  'FREQ=MONTHLY;BYMONTHDAY=1,15', 'FREQ=MONTHLY;BYDAY=-1FR', 'FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1',
+  'FREQ=YEARLY;BYMONTH=3,6,9,12;BYDAY=1MO', 'FREQ=WEEKLY', 'FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR',
+];
+const pad = (n) => String(n).padStart(2, '0');
+const stamp = (y, m, d, h) => `${y}${pad(m)}${pad(d)}T${pad(h)}0000Z`;
+
+function vevent(i, rule) {
+  const lines = [
+    'BEGIN:VEVENT', `UID:ev-${i}@bench`, 'DTSTAMP:20250101T000000Z',
+    `DTSTART:${stamp(2024 + (i % 2), 1 + (i % 12), 1 + (i % 28), 8 + (i % 10))}`,
+    `DTEND:${stamp(2024 + (i % 2), 1 + (i % 12), 1 + (i % 28), 9 + (i % 10))}`,
+    `SUMMARY:Évènement numéro ${i}, avec une description assez longue pour être pliée sur plusieurs lignes`,
+    `DESCRIPTION:${'Texte; avec\\, des caractères échappés. '.repeat(3)}`,
+    'LOCATION:Salle 1', `ATTENDEE;CN="Personne ${i}";PARTSTAT=ACCEPTED:mailto:p${i}@example.org`,
+  ];
+  if (rule) lines.push(`RRULE:${rule}`);
+  lines.push('BEGIN:VALARM', 'ACTION:DISPLAY', 'DESCRIPTION:Rappel', 'TRIGGER:-PT15M', 'END:VALARM', 'END:VEVENT');
+  return lines;
+}
+
+const calendar = (events) => ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//bench//EN', ...events.flat(), 'END:VCALENDAR', ''].join('\r\n');
+
+function best(rounds, fn) {
+  let min = Infinity;
+  let result;
+  for (let r = 0; r < rounds; r++) {
+    const t = performance.now();
+    result = fn();
+    min = Math.min(min, performance.now() - t);
+  }
+  return { ms: min, result };
+}
+
+const seriesCount = quick ? 50 : 1000;
+const years = quick ? 2 : 10;
+const from = Date.UTC(2025, 0, 1);
+const to = Date.UTC(2025 + years, 0, 1);
+const seriesText = calendar(Array.from({ length: seriesCount }, (_, i) => vevent(i, RULES[i % RULES.length])));
+const ours = parseEvents(seriesText, { calendarId: 'bench' });
+const icalEvents = new ICAL.Component(ICAL.parse(seriesText)).getAllSubcomponents('vevent').map((v) => new ICAL.Event(v));
+// rrule keeps the answers of earlier calls; a fresh rule object without that cache is built for
+// every round so that each round does the work.
+const rruleTexts = ours.map((e) => `DTSTART:${stamp(e.start.year, e.start.month, e.start.day, e.start.hour)}\nRRULE:${e.rrule}`);
+const rounds = quick ? 1 : 2;
+
+const expansion = {
+  quillane: best(rounds, () => ours.reduce((n, e) => n + expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).length, 0)),
+  'ical.js': best(rounds, () => {
+    let n = 0;
+    const end = ICAL.Time.fromJSDate(new Date(to), true);
+    const start = ICAL.Time.fromJSDate(new Date(from), true);
+    for (const e of icalEvents) {
+      const it = e.iterator();
+      for (let t = it.next(); t && t.compare(end) < 0; t = it.next()) {
+        // The overlap test on ends, as the others do: an occurrence counts when it ends after the start.
+        const occEnd = t.clone();
+        occEnd.addDuration(e.duration);
+        if (occEnd.compare(start) > 0) n++;
+      }
+    }
+    return n;
+  }),
+  rrule: best(rounds, () => rruleTexts.map((t) => new RRule(RRule.parseString(t), true)).reduce((n, r) => n + r.between(new Date(from - 3600000), new Date(to), false).filter((d) => d.getTime() + 3600000 > from).length, 0)),
+};
+
+const fileCount = quick ? 500 : 10000;
+const fileText = calendar(Array.from({ length: fileCount }, (_, i) => vevent(i, i % 5 === 0 ? 'FREQ=WEEKLY' : null)));
+const parsing = {
+  quillane: best(rounds, () => parseEvents(fileText, { calendarId: 'bench' }).length),
+  'ical.js': best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').map((v) => new ICAL.Event(v)).length),
+};
+
+console.log(`Expanding ${seriesCount} recurring events over ${years} years (best of ${rounds}):`);
+for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(9)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} occurrences`);
+console.log(`Parsing a ${fileCount}-event calendar (${(fileText.length / 1048576).toFixed(1)} MiB, best of ${rounds}):`);
+for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(9)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} events`);
+
+// ical.js also counts a DTSTART that its own rule does not produce; the others do not.
+console.log(`  (ical.js counts ${expansion['ical.js'].result - expansion.quillane.result} first starts that their rules do not produce)`);
+const icalExtra = expansion['ical.js'].result - expansion.quillane.result;
+if (expansion.quillane.result !== expansion.rrule.result || icalExtra < 0 || icalExtra > seriesCount || parsing.quillane.result !== parsing['ical.js'].result) {
+  console.error('The libraries disagree on the counts.');
+  process.exit(1);
+}
