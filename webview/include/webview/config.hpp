@@ -23,7 +23,8 @@ struct WindowConfig {
   Rgba background{0x0d, 0x10, 0x16, 255};  // window and web view, shown until the page paints
   bool decorated = false;
   bool resizable = true;
-  bool zoom_shortcuts = false;             // Ctrl +/-/0 left to the page when off
+  // WebKitGTK binds no zoom keys of its own, so off is what it does; on is not offered yet.
+  bool zoom_shortcuts = false;
 };
 
 // A square RGBA image, rows top to bottom, 4 bytes per pixel.
