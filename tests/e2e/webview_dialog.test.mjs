@@ -1,4 +1,4 @@
-// The native save dialog, asked by a command and answered with the chosen path or nothing.
+// Native parts driven with xdotool: the save dialog (chosen path or nothing) and the menu.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -47,4 +47,28 @@ test('the save dialog answers the chosen path, or nothing when cancelled', async
     assert.deepEqual(await session.execute('return window.essai.saved;'), { v: c.chosen ? file : null });
     for (let i = 0; i < 600 && (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim(); i++) await sleep(50);
   }
+});
+
+test('the application menu reports the activated item; a section without label is refused', async () => {
+  await session.execute(`window.essai.menu = [];
+    window.__QUILLANE__.listen('essai://menu', (e) => window.essai.menu.push(e.payload));`);
+  const sections = [{ label: 'Fichier', items: [
+    { kind: 'command', id: 'nouveau', label: 'Nouveau' },
+    { kind: 'separator' },
+    { kind: 'command', id: 'ouvrir', label: 'Ouvrir' },
+  ] }];
+  assert.deepEqual(await session.invoke('set_menu', { sections }), { ok: null });
+  assert.deepEqual(await session.invoke('set_menu', { sections: [{ label: '', items: [] }] }),
+    { err: 'section de menu sans libellé' });
+  // The menu bar sits at the window's top left; open "Fichier" and take its second item. A
+  // loaded machine may not have drawn the bar or the menu yet: try again after a pause.
+  for (let attempt = 0; attempt < 10; attempt++) {
+    await xdotool('mousemove', '20', '10', 'click', '1');
+    await sleep(300 * (attempt + 1));
+    await xdotool('key', 'Down', 'Down', 'Return');
+    for (let i = 0; i < 40 && (await session.execute('return window.essai.menu.length;')) === 0; i++) await sleep(50);
+    if ((await session.execute('return window.essai.menu.length;')) > 0) break;
+    await xdotool('key', 'Escape');
+  }
+  assert.deepEqual(await session.execute('return window.essai.menu;'), ['ouvrir']);
 });

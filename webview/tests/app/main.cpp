@@ -93,6 +93,26 @@ int main(int argc, char** argv) {
       webview::ask_save_path(a, inv.args.value("name", std::string()), [reply](std::optional<std::filesystem::path> p) {
         reply(p ? nlohmann::json(p->string()) : nlohmann::json(nullptr));
       });
+    } else if (inv.command == "set_menu") {
+      std::vector<webview::MenuSection> sections;
+      for (const auto& sec : inv.args.value("sections", nlohmann::json::array())) {
+        webview::MenuSection section{sec.value("label", std::string()), {}};
+        for (const auto& it : sec.value("items", nlohmann::json::array())) {
+          webview::MenuItem item;
+          const std::string kind = it.value("kind", std::string());
+          item.kind = kind == "separator"    ? webview::MenuItem::Kind::Separator
+                      : kind == "predefined" ? webview::MenuItem::Kind::Predefined
+                                             : webview::MenuItem::Kind::Command;
+          item.id = it.value("id", std::string());
+          item.label = it.value("label", std::string());
+          item.predefined = it.value("item", std::string());
+          section.items.push_back(item);
+        }
+        sections.push_back(section);
+      }
+      auto status = a.set_app_menu(sections);
+      if (status) reply(nlohmann::json(nullptr));
+      else reply(support::fail(status.error()));
     } else if (inv.command == "second_starts") {
       reply(*second_starts);
     } else if (inv.command == "quit") {
@@ -103,6 +123,7 @@ int main(int argc, char** argv) {
     }
     return true;
   });
+  app.on_menu_event([](webview::App& a, const std::string& id) { a.emit("essai://menu", id); });
   app.on_run_event([opt_keep_open](webview::App&, webview::RunEvent& e) {
     const bool requested = e.kind == webview::RunEvent::Kind::ExitRequested;
     std::printf("[essai] %s code=%d restarting=%d\n", requested ? "exit-requested" : "exit", e.exit_code,
