@@ -57,7 +57,8 @@ test('agent errors reach the page as their texts', async () => {
     err: "erreur de l'agent local",
   });
   const echo = await session.invoke('agent_call', { method: 'echo', params: { b: [{ d: 1, c: 2 }], a: 'é' } });
-  assert.equal(echo.ok?.line, '{"id":3,"method":"echo","params":{"a":"é","b":[{"c":2,"d":1}]}}');
+  // The page's own boot also calls the agent, so only the line's form is fixed, not its id.
+  assert.match(echo.ok?.line ?? '', /^\{"id":\d+,"method":"echo","params":\{"a":"é","b":\[\{"c":2,"d":1\}\]\}\}$/);
 });
 
 test("the agent's standard error is in the diagnostic log, redacted", async () => {

@@ -22,8 +22,6 @@ async function probe(step) {
 before(async () => {
   const bundle = await build({ entryPoints: [join(here, 'page-client-probe.mjs')], bundle: true, format: 'iife', write: false, logLevel: 'silent' });
   const script = JSON.parse(readFileSync(join(here, 'seeds/cabinet.json'), 'utf8'));
-  // The first reload finds the list empty once: no account may be lost to it.
-  script.page.once = { listAccountRecords: [{ result: script.page.accounts }, { result: [] }] };
   desktop = await startDesktop();
   session = await desktop.session(process.env.QUILLANE_DESKTOP, {
     env: {
@@ -32,7 +30,12 @@ before(async () => {
       FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script),
     },
   });
-  await session.waitFor('return document.readyState === "complete";', 'entry page');
+  // The page's own frame reads the accounts first; the probe's rules are armed once it has.
+  await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
+  // The first reload finds the list empty once: no account may be lost to it.
+  const once = { listAccountRecords: [{ result: script.page.accounts }, { result: [] }] };
+  const armed = await session.invoke('agent_call', { method: 'fakeSeed', params: { once } });
+  assert.deepEqual(armed, { ok: true });
   await session.execute(bundle.outputFiles[0].text + '; return null;');
 });
 

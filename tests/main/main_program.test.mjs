@@ -84,7 +84,8 @@ test('the start script applies the null colours of this desktop as two empty she
 
 test('the application bundle has loaded and mounted its root', async () => {
   await session.waitFor('return window.__quillaneBundleLoaded === true;', 'bundle loaded', 10000);
-  assert.equal(await session.execute('return document.getElementById("app").childElementCount;'), 0);
+  // The frame replaced the loading text.
+  assert.equal(await session.execute('return document.getElementById("app").getAttribute("data-layout");'), 'rail');
 });
 
 test('invoke gives the dispatcher texts for unknown names and bad arguments', async () => {

@@ -1,7 +1,15 @@
-// The application bundle's entry. For now it mounts an empty application root and tells the start
-// script that the bundle has loaded.
+// The application bundle's entry: boots the page once the document has loaded, then tells the
+// start script that the bundle has loaded and mounted.
 import { signalBundleLoaded } from '../start/loaded';
+import { boot } from './boot';
 
-const root = document.getElementById('app');
-if (root) root.replaceChildren();
-signalBundleLoaded(window);
+export { STARTUP_BACKGROUND_SYNC_DELAY_MS } from './constants';
+
+function start(): void {
+  void boot(window)
+    .catch(() => null)
+    .finally(() => signalBundleLoaded(window));
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
+else start();

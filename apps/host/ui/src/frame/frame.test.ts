@@ -1,0 +1,160 @@
+import { describe, expect, test } from 'vitest';
+import { createInMemoryMail } from '../agent/demo-seed';
+import { LAST_VIEW_KEY, readLastView, unifiedRole, writeLastView } from './last-view';
+import { chooseTarget, openMailboxKey, type AccountLike } from './mailbox';
+import { createMailboxController, type MailboxModel } from './mailbox-controller';
+import { badgeText, listedPanels, panelDefinition, UnknownAppPanelError } from './panels';
+import { createShellModel } from './shell-model';
+import { createFrameLocaleStore } from './texts';
+
+const memory = (initial: Record<string, string> = {}) => {
+  const data = new Map(Object.entries(initial));
+  return { data, getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v) };
+};
+const locale = createFrameLocaleStore();
+const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
+
+describe('panel registry', () => {
+  test('the rail lists the panels in order with settings last; validation only by the setting', () => {
+    expect(listedPanels({ crValidation: false }).map((p) => p.id)).toEqual(['mail', 'contacts', 'agenda', 'tasks', 'notes', 'feeds', 'addons', 'settings']);
+    expect(listedPanels({ crValidation: true }).map((p) => p.id)).toEqual(['mail', 'contacts', 'agenda', 'tasks', 'notes', 'feeds', 'addons', 'validation', 'settings']);
+  });
+
+  test('an unknown panel raises its French error', () => {
+    expect(() => panelDefinition('courriel')).toThrow(UnknownAppPanelError);
+    expect(() => panelDefinition('courriel')).toThrow(
+      'Panneau inconnu : "courriel". Les panneaux doivent être enregistrés au montage de l\'application (voir createApp()).',
+    );
+  });
+
+  test.each([
+    [0, ''],
+    [-3, ''],
+    [Number.NaN, ''],
+    [7, '7'],
+    [999, '999'],
+    [1000, '999+'],
+  ])('badge %s reads "%s"', (count, text) => {
+    expect(badgeText(count, 'fr')).toBe(text);
+  });
+});
+
+describe('shell model', () => {
+  test('switching panel closes help and notifies; the unread count keeps whole positive numbers', () => {
+    const shell = createShellModel();
+    const seen: string[] = [];
+    shell.subscribe((s) => seen.push(`${s.active}:${s.help.open}:${s.mailUnread}`));
+    shell.toggleHelp();
+    shell.setActivePanel('contacts');
+    shell.setMailUnread(3.7);
+    shell.setMailUnread(3);
+    shell.setMailUnread('12');
+    expect(seen).toEqual(['mail:true:0', 'contacts:false:0', 'contacts:false:3', 'contacts:false:0']);
+    expect(() => shell.setActivePanel('nope')).toThrow(UnknownAppPanelError);
+  });
+
+  test('the rail marks the active panel, badges the mail and names the count in words', () => {
+    const shell = createShellModel();
+    shell.setMailUnread(1000);
+    const nav = shell.renderNav(texts).html;
+    expect(nav).toContain('data-component="app-nav" aria-label="Navigation principale"');
+    expect(nav).toMatch(/data-panel="mail" aria-current="page"/);
+    expect(nav).toContain('>999+<');
+    expect(nav).toContain('1\u202f000 messages non lus');
+    expect(nav).toMatch(/data-panel="settings" data-nav-bottom/);
+    expect(shell.renderPanel(texts, 'notes').html).toContain('Notes arrive dans une prochaine version de QUILLANE.');
+  });
+});
+
+describe('last view record', () => {
+  test.each([
+    ['absent', undefined, { folders: {} }],
+    ['unreadable', '{', { folders: {} }],
+    ['an array', '[1]', { folders: {} }],
+    ['with a bad folder', '{"accountId":"a","folders":{"a":"INBOX","b":3}}', { accountId: 'a', folders: { a: 'INBOX' } }],
+  ])('%s', (_, stored, view) => {
+    expect(readLastView(memory(stored === undefined ? {} : { [LAST_VIEW_KEY]: stored }))).toEqual(view);
+  });
+
+  test('a write merges one folder and never a folder of the placeholder; failures are ignored', () => {
+    const s = memory({ [LAST_VIEW_KEY]: '{"accountId":"a","folders":{"a":"INBOX","b":"Sent"}}' });
+    writeLastView(s, { folder: { accountId: 'a', path: 'Archive' } });
+    writeLastView(s, { folder: { accountId: 'demo', path: 'Junk' } });
+    expect(readLastView(s)).toEqual({ accountId: 'a', folders: { a: 'Archive', b: 'Sent' } });
+    const broken = { getItem: () => null, setItem: () => { throw new Error('full'); } };
+    expect(() => writeLastView(broken, { accountId: 'x' })).not.toThrow();
+  });
+
+  test.each([
+    ['sent', 'sent'],
+    ['tag:urgent', 'tag:urgent'],
+    ['tag:', 'inbox'],
+    ['spam', 'inbox'],
+    [3, 'inbox'],
+  ])('unified role %s reads %s', (value, role) => {
+    expect(unifiedRole(value)).toBe(role);
+  });
+});
+
+describe('mailbox choice', () => {
+  const acc = (id: string, unified = true): AccountLike => ({ account: { id }, includeInUnifiedInbox: unified });
+  test.each([
+    ['a gone account opens the last registered one', 'gone', [acc('a'), acc('b')], { kind: 'account', id: 'b' }],
+    ['unified with one participant opens it alone', '*unified*', [acc('a'), acc('b', false)], { kind: 'account', id: 'a' }],
+    ['unified with two participants', '*unified*', [acc('a'), acc('b')], { kind: 'unified', ids: ['a', 'b'] }],
+    ['no account is the placeholder', '*unified*', [], { kind: 'placeholder' }],
+    ['a registered id', 'a', [acc('a'), acc('b')], { kind: 'account', id: 'a' }],
+  ])('%s', (_, chosen, accounts, target) => {
+    expect(chooseTarget(chosen, accounts)).toEqual(target);
+  });
+
+  test('the key names the role, the participants and the accounts awaiting credentials', () => {
+    expect(openMailboxKey({ kind: 'unified', ids: ['a', 'b'] }, 'sent', [])).toBe('*unified*:sent:a,b');
+    expect(openMailboxKey({ kind: 'account', id: 'a' }, 'inbox', ['c'])).toBe('a|à-ouvrir:c');
+  });
+});
+
+describe('mailbox controller', () => {
+  const noAccounts = { loadAccounts: async () => undefined, reloadAccounts: async () => ({ added: [], removed: [] }), listAccounts: () => [] };
+
+  test('without an agent the inbox is the demonstration mailbox with its four messages', async () => {
+    const c = createMailboxController({ call: undefined, inMemory: createInMemoryMail(false), mail: undefined, accounts: noAccounts, storage: memory() });
+    await c.load();
+    const m: MailboxModel = c.getModel();
+    expect(m.inbox.phase).toBe('mail');
+    if (m.inbox.phase !== 'mail') return;
+    expect(m.inbox.title).toBe('Compte de démonstration');
+    expect(m.inbox.messages).toHaveLength(4);
+    expect(m.unread).toBe(m.inbox.messages.filter((x) => x.seen !== true).length);
+  });
+
+  test('a failed account load fills the local-agent banner and offers account setup', async () => {
+    const calls: string[] = [];
+    const c = createMailboxController({
+      call: async (method) => void calls.push(method),
+      inMemory: createInMemoryMail(true),
+      mail: undefined,
+      accounts: { ...noAccounts, loadAccounts: async () => { throw new Error('agent local arrêté'); } },
+      storage: memory(),
+    });
+    await c.load();
+    expect(c.getModel().banners.localAgentError).toBe('agent local arrêté');
+    expect(c.getModel().inbox.phase).toBe('setup');
+    expect(calls).toEqual([]);
+  });
+
+  test('an account awaiting its password shows the awaiting block, not the placeholder', async () => {
+    const calls: string[] = [];
+    const entry = { account: { id: 'x', email: 'x@y.invalid', endpoints: {}, tls: {}, auth: { kind: 'password', passwordSecretRef: 'quillane:awaiting-credentials' } } };
+    const c = createMailboxController({
+      call: async (method) => void calls.push(method),
+      inMemory: createInMemoryMail(true),
+      mail: undefined,
+      accounts: { ...noAccounts, listAccounts: () => [entry] as never },
+      storage: memory(),
+    });
+    await c.load();
+    expect(c.getModel().inbox.phase).toBe('awaiting-credentials');
+    expect(calls).not.toContain('addAccount');
+  });
+});

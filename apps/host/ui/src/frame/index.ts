@@ -1,0 +1,21 @@
+// The application frame: the composition root of the page.
+//
+// - mountFrame(app, deps): empties #app and mounts header, navigation, mail view, other panels'
+//   view and status bar; answers the shell model, the frame hooks, the mail view's controller and
+//   a promise of its first load (never rejects). Main thread only.
+// - createShellModel(): active panel, help, badges; renderNav / renderPanel give escaped markup.
+// - PANELS, panelDefinition (throws UnknownAppPanelError), listedPanels, badgeText.
+// - readLastView / writeLastView: "quillane.lastView"; reads never fail, writes ignore failures.
+// - chooseTarget / openMailboxKey: which mailbox the mail view opens.
+// - createMailboxController: the mail view's controller (no document).
+// - FrameHooks / absentHooks: the hand-offs between areas.
+export * from './panels';
+export * from './shell-model';
+export * from './last-view';
+export * from './mailbox';
+export * from './hooks';
+export * from './mail-view';
+export * from './mailbox-controller';
+export * from './texts';
+export * from './mount';
+export type { Texts } from './texts-type';

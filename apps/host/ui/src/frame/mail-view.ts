@@ -1,0 +1,109 @@
+// The mail view's banner strip and inbox as escaped markup. The inbox is a plain list of the
+// shown folder's messages until the mail screens come.
+import { html, joinHtml, type SafeHtml } from '../html';
+import type { MessageSummary } from '../agent/mail-types';
+import type { Texts } from './texts-type';
+
+export type InboxState =
+  | { phase: 'waiting' }
+  | { phase: 'setup' }
+  | { phase: 'busy' }
+  | { phase: 'awaiting-credentials' }
+  | { phase: 'error'; error: string }
+  | { phase: 'mail'; title: string; unified: boolean; messages: readonly (MessageSummary & { accountId: string })[] };
+
+export interface PendingAction {
+  accountId: string;
+  id: string;
+  kind: string;
+  subject: string;
+  attempts: number;
+  lastError: string;
+}
+
+export interface BannerState {
+  /** The text of the failed account load, or null. */
+  localAgentError: string | null;
+  /** Display names of the shown accounts that are offline. */
+  offline: readonly string[];
+  /** Pending actions that failed at least once, with their account's name. */
+  pending: readonly (PendingAction & { accountName: string })[];
+  pendingBusy: boolean;
+  /** The pending action whose discard waits for confirmation. */
+  discarding: string | null;
+}
+
+function senderName(from: string): string {
+  const m = /^\s*"?([^"<]*?)"?\s*<[^>]*>\s*$/.exec(from);
+  return m && m[1] ? m[1] : from;
+}
+
+function shortDate(texts: Texts, iso: string): string {
+  const d = new Date(iso);
+  if (Number.isNaN(d.getTime())) return '';
+  try {
+    return new Intl.DateTimeFormat(texts.locale, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }).format(d);
+  } catch {
+    return d.toISOString().slice(0, 16).replace('T', ' ');
+  }
+}
+
+function messageRow(texts: Texts, m: MessageSummary & { accountId: string }): SafeHtml {
+  const unread = m.seen !== true;
+  return html`<li class="app-message" data-key="${`${m.accountId}/${m.id}`}" data-message-id="${m.id}" data-account-id="${m.accountId}"${unread ? html` data-unread` : ''}><span class="app-message-from">${senderName(m.from)}</span><span class="app-message-subject">${m.subject}</span><time class="app-message-date" datetime="${m.date}">${shortDate(texts, m.date)}</time>${unread ? html`<span class="ql-visually-hidden">${texts.t('app.mail.unread')}</span>` : ''}</li>`;
+}
+
+export function inboxView(texts: Texts, state: InboxState): SafeHtml {
+  switch (state.phase) {
+    case 'waiting':
+    case 'busy':
+      return html`<p class="app-inbox-status" data-role="inbox-waiting">${texts.t('app.mail.waiting')}</p>`;
+    case 'setup':
+      return html`<p class="app-inbox-status" data-role="account-setup-offer">${texts.t('app.mail.setup')}</p>`;
+    case 'awaiting-credentials':
+      return html`<div class="app-inbox-status" data-role="account-awaiting-credentials"><p>${texts.t('settings.inventory.awaitingInbox')}</p><button type="button" data-action="app.settings.open" data-section="brelloc">${texts.t('settings.inventory.awaitingOpen')}</button></div>`;
+    case 'error':
+      return html`<p role="alert" data-role="account-connect-error">${texts.t('app.mail.connectError', { error: state.error })}</p>`;
+    case 'mail': {
+      const list = state.messages.length
+        ? html`<ul class="app-message-list" data-role="message-list" aria-label="${texts.t('app.mail.list', { account: state.title })}">${joinHtml(state.messages.map((m) => messageRow(texts, m)))}</ul>`
+        : html`<p class="app-inbox-status" data-role="message-list-empty">${texts.t('app.mail.empty')}</p>`;
+      return html`<section class="app-mailbox" data-role="mailbox"${state.unified ? html` data-unified` : ''}><h1 class="app-mailbox-title"><span>${state.title}</span> <small>${texts.t(state.unified ? 'app.mail.unified' : 'app.mail.inbox')}</small></h1>${list}</section>`;
+    }
+  }
+}
+
+function pendingLabel(texts: Texts, action: PendingAction): string {
+  const subject = action.subject || texts.t('accounts.pending.noSubject');
+  const kinds = ['send', 'move', 'flags', 'delete', 'receipt'];
+  return kinds.includes(action.kind) ? texts.t(`accounts.pending.${action.kind}`, { subject }) : subject;
+}
+
+function pendingError(texts: Texts, error: string): string {
+  const prefix = 'RecipientsRefused: ';
+  return error.startsWith(prefix) ? texts.t('accounts.pending.recipientsRefused', { addresses: error.slice(prefix.length) }) : error;
+}
+
+function pendingBanner(texts: Texts, state: BannerState): SafeHtml {
+  if (!state.pending.length) return html``;
+  const several = new Set(state.pending.map((p) => p.accountId)).size > 1;
+  const disabled = state.pendingBusy ? html` disabled` : '';
+  const rows = state.pending.map((p) => {
+    const ids = html` data-account-id="${p.accountId}" data-pending-id="${p.id}"`;
+    const buttons = state.discarding === p.id
+      ? html`<span>${texts.t('accounts.pending.discardWarning')}</span> <button type="button" data-action="pending-discard-confirm"${ids}${disabled}>${texts.t('accounts.pending.discardConfirm')}</button> <button type="button" data-action="pending-discard-cancel"${ids}${disabled}>${texts.t('accounts.pending.discardCancel')}</button>`
+      : html`<button type="button" data-action="pending-retry"${ids}${disabled}>${texts.t('accounts.pending.retry')}</button> <button type="button" data-action="pending-discard"${ids}${disabled}>${texts.t('accounts.pending.discard')}</button>`;
+    return html`<li data-key="${`${p.accountId}/${p.id}`}"><span>${pendingLabel(texts, p)}</span>${several ? html` <small>${p.accountName}</small>` : ''}${p.lastError ? html` <span class="app-pending-error">${pendingError(texts, p.lastError)}</span>` : ''} ${buttons}</li>`;
+  });
+  return html`<p role="status">${texts.t('accounts.pending.title', { count: state.pending.length })}</p><ul>${joinHtml(rows)}</ul>`;
+}
+
+/** The banner strip: each banner is present with `hidden` while it has nothing to say. */
+export function bannersView(texts: Texts, state: BannerState): SafeHtml {
+  const agent = state.localAgentError !== null
+    ? html`${texts.t('accounts.localAgent.unavailable')} <span data-role="local-agent-detail">${state.localAgentError}</span>`
+    : '';
+  const offline = state.offline.length ? texts.t('accounts.offline.notice', { accounts: state.offline.join(', ') }) : '';
+  const pending = pendingBanner(texts, state);
+  return html`<div class="app-banner" data-role="local-agent-unavailable" role="alert"${agent ? '' : html` hidden`}>${agent}</div><div class="app-banner" data-role="account-offline" role="status"${offline ? '' : html` hidden`}>${offline}</div><div class="app-banner" data-role="pending-actions"${pending.html ? '' : html` hidden`}>${pending}</div>`;
+}

@@ -1,0 +1,283 @@
+// The mail view's controller: which mailbox is shown, its messages, the accounts' connections and
+// the banners fed by the agent's events. It never touches the document.
+import { AccountConnections, type ConnectableAccount } from '../agent/adapters/account-connection';
+import type { AgentCall } from '../agent/call';
+import type { InMemoryMail } from '../agent/demo-seed';
+import type { AgentMailTransport } from '../agent/agent-mail-transport';
+import type { MailTransport, MessageSummary } from '../agent/mail-types';
+import type { ActionTable, Controller } from '../core/contract';
+import { errorText } from '../core/errors';
+import type { KeyValueStorage } from '../socle/storage';
+import { readLastView, unifiedRole, writeLastView } from './last-view';
+import { awaitingCredentials, chooseTarget, openMailboxKey, shownIds, type AccountLike } from './mailbox';
+import type { BannerState, InboxState, PendingAction } from './mail-view';
+
+export interface MailboxModel {
+  inbox: InboxState;
+  banners: BannerState;
+  /** Unread messages of the shown inbox. */
+  unread: number;
+  /** The account ids shown (none for the placeholder). */
+  shown: readonly string[];
+}
+
+type Entry = AccountLike & { account: ConnectableAccount & { displayName?: string } };
+
+export interface MailboxDeps {
+  /** The agent, or undefined: then the in-memory transport is all there is and no agent method is called. */
+  call: AgentCall | undefined;
+  inMemory: InMemoryMail;
+  mail: AgentMailTransport | undefined;
+  accounts: {
+    loadAccounts(): Promise<void>;
+    reloadAccounts(): Promise<{ added: string[]; removed: string[] }>;
+    listAccounts(): Entry[] | AccountLike[];
+  };
+  storage: KeyValueStorage | null | undefined;
+  /** The shell's text when it reported the agent down at boot: shown as the local-agent-unavailable banner. */
+  unavailable?: string | null;
+  /** Timer for the debounced re-listing of pending actions. */
+  after?: (ms: number, fn: () => void) => void;
+}
+
+export const PENDING_DEBOUNCE_MS = 250;
+
+function asPending(accountId: string, answer: unknown): PendingAction[] {
+  if (!Array.isArray(answer)) return [];
+  return answer.flatMap((raw): PendingAction[] => {
+    if (typeof raw !== 'object' || raw === null) return [];
+    const r = raw as Record<string, unknown>;
+    if (typeof r['id'] !== 'string') return [];
+    return [{
+      accountId,
+      id: r['id'],
+      kind: typeof r['kind'] === 'string' ? r['kind'] : '',
+      subject: typeof r['subject'] === 'string' ? r['subject'] : '',
+      attempts: typeof r['attempts'] === 'number' ? r['attempts'] : 0,
+      lastError: typeof r['lastError'] === 'string' ? r['lastError'] : '',
+    }];
+  });
+}
+
+function byDateDesc(a: MessageSummary, b: MessageSummary): number {
+  return (Date.parse(b.date) || 0) - (Date.parse(a.date) || 0);
+}
+
+export function createMailboxController(deps: MailboxDeps): Controller<MailboxModel> & { selectMailbox(): Promise<void>; stop(): void } {
+  const after = deps.after ?? ((ms: number, fn: () => void) => void setTimeout(fn, ms));
+  const call = deps.call;
+  const connections = call ? new AccountConnections(call) : null;
+  let model: MailboxModel = {
+    inbox: { phase: call ? 'waiting' : 'busy' },
+    banners: { localAgentError: null, offline: [], pending: [], pendingBusy: false, discarding: null },
+    unread: 0,
+    shown: [],
+  };
+  const listeners = new Set<(m: MailboxModel) => void>();
+  const known = new Set<string>();
+  const offline = new Set<string>();
+  const pending = new Map<string, PendingAction[]>();
+  const pendingTimers = new Set<string>();
+  let openKey: string | null = null;
+  const stops: Array<() => void> = [];
+
+  const set = (patch: Partial<MailboxModel>): void => {
+    model = { ...model, ...patch };
+    for (const l of [...listeners]) {
+      try {
+        l(model);
+      } catch {
+        // A failing listener does not stop the others.
+      }
+    }
+  };
+  const entries = (): Entry[] => deps.accounts.listAccounts() as Entry[];
+  const nameOf = (id: string): string => {
+    const e = entries().find((x) => x.account.id === id);
+    return e?.account.displayName || e?.account.email || id;
+  };
+  const banners = (patch: Partial<BannerState> = {}): BannerState => {
+    const shown = new Set(model.shown);
+    const failed = [...pending.entries()].filter(([id]) => known.has(id)).flatMap(([, list]) => list.filter((p) => p.attempts > 0));
+    return {
+      ...model.banners,
+      offline: [...offline].filter((id) => shown.has(id)).map(nameOf),
+      pending: failed.map((p) => ({ ...p, accountName: nameOf(p.accountId) })),
+      ...patch,
+    };
+  };
+  const refreshBanners = (patch: Partial<BannerState> = {}): void => set({ banners: banners(patch) });
+
+  const listPending = async (accountId: string): Promise<void> => {
+    if (!call) return;
+    try {
+      pending.set(accountId, asPending(accountId, await call('listPendingActions', { accountId })));
+    } catch {
+      // A background read: the banner keeps what it had.
+      return;
+    }
+    refreshBanners();
+  };
+
+  const connect = (entry: Entry): Promise<boolean> => {
+    const attempt = connections!.connect(entry.account);
+    return attempt.then((online) => {
+      if (online) offline.delete(entry.account.id);
+      else offline.add(entry.account.id);
+      void listPending(entry.account.id);
+      refreshBanners();
+      return online;
+    });
+  };
+
+  const showMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string | null): Promise<void> => {
+    const view = readLastView(deps.storage);
+    const results = await Promise.allSettled(ids.map(async (id) => {
+      const folder = unified ? 'INBOX' : view.folders[id] ?? 'INBOX';
+      const list = await transport.listMessages(id, folder);
+      return list.map((m) => ({ ...m, accountId: id }));
+    }));
+    if (key !== openKey) return;
+    const ok = results.flatMap((r) => (r.status === 'fulfilled' ? [r.value] : []));
+    const failure = results.find((r): r is PromiseRejectedResult => r.status === 'rejected');
+    if (!ok.length && failure) {
+      openKey = null;
+      set({ inbox: { phase: 'error', error: errorText(failure.reason) } });
+      return;
+    }
+    const messages = ok.flat().sort(byDateDesc);
+    set({ inbox: { phase: 'mail', title, unified, messages }, unread: messages.filter((m) => m.seen !== true).length });
+  };
+
+  const selectMailbox = async (): Promise<void> => {
+    if (!call || !connections) return;
+    const registered = entries();
+    const ids = new Set(registered.map((e) => e.account.id));
+    for (const id of [...known]) {
+      if (ids.has(id)) continue;
+      known.delete(id);
+      offline.delete(id);
+      pending.delete(id);
+      connections.forget(id);
+    }
+    for (const e of registered) {
+      known.add(e.account.id);
+      if (!awaitingCredentials(e)) void connect(e).catch(() => undefined);
+    }
+    const view = readLastView(deps.storage);
+    const role = unifiedRole(view.unifiedRole);
+    const target = chooseTarget(view.accountId, registered);
+    const awaiting = registered.filter(awaitingCredentials).map((e) => e.account.id);
+    const key = openMailboxKey(target, role, awaiting);
+    const shown = shownIds(target);
+    set({ shown, banners: { ...model.banners } });
+    refreshBanners();
+    if (key === openKey) return;
+    openKey = key;
+    if (target.kind === 'placeholder') {
+      set({ inbox: { phase: 'setup' }, unread: 0 });
+      return;
+    }
+    const open = registered.filter((e) => shown.includes(e.account.id) && !awaitingCredentials(e));
+    if (!open.length) {
+      set({ inbox: { phase: 'awaiting-credentials' }, unread: 0 });
+      return;
+    }
+    set({ inbox: { phase: 'busy' } });
+    const connected = await Promise.allSettled(open.map((e) => connect(e)));
+    if (key !== openKey) return;
+    const failure = connected.find((r): r is PromiseRejectedResult => r.status === 'rejected');
+    const reachable = open.filter((_, i) => connected[i]!.status === 'fulfilled');
+    if (!reachable.length && failure) {
+      openKey = null;
+      set({ inbox: { phase: 'error', error: errorText(failure.reason) } });
+      return;
+    }
+    const unified = target.kind === 'unified';
+    const title = unified ? '' : nameOf(reachable[0]!.account.id);
+    await showMessages(deps.mail!, reachable.map((e) => e.account.id), title, unified, key);
+  };
+
+  const load = async (): Promise<void> => {
+    if (!call) {
+      if (deps.unavailable) refreshBanners({ localAgentError: deps.unavailable });
+      const { transport, account } = deps.inMemory;
+      openKey = 'demo';
+      await showMessages(transport, [account.account.id], account.account.displayName, false, 'demo');
+      return;
+    }
+    try {
+      await deps.accounts.loadAccounts();
+      refreshBanners({ localAgentError: null });
+    } catch (error) {
+      refreshBanners({ localAgentError: errorText(error) });
+    }
+    await selectMailbox();
+  };
+
+  if (deps.mail) {
+    const mail = deps.mail;
+    stops.push(mail.onAccountStatus((accountId, online) => {
+      if (online) offline.delete(accountId);
+      else offline.add(accountId);
+      refreshBanners();
+    }));
+    stops.push(mail.onAccountsChanged(() => {
+      void deps.accounts.reloadAccounts().then(() => selectMailbox()).catch(() => undefined);
+    }));
+    stops.push(mail.onPendingActionsChange((accountId) => {
+      if (pendingTimers.has(accountId)) return;
+      pendingTimers.add(accountId);
+      after(PENDING_DEBOUNCE_MS, () => {
+        pendingTimers.delete(accountId);
+        void listPending(accountId);
+      });
+    }));
+  }
+
+  // While a retry or a discard runs, every button of the banner is disabled and clicks are ignored.
+  const pendingStep = (run: (accountId: string, actionId: string) => Promise<unknown>) => async (el: { getAttribute(n: string): string | null }): Promise<void> => {
+    const accountId = el.getAttribute('data-account-id') ?? '';
+    const actionId = el.getAttribute('data-pending-id') ?? '';
+    if (!call || model.banners.pendingBusy || !accountId) return;
+    refreshBanners({ pendingBusy: true, discarding: null });
+    try {
+      await run(accountId, actionId);
+    } catch {
+      // The list read again below shows what the agent kept.
+    }
+    await listPending(accountId);
+    refreshBanners({ pendingBusy: false });
+  };
+  const actions: ActionTable = {
+    'pending-retry': pendingStep((accountId) => call!('retryPendingActions', { accountId })),
+    'pending-discard': (el) => {
+      if (!model.banners.pendingBusy) refreshBanners({ discarding: el.getAttribute('data-pending-id') });
+    },
+    'pending-discard-cancel': () => refreshBanners({ discarding: null }),
+    'pending-discard-confirm': pendingStep(async (accountId, actionId) => {
+      await call!('discardPendingAction', { accountId, actionId });
+      openKey = null;
+      void selectMailbox();
+    }),
+  };
+
+  return {
+    getModel: () => model,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    actions,
+    load,
+    selectMailbox,
+    stop() {
+      for (const s of stops.splice(0)) s();
+    },
+  };
+}
+
+/** Stores the chosen mailbox; the next selection opens it. */
+export function chooseMailbox(storage: KeyValueStorage | null | undefined, accountId: string): void {
+  writeLastView(storage, { accountId });
+}

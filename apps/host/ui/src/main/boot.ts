@@ -1,0 +1,115 @@
+// The page's boot: the agent client, the installation's sign-in answer raced against 5 s, the
+// sign-in gate when a configuration is in force, then the frame in #app. The update is confirmed
+// healthy at most once, and only on the gate's paths (without a gate the start script does it).
+// Main thread only; never rejects.
+import { AgentError, type AgentCall } from '../agent/call';
+import { createAgentClient, type AgentClient } from '../agent/client';
+import { createInMemoryMail } from '../agent/demo-seed';
+import { createSettingsService } from '../settings/service';
+import { startInlineStyleApplier } from '../behaviours';
+import { createFrameLocaleStore, mountFrame, type MountedFrame, type SessionInfo } from '../frame';
+import type { LocaleStore } from '../i18n';
+import { mountGateTitlebar, startFrameless, type Frameless } from '../layout';
+import { createHealthConfirmation, followGate, mountAuthScreen, prepareSignIn, takeReturnCallback, type SignInSetup } from '../signin';
+import { markPlatform } from '../socle/platform';
+import { startTooltips } from '../socle/tooltips';
+import type { KeyValueStorage } from '../socle/storage';
+import { pageBridge } from '../start/bridge';
+
+export interface BootResult {
+  client: AgentClient;
+  locale: LocaleStore;
+  setup: SignInSetup;
+  /** Settles with the frame once it is mounted (after sign-in when a gate shows). */
+  frame: Promise<MountedFrame>;
+}
+
+const DOWN_CODES = new Set(['AgentUnavailable', 'AgentStopped', 'AgentWriteFailed']);
+
+/** The client as outside the shell: no agent, the demonstration mailbox, in-page settings. */
+function withoutAgent(client: AgentClient): AgentClient {
+  return { ...client, agent: () => undefined, hasAgent: false, mail: undefined, inMemory: createInMemoryMail(false), settings: createSettingsService(undefined) };
+}
+
+function pageStorage(w: Window): KeyValueStorage | null {
+  try {
+    return w.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** Boots the page in `w`. Answers null when the document has no #app. */
+export async function boot(w: Window, options: { raceMs?: number } = {}): Promise<BootResult | null> {
+  const doc = w.document;
+  const app = doc.getElementById('app');
+  if (!app) return null;
+  const shellClient = createAgentClient(w);
+  const locale = createFrameLocaleStore();
+  // The shell may report the agent down (not started, stopped, unwritable): then the page runs as
+  // without an agent, on the demonstration mailbox, and says why.
+  let agentDown: string | null = null;
+  const raw = shellClient.agent();
+  const watched: AgentCall | undefined = raw
+    ? (method, params) =>
+        raw(method, params).catch((error: unknown) => {
+          if (error instanceof AgentError && error.code !== undefined && DOWN_CODES.has(error.code)) agentDown = error.message;
+          throw error;
+        })
+    : undefined;
+  const setup = await prepareSignIn({
+    call: watched,
+    pageOrigin: w.location.origin,
+    navigate: (url) => w.location.assign(url),
+    ...(options.raceMs !== undefined ? { raceMs: options.raceMs } : {}),
+  });
+  const client: AgentClient = agentDown === null ? shellClient : withoutAgent(shellClient);
+  startInlineStyleApplier(doc.documentElement);
+  startTooltips(doc);
+  const platform = markPlatform(doc);
+  const storage = pageStorage(w);
+  const bridge = pageBridge(w);
+  const confirmHealthy = createHealthConfirmation(bridge ? (command) => bridge.invoke(command) : undefined);
+  let current: Frameless | null = null;
+  const frameless = (): Frameless => {
+    current?.remove();
+    current = startFrameless(doc, app, w, platform);
+    return current;
+  };
+  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, agentDown });
+
+  if (!setup.gate || !setup.redirect) return { client, locale, setup, frame: Promise.resolve(mount(null)) };
+
+  const gate = setup.gate;
+  app.replaceChildren();
+  const removeBar = mountGateTitlebar(app, (k, p) => locale.t(k, p), platform, frameless());
+  const screen = doc.createElement('div');
+  screen.setAttribute('data-role', 'sign-in');
+  app.append(screen);
+  const callback = takeReturnCallback(w.location.href, (path) => w.history.replaceState(null, '', path));
+  if (callback) void gate.completeLogin(callback).catch(() => undefined);
+  const removeScreen = mountAuthScreen(screen, gate, setup.redirect);
+  const frame = new Promise<MountedFrame>((resolve) => {
+    const leaveGate = (session: SessionInfo | null): MountedFrame => {
+      removeScreen();
+      removeBar();
+      const mounted = mount(session);
+      resolve(mounted);
+      return mounted;
+    };
+    followGate(
+      setup,
+      {
+        onSignedOut: confirmHealthy,
+        onSignedIn: (summary) => {
+          const mounted = leaveGate(summary);
+          void mounted.loaded.then(confirmHealthy);
+        },
+        // The gate could never complete: the user gets the frame rather than a dead end.
+        onUnreachable: () => void leaveGate(null),
+      },
+      () => w.location.reload(),
+    );
+  });
+  return { client, locale, setup, frame };
+}

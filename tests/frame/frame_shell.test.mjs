@@ -1,0 +1,143 @@
+// The frame in the real quillane-desktop: the demonstration inbox when the agent cannot start,
+// the boot's agent calls in order, and the banners that follow the agent's events.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startDesktop } from '../e2e/harness.mjs';
+
+const BINARY = process.env.QUILLANE_DESKTOP;
+const OUTPUT = process.env.E2E_OUTPUT;
+const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
+
+async function agentCall(session, method, params) {
+  const r = await session.invoke('agent_call', { method, params });
+  if ('err' in r) throw new Error(r.err);
+  return r.ok;
+}
+
+describe('without a working agent', () => {
+  let desktop;
+  let session;
+  before(async () => {
+    desktop = await startDesktop();
+    session = await desktop.session(BINARY, {
+      env: { QUILLANE_AGENT_ENTRY: join(desktop.home, 'no-such-agent.mjs'), QUILLANE_NODE_BIN: process.execPath },
+    });
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 4;', 'demo inbox');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('the first screen is the frame on the demonstration inbox, in French', async () => {
+    const page = await session.execute(`
+      const app = document.getElementById('app');
+      const q = (s) => app.querySelector(s);
+      return {
+        layout: app.getAttribute('data-layout'),
+        order: [...app.children].filter((c) => !c.hasAttribute('data-ql-resize')).map((c) => c.tagName.toLowerCase() + (c.className ? '.' + c.className.split(' ').pop() : '')),
+        window: document.documentElement.getAttribute('data-ql-window'),
+        windowButtons: [...app.querySelectorAll('header [data-ql-window]')].map((b) => b.getAttribute('aria-label')),
+        edges: app.querySelectorAll('[data-ql-resize]').length,
+        nav: [...app.querySelectorAll('nav[data-component="app-nav"] [data-action="app.panel"]')].map((b) => b.getAttribute('aria-label')),
+        current: q('[aria-current="page"]')?.getAttribute('data-panel'),
+        title: q('.app-mailbox-title span')?.textContent,
+        subjects: [...app.querySelectorAll('.app-message-subject')].map((s) => s.textContent.length > 0),
+        unreadBadge: q('[data-panel="mail"] .ql-visually-hidden')?.textContent ?? '',
+        signIn: app.querySelector('[data-role="sign-in"]') !== null,
+        agentBanner: q('[data-role="local-agent-unavailable"]').hidden,
+        agentDetail: q('[data-role="local-agent-detail"]')?.textContent ?? '',
+        status: q('footer[role="contentinfo"]')?.getAttribute('aria-label'),
+        search: q('[data-action="commandPalette.open"]')?.textContent,
+      };`);
+    assert.equal(page.layout, 'rail');
+    assert.deepEqual(page.order, ['header', 'div.app-shell-banner', 'div.app-shell-nav', 'main.app-shell-mail', 'main.app-shell-view', 'footer']);
+    assert.equal(page.window, 'frameless');
+    assert.deepEqual(page.windowButtons, ['Réduire', 'Agrandir', 'Fermer']);
+    assert.equal(page.edges, 8);
+    assert.deepEqual(page.nav, ['Courrier', 'Contacts', 'Agenda', 'Tâches', 'Notes', 'Veille', 'Add-ons', 'Réglages']);
+    assert.equal(page.current, 'mail');
+    assert.equal(page.title, 'Compte de démonstration');
+    assert.deepEqual(page.subjects, [true, true, true, true]);
+    assert.match(page.unreadBadge, /^\d+ messages? non lus?$/);
+    assert.equal(page.signIn, false);
+    // The shell said why there is no real mailbox.
+    assert.equal(page.agentBanner, false);
+    assert.notEqual(page.agentDetail, '');
+    assert.equal(page.status, 'Barre d’état');
+    assert.equal(page.search, 'Rechercher et commandesCtrl+K');
+    if (OUTPUT) {
+      mkdirSync(OUTPUT, { recursive: true });
+      writeFileSync(join(OUTPUT, 'frame-first-screen.png'), await session.screenshot());
+    }
+  });
+
+  test('another panel shows its empty state; the last view and the layout survive in storage', async () => {
+    const r = await session.execute(`
+      try {
+        document.querySelector('[data-panel="contacts"]').click();
+        return 'clicked';
+      } catch (e) {
+        return String(e && e.stack || e);
+      }`);
+    assert.equal(r, 'clicked');
+    await session.waitFor('return document.querySelector(".app-panel-empty h1")?.textContent === "Contacts";', 'contacts panel');
+    const mailHidden = await session.execute('return document.querySelector("main.app-shell-mail").hidden;');
+    await session.execute('document.querySelector(\'[data-action="app.layout.toggleSidebar"]\').click(); return 1;');
+    const sidebar = await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");');
+    const stored = await session.execute('return localStorage.getItem("quillane.layout");');
+    const state = { mailHidden, sidebar, stored };
+    assert.deepEqual(state, { mailHidden: true, sidebar: 'hidden', stored: '{"sidebar":false}' });
+  });
+});
+
+describe('with the fake agent', () => {
+  let desktop;
+  let session;
+  let log;
+  before(async () => {
+    desktop = await startDesktop();
+    log = join(desktop.home, 'calls.jsonl');
+    const script = structuredClone(SEED);
+    script.page.callLog = log;
+    script.page.pending = { account_cabinet: [{ id: 'p-1', kind: 'send', subject: 'Compte rendu', attempts: 2, lastError: 'RecipientsRefused: x@y.invalid' }] };
+    session = await desktop.session(BINARY, {
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    });
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 2;', 'the account inbox');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('the boot calls the agent in order: issuer, accounts, connection, messages', async () => {
+    const calls = readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l).method);
+    const at = (m) => calls.indexOf(m);
+    assert.equal(calls[0], 'tarnekInstallationIssuer');
+    for (const m of ['listAccountRecords', 'addAccount', 'listMessages']) assert.ok(at(m) > 0, `${m} in ${calls}`);
+    assert.ok(at('listAccountRecords') < at('addAccount'), calls.join());
+    assert.ok(at('addAccount') < at('listMessages'), calls.join());
+    // Sign-in refused by the installation: no session is read.
+    assert.equal(at('loadTarnekSession'), -1);
+    const title = await session.execute('return document.querySelector(".app-mailbox-title span").textContent;');
+    assert.equal(title, 'Cabinet du Dr Martin');
+  });
+
+  test('a failed pending action is listed with its refused recipients', async () => {
+    await session.waitFor('return !document.querySelector("[data-role=pending-actions]").hidden;', 'pending banner');
+    const text = await session.execute('return document.querySelector("[data-role=pending-actions]").textContent;');
+    assert.match(text, /Envois et actions non appliqués au serveur : 1/);
+    assert.match(text, /Envoi « Compte rendu »/);
+    assert.match(text, /Le serveur refuse x@y\.invalid/);
+  });
+
+  test('an account-status event raises and clears the offline banner', async () => {
+    await agentCall(session, 'fakeEmit', { event: 'account-status', payload: { accountId: 'account_cabinet', online: false } });
+    await session.waitFor('return !document.querySelector("[data-role=account-offline]").hidden;', 'offline banner');
+    const text = await session.execute('return document.querySelector("[data-role=account-offline]").textContent;');
+    assert.equal(text, 'Hors ligne : Cabinet du Dr Martin. Le courrier déjà synchronisé reste consultable ; vos envois et actions partiront dès la reconnexion automatique.');
+    await agentCall(session, 'fakeEmit', { event: 'account-status', payload: { accountId: 'account_cabinet', online: true } });
+    await session.waitFor('return document.querySelector("[data-role=account-offline]").hidden;', 'offline banner gone');
+  });
+});
