@@ -88,7 +88,11 @@ support::Result<std::vector<Section>> read_sections(const json& value) {
   if (!value.is_array()) return support::fail(args::type_message("array", value));
   std::vector<Section> out;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    auto s = read_section(value[i], "[" + std::to_string(i) + "]");
+    // Built in steps: GCC 12 at -O3 reports a false -Wrestrict on "[" + std::string&&.
+    std::string where = "[";
+    where += std::to_string(i);
+    where += ']';
+    auto s = read_section(value[i], where);
     if (!s) return support::fail(s.take_error());
     out.push_back(std::move(*s));
   }
