@@ -118,6 +118,8 @@ describe('with the fake agent', () => {
     for (const m of ['listAccountRecords', 'addAccount', 'listMessages']) assert.ok(at(m) > 0, `${m} in ${calls}`);
     assert.ok(at('listAccountRecords') < at('addAccount'), calls.join());
     assert.ok(at('addAccount') < at('listMessages'), calls.join());
+    // The settings are read once the accounts have been.
+    assert.ok(at('listAccountRecords') < at('getSettings'), calls.join());
     // Sign-in refused by the installation: no session is read.
     assert.equal(at('loadTarnekSession'), -1);
     const title = await session.execute('return document.querySelector(".app-mailbox-title span").textContent;');

@@ -140,6 +140,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   });
   installActionTable(mailView, mailbox.actions);
 
+  drawShell();
+  drawMail();
+  // The accounts are read first, then the settings once.
+  const loaded = mailbox.load().catch(() => undefined);
   void client.settings.getSettings().then(
     (settings) => {
       const health = (settings as Record<string, unknown>)['health'];
@@ -149,8 +153,5 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     () => undefined,
   );
 
-  drawShell();
-  drawMail();
-  const loaded = mailbox.load().catch(() => undefined);
   return { shell, hooks: { ...absentHooks(), openSettingsSection: () => shell.setActivePanel('settings') }, mailbox, loaded };
 }

@@ -40,7 +40,14 @@ function pageStorage(w: Window): KeyValueStorage | null {
 }
 
 /** Boots the page in `w`. Answers null when the document has no #app. */
-export async function boot(w: Window, options: { raceMs?: number } = {}): Promise<BootResult | null> {
+export interface BootOptions {
+  /** The issuer race's limit (5 s). */
+  raceMs?: number;
+  /** The gate's pause between reads of a session while the agent starts. */
+  sleep?: (ms: number) => Promise<void>;
+}
+
+export async function boot(w: Window, options: BootOptions = {}): Promise<BootResult | null> {
   const doc = w.document;
   const app = doc.getElementById('app');
   if (!app) return null;
@@ -62,6 +69,7 @@ export async function boot(w: Window, options: { raceMs?: number } = {}): Promis
     pageOrigin: w.location.origin,
     navigate: (url) => w.location.assign(url),
     ...(options.raceMs !== undefined ? { raceMs: options.raceMs } : {}),
+    ...(options.sleep ? { sleep: options.sleep } : {}),
   });
   const client: AgentClient = agentDown === null ? shellClient : withoutAgent(shellClient);
   startInlineStyleApplier(doc.documentElement);
