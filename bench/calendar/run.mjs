@@ -97,12 +97,14 @@ const fileText = calendar(Array.from({ length: fileCount }, (_, i) => vevent(i, 
 const parsing = {
   quillane: best(rounds, () => parseEvents(fileText, { calendarId: 'bench' }).length),
   'ical.js': best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').map((v) => new ICAL.Event(v)).length),
+  // ical.js's event objects look for their exceptions among all siblings; its parser alone:
+  'ical.js parser only': best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').length),
 };
 
 console.log(`Expanding ${seriesCount} recurring events over ${years} years (best of ${rounds}):`);
-for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(9)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} occurrences`);
+for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} occurrences`);
 console.log(`Parsing a ${fileCount}-event calendar (${(fileText.length / 1048576).toFixed(1)} MiB, best of ${rounds}):`);
-for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(9)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} events`);
+for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} events`);
 
 // ical.js also counts a DTSTART that its own rule does not produce; the others do not.
 console.log(`  (ical.js counts ${expansion['ical.js'].result - expansion.quillane.result} first starts that their rules do not produce)`);
