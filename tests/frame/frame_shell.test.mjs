@@ -142,4 +142,15 @@ describe('with the fake agent', () => {
     await agentCall(session, 'fakeEmit', { event: 'account-status', payload: { accountId: 'account_cabinet', online: true } });
     await session.waitFor('return document.querySelector("[data-role=account-offline]").hidden;', 'offline banner gone');
   });
+
+  test('a first synchronisation shows in the status bar while it runs and when it stops', async () => {
+    const status = { state: 'running', foldersDone: 1, foldersTotal: 6, messagesReceived: 0 };
+    await agentCall(session, 'fakeEmit', { event: 'first-sync', payload: { accountId: 'account_cabinet', status } });
+    await session.waitFor('return /1 en cours/.test(document.querySelector("[data-ql-status-toggle]").textContent);', 'running activity');
+    const stopped = { state: 'stopped', reason: 'auth-failed', since: new Date().toISOString() };
+    await agentCall(session, 'fakeEmit', { event: 'first-sync', payload: { accountId: 'account_cabinet', status: stopped } });
+    await session.waitFor('return document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\') !== null;', 'stopped item');
+    const item = await session.execute('return document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\').textContent;');
+    assert.match(item, /^Synchronisation de Cabinet du Dr Martin arrêtée depuis \d\d:\d\d \(identifiants refusés\) — cliquer pour reprendre$/);
+  });
 });

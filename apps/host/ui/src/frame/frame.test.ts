@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { createInMemoryMail } from '../agent/demo-seed';
+import { firstSyncText, readFirstSync } from './first-sync';
 import { LAST_VIEW_KEY, readLastView, unifiedRole, writeLastView } from './last-view';
 import { chooseTarget, openMailboxKey, type AccountLike } from './mailbox';
 import { createMailboxController, type MailboxModel } from './mailbox-controller';
@@ -140,7 +141,8 @@ describe('mailbox controller', () => {
     await c.load();
     expect(c.getModel().banners.localAgentError).toBe('agent local arrêté');
     expect(c.getModel().inbox.phase).toBe('setup');
-    expect(calls).toEqual([]);
+    // Nothing to connect; only the first-synchronisation statuses are asked for.
+    expect(calls).toEqual(['firstSyncStatuses']);
   });
 
   test('an account awaiting its password shows the awaiting block, not the placeholder', async () => {
@@ -156,5 +158,23 @@ describe('mailbox controller', () => {
     await c.load();
     expect(c.getModel().inbox.phase).toBe('awaiting-credentials');
     expect(calls).not.toContain('addAccount');
+  });
+});
+
+describe('first synchronisation', () => {
+  test.each([
+    [{ state: 'running', foldersDone: 2, foldersTotal: 6, messagesReceived: 0 }, 'Première synchronisation de Cabinet : 2 sur 6 dossiers'],
+    [{ state: 'running', foldersDone: 2, foldersTotal: 6, messagesReceived: 40 }, 'Première synchronisation de Cabinet : 2 sur 6 dossiers, 40 messages reçus'],
+    [{ state: 'retrying', reason: 'auth-failed', nextRetryAt: new Date(2026, 11, 19, 9, 5).toISOString() }, 'Synchronisation de Cabinet interrompue (identifiants refusés) — nouvel essai à 09:05'],
+    [{ state: 'stopped', reason: 'quota', since: new Date(2026, 11, 19, 17, 30).toISOString() }, 'Synchronisation de Cabinet arrêtée depuis 17:30 (cause inconnue) — cliquer pour reprendre'],
+    [{ state: 'done' }, ''],
+  ])('%j', (raw, text) => {
+    const status = readFirstSync(raw);
+    expect(status).not.toBeNull();
+    expect(firstSyncText(texts, 'Cabinet', status!)).toBe(text);
+  });
+
+  test('an unknown state is no status', () => {
+    expect(readFirstSync({ state: 'paused' })).toBeNull();
   });
 });

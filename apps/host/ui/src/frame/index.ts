@@ -19,3 +19,4 @@ export * from './mailbox-controller';
 export * from './texts';
 export * from './mount';
 export type { Texts } from './texts-type';
+export * from './first-sync';

@@ -10,6 +10,7 @@ import { errorText } from '../core/errors';
 import type { KeyValueStorage } from '../socle/storage';
 import { readLastView, unifiedRole, writeLastView } from './last-view';
 import { awaitingCredentials, chooseTarget, openMailboxKey, shownIds, type AccountLike } from './mailbox';
+import { readFirstSync, type FirstSyncStatus } from './first-sync';
 import type { BannerState, InboxState, PendingAction } from './mail-view';
 
 export interface MailboxModel {
@@ -19,6 +20,8 @@ export interface MailboxModel {
   unread: number;
   /** The account ids shown (none for the placeholder). */
   shown: readonly string[];
+  /** First synchronisations not yet done, by account, with the account's name. */
+  firstSync: readonly { accountId: string; name: string; status: FirstSyncStatus }[];
 }
 
 type Entry = AccountLike & { account: ConnectableAccount & { displayName?: string } };
@@ -72,7 +75,9 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
     banners: { localAgentError: null, offline: [], pending: [], pendingBusy: false, discarding: null },
     unread: 0,
     shown: [],
+    firstSync: [],
   };
+  const syncs = new Map<string, FirstSyncStatus>();
   const listeners = new Set<(m: MailboxModel) => void>();
   const known = new Set<string>();
   const offline = new Set<string>();
@@ -107,6 +112,14 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
     };
   };
   const refreshBanners = (patch: Partial<BannerState> = {}): void => set({ banners: banners(patch) });
+  // The placeholder is ignored; "done" removes the entry.
+  const noteFirstSync = (accountId: string, raw: unknown): void => {
+    const status = readFirstSync(raw);
+    if (!status || accountId === deps.inMemory.account.account.id) return;
+    if (status.state === 'done') syncs.delete(accountId);
+    else syncs.set(accountId, status);
+    set({ firstSync: [...syncs].map(([id, s]) => ({ accountId: id, name: nameOf(id), status: s })) });
+  };
 
   const listPending = async (accountId: string): Promise<void> => {
     if (!call) return;
@@ -213,6 +226,12 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
       refreshBanners({ localAgentError: errorText(error) });
     }
     await selectMailbox();
+    try {
+      const all = await call('firstSyncStatuses', {});
+      if (typeof all === 'object' && all !== null) for (const [id, status] of Object.entries(all)) noteFirstSync(id, status);
+    } catch {
+      // A background read: the status bar shows nothing for it.
+    }
   };
 
   if (deps.mail) {
@@ -225,6 +244,7 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
     stops.push(mail.onAccountsChanged(() => {
       void deps.accounts.reloadAccounts().then(() => selectMailbox()).catch(() => undefined);
     }));
+    stops.push(mail.onFirstSync((accountId, status) => noteFirstSync(accountId, status)));
     stops.push(mail.onPendingActionsChange((accountId) => {
       if (pendingTimers.has(accountId)) return;
       pendingTimers.add(accountId);

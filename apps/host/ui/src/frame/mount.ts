@@ -11,6 +11,7 @@ import type { Activity } from '../socle/status-bar';
 import { createViewHost } from '../view';
 import { frameSheet } from './frame-sheet';
 import { absentHooks, type FrameHooks } from './hooks';
+import { firstSyncText } from './first-sync';
 import { bannersView, inboxView } from './mail-view';
 import { createMailboxController, type MailboxModel } from './mailbox-controller';
 import { createShellModel, type ShellModel } from './shell-model';
@@ -58,8 +59,10 @@ function installSheet(doc: Document): void {
   doc.head.appendChild(style);
 }
 
-function activities(model: MailboxModel): Activity[] {
-  return model.banners.pending.map((p) => ({ label: p.subject || p.kind, state: p.attempts > 0 ? 'failed' : 'running', detail: p.accountName }));
+function activities(texts: Texts, model: MailboxModel): Activity[] {
+  const pending = model.banners.pending.map((p): Activity => ({ label: p.subject || p.kind, state: p.attempts > 0 ? 'failed' : 'running', detail: p.accountName }));
+  const syncs = model.firstSync.filter((f) => f.status.state === 'running').map((f): Activity => ({ label: firstSyncText(texts, f.name, f.status), state: 'running' }));
+  return [...pending, ...syncs];
 }
 
 export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
@@ -113,12 +116,23 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     otherView.hidden = mail;
     if (!mail) otherHost.scheduleRender(() => otherHost.render(shell.renderPanel(texts(), state.active)));
   };
+  let shownSyncItems = new Set<string>();
   const drawMail = (): void => {
     const model = mailbox.getModel();
     bannerHost.scheduleRender(() => bannerHost.render(bannersView(texts(), model.banners)));
     inboxHost.scheduleRender(() => inboxHost.render(inboxView(texts(), model.inbox)));
     inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
-    statusBar.setActivities(activities(model));
+    statusBar.setActivities(activities(texts(), model));
+    // Retrying and stopped first synchronisations also sit on the left of the status bar.
+    const items = new Set<string>();
+    for (const f of model.firstSync) {
+      if (f.status.state !== 'retrying' && f.status.state !== 'stopped') continue;
+      const id = `first-sync:${f.accountId}`;
+      items.add(id);
+      statusBar.setItem(id, { side: 'left', text: firstSyncText(texts(), f.name, f.status), tone: f.status.state === 'retrying' ? 'warning' : 'error', title: t('app.firstSync.resume') });
+    }
+    for (const id of shownSyncItems) if (!items.has(id)) statusBar.setItem(id, null);
+    shownSyncItems = items;
     shell.setMailUnread(model.unread);
   };
   shell.subscribe(drawShell);

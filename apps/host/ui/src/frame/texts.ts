@@ -53,6 +53,16 @@ export const FRAME_TEXTS_FR: Readonly<Record<string, string>> = {
   'app.mail.unread': 'Non lu',
   'app.mail.connectError': 'La boîte n’a pas pu être ouverte : {error}',
   'app.mail.unified': 'Boîte unifiée',
+  'app.firstSync.running': 'Première synchronisation de {account} : {done} sur {total} dossiers',
+  'app.firstSync.messages': ', {count} messages reçus',
+  'app.firstSync.retrying': 'Synchronisation de {account} interrompue ({reason}) — nouvel essai à {time}',
+  'app.firstSync.stopped': 'Synchronisation de {account} arrêtée depuis {time} ({reason}) — cliquer pour reprendre',
+  'app.firstSync.resume': 'Reprendre la synchronisation',
+  'app.firstSync.reason.host-unreachable': 'serveur injoignable',
+  'app.firstSync.reason.auth-failed': 'identifiants refusés',
+  'app.firstSync.reason.tls-certificate-untrusted': 'certificat non reconnu',
+  'app.firstSync.reason.timeout': 'délai dépassé',
+  'app.firstSync.reason.unknown': 'cause inconnue',
 };
 
 /** The application's locale store, French first, with the frame's texts. */
