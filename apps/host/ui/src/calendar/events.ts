@@ -150,7 +150,7 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
   const organizerProp = firstProperty(vevent, 'ORGANIZER');
   const seq = Number((firstProperty(vevent, 'SEQUENCE')?.value ?? '').trim());
   const rrule = (firstProperty(vevent, 'RRULE')?.value ?? '').trim();
-  return {
+  const record: CalendarEvent = {
     id: recurrenceId ? `${uid}#${formatDateTime(recurrenceId)}` : uid,
     calendarId: source.calendarId,
     uid,
@@ -176,10 +176,20 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
     rdates: allProperties(vevent, 'RDATE').flatMap(parseDateTimeList),
     recurrenceId,
     sequence: Number.isInteger(seq) && seq > 0 ? seq : 0,
-    icalendar: standaloneObject(vcal, [vevent]),
+    icalendar: '',
     caldavHref: source.caldavHref ?? null,
     caldavEtag: source.caldavEtag ?? null,
   };
+  // The standalone text is written on first read: a large import lists thousands of events of
+  // which few are ever written back. Reads and writes behave as for a plain field.
+  let text: string | null = null;
+  Object.defineProperty(record, 'icalendar', {
+    enumerable: true,
+    configurable: true,
+    get: () => (text ??= standaloneObject(vcal, [vevent])),
+    set: (v: string) => Object.defineProperty(record, 'icalendar', { value: v, writable: true, enumerable: true, configurable: true }),
+  });
+  return record;
 }
 
 export function parseEvents(text: string, source: EventSource): CalendarEvent[] {
