@@ -27,8 +27,7 @@ export interface Frameless {
  */
 export function startFrameless(doc: Document, app: HTMLElement, scope: object, platform: Platform): Frameless {
   const win = bridgeWindow(scope);
-  // The title bar finds its command by the nearest `data-ql-window`, which the document element
-  // also carries ("frameless"): only the three button values are commands.
+  // Only the three button values are commands; anything else is ignored.
   const onWindowCommand = (command: WindowCommand): void => {
     if (!win) return;
     const run = command === 'minimize' ? win.minimize() : command === 'maximize' ? win.toggleMaximize() : command === 'close' ? win.close() : null;

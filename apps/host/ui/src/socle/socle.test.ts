@@ -108,6 +108,23 @@ describe('title bar', () => {
     bar.setItem('late', null);
     expect(root.querySelector('[data-ql-titlebar-item="late"]')).toBeNull();
   });
+
+  it('takes window commands only from its own buttons, not from a marked ancestor', () => {
+    // The frameless page marks the document element with data-ql-window as well.
+    document.documentElement.setAttribute('data-ql-window', 'frameless');
+    try {
+      const root = document.createElement('header');
+      app.appendChild(root);
+      const commands: string[] = [];
+      const bar = createTitlebar(root, t, { platform: 'linux', onAction: (c) => commands.push(c) });
+      bar.setItem('first', { side: 'left', action: 'app.panel', label: 'Courrier' });
+      (root.querySelector('[data-ql-titlebar-item="first"]') as HTMLElement).click();
+      root.click();
+      expect(commands).toEqual([]);
+    } finally {
+      document.documentElement.removeAttribute('data-ql-window');
+    }
+  });
 });
 
 describe('status bar', () => {

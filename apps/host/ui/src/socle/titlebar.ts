@@ -83,8 +83,10 @@ export function createTitlebar(root: HTMLElement, translate: Translate, controls
   };
 
   const onClick = (event: Event): void => {
-    const button = event.target instanceof Element ? event.target.closest('[data-ql-window]') : null;
-    if (button && controls) controls.onAction(button.getAttribute('data-ql-window') as WindowCommand);
+    // Only this bar's own buttons: the frameless page marks the document element with
+    // data-ql-window too, and a click anywhere in the bar must not read as a command.
+    const button = event.target instanceof Element ? event.target.closest('button[data-ql-window]') : null;
+    if (button && controls && root.contains(button)) controls.onAction(button.getAttribute('data-ql-window') as WindowCommand);
   };
   root.addEventListener('click', onClick);
   draw();
