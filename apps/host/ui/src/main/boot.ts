@@ -10,7 +10,7 @@ import { startInlineStyleApplier } from '../behaviours';
 import { createFrameLocaleStore, mountFrame, type MountedFrame, type SessionInfo } from '../frame';
 import type { LocaleStore } from '../i18n';
 import { mountGateTitlebar, startFrameless, type Frameless } from '../layout';
-import { createHealthConfirmation, followGate, mountAuthScreen, prepareSignIn, takeReturnCallback, type SignInSetup } from '../signin';
+import { createHealthConfirmation, followGate, mountAuthScreen, prepareSignIn, signInOptionsForPage, type SignInSetup } from '../signin';
 import { markPlatform } from '../socle/platform';
 import { startTooltips } from '../socle/tooltips';
 import type { KeyValueStorage } from '../socle/storage';
@@ -64,10 +64,10 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
           throw error;
         })
     : undefined;
+  // The page's own options carry a pending in-page login across the trip to the identity service
+  // and complete it when the page comes back with its code and state.
   const setup = await prepareSignIn({
-    call: watched,
-    pageOrigin: w.location.origin,
-    navigate: (url) => w.location.assign(url),
+    ...signInOptionsForPage(w, watched),
     ...(options.raceMs !== undefined ? { raceMs: options.raceMs } : {}),
     ...(options.sleep ? { sleep: options.sleep } : {}),
   });
@@ -94,8 +94,6 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
   const screen = doc.createElement('div');
   screen.setAttribute('data-role', 'sign-in');
   app.append(screen);
-  const callback = takeReturnCallback(w.location.href, (path) => w.history.replaceState(null, '', path));
-  if (callback) void gate.completeLogin(callback).catch(() => undefined);
   const removeScreen = mountAuthScreen(screen, gate, setup.redirect);
   const frame = new Promise<MountedFrame>((resolve) => {
     const leaveGate = (session: SessionInfo | null): MountedFrame => {

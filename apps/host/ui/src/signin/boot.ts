@@ -108,9 +108,7 @@ export async function prepareSignIn(options: SignInBootOptions): Promise<SignInS
       clear: () => agentSessions.clear(),
     };
   } else {
-    // The page's fetch must be called on the window: the client calls it as a member of its own.
-    const pageFetch: InPageClientParts['fetch'] = (input, init) => globalThis.fetch(input, init);
-    const inPage = inPageSignInClient({ fetch: pageFetch, ...options.inPage, secrets: inPageSecretStore() });
+    const inPage = inPageSignInClient({ ...options.inPage, secrets: inPageSecretStore() });
     client = {
       async beginLogin(c) {
         // A page back from the identity service resumes the request it carried.
