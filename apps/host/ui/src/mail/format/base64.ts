@@ -35,15 +35,20 @@ function encodeSlice(bytes: Uint8Array): string {
   return out;
 }
 
+/** How the chunked encoder yields between slices; the default lets queued tasks run. */
+export type Yield = () => Promise<void>;
+
+export const yieldToEventLoop: Yield = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /**
  * Base64 of large inputs without holding the event loop: slices of BASE64_SLICE_BYTES with a
  * yield between them. Never rejects.
  */
-export async function base64EncodeChunked(bytes: Uint8Array): Promise<string> {
+export async function base64EncodeChunked(bytes: Uint8Array, pause: Yield = yieldToEventLoop): Promise<string> {
   if (bytes.length <= BASE64_SLICE_BYTES) return base64Encode(bytes);
   const parts: string[] = [];
   for (let start = 0; start < bytes.length; start += BASE64_SLICE_BYTES) {
-    if (start > 0) await new Promise<void>((resolve) => setTimeout(resolve, 0));
+    if (start > 0) await pause();
     parts.push(base64Encode(bytes.subarray(start, start + BASE64_SLICE_BYTES)));
   }
   return parts.join('');
