@@ -2,14 +2,13 @@
 
 #include <asio/post.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 namespace runtime {
 
 Runtime::Runtime(unsigned workers, unsigned blocking) {
-  if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
+  if (workers == 0) workers = 2;
   if (blocking == 0) blocking = 1;
   io_guard_.emplace(asio::make_work_guard(io_));
   blocking_guard_.emplace(asio::make_work_guard(blocking_));

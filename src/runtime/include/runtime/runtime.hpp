@@ -27,7 +27,10 @@ namespace runtime {
 
 class Runtime {
  public:
-  // `workers` 0 means one per processor (at least 2); the blocking pool has `blocking` threads.
+  // `workers` 0 means the default of two: the workers' tasks are short (replies, timers, updater
+  // steps) and every idle worker adds wake-ups; with 64 agent calls in flight two workers carry
+  // about half again as many calls per second as one per processor. The blocking pool has
+  // `blocking` threads.
   explicit Runtime(unsigned workers = 0, unsigned blocking = 8);
   ~Runtime();
   Runtime(const Runtime&) = delete;
