@@ -1,29 +1,14 @@
 // vCard 2.1, 3.0 and 4.0 reading (quoted-printable included) and vCard 3.0 writing.
 import { foldLine } from '../calendar/ical';
 import { birthdayLine, normalisePostalAddress, parseBirthday, photoFromBase64, checkPhoto } from './model';
-import type { ContactEmail, ContactPhone, ContactRecord, PostalAddress } from './model';
+import type { ContactRecord } from './model';
 
-// A card as read from a file, before it becomes a stored contact.
-export interface ParsedCard {
-  displayName: string;
-  givenName?: string;
-  familyName?: string;
-  namePrefix?: string;
-  nameSuffix?: string;
-  nickname?: string;
-  emails: ContactEmail[];
-  phones: ContactPhone[];
-  organization?: string;
-  department?: string;
-  jobTitle?: string;
-  website?: string;
-  notes?: string;
-  postalAddress?: PostalAddress;
-  photo?: string;
-  birthday?: string;
+// A card as read from a file, before it becomes a stored contact: the contact's own fields,
+// without what the address book adds (id, groups, source and synchronisation state).
+export type ParsedCard = Omit<ContactRecord, 'id' | 'groupIds' | 'source' | 'carddavHref' | 'carddavEtag' | 'carddavDirty'> & {
   categories: string[];
   uid?: string;
-}
+};
 
 interface VLine {
   prop: string;
