@@ -4,11 +4,44 @@
 // See README.md for the API.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+
+// The processes whose parent is `pid` (read from /proc; empty when it has none or is gone).
+function childPids(pid) {
+  const out = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // The fields after the command name (which may hold spaces) start at the last ")".
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) out.push(Number(entry));
+    } catch {
+      // Ended while we looked.
+    }
+  }
+  return out;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Ends processes that are not our children (SIGTERM, then SIGKILL after `graceMs`).
+async function stopPids(pids, graceMs = 5000) {
+  for (const pid of pids) if (alive(pid)) process.kill(pid, 'SIGTERM');
+  for (let waited = 0; waited < graceMs && pids.some(alive); waited += 50) await sleep(50);
+  for (const pid of pids) if (alive(pid)) process.kill(pid, 'SIGKILL');
+}
 
 // Ends a child process and waits for it (at most `graceMs`, then SIGKILL).
 export async function stopProcess(proc, graceMs = 5000) {
@@ -150,6 +183,9 @@ export class Session {
   }
 
   async close() {
+    // The program is the driver's child. One that outlives its session would keep its bus name,
+    // and the next start of the same program would take itself for a second instance.
+    const programs = this.driver.pid ? childPids(this.driver.pid) : [];
     if (this.driver.exitCode === null && this.driver.signalCode === null) {
       try {
         await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(10000) });
@@ -158,6 +194,7 @@ export class Session {
       }
     }
     await stopProcess(this.driver);
+    await stopPids(programs);
   }
 }
 

@@ -45,7 +45,8 @@ test('the window as the desktop shows it', async () => {
   assert.equal(await pixel(screen, 600, 810), '#000000');
   const size = await s.executeAsync('return await window.__QUILLANE__.window.innerSize();');
   assert.deepEqual(size, { ok: { width: 1200, height: 800 } });
-  await s.close();
+  await s.quit();
+  await waitForBusNameGone(ID);
 });
 
 test('a second start hands its arguments to the first and ends', async () => {
