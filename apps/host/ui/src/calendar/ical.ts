@@ -195,7 +195,12 @@ export function parseDuration(text: string): number | null {
 
 // Wall-clock addition: the fields move as in UTC, so a duration never crosses a DST change.
 export function addSeconds(dt: CalendarDateTime, seconds: number): CalendarDateTime {
-  const d = new Date(fieldsAsUtc(dt) + seconds * 1000);
+  return { ...utcFields(fieldsAsUtc(dt) + seconds * 1000), dateOnly: dt.dateOnly, utc: dt.utc, tzid: dt.tzid };
+}
+
+// The date and time fields of a time value read as UTC; the inverse of `fieldsAsUtc`.
+export function utcFields(ms: number): Pick<CalendarDateTime, 'year' | 'month' | 'day' | 'hour' | 'minute' | 'second'> {
+  const d = new Date(ms);
   return {
     year: d.getUTCFullYear(),
     month: d.getUTCMonth() + 1,
@@ -203,9 +208,6 @@ export function addSeconds(dt: CalendarDateTime, seconds: number): CalendarDateT
     hour: d.getUTCHours(),
     minute: d.getUTCMinutes(),
     second: d.getUTCSeconds(),
-    dateOnly: dt.dateOnly,
-    utc: dt.utc,
-    tzid: dt.tzid,
   };
 }
 

@@ -1,6 +1,6 @@
 // Time-zone resolution against the platform's zone database, and the conversion of
 // calendar date-times to absolute instants. The caches live for the life of the page.
-import { fieldsAsUtc, type CalendarDateTime } from './ical';
+import { fieldsAsUtc, utcFields, type CalendarDateTime } from './ical';
 import { WINDOWS_ZONES } from './windows-zones';
 
 export interface ResolvedInstant {
@@ -77,14 +77,8 @@ export function toInstant(dt: CalendarDateTime): ResolvedInstant {
 // The wall-clock fields of an instant in a zone (UTC when the zone is "UTC" or unresolvable).
 export function fieldsInZone(instant: number, tzid: string | null): CalendarDateTime {
   const zone = tzid ? resolveTimeZone(tzid) : null;
-  const d = new Date(instant + (zone ? zoneOffset(zone, instant) : 0));
   return {
-    year: d.getUTCFullYear(),
-    month: d.getUTCMonth() + 1,
-    day: d.getUTCDate(),
-    hour: d.getUTCHours(),
-    minute: d.getUTCMinutes(),
-    second: d.getUTCSeconds(),
+    ...utcFields(instant + (zone ? zoneOffset(zone, instant) : 0)),
     dateOnly: false,
     utc: !zone,
     tzid: zone ? tzid : null,

@@ -1,5 +1,5 @@
 // vCard 2.1, 3.0 and 4.0 reading (quoted-printable included) and vCard 3.0 writing.
-import { foldLine } from '../calendar/ical';
+import { foldLine, splitUnescaped } from '../calendar/ical';
 import { birthdayLine, normalisePostalAddress, parseBirthday, photoFromBase64, checkPhoto } from './model';
 import type { ContactRecord } from './model';
 
@@ -59,23 +59,6 @@ function decodeQuotedPrintable(text: string, charset: string): string {
 
 export function unescapeVcard(v: string): string {
   return v.replace(/\\([nN\\,;])/g, (_m, c: string) => (c === 'n' || c === 'N' ? '\n' : c));
-}
-
-function splitUnescaped(v: string, sep: string): string[] {
-  const out: string[] = [];
-  let cur = '';
-  for (let i = 0; i < v.length; i++) {
-    const c = v[i] ?? '';
-    if (c === '\\' && i + 1 < v.length) {
-      cur += c + (v[i + 1] ?? '');
-      i++;
-    } else if (c === sep) {
-      out.push(cur);
-      cur = '';
-    } else cur += c;
-  }
-  out.push(cur);
-  return out;
 }
 
 function logicalLines(text: string): string[] {
