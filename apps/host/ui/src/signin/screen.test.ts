@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
 import type { GateModel } from '../agent/signin';
+import { createAppLocaleStore } from '../i18n';
 import { prepareSignIn } from './boot';
 import { signInOptionsForPage } from './page';
 import { mountAuthScreen } from './screen';
@@ -44,6 +45,17 @@ describe('the sign-in screen view', () => {
     expect(text(screen, '[data-action="auth.logout"]')).toBe('Se déconnecter');
     expect(text(parse({ status: 'signed-in', identity: { subject: 's', email: 'a@b.invalid' } }), 'strong')).toBe('a@b.invalid');
     expect(text(parse({ status: 'signed-in', identity: { subject: 's' } }), 'strong')).toBe('s');
+  });
+
+  it('reads its words from the dictionaries: French as without a choice, English once chosen', async () => {
+    const locale = createAppLocaleStore();
+    const models: GateModel[] = [{ status: 'checking' }, { status: 'error', errorMessageKey: 'auth.error.notConfigured' }, { status: 'signed-in', identity: { subject: 's' } }];
+    for (const model of models) expect(authScreenView(model, locale.t).html).toBe(authScreenView(model).html);
+    await locale.setLocale('en');
+    const box = document.createElement('div');
+    box.innerHTML = authScreenView({ status: 'error', errorMessageKey: 'auth.error.generic' }, locale.t).html;
+    expect([text(box, 'h1'), text(box, '[data-role="auth-error"]'), text(box, '[data-action="auth.login"]')]).toEqual(['Sign in', 'Sign-in failed. Try again.', 'Sign in with Tarnek']);
+    expect(box.textContent).not.toMatch(/auth\.|Connexion|Tarnek pour/);
   });
 });
 

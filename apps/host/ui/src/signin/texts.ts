@@ -9,3 +9,4 @@ export { SIGN_IN_TEXTS_FR, type SignInTextKey };
 export type SignInTranslate = (key: SignInTextKey) => string;
 
 export const frenchSignInTexts: SignInTranslate = (key) => SIGN_IN_TEXTS_FR[key] ?? key;
+

@@ -1,6 +1,7 @@
 import type { Dictionary } from '../translate';
 import app from '../parts/fr/app';
 import diagnostics from '../parts/fr/diagnostics';
+import signin from '../parts/fr/signin';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...diagnostics };
+export const fr: Dictionary = { ...app, ...diagnostics, ...signin };
