@@ -1,3 +1,4 @@
+import { frameSheet } from '../frame/frame-sheet';
 import { socleSheet } from './socle-sheet';
 import { tokenSheet } from './tokens-sheet';
 
@@ -6,5 +7,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}`;
 }
