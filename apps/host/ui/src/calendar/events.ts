@@ -148,7 +148,8 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
   }
   const recurrenceId = parseDateTime(firstProperty(vevent, 'RECURRENCE-ID'));
   const organizerProp = firstProperty(vevent, 'ORGANIZER');
-  const seq = Number((firstProperty(vevent, 'SEQUENCE')?.value ?? '').trim());
+  const seqText = (firstProperty(vevent, 'SEQUENCE')?.value ?? '').trim();
+  const seq = /^\d+$/.test(seqText) ? Number(seqText) : 0;
   const rrule = (firstProperty(vevent, 'RRULE')?.value ?? '').trim();
   const record: CalendarEvent = {
     id: recurrenceId ? `${uid}#${formatDateTime(recurrenceId)}` : uid,
@@ -175,7 +176,7 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
     exdates: allProperties(vevent, 'EXDATE').flatMap(parseDateTimeList),
     rdates: allProperties(vevent, 'RDATE').flatMap(parseDateTimeList),
     recurrenceId,
-    sequence: Number.isInteger(seq) && seq > 0 ? seq : 0,
+    sequence: seq,
     icalendar: '',
     caldavHref: source.caldavHref ?? null,
     caldavEtag: source.caldavEtag ?? null,

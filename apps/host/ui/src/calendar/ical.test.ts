@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { readWindowsZones } from './tools/gen-windows-zones.mjs';
 import { InvalidCalendarEventError, InvalidIcsFileError } from './errors';
-import { createEvent, exportCalendar, importCalendar, modifyEvent, parseEvents, seriesObject } from './events';
+import { createEvent, exportCalendar, importCalendar, isPrivate, modifyEvent, parseEvents, seriesObject } from './events';
 import type { CalendarEvent } from './events';
 import { foldLine, parseComponents, parseContentLine, parseDateTimeText, parseDuration, unfold } from './ical';
 import type { CalendarDateTime } from './ical';
@@ -138,6 +138,35 @@ describe('events', () => {
     });
     expect(event.icalendar).toContain('BEGIN:VTIMEZONE');
     expect(event.icalendar).not.toContain('X-WR-TIMEZONE');
+  });
+
+  const one = (lines: string) =>
+    parseEvents(`BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20250110T100000Z\r\n${lines}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n`, { calendarId: 'c' })[0];
+  it.each<[string, Partial<CalendarEvent>]>([
+    ['SEQUENCE: 3 ', { sequence: 3 }],
+    ['SEQUENCE:0x10', { sequence: 0 }],
+    ['SEQUENCE:1e2', { sequence: 0 }],
+    ['SEQUENCE:-2', { sequence: 0 }],
+    ['URL:www.exemple.fr/r?id=1', { url: 'https://www.exemple.fr/r?id=1' }],
+    ['URL:visio.exemple.fr:8443/salle', { url: 'https://visio.exemple.fr:8443/salle' }],
+    ['URL:javascript:alert(1)', { url: null }],
+    ['URL:ftp://exemple.fr/f', { url: null }],
+    ['CLASS:', { classification: 'PUBLIC' }],
+    ['CLASS:x-secret', { classification: 'PRIVATE' }],
+    ['STATUS:tentative', { status: 'TENTATIVE' }],
+    ['TRANSP:transparent', { transparency: 'TRANSPARENT' }],
+  ])('reads %s', (line, expected) => {
+    expect(one(line)).toMatchObject(expected);
+  });
+
+  it.each<[string, { classification?: string; icalendar: string }, boolean]>([
+    ['a public record', { classification: 'PUBLIC', icalendar: 'CLASS:PRIVATE' }, false],
+    ['a confidential record', { classification: 'CONFIDENTIAL', icalendar: '' }, true],
+    ['text only, private', { icalendar: 'BEGIN:VEVENT\r\nclass:private\r\n' }, true],
+    ['text only, empty class', { icalendar: 'CLASS:\r\n' }, false],
+    ['text only, no class', { icalendar: 'SUMMARY:x' }, false],
+  ])('judges privacy of %s', (_what, e, expected) => {
+    expect(isPrivate(e)).toBe(expected);
   });
 
   it('rewrites only the named properties and keeps foreign alarms and lines', () => {

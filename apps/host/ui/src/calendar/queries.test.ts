@@ -7,7 +7,8 @@ import { createEvent } from './events';
 import type { CalendarEvent, NewEventValues } from './events';
 import { parseDateTimeText } from './ical';
 import type { CalendarDateTime } from './ical';
-import { busyTime, dueEventReminders, findSlots, searchEvents } from './queries';
+import { busyTime, dueEventReminders, dueTaskReminders, findSlots, searchEvents } from './queries';
+import type { ReminderTask } from './queries';
 import { ReminderScheduler } from './scheduler';
 
 const NOW = Date.UTC(2025, 5, 1, 12);
@@ -74,6 +75,28 @@ describe('reminders', () => {
     expect(due.map((d) => [d.uid, d.dueAt])).toEqual([['day', midnight]]);
     const next = dueEventReminders([weekly], { now: Date.UTC(2025, 5, 2, 12, 1), after: Date.UTC(2025, 5, 2, 11, 59) });
     expect(next.map((d) => [d.minutesBefore, d.dueAt])).toEqual([[5, Date.UTC(2025, 5, 2, 12, 0)]]);
+  });
+
+  const task = (over: Partial<ReminderTask>): ReminderTask => ({
+    id: 't', calendarId: 'c', uid: 't@x', summary: 'Rendre le rapport', status: 'NEEDS-ACTION', due: null, reminders: [], reminderTimes: [], ...over,
+  });
+  const minute = 60000;
+  it.each<[string, Partial<ReminderTask>, [number, number, boolean][]]>([
+    ['a relative reminder before a timed due', { due: dt('20250601T121000Z'), reminders: [15, 5] }, [[5, NOW + 5 * minute, false]]],
+    ['an absolute reminder before the due', { due: dt('20250601T130000Z'), reminderTimes: [dt('20250601T120300Z')] }, [[57, NOW + 3 * minute, false]]],
+    ['an absolute reminder without due', { reminderTimes: [dt('20250601T120300Z')] }, [[0, NOW + 3 * minute, false]]],
+    ['a completed task', { status: 'completed', due: dt('20250601T121000Z'), reminders: [5] }, []],
+    ['a cancelled task', { status: 'CANCELLED', reminderTimes: [dt('20250601T120300Z')] }, []],
+    ['a reminder outside the window', { due: dt('20250601T140000Z'), reminders: [5] }, []],
+  ])('task reminders: %s', (_what, over, expected) => {
+    const due = dueTaskReminders([task(over)], { now: NOW + 10 * minute, after: NOW });
+    expect(due.map((d) => [d.minutesBefore, d.dueAt, d.allDay])).toEqual(expected);
+  });
+
+  it('task reminders of a date-only due are anchored at local midnight', () => {
+    const midnight = new Date(2025, 5, 2).getTime();
+    const due = dueTaskReminders([task({ due: dt('20250602'), reminders: [60] })], { now: midnight, after: midnight - 2 * 3600000, maxLateMs: 86400000 });
+    expect(due).toEqual([{ taskId: 't', calendarId: 'c', uid: 't@x', summary: 'Rendre le rapport', due: Date.UTC(2025, 5, 2), allDay: true, minutesBefore: 60, dueAt: midnight - 3600000 }]);
   });
 
   it('notifies nothing on the first run, then what fell due since, once', async () => {
