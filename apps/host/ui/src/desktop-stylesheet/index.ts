@@ -1,4 +1,5 @@
 import { frameSheet } from '../frame/frame-sheet';
+import { signInSheet } from './signin-sheet';
 import { socleSheet } from './socle-sheet';
 import { tokenSheet } from './tokens-sheet';
 
@@ -7,5 +8,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${signInSheet()}`;
 }
