@@ -68,6 +68,7 @@ export function mountGateTitlebar(app: HTMLElement, t: Translate, platform: Plat
 
 const ICONS = {
   sidebar: html`<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><rect x="1.5" y="2.5" width="13" height="11" rx="2" fill="none" stroke="currentColor"/><path d="M6 3v10" stroke="currentColor"/></svg>`,
+  assistant: html`<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><path d="M8 1.5l1.6 4.2L14 7.3l-4.4 1.6L8 13.5 6.4 8.9 2 7.3l4.4-1.6z" fill="none" stroke="currentColor"/></svg>`,
   search: html`<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true"><circle cx="7" cy="7" r="4.5" fill="none" stroke="currentColor"/><path d="M10.5 10.5L14 14" stroke="currentColor"/></svg>`,
 };
 
@@ -75,6 +76,8 @@ export interface Header {
   titlebar: Titlebar;
   /** Redraws the sidebar button's pressed state. */
   setSidebarPressed(pressed: boolean): void;
+  /** Shows the assistant item, pressed while its panel is open; null removes it (no assistant panel). */
+  setAssistant(open: boolean | null): void;
 }
 
 /** The header's title bar with the sidebar and search items and, when frameless, the window buttons. */
@@ -98,7 +101,15 @@ export function mountHeader(header: HTMLElement, t: Translate, platform: Platfor
     shortcut: mac ? '⌘K' : 'Ctrl+K',
     variant: 'search',
   });
-  return { titlebar, setSidebarPressed: (pressed) => titlebar.setItem('sidebar', sidebarItem(pressed)) };
+  return {
+    titlebar,
+    setSidebarPressed: (pressed) => titlebar.setItem('sidebar', sidebarItem(pressed)),
+    setAssistant: (open) =>
+      titlebar.setItem(
+        'assistant',
+        open === null ? null : { side: 'right', action: 'app.assistant.toggle', label: t('app.assistant.title'), icon: ICONS.assistant, pressed: open },
+      ),
+  };
 }
 
 function editable(target: EventTarget | null): boolean {

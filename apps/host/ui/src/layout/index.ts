@@ -6,8 +6,17 @@
 // - backgroundRgba / backgroundSender: `--ql-bg` as the web view's colour, "#rrggbb" only.
 // - startFrameless, mountGateTitlebar, mountHeader, startSidebarLayout, mountStatusBar,
 //   startBackgroundColour: the same on the document (main thread only).
+// - applyAppearance / startAppearance: the appearance settings on the document element, at start
+//   and after every saved patch.
+// - paneSettingKey / paneSizePatch / startPaneSplitters: resized panes stored in the settings.
+// - betaStatusItem / showBetaStatusItem: the status bar's beta item on the "beta" channel.
+// - startRememberedDisclosure / unfold: `details[data-persist-key]` keep their state across redraws.
 export * from './layout-store';
 export * from './sidebar';
 export * from './window-ops';
 export * from './background';
 export * from './chrome';
+export * from './appearance';
+export * from './panes';
+export * from './status-items';
+export * from './disclosure';

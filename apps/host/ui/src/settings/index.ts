@@ -16,4 +16,4 @@ export { appearanceAttributes, type AppearanceAttributes } from './appearance';
 export { createWriteQueue, type WriteQueue } from './queue';
 export * from './store';
 export * from './accounts';
-export { SettingsService, createSettingsService, type OrganizationPolicyStatus, type SettingsServiceOptions } from './service';
+export { SettingsService, createSettingsService, type OrganizationPolicyStatus, type SettingsChange, type SettingsServiceOptions } from './service';

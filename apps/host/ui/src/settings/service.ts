@@ -6,7 +6,7 @@ import { mergeSettings } from './merge';
 import { readStoredRecord } from './migrate';
 import { applyPolicy } from './policy';
 import { createWriteQueue } from './queue';
-import { isGroup, type SettingsPatch, type SettingsRecord } from './record';
+import { copyRecord, isGroup, type SettingsPatch, type SettingsRecord } from './record';
 import {
   agentAccountRecordStore,
   agentSettingsStore,
@@ -39,9 +39,13 @@ export interface SettingsServiceOptions {
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/** A patch, or a function that builds it from the stored record when its turn in the queue comes. */
+export type SettingsChange = SettingsPatch | ((stored: SettingsRecord) => SettingsPatch);
+
 export class SettingsService {
   private readonly queue = createWriteQueue();
   private readonly registry = new AccountRegistry();
+  private readonly listeners = new Set<(effective: SettingsRecord) => void>();
 
   constructor(private readonly options: SettingsServiceOptions) {}
 
@@ -53,17 +57,41 @@ export class SettingsService {
   }
 
   /**
-   * Queues a patch behind earlier writes and answers the new effective record. Fails with
+   * Queues a patch behind earlier writes and answers the new effective record. A function is
+   * given the stored record read in its turn, so a field holding an object (pane sizes, the
+   * reading dock) can be changed without losing a write queued before it. Fails with
    * UnsupportedLocaleError for an unknown language, or with the store's failure.
    */
-  updateSettings(patch: SettingsPatch): Promise<SettingsRecord> {
+  updateSettings(change: SettingsChange): Promise<SettingsRecord> {
     return this.queue(async () => {
       const { record } = readStoredRecord(await this.options.settings.load());
+      const patch = typeof change === 'function' ? change(record) : change;
       const { appLockRequired } = applyPolicy(record, this.installed());
       const merged = mergeSettings(record, appLockRequired ? keepAppLock(patch) : patch);
       await this.options.settings.save(merged);
-      return this.effective(merged);
+      const effective = this.effective(merged);
+      this.notify(effective);
+      return effective;
     });
+  }
+
+  /**
+   * Hears the new effective record after every saved patch (the frame re-applies the appearance
+   * from it). A listener that throws does not stop the others. Answers the removal.
+   */
+  subscribe(listener: (effective: SettingsRecord) => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  private notify(effective: SettingsRecord): void {
+    for (const listener of [...this.listeners]) {
+      try {
+        listener(copyRecord(effective));
+      } catch {
+        // A consumer's failure stays with it.
+      }
+    }
   }
 
   async getOrganizationPolicyStatus(): Promise<OrganizationPolicyStatus> {

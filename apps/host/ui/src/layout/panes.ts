@@ -1,0 +1,47 @@
+// Pane splitters wired to the settings: a resized pane is stored, rounded and clamped, under
+// `appearance.paneSizes`; dragging the folder column shut toggles the sidebar. The dragging
+// itself is the base kit's. Main thread only.
+import { paneSize, paneSizes, type PaneName } from '../settings/normalise';
+import type { SettingsPatch, SettingsRecord } from '../settings/record';
+import type { SettingsService } from '../settings/service';
+import { startSplitters } from '../socle/splitters';
+
+/**
+ * The stored size a splitter's pane maps to: "folders" the folder column; "dock" the reading
+ * dock's width on the right side, else its height; any list pane the message list's height when
+ * the reading pane sits below, else its width.
+ */
+export function paneSettingKey(pane: string, root: Element): PaneName {
+  if (pane === 'folders') return 'folders';
+  if (pane === 'dock') return root.getAttribute('data-reading-dock-side') === 'right' ? 'readingDockWidth' : 'readingDockHeight';
+  return root.getAttribute('data-reading-pane') === 'bottom' ? 'messageListHeight' : 'messageListWidth';
+}
+
+/** The patch that stores one pane size over the stored ones; null removes it (back to the default). */
+export function paneSizePatch(stored: SettingsRecord, key: PaneName, size: number | null): SettingsPatch {
+  const sizes = paneSizes(stored['appearance']?.['paneSizes']);
+  const clamped = size === null ? undefined : paneSize(key, size);
+  if (clamped === undefined) delete sizes[key];
+  else sizes[key] = clamped;
+  return { appearance: { paneSizes: sizes } };
+}
+
+export interface PaneSplitterDeps {
+  settings: Pick<SettingsService, 'updateSettings'>;
+  toggleSidebar: () => void;
+}
+
+/** Starts the splitters under `app`. A failed save is ignored (the pane keeps its size for now). */
+export function startPaneSplitters(app: HTMLElement, deps: PaneSplitterDeps): () => void {
+  const root = app.ownerDocument.documentElement;
+  return startSplitters({
+    root: app,
+    onSize: (pane, size) => {
+      const key = paneSettingKey(pane, root);
+      void deps.settings.updateSettings((stored) => paneSizePatch(stored, key, size)).catch(() => undefined);
+    },
+    onCollapse: (pane) => {
+      if (pane === 'folders') deps.toggleSidebar();
+    },
+  });
+}
