@@ -3,6 +3,7 @@
 import { pageBridge } from '../start/bridge';
 import { createSettingsService, type SettingsService, type SettingsServiceOptions } from '../settings/service';
 import { createConnectionTester, type ConnectionTester } from './adapters/connection-tests';
+import { createAgentServices, createAssistantTransport, type AgentServices, type AssistantTransport } from './adapters/services';
 import { createGrantsStore, createSessionStore, type GrantsStore, type SessionStore } from './adapters/stores';
 import { AgentMailTransport } from './agent-mail-transport';
 import { createAgentAccessor, type AgentCall, type CallTiming } from './call';
@@ -29,6 +30,10 @@ export interface AgentClient {
   signIn: SignInClient;
   grants: GrantsStore;
   connectionTests: ConnectionTester;
+  /** The services offered only with an agent (vacation responder, migration, rules, ...); undefined without one. */
+  services: AgentServices | undefined;
+  /** The assistant's transport; without an agent its completion always fails. */
+  assistant: AssistantTransport;
 }
 
 export interface AgentClientOptions {
@@ -55,5 +60,7 @@ export function createAgentClient(scope: object, options: AgentClientOptions = {
     signIn: call ? agentSignInClient(call) : inPageSignInClient({ secrets }),
     grants: createGrantsStore(call),
     connectionTests: createConnectionTester(call),
+    services: createAgentServices(call),
+    assistant: createAssistantTransport(call),
   };
 }
