@@ -21,6 +21,23 @@ describe('method catalogue', () => {
     expect(mismatch(AGENT_METHODS.tarnekInstallationIssuer.answer, { emetteur: 'https://id.exemple.invalid' })).toBeNull();
   });
 
+  it.each([
+    ['discoverMailSettings', null, null],
+    ['discoverMailSettings', { source: 'autoconfig' }, '.endpoints'],
+    ['discoverEwsEndpoint', { source: 'autodiscover', ewsUrl: 'https://ex.invalid/EWS/Exchange.asmx', microsoft365: false }, null],
+    ['calendarCalDavSync', { createdLocally: 1, updatedLocally: 0, deletedLocally: 0, pushedToServer: 2, failed: 0, fullListingOnly: true }, null],
+    ['calendarCalDavDiscover', [{ url: 'https://dav.invalid/cal/', displayName: 'Cabinet', color: '#3b6fd6', readOnly: 'non' }], '[0].readOnly'],
+    ['applyServerRules', { ok: false }, '(racine)'],
+    ['oauthProviders', ['google', 3], '[1]'],
+    ['mailboxQuota', { storage: { usedBytes: 10, limitBytes: null } }, null],
+  ] as const)('%s answering %j: mismatch %s', (method, answer, path) => {
+    expect(mismatch(AGENT_METHODS[method].answer as Shape, answer)).toBe(path);
+  });
+
+  it('a stand-in without state answers no hub', () => {
+    expect(sample(AGENT_METHODS.hubDetect.answer)).toEqual({ raison: '' });
+  });
+
   it('types calls from the table', () => {
     expectTypeOf<AgentParams<'moveMessage'>>().toEqualTypeOf<{ accountId: string; messageId: string; destFolder: string }>();
     expectTypeOf<AgentParams<'searchMessages'>>().toEqualTypeOf<{ accountId: string; criteria: unknown; limit?: number }>();

@@ -40,8 +40,10 @@ const calDavCounts = obj({
   deletedLocally: num,
   pushedToServer: num,
   failed: num,
+  fullListingOnly: opt(bool),
 });
 const davCollection = obj({ url: text, displayName: opt(text) });
+const calendarCollection = obj({ url: text, displayName: opt(text), color: opt(nullable(text)), readOnly: opt(bool) });
 const davItem = obj({ calendarUrl: text, calendarId: text, icalendar: text, href: nullable(text), etag: nullable(text), credentialsSecretRef: text });
 const davDelete = obj({ calendarUrl: text, calendarId: text, href: text, credentialsSecretRef: text });
 const davSync = obj({ calendarUrl: text, calendarId: text, credentialsSecretRef: text, fullListingOnly: opt(oneOf(true)) });
@@ -141,7 +143,7 @@ export const AGENT_METHODS = {
   checkMail: method(byAccount, obj({ online: bool })),
   syncOpenedFolder: method(obj({ accountId: text, folder: text }), none),
   setWorkOffline: method(obj({ offline: bool }), none),
-  mailboxQuota: method(byAccount, anyValue),
+  mailboxQuota: method(byAccount, obj({ storage: opt(nullable(obj({ usedBytes: num, limitBytes: nullable(num) }))) })),
   runRulesOnFolder: method(obj({ accountId: text, folder: text }), obj({ rules: num, changed: num })),
   compactFolders: method(byAccount, obj({ purged: num, reclaimedBytes: num, failed: num })),
   smtpSizeLimit: method(byAccount, nullable(num)),
@@ -188,12 +190,15 @@ export const AGENT_METHODS = {
     obj({ imap: testResult, smtp: testResult }),
   ),
   testEwsConnection: method(obj({ ...credentials, ewsUrl: text, ewsSharedMailbox: opt(text) }), testResult),
-  readImapAuthMechanisms: method(obj({ endpoints, tls }), anyValue),
-  discoverMailSettings: method(obj({ email: text }), anyValue),
-  discoverEwsEndpoint: method(obj({ email: text }), anyValue),
+  readImapAuthMechanisms: method(obj({ endpoints, tls }), obj({ ok: bool, mechanisms: opt(list(text)) })),
+  discoverMailSettings: method(
+    obj({ email: text }),
+    nullable(obj({ source: text, endpoints: anyValue, tlsMode: opt(text), provider: opt(nullable(text)), username: opt(nullable(text)) })),
+  ),
+  discoverEwsEndpoint: method(obj({ email: text }), nullable(obj({ source: text, ewsUrl: text, microsoft365: opt(bool) }))),
   getVacationResponder: method(byAccount, vacationAnswer),
   setVacationResponder: method(obj({ accountId: text, responder: anyValue }), vacationAnswer),
-  applyServerRules: method(byAccount, anyValue),
+  applyServerRules: method(byAccount, either(obj({ ok: oneOf(false), reason: text }), obj({ ok: oneOf(true), report: anyValue }))),
   setSecret: method(obj({ value: text }), obj({ ref: text })),
   deleteSecret: method(obj({ ref: text }), none),
   icloudDavCredentials: method(
@@ -204,7 +209,7 @@ export const AGENT_METHODS = {
   clientFailure: method(obj({ total: num, reasons: anyValue }), none),
 
   // Mailbox sign-in with OAuth.
-  oauthProviders: method(empty, anyValue),
+  oauthProviders: method(empty, list(text)),
   oauthSignIn: method(
     obj({
       provider: text,
@@ -311,7 +316,18 @@ export const AGENT_METHODS = {
   addressBookGroupSave: method(obj({ group: anyValue }), none),
   addressBookGroupDelete: method(byId, none),
   addressBookCardDavDiscover: method(davDiscover, list(davCollection)),
-  addressBookCardDavSync: method(obj({ addressBookUrl: text, credentialsSecretRef: text }), anyValue),
+  addressBookCardDavSync: method(
+    obj({ addressBookUrl: text, credentialsSecretRef: text }),
+    obj({
+      createdLocally: num,
+      updatedLocally: num,
+      deletedLocally: num,
+      deletedOnServer: num,
+      pushedToServer: num,
+      failed: num,
+      groups: obj({ createdLocally: num, updatedLocally: num, deletedLocally: num, pushedToServer: num }),
+    }),
+  ),
   directoryLdapSearch: method(
     obj({ directory: anyValue, query: text }),
     obj({ ok: bool, entries: opt(list(obj({ dn: text, displayName: opt(text), emails: opt(list(text)) }))) }),
@@ -326,7 +342,7 @@ export const AGENT_METHODS = {
   calendarRevision: method(empty, anyValue),
   calendarEventSave: method(inCalendar, none),
   calendarEventDelete: method(calendarItem, none),
-  calendarCalDavDiscover: method(davDiscover, list(davCollection)),
+  calendarCalDavDiscover: method(davDiscover, list(calendarCollection)),
   calendarCalDavSync: method(davSync, calDavCounts),
   calendarCalDavPutEvent: method(davItem, none),
   calendarCalDavDeleteEvent: method(davDelete, none),
@@ -334,7 +350,10 @@ export const AGENT_METHODS = {
     obj({ serverUrl: text, credentialsSecretRef: text, organizer: text, attendees: list(text), from: text, to: text }),
     list(obj({ email: text, status: text, busy: list(obj({ start: num, end: num })) })),
   ),
-  calendarIcsRefresh: method(obj({ url: text, calendarId: text }), anyValue),
+  calendarIcsRefresh: method(
+    obj({ url: text, calendarId: text }),
+    obj({ displayName: opt(nullable(text)), color: opt(nullable(text)), created: num, updated: num, deleted: num, unchanged: num }),
+  ),
 
   // Tasks and notes.
   taskListList: method(empty, list(anyValue)),
@@ -401,7 +420,8 @@ export const AGENT_METHODS = {
   fennrickSignIn: method(obj({ endpoint: text, returnPage }), obj({ endpoint: text, configSecretRef: text })),
   assistantHistoryLoad: method(empty, list(obj({ role: text, content: text }))),
   assistantHistorySave: method(obj({ turns: list(obj({ role: text, content: text })) }), none),
-  hubDetect: method(empty, anyValue),
+  // A stand-in answers a reason: no hub unless one is seeded.
+  hubDetect: method(empty, either(obj({ raison: text }), obj({ etat: oneOf('present') }))),
   hubPair: method(obj({ code: text }), hubAnswer),
   hubDeclare: method(
     obj({
