@@ -11,6 +11,7 @@
 // - paneSettingKey / paneSizePatch / startPaneSplitters: resized panes stored in the settings.
 // - betaStatusItem / showBetaStatusItem: the status bar's beta item on the "beta" channel.
 // - startRememberedDisclosure / unfold: `details[data-persist-key]` keep their state across redraws.
+// - startReadingDock / dockAfterAction: the reading dock's side, state and tabs, saved as a preference.
 export * from './layout-store';
 export * from './sidebar';
 export * from './window-ops';
@@ -20,3 +21,4 @@ export * from './appearance';
 export * from './panes';
 export * from './status-items';
 export * from './disclosure';
+export * from './reading-dock';

@@ -1,0 +1,114 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it } from 'vitest';
+import { createSettingsService } from '../settings/service';
+import { dockAfterAction, startReadingDock } from './reading-dock';
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const root = () => document.documentElement;
+let app: HTMLElement;
+let summarised = 0;
+
+function dockHtml(message: string, tabs: string[]): string {
+  return `<section data-layout="dock" data-message-id="${message}">
+    <div data-role="pane-splitter" data-pane="dock"></div>
+    <div data-role="dock-panel">
+      <div data-role="dock-tabs" role="tablist">${tabs.map((t) => `<button type="button" role="tab" data-dock-tab="${t}">${t}</button>`).join('')}</div>
+      <button type="button" data-dock-action="side">côté</button><button type="button" data-dock-action="min">réduire</button><button type="button" data-dock-action="max">agrandir</button>
+      <div data-role="dock-body">${tabs.map((t) => `<div role="tabpanel" data-dock-tab="${t}">${t === 'summary' ? '<p data-role="summary-text"></p><button type="button" data-action="message.summarize">Résumer</button>' : ''}${t === 'category' ? '<details data-role="sender-category-menu"><summary>Catégorie</summary></details>' : ''}</div>`).join('')}</div>
+    </div>
+  </section>`;
+}
+
+const dock = () => app.querySelector<HTMLElement>('[data-layout="dock"]')!;
+const tab = (name: string) => dock().querySelector<HTMLElement>(`[role="tab"][data-dock-tab="${name}"]`)!;
+const selected = () => [...dock().querySelectorAll('[role="tab"]')].filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => t.getAttribute('data-dock-tab'));
+const visiblePanels = () => [...dock().querySelectorAll<HTMLElement>('[role="tabpanel"]')].filter((p) => !p.hidden).map((p) => p.getAttribute('data-dock-tab'));
+const pref = () => [root().getAttribute('data-reading-dock-side'), root().getAttribute('data-reading-dock-state')];
+
+beforeEach(() => {
+  document.body.innerHTML = '<div id="app"></div>';
+  app = document.getElementById('app')!;
+  root().setAttribute('data-reading-dock-side', 'bottom');
+  root().setAttribute('data-reading-dock-state', 'open');
+  summarised = 0;
+  app.addEventListener('click', (e) => {
+    if ((e.target as Element).closest('[data-action="message.summarize"]')) summarised++;
+  });
+});
+
+describe('reading dock', () => {
+  it.each([
+    [{ side: 'bottom', state: 'open' }, 'side', { side: 'right', state: 'open' }],
+    [{ side: 'right', state: 'open' }, 'side', { side: 'bottom', state: 'open' }],
+    [{ side: 'bottom', state: 'open' }, 'min', { side: 'bottom', state: 'min' }],
+    [{ side: 'bottom', state: 'min' }, 'min', { side: 'bottom', state: 'open' }],
+    [{ side: 'bottom', state: 'min' }, 'max', { side: 'bottom', state: 'max' }],
+    [{ side: 'bottom', state: 'max' }, 'max', { side: 'bottom', state: 'open' }],
+  ] as const)('%j then %s gives %j', (from, action, to) => {
+    expect(dockAfterAction(from, action)).toEqual(to);
+  });
+
+  it('mirrors the preference, selects the first tab, and saves each dock action', async () => {
+    const settings = createSettingsService(undefined);
+    app.innerHTML = dockHtml('m1', ['details', 'category']);
+    const stop = startReadingDock(app, { settings });
+    expect([dock().getAttribute('data-dock-side'), dock().getAttribute('data-dock-state')]).toEqual(['bottom', 'open']);
+    expect(dock().querySelector('[data-pane="dock"]')!.getAttribute('aria-orientation')).toBe('horizontal');
+    expect(selected()).toEqual(['details']);
+    expect([tab('details').tabIndex, tab('category').tabIndex]).toEqual([0, -1]);
+    expect(visiblePanels()).toEqual(['details']);
+    expect(dock().querySelector<HTMLDetailsElement>('details[data-role="sender-category-menu"]')!.open).toBe(true);
+    dock().querySelector<HTMLElement>('[data-dock-action="side"]')!.click();
+    dock().querySelector<HTMLElement>('[data-dock-action="max"]')!.click();
+    await settle();
+    expect(pref()).toEqual(['right', 'max']);
+    expect(dock().querySelector('[data-pane="dock"]')!.getAttribute('aria-orientation')).toBe('vertical');
+    expect(['side', 'min', 'max'].map((a) => dock().querySelector(`[data-dock-action="${a}"]`)!.getAttribute('aria-pressed'))).toEqual(['true', 'false', 'true']);
+    expect((await settings.getSettings())['appearance']!['readingDock']).toEqual({ side: 'right', state: 'max' });
+    stop();
+  });
+
+  it('a click on the selected tab of an open dock minimises it; any tab of a minimised dock opens it; the choice survives redraws', async () => {
+    const settings = createSettingsService(undefined);
+    app.innerHTML = dockHtml('m1', ['details', 'category']);
+    const stop = startReadingDock(app, { settings });
+    tab('details').click();
+    expect(pref()).toEqual(['bottom', 'min']);
+    tab('category').click();
+    expect(pref()).toEqual(['bottom', 'open']);
+    expect(selected()).toEqual(['category']);
+    app.innerHTML = dockHtml('m2', ['details', 'category']);
+    await settle();
+    expect(selected()).toEqual(['category']);
+    expect(visiblePanels()).toEqual(['category']);
+    stop();
+  });
+
+  it('the first source tab of a message is selected and opens a minimised dock, once', async () => {
+    root().setAttribute('data-reading-dock-state', 'min');
+    const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+    app.innerHTML = dockHtml('m1', ['details', 'source']);
+    await settle();
+    expect(selected()).toEqual(['source']);
+    expect(pref()).toEqual(['bottom', 'open']);
+    tab('source').click(); // minimises
+    tab('details').click(); // opens on details
+    app.innerHTML = dockHtml('m1', ['details', 'source']);
+    await settle();
+    expect(selected()).toEqual(['details']);
+    stop();
+  });
+
+  it('the summary tab asks for a summary only while none is shown; a keyboard click keeps the focus', async () => {
+    app.innerHTML = dockHtml('m1', ['details', 'summary']);
+    const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+    tab('summary').click();
+    expect(summarised).toBe(1);
+    expect(document.activeElement).toBe(tab('summary'));
+    dock().querySelector('[data-role="summary-text"]')!.textContent = 'Réunion reportée à jeudi.';
+    tab('details').click();
+    tab('summary').click();
+    expect(summarised).toBe(1);
+    stop();
+  });
+});
