@@ -56,6 +56,10 @@ describe('connection tests', () => {
     expect(r.calls).toEqual([['testConnection', { passwordSecretRef: 'ref-1', endpoints: base.endpoints, tls: base.tls }]]);
     expect(await tester.testPop3(request)).toEqual({ ok: true, errorKind: null });
     expect(r.calls[1]![1]['protocol']).toBe('pop3');
+    // Both answers taken: testing again with the same credentials asks the agent again.
+    await tester.testImap({ ...request, endpoints: { ...base.endpoints, imapPort: 143 } });
+    expect(r.calls.length).toBe(3);
+    expect((r.calls[2]![1]['endpoints'] as { imapPort: number }).imapPort).toBe(143);
     for (const [m, p] of r.calls) expect(mismatch(AGENT_METHODS.testConnection.params, p), m).toBeNull();
   });
 

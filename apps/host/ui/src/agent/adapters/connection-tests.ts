@@ -42,20 +42,24 @@ export function createConnectionTester(call: AgentCall | undefined): ConnectionT
     const refuse = () => Promise.reject(new ImapConnectionTesterNotImplementedError());
     return { testImap: refuse, testSmtp: refuse, testPop3: refuse, testEws: refuse, readAuthMechanisms: refuse };
   }
-  const shared = new WeakMap<object, Promise<unknown>>();
-  const both = (r: ConnectionTestRequest) => {
-    let pending = shared.get(r.credentials);
-    if (!pending) {
-      pending = call('testConnection', { ...credentialsByKind(r.credentials), endpoints: r.endpoints, tls: r.tls });
-      shared.set(r.credentials, pending);
+  // One call serves the IMAP and the SMTP test of a credentials object; once both have taken
+  // their answer it is forgotten, so a later test (servers corrected) asks the agent again.
+  const shared = new WeakMap<object, { answer: Promise<unknown>; waiting: Set<'imap' | 'smtp'> }>();
+  const both = (r: ConnectionTestRequest, side: 'imap' | 'smtp') => {
+    let entry = shared.get(r.credentials);
+    if (!entry || !entry.waiting.has(side)) {
+      entry = { answer: call('testConnection', { ...credentialsByKind(r.credentials), endpoints: r.endpoints, tls: r.tls }), waiting: new Set(['imap', 'smtp']) };
+      shared.set(r.credentials, entry);
     }
-    return pending;
+    entry.waiting.delete(side);
+    if (entry.waiting.size === 0) shared.delete(r.credentials);
+    return entry.answer;
   };
   const member = (answer: unknown, name: string) =>
     outcome(typeof answer === 'object' && answer !== null ? (answer as Record<string, unknown>)[name] : undefined);
   return {
-    testImap: async (r) => member(await both(r), 'imap'),
-    testSmtp: async (r) => member(await both(r), 'smtp'),
+    testImap: async (r) => member(await both(r, 'imap'), 'imap'),
+    testSmtp: async (r) => member(await both(r, 'smtp'), 'smtp'),
     testPop3: async (r) =>
       member(await call('testConnection', { ...credentialsByKind(r.credentials), endpoints: r.endpoints, tls: r.tls, protocol: 'pop3' }), 'imap'),
     testEws: async (r) => {
