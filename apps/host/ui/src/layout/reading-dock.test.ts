@@ -112,3 +112,74 @@ describe('reading dock', () => {
     stop();
   });
 });
+
+describe('dock overflow', () => {
+  // A line of `width` px holding 100 px items: enough to tell what wraps, as the web view would.
+  let width = 450;
+  const rowItems = (d: Element) =>
+    [...d.querySelectorAll<HTMLElement>('[role="tab"][data-dock-tab], [data-role="dock-commands"] > button')].filter((el) => !el.hidden && !el.closest('details'));
+  const original = HTMLElement.prototype.getBoundingClientRect;
+  beforeEach(() => {
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      const d = this.closest('[data-layout="dock"]');
+      const i = d ? rowItems(d).indexOf(this) : -1;
+      const line = i < 0 ? 0 : Math.floor(i / Math.floor(width / 100));
+      return { top: line * 30, height: 30, bottom: line * 30 + 30, left: 0, right: 100, width: 100, x: 0, y: line * 30, toJSON: () => ({}) } as DOMRect;
+    };
+    return () => void (HTMLElement.prototype.getBoundingClientRect = original);
+  });
+
+  const overflowDock = (side: string) => `<section data-layout="dock" data-message-id="m1">
+    <div data-role="dock-bar">
+      <div data-role="dock-tabs" role="tablist">${['details', 'category', 'headers', 'summary'].map((t) => `<button type="button" role="tab" data-dock-tab="${t}">${t}</button>`).join('')}</div>
+      <div data-role="dock-commands"><button type="button" data-dock-action="side" aria-label="Côté">⇆</button><button type="button" data-dock-action="min" aria-label="Réduire">_</button><button type="button" data-action="message.print" title="Imprimer">⎙</button></div>
+      <details data-role="dock-overflow" data-side="${side}"><summary>…</summary><div data-role="dock-overflow-list"></div></details>
+    </div>
+    <div data-role="dock-body">${['details', 'category', 'headers', 'summary'].map((t) => `<div role="tabpanel" data-dock-tab="${t}"></div>`).join('')}</div>
+  </section>`;
+  const menuEntries = () => [...dock().querySelectorAll('[data-role="dock-overflow-list"] > button')].map((b) => b.getAttribute('data-dock-pick') ?? `${b.getAttribute('data-action') ?? b.getAttribute('data-dock-action')}:${b.textContent}`);
+  const hiddenItems = () => [...dock().querySelectorAll<HTMLElement>('[data-dock-overflowed]')].map((el) => el.getAttribute('data-dock-tab') ?? el.getAttribute('data-dock-action') ?? el.getAttribute('data-action'));
+
+  it.each([
+    [450, ['category', 'headers', 'summary']],
+    [250, ['category', 'headers', 'summary', 'message.print:Imprimer', 'min:Réduire']],
+    [800, []],
+  ])('a line of %d px keeps the selected tab and moves %j', async (w, moved) => {
+    width = w;
+    app.innerHTML = overflowDock('bottom');
+    const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+    await settle();
+    expect(new Set(menuEntries())).toEqual(new Set(moved));
+    expect(hiddenItems().length).toBe(moved.length);
+    expect(dock().querySelector<HTMLElement>('details[data-role="dock-overflow"]')!.hidden).toBe(moved.length === 0);
+    expect(tab('details').hidden).toBe(false);
+    stop();
+  });
+
+  it('picking a moved tab closes the menu and selects it, which brings it back on the line', async () => {
+    width = 450;
+    app.innerHTML = overflowDock('bottom');
+    const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+    await settle();
+    const menu = dock().querySelector<HTMLDetailsElement>('details[data-role="dock-overflow"]')!;
+    menu.open = true;
+    dock().querySelector<HTMLElement>('[data-dock-pick="headers"]')!.click();
+    await settle();
+    expect(menu.open).toBe(false);
+    expect(selected()).toEqual(['headers']);
+    expect(tab('headers').hidden).toBe(false);
+    expect(menuEntries()).not.toContain('headers');
+    stop();
+  });
+
+  it('on the right side nothing moves', async () => {
+    width = 250;
+    root().setAttribute('data-reading-dock-side', 'right');
+    app.innerHTML = overflowDock('right');
+    const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+    await settle();
+    expect(menuEntries()).toEqual([]);
+    expect(hiddenItems()).toEqual([]);
+    stop();
+  });
+});

@@ -4,7 +4,9 @@
 // and state ("open", "max" or "min") are one preference, carried by the document element as
 // `data-reading-dock-side` / `data-reading-dock-state`, mirrored by each dock and saved as
 // `appearance.readingDock`. A dock names its message in `data-message-id`; its summary panel
-// shows the summary in `[data-role="summary-text"]`. Main thread only.
+// shows the summary in `[data-role="summary-text"]`. At the bottom, tabs and the command buttons
+// (`[data-role="dock-commands"] > button`) that do not fit on one line move into the overflow menu
+// `details[data-role="dock-overflow"]`. Main thread only.
 import { readingDock, type ReadingDock } from '../settings/normalise';
 import type { SettingsService } from '../settings/service';
 
@@ -24,6 +26,65 @@ export function dockAfterAction(dock: ReadingDock, action: string): ReadingDock 
   return dock;
 }
 
+const COMMAND = '[data-role="dock-commands"] > button';
+const MOVED = 'data-dock-overflowed';
+/** Vertical centres further apart than this are on different lines. */
+const LINE_TOLERANCE_PX = 4;
+
+function centre(el: Element): number {
+  const r = el.getBoundingClientRect();
+  return r.top + r.height / 2;
+}
+
+function onOneLine(items: readonly HTMLElement[]): boolean {
+  const centres = items.filter((el) => !el.hidden).map(centre);
+  return centres.length < 2 || Math.max(...centres) - Math.min(...centres) <= LINE_TOLERANCE_PX;
+}
+
+function labelOf(el: Element): string {
+  return (el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent || '').trim();
+}
+
+/**
+ * Moves what does not fit on the bottom dock's line into its overflow menu: unselected tabs from
+ * the last one, then command buttons from the last one. A moved item is hidden where it was; the
+ * menu lists a `data-dock-pick` button per moved tab and a copy of each moved command.
+ */
+export function fitDockOverflow(dock: HTMLElement, side: 'right' | 'bottom'): void {
+  const doc = dock.ownerDocument;
+  const menu = dock.querySelector<HTMLDetailsElement>('details[data-role="dock-overflow"]');
+  const tabs = [...dock.querySelectorAll<HTMLElement>(TAB)].filter((t) => t.closest(DOCK) === dock);
+  const commands = [...dock.querySelectorAll<HTMLElement>(COMMAND)].filter((c) => c.closest(DOCK) === dock && !c.closest('details[data-role="dock-overflow"]'));
+  for (const el of [...tabs, ...commands]) {
+    if (el.hasAttribute(MOVED)) {
+      el.hidden = false;
+      el.removeAttribute(MOVED);
+    }
+  }
+  const entries: HTMLElement[] = [];
+  if (side === 'bottom' && menu) {
+    const row = [...tabs, ...commands];
+    const candidates = [...tabs.filter((t) => t.getAttribute('aria-selected') !== 'true').reverse(), ...[...commands].reverse()];
+    for (const item of candidates) {
+      if (onOneLine(row)) break;
+      item.hidden = true;
+      item.setAttribute(MOVED, '');
+      const entry = doc.createElement('button');
+      entry.type = 'button';
+      if (tabs.includes(item)) entry.setAttribute('data-dock-pick', item.getAttribute('data-dock-tab')!);
+      else for (const a of item.attributes) if (a.name !== 'id' && a.name !== 'hidden' && a.name !== MOVED) entry.setAttribute(a.name, a.value);
+      entry.textContent = labelOf(item);
+      entries.unshift(entry);
+    }
+  }
+  if (!menu) return;
+  const list = menu.querySelector('[data-role="dock-overflow-list"]') ?? menu;
+  for (const old of list.querySelectorAll(':scope > button')) old.remove();
+  list.append(...entries);
+  menu.hidden = entries.length === 0;
+  if (entries.length === 0) menu.open = false;
+}
+
 function setAttr(el: Element, name: string, value: string): void {
   if (el.getAttribute(name) !== value) el.setAttribute(name, value);
 }
@@ -35,6 +96,16 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
   const root = doc.documentElement;
   let chosen: string | null = null;
   const sourceShown = new Set<string>();
+  let queued = false;
+  const schedule = (): void => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      sync();
+    });
+  };
+  const observer = new view.MutationObserver(schedule);
 
   const current = (): ReadingDock =>
     readingDock({ side: root.getAttribute('data-reading-dock-side'), state: root.getAttribute('data-reading-dock-state') });
@@ -84,17 +155,10 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
         const pressed = action === 'side' ? side === 'right' : action === 'min' ? state === 'min' : action === 'max' ? state === 'max' : null;
         if (pressed !== null) setAttr(button, 'aria-pressed', String(pressed));
       }
+      fitDockOverflow(dock, side);
     }
-  };
-
-  let queued = false;
-  const schedule = (): void => {
-    if (queued) return;
-    queued = true;
-    queueMicrotask(() => {
-      queued = false;
-      sync();
-    });
+    // What the fitting itself changed is no reason to fit again.
+    observer.takeRecords();
   };
 
   const summarise = (dock: Element): void => {
@@ -107,6 +171,19 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
     const target = event.target instanceof view.Element ? event.target : null;
     const dock = target?.closest(DOCK);
     if (!target || !dock || !app.contains(dock)) return;
+    const overflow = target.closest<HTMLDetailsElement>('details[data-role="dock-overflow"]');
+    const entry = overflow ? target.closest('button') : null;
+    if (overflow && entry) {
+      overflow.open = false;
+      const pick = entry.getAttribute('data-dock-pick');
+      if (pick === null) {
+        // A copied command: its own action runs elsewhere; the menu only closes.
+        if (!entry.hasAttribute('data-dock-action')) return;
+      } else {
+        tabsOf(dock).find((t) => t.getAttribute('data-dock-tab') === pick)?.click();
+        return;
+      }
+    }
     const action = target.closest('[data-dock-action]')?.getAttribute('data-dock-action');
     if (action) {
       setPreference(dockAfterAction(current(), action));
@@ -126,15 +203,16 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
     if ((event as MouseEvent).detail === 0) tab.focus();
   };
 
-  const observer = new view.MutationObserver(schedule);
-  observer.observe(app, { childList: true, subtree: true });
   const rootObserver = new view.MutationObserver(schedule);
-  rootObserver.observe(root, { attributes: true, attributeFilter: ['data-reading-dock-side', 'data-reading-dock-state'] });
+  rootObserver.observe(root, { attributes: true, attributeFilter: ['data-reading-dock-side', 'data-reading-dock-state', 'data-text-zoom'] });
+  observer.observe(app, { childList: true, subtree: true });
+  view.addEventListener('resize', schedule);
   app.addEventListener('click', onClick);
   sync();
   return () => {
     observer.disconnect();
     rootObserver.disconnect();
+    view.removeEventListener('resize', schedule);
     app.removeEventListener('click', onClick);
   };
 }
