@@ -1,4 +1,6 @@
 // The baseline: the least a WebKitGTK program does to show the same built page from disk.
+// Usage: bench_startup_minimal <page.html> [ready selector]
+#include "probe.hpp"
 #include "report.hpp"
 
 #include <gtk/gtk.h>
@@ -6,11 +8,6 @@
 
 #include <string>
 #include <thread>
-
-extern "C" {
-extern const char bench_first_paint_js[];
-extern const char bench_first_paint_js_end[];
-}
 
 namespace {
 
@@ -29,12 +26,12 @@ void on_paint(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <page.html>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <page.html> [ready selector]\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  const std::string script(bench_first_paint_js, bench_first_paint_js_end);
+  const std::string script = bench_startup::first_paint_script(argc > 2 ? argv[2] : "");
   WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, us);
@@ -42,6 +39,9 @@ int main(int argc, char** argv) {
   g_signal_connect(manager, "script-message-received::paint", G_CALLBACK(on_paint), nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "paint");
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
+  // The page's module scripts load from disk only with this, as they do from the shell's scheme.
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_container_add(GTK_CONTAINER(window), view);

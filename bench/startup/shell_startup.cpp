@@ -1,6 +1,7 @@
 // The shell's start-up path on the framework: the real entry page from the compiled-in asset
 // table, the shell's plug-ins, the application policy; reports its first paint and peak memory.
 #include "assets/table.hpp"
+#include "probe.hpp"
 #include "report.hpp"
 #include "webview/app.hpp"
 #include "webview/plugins.hpp"
@@ -8,11 +9,6 @@
 
 #include <chrono>
 #include <thread>
-
-extern "C" {
-extern const char bench_first_paint_js[];
-extern const char bench_first_paint_js_end[];
-}
 
 int main(int argc, char** argv) {
   webview::AppConfig config;
@@ -27,7 +23,7 @@ int main(int argc, char** argv) {
   webview::add_notification(app);
   webview::add_dialog(app);
   webview::add_frame_guard(app);
-  webview::add_script(app, std::string(bench_first_paint_js, bench_first_paint_js_end), false);
+  webview::add_script(app, bench_startup::first_paint_script(), false);
   app.on_command([](webview::App& a, webview::Invocation inv, webview::Reply reply) {
     if (inv.command != "bench_first_paint") {
       // The entry page's own calls are answered as unavailable: no shell behind this program.
