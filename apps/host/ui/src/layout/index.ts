@@ -11,7 +11,9 @@
 // - paneSettingKey / paneSizePatch / startPaneSplitters: resized panes stored in the settings.
 // - betaStatusItem / showBetaStatusItem: the status bar's beta item on the "beta" channel.
 // - startRememberedDisclosure / unfold: `details[data-persist-key]` keep their state across redraws.
-// - startReadingDock / dockAfterAction: the reading dock's side, state and tabs, saved as a preference.
+// - startReadingDock / dockAfterAction / fitDockOverflow: the reading dock's side, state, tabs and
+//   overflow menu, saved as a preference.
+// - startMessageListConveniences: show-more pressed near the visible area, the back-to-top control.
 export * from './layout-store';
 export * from './sidebar';
 export * from './window-ops';
@@ -22,3 +24,4 @@ export * from './panes';
 export * from './status-items';
 export * from './disclosure';
 export * from './reading-dock';
+export * from './message-list';
