@@ -102,6 +102,8 @@ describe('with the fake agent', () => {
     const script = structuredClone(SEED);
     script.page.callLog = log;
     script.page.pending = { account_cabinet: [{ id: 'p-1', kind: 'send', subject: 'Compte rendu', attempts: 2, lastError: 'RecipientsRefused: x@y.invalid' }] };
+    // Notifications paused for the next 30 minutes.
+    script.page.settings = { notifications: { enabled: true, pausedUntil: new Date(Date.now() + 30 * 60_000).toISOString() } };
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
@@ -152,5 +154,32 @@ describe('with the fake agent', () => {
     await session.waitFor('return document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\') !== null;', 'stopped item');
     const item = await session.execute('return document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\').textContent;');
     assert.match(item, /^Synchronisation de Cabinet du Dr Martin arrêtée depuis \d\d:\d\d \(identifiants refusés\) — cliquer pour reprendre$/);
+  });
+
+  test('a running notification pause shows its banner; "Reprendre maintenant" ends it in the stored settings', async () => {
+    await session.waitFor('return !document.querySelector("[data-role=notifications-paused]").hidden;', 'pause banner');
+    const banner = await session.execute(`
+      const b = document.querySelector('[data-role="notifications-paused"]');
+      return { text: b.querySelector('span').textContent, presets: [...b.querySelectorAll('[data-preset]')].map((x) => x.textContent), resume: b.querySelector('[data-action="notifications-resume"]').textContent };`);
+    assert.match(banner.text, /^Notifications suspendues jusqu'au .+\.$/);
+    assert.deepEqual(banner.presets, ['Suspendre 1 heure', 'Suspendre 2 heures', "Suspendre jusqu'à demain"]);
+    assert.equal(banner.resume, 'Reprendre maintenant');
+    await session.execute('document.querySelector(\'[data-action="notifications-resume"]\').click(); return 1;');
+    await session.waitFor('return document.querySelector("[data-role=notifications-paused]").hidden;', 'pause banner gone');
+    const state = await agentCall(session, 'fakeState', {});
+    assert.equal(state.settings.notifications.pausedUntil, undefined);
+    assert.equal(state.settings.notifications.enabled, true);
+  });
+
+  test('a pairing request is a status item that opens the settings', async () => {
+    await agentCall(session, 'fakeEmit', { event: 'pairing-request', payload: { count: 1 } });
+    const item = '[data-ql-status-item="device-pairing"]';
+    await session.waitFor(`return document.querySelector('${item}') !== null;`, 'pairing item');
+    const text = await session.execute(`return document.querySelector('${item}').textContent;`);
+    assert.equal(text, "Un nouveau QUILLANE demande l'accès à vos boîtes");
+    await session.execute(`document.querySelector('${item}').click(); return 1;`);
+    await session.waitFor('return document.querySelector(".app-panel-empty h1")?.textContent === "Réglages";', 'settings panel');
+    await agentCall(session, 'fakeEmit', { event: 'pairing-request', payload: { count: 0 } });
+    await session.waitFor(`return document.querySelector('${item}') === null;`, 'pairing item gone');
   });
 });

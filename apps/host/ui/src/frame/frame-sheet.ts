@@ -32,5 +32,11 @@ export function frameSheet(): string {
 .app-message[data-unread] .app-message-from::before { content: ""; display: inline-block; inline-size: 0.5rem; block-size: 0.5rem; margin-inline-end: 0.4rem; border-radius: 50%; background: var(--ql-action); }
 .app-message-date { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); white-space: nowrap; }
 .app-inbox-status, .app-panel-empty p { color: var(--ql-text-muted); }
+.app-shell-nav { display: flex; min-height: 0; }
+.app-help { inline-size: 16rem; padding: var(--ql-space-12, 12px); border-inline-start: 1px solid var(--ql-surface-border); background: var(--ql-bg-elevated); overflow: auto; }
+.app-help h2 { margin: 0 0 var(--ql-space-8, 8px); font-size: var(--ql-fs-md); }
+.app-help p { color: var(--ql-text-muted); }
+.app-banner button { margin-inline-start: var(--ql-space-4, 4px); }
+.app-shell-banner .app-banner { margin: var(--ql-space-8, 8px) var(--ql-space-16, 16px) 0; }
 `;
 }

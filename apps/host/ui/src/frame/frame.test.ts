@@ -6,13 +6,13 @@ import { chooseTarget, openMailboxKey, type AccountLike } from './mailbox';
 import { createMailboxController, type MailboxModel } from './mailbox-controller';
 import { badgeText, listedPanels, panelDefinition, UnknownAppPanelError } from './panels';
 import { createShellModel } from './shell-model';
-import { createFrameLocaleStore } from './texts';
+import { createAppLocaleStore } from '../i18n';
 
 const memory = (initial: Record<string, string> = {}) => {
   const data = new Map(Object.entries(initial));
   return { data, getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v) };
 };
-const locale = createFrameLocaleStore();
+const locale = createAppLocaleStore();
 const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
 
 describe('panel registry', () => {

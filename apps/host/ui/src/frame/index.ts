@@ -9,6 +9,11 @@
 // - chooseTarget / openMailboxKey: which mailbox the mail view opens.
 // - createMailboxController: the mail view's controller (no document).
 // - FrameHooks / absentHooks: the hand-offs between areas.
+// - Banners of the frame: createFrameBanners (unsupported version, exit refused, notification pause;
+//   readPause / presetEnd), sessionBannerView; every read that fails shows nothing.
+// - Account health: createAccountHealthStore and its fact functions (plain, never throw).
+// - Background work: startPeriodicWork, coalescedRefresh, routeSyncDomains; failures are swallowed.
+// The frame's texts are in the dictionaries (i18n/parts/*/app.ts), its rules in the generated sheet.
 export * from './panels';
 export * from './shell-model';
 export * from './last-view';
@@ -16,7 +21,15 @@ export * from './mailbox';
 export * from './hooks';
 export * from './mail-view';
 export * from './mailbox-controller';
-export * from './texts';
 export * from './mount';
 export type { Texts } from './texts-type';
 export * from './first-sync';
+export * from './pause';
+export * from './update-banners';
+export * from './account-health';
+export * from './frame-banners';
+export * from './coalesce';
+export * from './periodic';
+export * from './sync-domains';
+export * from './session-banner';
+export * from './published';

@@ -2,7 +2,10 @@
 // shown folder's messages until the mail screens come.
 import { html, joinHtml, type SafeHtml } from '../html';
 import type { MessageSummary } from '../agent/mail-types';
+import type { FrameBannerState } from './frame-banners';
+import { pauseBannerView } from './pause';
 import type { Texts } from './texts-type';
+import { exitRefusedText } from './update-banners';
 
 export type InboxState =
   | { phase: 'waiting' }
@@ -98,12 +101,23 @@ function pendingBanner(texts: Texts, state: BannerState): SafeHtml {
   return html`<p role="status">${texts.t('accounts.pending.title', { count: state.pending.length })}</p><ul>${joinHtml(rows)}</ul>`;
 }
 
+function banner(role: string, ariaRole: string | null, content: SafeHtml | string): SafeHtml {
+  const shown = typeof content === 'string' ? content !== '' : content.html !== '';
+  return html`<div class="app-banner" data-role="${role}"${ariaRole ? html` role="${ariaRole}"` : ''}${shown ? '' : html` hidden`}>${content}</div>`;
+}
+
 /** The banner strip: each banner is present with `hidden` while it has nothing to say. */
-export function bannersView(texts: Texts, state: BannerState): SafeHtml {
+export function bannersView(texts: Texts, state: BannerState, frame: FrameBannerState): SafeHtml {
   const agent = state.localAgentError !== null
     ? html`${texts.t('accounts.localAgent.unavailable')} <span data-role="local-agent-detail">${state.localAgentError}</span>`
     : '';
   const offline = state.offline.length ? texts.t('accounts.offline.notice', { accounts: state.offline.join(', ') }) : '';
-  const pending = pendingBanner(texts, state);
-  return html`<div class="app-banner" data-role="local-agent-unavailable" role="alert"${agent ? '' : html` hidden`}>${agent}</div><div class="app-banner" data-role="account-offline" role="status"${offline ? '' : html` hidden`}>${offline}</div><div class="app-banner" data-role="pending-actions"${pending.html ? '' : html` hidden`}>${pending}</div>`;
+  return joinHtml([
+    banner('local-agent-unavailable', 'alert', agent),
+    banner('unsupported-version', 'status', frame.unsupported ? texts.t('update.unsupported.message') : ''),
+    banner('update-exit-refused', 'status', frame.exitRefused ? exitRefusedText(texts, frame.exitRefused) : ''),
+    banner('account-offline', 'status', offline),
+    banner('notifications-paused', 'status', pauseBannerView(texts, frame.pause)),
+    banner('pending-actions', null, pendingBanner(texts, state)),
+  ]);
 }

@@ -11,6 +11,8 @@ import type { KeyValueStorage } from '../socle/storage';
 import { readLastView, unifiedRole, writeLastView } from './last-view';
 import { awaitingCredentials, chooseTarget, openMailboxKey, shownIds, type AccountLike } from './mailbox';
 import { readFirstSync, type FirstSyncStatus } from './first-sync';
+import { connectionFromFailure, failureKind, type AccountHealthStore } from './account-health';
+import { coalescedRefresh, type After } from './coalesce';
 import type { BannerState, InboxState, PendingAction } from './mail-view';
 
 export interface MailboxModel {
@@ -39,8 +41,29 @@ export interface MailboxDeps {
   storage: KeyValueStorage | null | undefined;
   /** The shell's text when it reported the agent down at boot: shown as the local-agent-unavailable banner. */
   unavailable?: string | null;
-  /** Timer for the debounced re-listing of pending actions. */
-  after?: (ms: number, fn: () => void) => void;
+  /** Timer for the debounced re-listing of pending actions and the pause between list refreshes. */
+  after?: After;
+  /** Where connections and online reports are noted for the account health summary. */
+  health?: AccountHealthStore;
+}
+
+/** The wait for a mailbox opened by address: its first load, or this long. */
+export const OPEN_BY_ADDRESS_WAIT_MS = 15_000;
+
+export interface MailboxController extends Controller<MailboxModel> {
+  selectMailbox(): Promise<void>;
+  /** Settles when every connection started so far has settled (never rejects). */
+  connectionsSettled(): Promise<void>;
+  /** Asks for a refresh of the shown list: one at a time, a pause after each, one more when asked meanwhile. */
+  requestRefresh(): void;
+  /**
+   * Opens the mailbox of the account with this address (case-insensitive) in the inbox role and
+   * waits for its first load or 15 s. Answers false when no account matches or it is already shown.
+   */
+  openMailboxByAddress(address: string): Promise<boolean>;
+  /** The known account ids and their names, in display order (the placeholder left out). */
+  accountLabels(): { id: string; label: string }[];
+  stop(): void;
 }
 
 export const PENDING_DEBOUNCE_MS = 250;
@@ -66,7 +89,7 @@ function byDateDesc(a: MessageSummary, b: MessageSummary): number {
   return (Date.parse(b.date) || 0) - (Date.parse(a.date) || 0);
 }
 
-export function createMailboxController(deps: MailboxDeps): Controller<MailboxModel> & { selectMailbox(): Promise<void>; stop(): void } {
+export function createMailboxController(deps: MailboxDeps): MailboxController {
   const after = deps.after ?? ((ms: number, fn: () => void) => void setTimeout(fn, ms));
   const call = deps.call;
   const connections = call ? new AccountConnections(call) : null;
@@ -85,6 +108,11 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
   const pendingTimers = new Set<string>();
   let openKey: string | null = null;
   const stops: Array<() => void> = [];
+  const started: Promise<unknown>[] = [];
+  const watches = new Map<string, () => void>();
+  // The list shown last, so that a refresh can show it again.
+  let shownList: { transport: MailTransport; ids: string[]; title: string; unified: boolean; key: string } | null = null;
+  let loadWaiters: Array<() => void> = [];
 
   const set = (patch: Partial<MailboxModel>): void => {
     model = { ...model, ...patch };
@@ -132,15 +160,38 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
     refreshBanners();
   };
 
+  const noteOnline = (accountId: string, online: boolean): void => {
+    if (online) offline.delete(accountId);
+    else offline.add(accountId);
+    deps.health?.noteConnection(accountId, online ? 'ok' : 'network-error');
+    if (online) deps.health?.noteSync(accountId);
+  };
+  // Mail changes of a watched inbox refresh the list when that account is shown.
+  const watch = (accountId: string): void => {
+    if (!deps.mail || watches.has(accountId)) return;
+    watches.set(accountId, deps.mail.subscribe(accountId, 'INBOX', () => {
+      if (model.shown.includes(accountId)) requestRefresh();
+    }));
+  };
   const connect = (entry: Entry): Promise<boolean> => {
+    const id = entry.account.id;
     const attempt = connections!.connect(entry.account);
-    return attempt.then((online) => {
-      if (online) offline.delete(entry.account.id);
-      else offline.add(entry.account.id);
-      void listPending(entry.account.id);
-      refreshBanners();
-      return online;
-    });
+    const outcome = attempt.then(
+      (online) => {
+        noteOnline(id, online);
+        void listPending(id);
+        if (connections!.isCurrent(id, attempt)) watch(id);
+        refreshBanners();
+        return online;
+      },
+      (error: unknown) => {
+        deps.health?.noteConnection(id, connectionFromFailure(failureKind(error)));
+        refreshBanners();
+        throw error;
+      },
+    );
+    started.push(outcome.catch(() => undefined));
+    return outcome;
   };
 
   const showMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string | null): Promise<void> => {
@@ -159,8 +210,14 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
       return;
     }
     const messages = ok.flat().sort(byDateDesc);
+    if (key !== null) shownList = { transport, ids, title, unified, key };
     set({ inbox: { phase: 'mail', title, unified, messages }, unread: messages.filter((m) => m.seen !== true).length });
+    for (const waiter of loadWaiters.splice(0)) waiter();
   };
+  const requestRefresh = coalescedRefresh(async () => {
+    const list = shownList;
+    if (list && list.key === openKey) await showMessages(list.transport, list.ids, list.title, list.unified, list.key);
+  }, after);
 
   const selectMailbox = async (): Promise<void> => {
     if (!call || !connections) return;
@@ -171,6 +228,8 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
       known.delete(id);
       offline.delete(id);
       pending.delete(id);
+      watches.get(id)?.();
+      watches.delete(id);
       connections.forget(id);
     }
     for (const e of registered) {
@@ -237,8 +296,7 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
   if (deps.mail) {
     const mail = deps.mail;
     stops.push(mail.onAccountStatus((accountId, online) => {
-      if (online) offline.delete(accountId);
-      else offline.add(accountId);
+      noteOnline(accountId, online);
       refreshBanners();
     }));
     stops.push(mail.onAccountsChanged(() => {
@@ -282,6 +340,24 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
     }),
   };
 
+  const openMailboxByAddress = async (address: string): Promise<boolean> => {
+    const wanted = address.trim().toLowerCase();
+    const entry = wanted ? entries().find((e) => (e.account.email ?? '').toLowerCase() === wanted) : undefined;
+    if (!entry || !call) return false;
+    const id = entry.account.id;
+    if (model.shown.length === 1 && model.shown[0] === id) return false;
+    writeLastView(deps.storage, { accountId: id, unifiedRole: 'inbox' });
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const loaded = new Promise<void>((resolve) => {
+      loadWaiters.push(resolve);
+      timer = setTimeout(resolve, OPEN_BY_ADDRESS_WAIT_MS);
+    });
+    void selectMailbox().catch(() => undefined);
+    await loaded;
+    clearTimeout(timer);
+    return true;
+  };
+
   return {
     getModel: () => model,
     subscribe(listener) {
@@ -291,8 +367,22 @@ export function createMailboxController(deps: MailboxDeps): Controller<MailboxMo
     actions,
     load,
     selectMailbox,
+    connectionsSettled: async () => {
+      // Connections started while waiting are waited for too.
+      let seen = -1;
+      while (seen !== started.length) {
+        seen = started.length;
+        await Promise.all(started.slice());
+      }
+    },
+    requestRefresh,
+    openMailboxByAddress,
+    accountLabels: () => entries().map((e) => ({ id: e.account.id, label: nameOf(e.account.id) })),
     stop() {
       for (const s of stops.splice(0)) s();
+      for (const w of watches.values()) w();
+      watches.clear();
+      loadWaiters = [];
     },
   };
 }

@@ -1,27 +1,40 @@
-// Mounting the frame into #app: the header, the navigation, the mail view with its banners, the
-// other panels' view and the status bar, each drawn from its model once per animation frame.
-// Main thread only.
+// Mounting the frame into #app: the header, the session banner, the navigation, the mail view with
+// its banners, the other panels' view and the status bar, each drawn from its model once per
+// animation frame; the agent's events, the periodic work and the frame hooks. Main thread only.
 import { installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import type { LocaleStore } from '../i18n';
 import { mountHeader, mountStatusBar, startBackgroundColour, startSidebarLayout, type Frameless } from '../layout';
 import type { Platform } from '../socle/platform';
 import type { KeyValueStorage } from '../socle/storage';
-import type { Activity } from '../socle/status-bar';
+import type { Activity, StatusItem } from '../socle/status-bar';
+import type { Pop3RelayStatus } from '../agent/mail-types';
+import { OFFLINE_RETENTION_DAYS, type SettingsRecord } from '../settings/record';
+import { pageBridge } from '../start/bridge';
 import { createViewHost } from '../view';
-import { frameSheet } from './frame-sheet';
+import { createAccountHealthStore, readQuota, type HealthSummary } from './account-health';
+import { createFrameBanners, type FrameBanners } from './frame-banners';
+import { MINUTE_MS, startPeriodicWork } from './periodic';
+import { createPublished, type Published } from './published';
+import { sessionBannerView, type SessionInfo } from './session-banner';
+import { routeSyncDomains } from './sync-domains';
+import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
 import { firstSyncText } from './first-sync';
 import { bannersView, inboxView } from './mail-view';
-import { createMailboxController, type MailboxModel } from './mailbox-controller';
+import { createMailboxController, type MailboxController, type MailboxModel } from './mailbox-controller';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
 
-export interface SessionInfo {
-  label: string;
-  expired: boolean;
-  deconnecter(): Promise<void>;
-}
+export type { SessionInfo } from './session-banner';
+
+/** The frame's periods. */
+export const FRAME_PERIODS = {
+  mailRefreshMs: MINUTE_MS,
+  unsupportedCheckMs: 15 * MINUTE_MS,
+  quotaFirstMs: 45_000,
+  quotaEveryMs: 16 * MINUTE_MS,
+} as const;
 
 export interface FrameDeps {
   client: AgentClient;
@@ -35,14 +48,29 @@ export interface FrameDeps {
   session?: SessionInfo | null;
   /** The shell's text when the agent was reported down at boot (the frame then runs on the demo). */
   agentDown?: string | null;
+  /** The update client's checks; absent, the unsupported-version banner stays hidden. */
+  updates?: UpdateChecks | null;
 }
 
 export interface MountedFrame {
   shell: ShellModel;
   hooks: FrameHooks;
-  mailbox: ReturnType<typeof createMailboxController>;
+  mailbox: MailboxController;
+  banners: FrameBanners;
   /** Settles when the first load of the mail view has ended (never rejects). */
   loaded: Promise<void>;
+  /** The account health summary, for the contextual help and the settings screens. */
+  health: Published<HealthSummary>;
+  /** The POP3 relay status of each account, for the settings screens. */
+  pop3Relay: Published<Readonly<Record<string, Pop3RelayStatus>>>;
+  /** The session summary the boot handed over, or null without an identity configuration. */
+  session: SessionInfo | null;
+  /** The settings section last asked for, while the settings screens are not there to show it. */
+  settingsSection(): string | null;
+  /** Settles once the offline cache clean-up of this mount has run or been skipped (never rejects). */
+  cleaned: Promise<void>;
+  /** Stops the periodic work, timers and listeners (for tests; the page never unmounts). */
+  stop(): void;
 }
 
 function element<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, classes: string): HTMLElementTagNameMap[K] {
@@ -51,13 +79,13 @@ function element<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, c
   return el;
 }
 
-function installSheet(doc: Document): void {
-  if (doc.head.querySelector('style[data-ql-frame]')) return;
-  const style = doc.createElement('style');
-  style.setAttribute('data-ql-frame', '');
-  style.textContent = frameSheet();
-  doc.head.appendChild(style);
+/** The retention setting as read: one of the allowed day counts, anything else 0. */
+export function offlineRetentionDays(settings: SettingsRecord): number {
+  const value = settings['storage']?.['offlineRetentionDays'];
+  return (OFFLINE_RETENTION_DAYS as readonly unknown[]).includes(value) ? (value as number) : 0;
 }
+
+const FIRST_SYNC_ITEM = 'first-sync:';
 
 function activities(texts: Texts, model: MailboxModel): Activity[] {
   const pending = model.banners.pending.map((p): Activity => ({ label: p.subject || p.kind, state: p.attempts > 0 ? 'failed' : 'running', detail: p.accountName }));
@@ -68,7 +96,6 @@ function activities(texts: Texts, model: MailboxModel): Activity[] {
 export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const doc = app.ownerDocument;
   const { client, locale } = deps;
-  installSheet(doc);
   app.replaceChildren();
   app.setAttribute('data-layout', 'rail');
 
@@ -94,19 +121,38 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   startBackgroundColour(doc, deps.scope);
 
   const shell = createShellModel();
+  const call = client.agent();
+  const view = doc.defaultView;
+  const healthStore = createAccountHealthStore();
   const mailbox = createMailboxController({
-    call: client.agent(),
+    call,
     inMemory: client.inMemory,
     mail: client.mail,
     accounts: client.settings,
     storage: deps.storage,
     unavailable: deps.agentDown ?? null,
+    health: healthStore,
   });
+  const bridge = pageBridge(deps.scope);
+  const banners = createFrameBanners({
+    updates: deps.updates ?? null,
+    invoke: bridge ? (command) => bridge.invoke(command) : undefined,
+    writeSettings: (patch) => client.settings.updateSettings(patch),
+  });
+  const session = deps.session ?? null;
+  let sessionDismissed = false;
+  let settingsSection: string | null = null;
+  let pairingCount = 0;
+
+  const health = createPublished<HealthSummary>(healthStore.summary([], view?.navigator.onLine !== false));
+  const publishHealth = (): void => health.set(healthStore.summary(mailbox.accountLabels(), view?.navigator.onLine !== false));
+  const pop3Relay = createPublished<Readonly<Record<string, Pop3RelayStatus>>>({});
 
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);
   const inboxHost = createViewHost(inboxBox);
+  const sessionHost = createViewHost(sessionBanner);
 
   const drawShell = (): void => {
     navHost.scheduleRender(() => navHost.render(shell.renderNav(texts())));
@@ -116,10 +162,24 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     otherView.hidden = mail;
     if (!mail) otherHost.scheduleRender(() => otherHost.render(shell.renderPanel(texts(), state.active)));
   };
+  const drawSession = (): void => {
+    const markup = sessionBannerView(texts(), session, sessionDismissed);
+    sessionBanner.hidden = markup.html === '';
+    sessionHost.scheduleRender(() => sessionHost.render(markup));
+  };
+  const drawBanners = (): void => {
+    bannerHost.scheduleRender(() => bannerHost.render(bannersView(texts(), mailbox.getModel().banners, banners.getModel())));
+  };
+  const setItem = (id: string, item: StatusItem | null): void => statusBar.setItem(id, item);
+  const drawPairing = (): void => {
+    setItem('device-pairing', pairingCount > 0
+      ? { side: 'left', text: t('app.devicePairing.pending'), tone: 'warning', action: 'app.devicePairing.open', title: t('app.devicePairing.open') }
+      : null);
+  };
   let shownSyncItems = new Set<string>();
   const drawMail = (): void => {
     const model = mailbox.getModel();
-    bannerHost.scheduleRender(() => bannerHost.render(bannersView(texts(), model.banners)));
+    drawBanners();
     inboxHost.scheduleRender(() => inboxHost.render(inboxView(texts(), model.inbox)));
     inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
     statusBar.setActivities(activities(texts(), model));
@@ -127,21 +187,32 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     const items = new Set<string>();
     for (const f of model.firstSync) {
       if (f.status.state !== 'retrying' && f.status.state !== 'stopped') continue;
-      const id = `first-sync:${f.accountId}`;
+      const id = `${FIRST_SYNC_ITEM}${f.accountId}`;
       items.add(id);
-      statusBar.setItem(id, { side: 'left', text: firstSyncText(texts(), f.name, f.status), tone: f.status.state === 'retrying' ? 'warning' : 'error', title: t('app.firstSync.resume') });
+      setItem(id, { side: 'left', text: firstSyncText(texts(), f.name, f.status), tone: f.status.state === 'retrying' ? 'warning' : 'error', action: 'app.firstSync.resume', title: t('app.firstSync.resume') });
     }
-    for (const id of shownSyncItems) if (!items.has(id)) statusBar.setItem(id, null);
+    for (const id of shownSyncItems) if (!items.has(id)) setItem(id, null);
     shownSyncItems = items;
     shell.setMailUnread(model.unread);
+    publishHealth();
   };
   shell.subscribe(drawShell);
   mailbox.subscribe(drawMail);
+  banners.subscribe(drawBanners);
   locale.subscribe(() => {
     drawShell();
     drawMail();
+    drawSession();
+    drawPairing();
   });
 
+  const openSettingsSection = (section: string): void => {
+    settingsSection = section;
+    shell.setActivePanel('settings');
+  };
+  const signOut = async (): Promise<void> => {
+    if (session) await session.deconnecter();
+  };
   installActionTable(app, {
     'app.panel': (el) => {
       const id = el.getAttribute('data-panel') ?? '';
@@ -151,21 +222,106 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
     'app.layout.toggleSidebar': () => sidebar.toggle(),
     'app.help.toggle': () => shell.toggleHelp(),
+    'app.settings.open': (el) => openSettingsSection(el.getAttribute('data-section') ?? ''),
+    'app.devicePairing.open': () => openSettingsSection('brelloc'),
+    'app.firstSync.resume': async (el) => {
+      const item = el.getAttribute('data-ql-status-item') ?? '';
+      if (call && item.startsWith(FIRST_SYNC_ITEM)) await call('firstSyncResume', { accountId: item.slice(FIRST_SYNC_ITEM.length) });
+    },
+    'session.reconnect': async () => {
+      openSettingsSection('brelloc');
+      await signOut();
+    },
+    'session.dismiss': () => {
+      sessionDismissed = true;
+      drawSession();
+    },
   });
-  installActionTable(mailView, mailbox.actions);
+  installActionTable(mailView, { ...mailbox.actions, ...banners.actions });
+  installActionTable(otherView, { 'settings.brelloc.signOut': signOut });
+
+  // The settings the frame keeps a copy of: the validation panel's rule and the notification pause.
+  const applySettings = (settings: SettingsRecord): void => {
+    const crValidation = settings['health']?.['crValidation'] === true;
+    shell.setRules({ crValidation });
+    banners.setNotifications(settings['notifications']);
+  };
+  const reloadSettings = (): Promise<void> => client.settings.getSettings().then(applySettings, () => undefined);
+  const stops: Array<() => void> = [client.settings.subscribe(applySettings)];
+
+  const mail = client.mail;
+  if (mail) {
+    stops.push(mail.onAccountsChanged(() => void reloadSettings()));
+    stops.push(mail.onSyncDomainsChanged((domains) => routeSyncDomains(domains, { settings: reloadSettings })));
+    stops.push(mail.onPairingRequest((count) => {
+      pairingCount = count;
+      drawPairing();
+    }));
+    stops.push(mail.onPop3Relay((accountId, status) => pop3Relay.set({ ...pop3Relay.get(), [accountId]: status })));
+  }
+  const onOnline = (): void => publishHealth();
+  view?.addEventListener('online', onOnline);
+  view?.addEventListener('offline', onOnline);
+  stops.push(() => {
+    view?.removeEventListener('online', onOnline);
+    view?.removeEventListener('offline', onOnline);
+  });
 
   drawShell();
   drawMail();
+  drawSession();
   // The accounts are read first, then the settings once.
   const loaded = mailbox.load().catch(() => undefined);
-  void client.settings.getSettings().then(
-    (settings) => {
-      const health = (settings as Record<string, unknown>)['health'];
-      const crValidation = typeof health === 'object' && health !== null && (health as Record<string, unknown>)['crValidation'] === true;
-      shell.setRules({ crValidation });
-    },
-    () => undefined,
-  );
+  void reloadSettings();
+  void banners.load();
+  if (mail) {
+    void mail.pop3RelayStatuses().then((all) => pop3Relay.set({ ...all, ...pop3Relay.get() }), () => undefined);
+  }
 
-  return { shell, hooks: { ...absentHooks(), openSettingsSection: () => shell.setActivePanel('settings') }, mailbox, loaded };
+  const readQuotas = async (): Promise<void> => {
+    if (!mail) return;
+    await Promise.all(mailbox.accountLabels().map(async ({ id }) => {
+      try {
+        healthStore.noteQuota(id, readQuota(await mail.mailboxQuota(id)));
+      } catch {
+        healthStore.noteQuota(id, null);
+      }
+    }));
+    publishHealth();
+  };
+  stops.push(banners.stop, mailbox.stop, startPeriodicWork([
+    { name: 'mail-refresh', firstMs: FRAME_PERIODS.mailRefreshMs, everyMs: FRAME_PERIODS.mailRefreshMs, run: () => mailbox.requestRefresh() },
+    { name: 'unsupported-version', firstMs: FRAME_PERIODS.unsupportedCheckMs, everyMs: FRAME_PERIODS.unsupportedCheckMs, run: () => banners.checkUnsupported() },
+    { name: 'quotas', firstMs: FRAME_PERIODS.quotaFirstMs, everyMs: FRAME_PERIODS.quotaEveryMs, run: readQuotas },
+  ]));
+
+  // Offline cache clean-up, once per mount, after every connection has settled.
+  const cleaned = (async (): Promise<void> => {
+    if (!call) return;
+    await loaded;
+    await mailbox.connectionsSettled();
+    const keepDays = offlineRetentionDays(await client.settings.getSettings());
+    if (keepDays !== 0) await call('cleanOfflineCache', { keepDays });
+  })().catch(() => undefined);
+
+  const hooks: FrameHooks = {
+    ...absentHooks(),
+    openSettingsSection,
+    openMailboxByAddress: (address) => mailbox.openMailboxByAddress(address),
+  };
+  return {
+    shell,
+    hooks,
+    mailbox,
+    banners,
+    loaded,
+    health,
+    pop3Relay,
+    session,
+    settingsSection: () => settingsSection,
+    cleaned,
+    stop() {
+      for (const s of stops.splice(0)) s();
+    },
+  };
 }

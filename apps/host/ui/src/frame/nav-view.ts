@@ -37,7 +37,15 @@ function navButton(texts: Texts, panel: PanelDefinition, model: NavModel): SafeH
 export function navView(texts: Texts, model: NavModel): SafeHtml {
   const buttons = joinHtml(model.panels.map((p) => navButton(texts, p, model)));
   const help = texts.t('help.toggle.label');
-  return html`<nav data-component="app-nav" aria-label="${texts.t('app.nav.label')}">${buttons}<button type="button" class="app-nav-item" data-action="app.help.toggle" aria-label="${help}" data-tooltip="${help}" aria-pressed="${String(model.helpOpen)}">${HELP_ICON}</button></nav>`;
+  const rail = html`<nav data-component="app-nav" aria-label="${texts.t('app.nav.label')}">${buttons}<button type="button" class="app-nav-item" data-action="app.help.toggle" aria-label="${help}" data-tooltip="${help}" aria-pressed="${String(model.helpOpen)}">${HELP_ICON}</button></nav>`;
+  const active = model.panels.find((p) => p.id === model.active);
+  return model.helpOpen && active ? html`${rail}${helpRegionView(texts, active)}` : rail;
+}
+
+/** The contextual help of the active panel, beside the rail while help is open; its answers come with the assistant. */
+export function helpRegionView(texts: Texts, panel: PanelDefinition): SafeHtml {
+  const title = texts.t(panel.titleKey);
+  return html`<aside class="app-help" data-role="contextual-help" data-panel="${panel.id}" aria-label="${texts.t('help.region.label', { panel: title })}"><h2>${texts.t('help.region.label', { panel: title })}</h2><p>${texts.t('help.region.empty')}</p></aside>`;
 }
 
 /** The other panels' view while their area is not part of this version: a clear empty state. */

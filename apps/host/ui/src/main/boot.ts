@@ -7,8 +7,8 @@ import { createAgentClient, type AgentClient } from '../agent/client';
 import { createInMemoryMail } from '../agent/demo-seed';
 import { createSettingsService } from '../settings/service';
 import { startInlineStyleApplier } from '../behaviours';
-import { createFrameLocaleStore, mountFrame, type MountedFrame, type SessionInfo } from '../frame';
-import type { LocaleStore } from '../i18n';
+import { mountFrame, type MountedFrame, type SessionInfo } from '../frame';
+import { createAppLocaleStore, type LocaleStore } from '../i18n';
 import { mountGateTitlebar, startFrameless, type Frameless } from '../layout';
 import { createHealthConfirmation, followGate, mountAuthScreen, prepareSignIn, signInOptionsForPage, type SignInSetup } from '../signin';
 import { markPlatform } from '../socle/platform';
@@ -52,7 +52,7 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
   const app = doc.getElementById('app');
   if (!app) return null;
   const shellClient = createAgentClient(w);
-  const locale = createFrameLocaleStore();
+  const locale = createAppLocaleStore();
   // The shell may report the agent down (not started, stopped, unwritable): then the page runs as
   // without an agent, on the demonstration mailbox, and says why.
   let agentDown: string | null = null;
