@@ -293,6 +293,16 @@ export async function startDesktop() {
   };
 }
 
+// Starts `binary` in `desktop` with an agent that cannot start, and waits for the page to show the
+// demonstration inbox (four messages) it then runs on.
+export async function startWithoutAgent(desktop, binary) {
+  const session = await desktop.session(binary, {
+    env: { QUILLANE_AGENT_ENTRY: join(desktop.home, 'no-such-agent.mjs'), QUILLANE_NODE_BIN: process.execPath },
+  });
+  await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 4;', 'demo inbox');
+  return session;
+}
+
 export function writeFile(path, data) {
   writeFileSync(path, data);
   return path;

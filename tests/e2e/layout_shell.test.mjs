@@ -2,9 +2,8 @@
 // width and the style sheet a real root font size: narrow mode, the sidebar toggle by keyboard,
 // the floating sidebar closed by Escape, and the text zoom narrowing a wide window.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithoutAgent } from './harness.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 
@@ -42,10 +41,7 @@ describe('window layout', () => {
 
   before(async () => {
     desktop = await startDesktop();
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: join(desktop.home, 'no-such-agent.mjs'), QUILLANE_NODE_BIN: process.execPath },
-    });
-    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 4;', 'demo inbox');
+    session = await startWithoutAgent(desktop, BINARY);
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
