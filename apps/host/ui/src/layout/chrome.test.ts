@@ -63,6 +63,8 @@ describe('pane sizes', () => {
     ['dock', { 'data-reading-dock-side': 'bottom' }, 'readingDockHeight'],
     ['list', { 'data-reading-pane': 'bottom' }, 'messageListHeight'],
     ['list', { 'data-reading-pane': 'right' }, 'messageListWidth'],
+    ['side-left', {}, null],
+    ['group-2', {}, null],
   ])('%s with %j is stored as %s', (pane, attributes, key) => {
     for (const [k, v] of Object.entries(attributes)) root().setAttribute(k, v);
     expect(paneSettingKey(pane, root())).toBe(key);
@@ -98,6 +100,10 @@ describe('pane sizes', () => {
     await settle();
     const sizes = (await settings.getSettings())['appearance']!['paneSizes'];
     expect(sizes).toEqual({ folders: 420, messageListWidth: 240 });
+    // A double click puts a pane back to its default.
+    folders!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    await settle();
+    expect((await settings.getSettings())['appearance']!['paneSizes']).toEqual({ messageListWidth: 240 });
     expect(toggled).toBe(0);
     stop();
   });

@@ -4,14 +4,16 @@
 import { paneSize, paneSizes, type PaneName } from '../settings/normalise';
 import type { SettingsPatch, SettingsRecord } from '../settings/record';
 import type { SettingsService } from '../settings/service';
-import { startSplitters } from '../socle/splitters';
+import { startSplitters, type SplitterOptions } from '../socle/splitters';
 
 /**
  * The stored size a splitter's pane maps to: "folders" the folder column; "dock" the reading
  * dock's width on the right side, else its height; any list pane the message list's height when
- * the reading pane sits below, else its width.
+ * the reading pane sits below, else its width. Side panels and editor groups keep their sizes
+ * elsewhere: null.
  */
-export function paneSettingKey(pane: string, root: Element): PaneName {
+export function paneSettingKey(pane: string, root: Element): PaneName | null {
+  if (pane === 'side-left' || pane === 'side-right' || pane.startsWith('group-')) return null;
   if (pane === 'folders') return 'folders';
   if (pane === 'dock') return root.getAttribute('data-reading-dock-side') === 'right' ? 'readingDockWidth' : 'readingDockHeight';
   return root.getAttribute('data-reading-pane') === 'bottom' ? 'messageListHeight' : 'messageListWidth';
@@ -29,6 +31,10 @@ export function paneSizePatch(stored: SettingsRecord, key: PaneName, size: numbe
 export interface PaneSplitterDeps {
   settings: Pick<SettingsService, 'updateSettings'>;
   toggleSidebar: () => void;
+  /** Finds the panes the base kit does not know (the side panels). */
+  resolve?: SplitterOptions['resolve'];
+  /** Told the sizes of the panes not stored here (side panels, editor groups). */
+  onOtherSize?: (pane: string, size: number | null) => void;
 }
 
 /** Starts the splitters under `app`. A failed save is ignored (the pane keeps its size for now). */
@@ -36,8 +42,10 @@ export function startPaneSplitters(app: HTMLElement, deps: PaneSplitterDeps): ()
   const root = app.ownerDocument.documentElement;
   return startSplitters({
     root: app,
+    ...(deps.resolve ? { resolve: deps.resolve } : {}),
     onSize: (pane, size) => {
       const key = paneSettingKey(pane, root);
+      if (key === null) return deps.onOtherSize?.(pane, size);
       void deps.settings.updateSettings((stored) => paneSizePatch(stored, key, size)).catch(() => undefined);
     },
     onCollapse: (pane) => {
