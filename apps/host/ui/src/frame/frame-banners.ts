@@ -1,6 +1,7 @@
 // The frame's own banners beside the mailbox's: unsupported version, update refused at exit and
 // notifications paused. A controller without document; failures of its reads show nothing.
 import type { ActionTable, Controller } from '../core/contract';
+import { createModelStore } from '../core/store';
 import type { SettingsRecord } from '../settings/record';
 import { pauseRedrawDelay, presetEnd, readPause, type PauseState } from './pause';
 import { readExitRefusals, type ExitRefusal, type UpdateChecks } from './update-banners';
@@ -41,20 +42,10 @@ const defaultAfter = (ms: number, fn: () => void): (() => void) => {
 export function createFrameBanners(deps: FrameBannerDeps): FrameBanners {
   const now = deps.now ?? (() => new Date());
   const after = deps.after ?? defaultAfter;
-  let model: FrameBannerState = { unsupported: false, exitRefused: null, pause: null };
+  const store = createModelStore<FrameBannerState>({ unsupported: false, exitRefused: null, pause: null });
+  const set = (patch: Partial<FrameBannerState>): void => store.set({ ...store.get(), ...patch });
   let notifications: unknown = null;
   let cancelRedraw: () => void = () => undefined;
-  const listeners = new Set<(m: FrameBannerState) => void>();
-  const set = (patch: Partial<FrameBannerState>): void => {
-    model = { ...model, ...patch };
-    for (const l of [...listeners]) {
-      try {
-        l(model);
-      } catch {
-        // A failing listener does not stop the others.
-      }
-    }
-  };
   // The pause is read again 500 ms after it ends, so the banner leaves on its own.
   const drawPause = (): void => {
     cancelRedraw();
@@ -82,7 +73,7 @@ export function createFrameBanners(deps: FrameBannerDeps): FrameBanners {
     if (!deps.updates) return;
     try {
       const below = (await deps.updates.isBelowMinimumSupported()) === true;
-      if (below !== model.unsupported) set({ unsupported: below });
+      if (below !== store.get().unsupported) set({ unsupported: below });
     } catch {
       // A background check: the banner keeps what it showed.
     }
@@ -96,11 +87,8 @@ export function createFrameBanners(deps: FrameBannerDeps): FrameBanners {
     }
   };
   return {
-    getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    getModel: store.get,
+    subscribe: store.subscribe,
     actions,
     // At mount: both update banners once (the version check comes back every 15 min).
     load: async () => {
@@ -111,7 +99,6 @@ export function createFrameBanners(deps: FrameBannerDeps): FrameBanners {
     setNotifications,
     stop() {
       cancelRedraw();
-      listeners.clear();
     },
   };
 }

@@ -197,7 +197,8 @@ describe('banners', () => {
 
   test('update banners: below the minimum, refused at exit; both follow the language', async () => {
     installBridge(base, { update_exit_refusals: { consecutive: 3, version: '0.2.0', cause: 'refused', at: 1, alert: true } });
-    const frame = mount({ updates: { isBelowMinimumSupported: async () => true } });
+    const locale = createAppLocaleStore();
+    const frame = mount({ locale, updates: { isBelowMinimumSupported: async () => true } });
     await frame.loaded;
     await settle();
     expect(q('[data-role="unsupported-version"]')!.textContent).toMatch(/^Cette version de QUILLANE ne reçoit plus de correctifs/);
@@ -207,6 +208,11 @@ describe('banners', () => {
     const app = document.getElementById('app')!;
     expect(app.querySelectorAll('.app-shell-banners > [data-role]:not([hidden])')).toHaveLength(2);
     expect(q('[data-role="notifications-paused"]')!.hidden).toBe(true);
+    await locale.setLocale('en');
+    await settle();
+    expect(q('[data-role="update-exit-refused"]')!.textContent).toBe(
+      'QUILLANE was closed 3 times in a row without installing update 0.2.0. The details are in Settings › Updates.',
+    );
   });
 
   test('an expired session shows in the session banner until hidden; reconnecting signs out', async () => {
@@ -283,6 +289,21 @@ describe('hooks and background work', () => {
     await vi.advanceTimersByTimeAsync(16 * 60_000);
     expect(page.methods().filter((m) => m === 'mailboxQuota')).toHaveLength(2);
     expect(frame.health.get().accounts[0]!.quota.code).toBe('quota.unknown');
+  });
+
+  test('the browser going offline publishes a degraded health summary, and online a sound one again', async () => {
+    installBridge(base);
+    const frame = mount();
+    await frame.loaded;
+    const seen: unknown[] = [];
+    frame.health.subscribe((h) => seen.push([h.degraded, h.degradedReason]));
+    let online = false;
+    Object.defineProperty(window.navigator, 'onLine', { configurable: true, get: () => online });
+    window.dispatchEvent(new Event('offline'));
+    online = true;
+    window.dispatchEvent(new Event('online'));
+    expect(seen).toEqual([[true, 'offline'], [false, null]]);
+    delete (window.navigator as unknown as Record<string, unknown>)['onLine'];
   });
 
   test('the help toggle opens an empty help region of the active panel after the rail', async () => {

@@ -15,7 +15,8 @@ import { createViewHost } from '../view';
 import { createAccountHealthStore, readQuota, type HealthSummary } from './account-health';
 import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
-import { createPublished, type Published } from './published';
+import { createModelStore } from '../core/store';
+import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { routeSyncDomains } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
@@ -144,9 +145,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   let settingsSection: string | null = null;
   let pairingCount = 0;
 
-  const health = createPublished<HealthSummary>(healthStore.summary([], view?.navigator.onLine !== false));
+  const health = createModelStore<HealthSummary>(healthStore.summary([], view?.navigator.onLine !== false));
   const publishHealth = (): void => health.set(healthStore.summary(mailbox.accountLabels(), view?.navigator.onLine !== false));
-  const pop3Relay = createPublished<Readonly<Record<string, Pop3RelayStatus>>>({});
+  const pop3Relay = createModelStore<Readonly<Record<string, Pop3RelayStatus>>>({});
 
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
