@@ -4,7 +4,7 @@ import { createSettingsService } from '../settings/service';
 import { createStatusBar } from '../socle/status-bar';
 import { socleTranslate } from '../socle/texts';
 import { applyAppearance, startAppearance } from './appearance';
-import { mountHeader, type Frameless } from './chrome';
+import { mountHeader, startSidebarLayout, type Frameless } from './chrome';
 import { startRememberedDisclosure, unfold } from './disclosure';
 import { paneSettingKey, paneSizePatch, startPaneSplitters } from './panes';
 import { betaStatusItem, showBetaStatusItem } from './status-items';
@@ -192,5 +192,24 @@ describe('remembered disclosure', () => {
     await settle();
     expect(app.querySelector<HTMLDetailsElement>('[data-persist-key="filtres"]')!.open).toBe(true);
     stop();
+  });
+});
+
+describe('floating sidebar', () => {
+  it.each([
+    ['the folder pane', '[data-role="inbox-screen-folders"] button', true],
+    ["a split panel's sidebar", '[data-role="panel-sidebar"]', true],
+    ['the toggle', '[data-action="app.layout.toggleSidebar"]', true],
+    ['the message list', '[data-role="messages"]', false],
+  ])('a press on %s keeps it open: %s', (_name, selector, kept) => {
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 800 });
+    app.innerHTML = '<button data-action="app.layout.toggleSidebar"></button><section data-role="inbox-screen-folders"><button>INBOX</button></section><aside data-role="panel-sidebar"></aside><div data-role="messages"></div>';
+    const layout = startSidebarLayout(document, app, null, 'linux', () => false, () => undefined);
+    expect(root().hasAttribute('data-ql-narrow')).toBe(true);
+    layout.toggle();
+    expect(root().hasAttribute('data-ql-sidebar-overlay')).toBe(true);
+    app.querySelector(selector)!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    expect(root().hasAttribute('data-ql-sidebar-overlay')).toBe(kept);
+    layout.stop();
   });
 });

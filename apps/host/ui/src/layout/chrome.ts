@@ -171,7 +171,8 @@ export function startSidebarLayout(
   };
   const onPress = (event: Event): void => {
     if (!root.hasAttribute('data-ql-sidebar-overlay') || !(event.target instanceof Element)) return;
-    if (event.target.closest('[data-role="folder-pane"], [data-role="split-sidebar"], [data-action="app.layout.toggleSidebar"]')) return;
+    // The mail screen's folder pane, a split panel's sidebar and the toggle itself keep it open.
+    if (event.target.closest('[data-role="inbox-screen-folders"], [data-role="panel-sidebar"], [data-action="app.layout.toggleSidebar"]')) return;
     toggle();
   };
   const zoom = new view.MutationObserver(reevaluate);
