@@ -154,6 +154,11 @@ describe('with the fake agent', () => {
     await session.waitFor('return document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\') !== null;', 'stopped item');
     const item = await session.execute('return document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\').textContent;');
     assert.match(item, /^Synchronisation de Cabinet du Dr Martin arrêtée depuis \d\d:\d\d \(identifiants refusés\) — cliquer pour reprendre$/);
+    // Clicking the item asks the agent to resume that account's synchronisation.
+    await session.execute('document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\').click(); return 1;');
+    const resumed = async () => readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).filter((c) => c.method === 'firstSyncResume');
+    for (let i = 0; i < 50 && (await resumed()).length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual((await resumed()).map((c) => c.params), [{ accountId: 'account_cabinet' }]);
   });
 
   test('a running notification pause shows its banner; "Reprendre maintenant" ends it in the stored settings', async () => {

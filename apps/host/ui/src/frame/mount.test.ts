@@ -291,6 +291,17 @@ describe('hooks and background work', () => {
     expect(frame.health.get().accounts[0]!.quota.code).toBe('quota.unknown');
   });
 
+  test('the version check runs at mount and then every 15 minutes', async () => {
+    vi.useFakeTimers();
+    installBridge(base);
+    let checks = 0;
+    const frame = mount({ updates: { isBelowMinimumSupported: async () => (checks += 1) > 1 } });
+    await vi.advanceTimersByTimeAsync(15 * 60_000 - 1);
+    expect([checks, frame.banners.getModel().unsupported]).toEqual([1, false]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([checks, frame.banners.getModel().unsupported]).toEqual([2, true]);
+  });
+
   test('the browser going offline publishes a degraded health summary, and online a sound one again', async () => {
     installBridge(base);
     const frame = mount();
