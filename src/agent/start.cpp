@@ -16,6 +16,7 @@
 #include "agent/agent.hpp"
 #include "diagnostic_log/diagnostic_log.hpp"
 #include "reader.hpp"
+#include "support/pipe.hpp"
 
 extern char** environ;
 
@@ -62,25 +63,6 @@ std::vector<std::string> agent_environment(const std::filesystem::path& data_dir
   return out;
 }
 
-// A close-on-exec pipe whose two ends are above the standard descriptors, so that the child's
-// dup2 onto 0, 1 and 2 always makes a fresh, inheritable copy.
-bool cloexec_pipe(int fds[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    if (fds[i] <= 2) {
-      const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
-      ::close(fds[i]);
-      fds[i] = moved;
-    }
-  }
-  if (fds[0] < 0 || fds[1] < 0) {
-    if (fds[0] >= 0) ::close(fds[0]);
-    if (fds[1] >= 0) ::close(fds[1]);
-    return false;
-  }
-  return true;
-}
-
 void close_all(std::initializer_list<int> fds) {
   for (int fd : fds) {
     if (fd >= 0) ::close(fd);
@@ -98,13 +80,13 @@ struct Spawned {
 int spawn_agent(const std::string& program, const std::string& entry, const std::vector<std::string>& envs,
                 Spawned& out) {
   int in[2], so[2], se[2];
-  if (!cloexec_pipe(in)) return errno;
-  if (!cloexec_pipe(so)) {
+  if (!support::cloexec_pipe(in)) return errno;
+  if (!support::cloexec_pipe(so)) {
     const int e = errno;
     close_all({in[0], in[1]});
     return e;
   }
-  if (!cloexec_pipe(se)) {
+  if (!support::cloexec_pipe(se)) {
     const int e = errno;
     close_all({in[0], in[1], so[0], so[1]});
     return e;
@@ -202,8 +184,7 @@ std::shared_ptr<AgentState> start(StartOptions options) {
   // The reader is never joined; without it the bridge cannot work, so a failure ends the process.
   try {
     std::thread(detail::read_agent_output, child.out, state->pending, state->running, state->completions,
-                std::move(options.on_event),
-                options.log_path)
+                state->reader, std::move(options.on_event), options.log_path)
         .detach();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "[coque] lecture de l'agent local impossible à lancer : %s\n", e.what());

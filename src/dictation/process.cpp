@@ -1,5 +1,7 @@
 #include "process.hpp"
 
+#include "support/pipe.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,8 +18,9 @@ std::optional<Spawned> spawn(const std::filesystem::path& program, const std::ve
                              bool pipe_input) {
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
-  if (pipe_input && pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
-  if (pipe2(out, O_CLOEXEC) != 0) {
+  // Above the standard descriptors, so that a shell started with them closed keeps both streams.
+  if (pipe_input && !support::cloexec_pipe(in)) return std::nullopt;
+  if (!support::cloexec_pipe(out)) {
     if (pipe_input) {
       close(in[0]);
       close(in[1]);

@@ -16,7 +16,8 @@ struct Spawned {
 };
 
 // Starts `program` with `args`; standard error goes to the null device, standard input is a pipe
-// when `pipe_input` (else the null device), standard output is a pipe. Our ends are close-on-exec.
+// when `pipe_input` (else the null device), standard output is a pipe. Our ends are close-on-exec
+// and never on descriptors 0 to 2.
 std::optional<Spawned> spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
                              bool pipe_input);
 

@@ -1,7 +1,9 @@
 // Live dictation against the real test engine (models made at build time), with a PulseAudio
 // server of its own where a microphone is needed, and a stubborn engine script for the reaper.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -173,6 +175,42 @@ TEST_F(DictationTest, RestartStopsTheOldEngineAndTheReaperKillsIt) {
   EXPECT_EQ(count("{\"etat\":\"fin\"}"), 2);
   EXPECT_EQ(count("{\"apres\":1}"), 0);  // relaying ends at the first line that is not UTF-8
   EXPECT_EQ(lines.size(), 6u);
+}
+
+// A shell started with its standard input and output closed: the engine still gets both streams,
+// and none of the shell's pipe ends takes descriptor 0 or 1. Run in a child process, which reports
+// what it saw on a pipe of its own.
+TEST_F(DictationTest, PipesStayOffClosedStandardDescriptors) {
+  use_stubborn_engine();
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    ::close(0);
+    ::close(1);
+    std::string out;
+    const auto closed = [] { return ::fcntl(0, F_GETFD) < 0 && ::fcntl(1, F_GETFD) < 0; };
+    out += dictation::dictation_start(app_, state_, "court").ok() ? "lancé\n" : "refusé\n";
+    out += closed() ? "libres\n" : "pris\n";
+    dictation::stop(state_);
+    for (const auto& line : page_.wait_ends(1)) out += line + "\n";
+    // The readiness run pipes only the engine's output; the engine itself looks at our 0 and 1.
+    const auto run = dictation::run_to_end(
+        "/bin/sh", {"-c", "if [ -e /proc/$PPID/fd/0 ] || [ -e /proc/$PPID/fd/1 ]; then echo pris; else echo libres; fi"});
+    out += run ? run->output : "pas lancé\n";
+    (void)!::write(report[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(got, "lancé\nlibres\n{\"etat\":\"ecoute\"}\n{\"vu\":\"stop\"}\n{\"etat\":\"fin\"}\nlibres\n");
 }
 
 TEST(DictationText, Utf8AndTrimming) {
