@@ -18,9 +18,15 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 // Completes the calls answered in one read: taken out of the table under one hold of its lock,
 // then completed outside it, so that callers filing new calls are not held up meanwhile. A call
-// taken out can no longer be completed by anyone else.
-void deliver(PendingCalls& pending, std::vector<Reply>& replies) {
+// taken out can no longer be completed by anyone else. Once the gate is closed the replies are
+// dropped and their calls left as they are.
+void deliver(ReaderGate& gate, PendingCalls& pending, std::vector<Reply>& replies) {
   if (replies.empty()) return;
+  std::lock_guard held(gate.m);
+  if (!gate.open) {
+    replies.clear();
+    return;
+  }
   std::vector<std::pair<std::shared_ptr<Call>, Reply*>> answered;
   answered.reserve(replies.size());
   {
@@ -37,8 +43,10 @@ void deliver(PendingCalls& pending, std::vector<Reply>& replies) {
   replies.clear();
 }
 
-void relay(const EventSink& on_event, const nlohmann::json& line) {
+void relay(ReaderGate& gate, const EventSink& on_event, const nlohmann::json& line) {
   if (!on_event) return;
+  std::lock_guard held(gate.m);
+  if (!gate.open) return;
   try {
     on_event(texte::kEvenement, line);
   } catch (...) {
@@ -47,14 +55,14 @@ void relay(const EventSink& on_event, const nlohmann::json& line) {
 }
 
 // False when the line ends the reading (it is not UTF-8 text).
-bool handle_line(std::string_view line, std::vector<Reply>& replies, const EventSink& on_event) {
+bool handle_line(std::string_view line, std::vector<Reply>& replies, ReaderGate& gate, const EventSink& on_event) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!diagnostic_log::valid_utf8(line)) return false;
   AgentLine decoded = decode_line(line);
   if (auto* reply = std::get_if<Reply>(&decoded)) {
     replies.push_back(std::move(*reply));
   } else if (auto* event = std::get_if<Event>(&decoded)) {
-    relay(on_event, event->line);
+    relay(gate, on_event, event->line);
   }
   return true;
 }
@@ -76,21 +84,25 @@ struct Elsewhere {
   std::size_t parsing = 0;
 };
 
+// The run time is reached only while the gate is open; after that the line is dropped.
 void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_ptr<PendingCalls>& pending,
-                     const std::shared_ptr<const EventSink>& on_event, const std::shared_ptr<Elsewhere>& elsewhere) {
+                     const std::shared_ptr<ReaderGate>& gate, const std::shared_ptr<const EventSink>& on_event,
+                     const std::shared_ptr<Elsewhere>& elsewhere) {
+  std::lock_guard held(gate->m);
+  if (!gate->open) return;
   {
     std::lock_guard lock(elsewhere->m);
     ++elsewhere->parsing;
   }
-  rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, on_event, elsewhere] {
+  rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, gate, on_event, elsewhere] {
     AgentLine decoded = decode_line(*text);
     text->clear();
     if (auto* reply = std::get_if<Reply>(&decoded)) {
       std::vector<Reply> one;
       one.push_back(std::move(*reply));
-      deliver(*pending, one);
+      deliver(*gate, *pending, one);
     } else if (auto* event = std::get_if<Event>(&decoded)) {
-      relay(*on_event, event->line);
+      relay(*gate, *on_event, event->line);
     }
     std::lock_guard lock(elsewhere->m);
     if (--elsewhere->parsing == 0) elsewhere->cv.notify_all();
@@ -100,8 +112,8 @@ void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_p
 }  // namespace
 
 void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::shared_ptr<std::atomic<bool>> running,
-                       std::shared_ptr<Completions> completions, EventSink sink,
-                       std::optional<std::filesystem::path> log_path) {
+                       std::shared_ptr<Completions> completions, std::shared_ptr<ReaderGate> gate,
+                       EventSink sink, std::optional<std::filesystem::path> log_path) {
   const auto on_event = std::make_shared<const EventSink>(std::move(sink));
   const auto elsewhere = std::make_shared<Elsewhere>();
   // Lines are taken straight from each read; only a line cut by the end of a read is copied, and
@@ -117,7 +129,7 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
     } while (n < 0 && errno == EINTR);
     if (n == 0 && !partial.empty()) {
       // The last line of the output, without its line feed.
-      (void)handle_line(partial, replies, *on_event);
+      (void)handle_line(partial, replies, *gate, *on_event);
     }
     if (n <= 0) break;
     const std::string_view data(chunk.data(), static_cast<std::size_t>(n));
@@ -131,16 +143,16 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
       const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
       bool ok;
       if (partial.empty()) {
-        ok = handle_line(data.substr(pos, nl - pos), replies, *on_event);
+        ok = handle_line(data.substr(pos, nl - pos), replies, *gate, *on_event);
       } else {
         partial.append(data.substr(pos, nl - pos));
         runtime::Runtime* rt = completions->rt.load(std::memory_order_relaxed);
         if (rt && partial.size() >= kParseElsewhere && looks_like_reply(partial)) {
           if (partial.back() == '\r') partial.pop_back();
           ok = diagnostic_log::valid_utf8(partial);
-          if (ok) parse_elsewhere(*rt, std::move(partial), pending, on_event, elsewhere);
+          if (ok) parse_elsewhere(*rt, std::move(partial), pending, gate, on_event, elsewhere);
         } else {
-          ok = handle_line(partial, replies, *on_event);
+          ok = handle_line(partial, replies, *gate, *on_event);
         }
         partial = std::string();
       }
@@ -150,9 +162,9 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
         break;
       }
     }
-    deliver(*pending, replies);
+    deliver(*gate, *pending, replies);
   }
-  deliver(*pending, replies);
+  deliver(*gate, *pending, replies);
   ::close(fd);
   running->store(false);
   {
@@ -168,9 +180,20 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
   }
   diagnostic_log::append(log_path, "[coque] l'agent local s'est arrêté (flux de réponses fermé) — " +
                                        std::to_string(waiting) + " appel(s) en attente échouent");
-  std::lock_guard lock(pending->m);
-  for (auto& [id, call] : pending->slots) call->fulfil(support::fail(texte::kArrete));
-  pending->slots.clear();
+  std::lock_guard held(gate->m);
+  if (gate->open) {
+    std::lock_guard lock(pending->m);
+    for (auto& [id, call] : pending->slots) call->fulfil(support::fail(texte::kArrete));
+    pending->slots.clear();
+  }
+  gate->ended = true;
+  gate->cv.notify_all();
+}
+
+void close_reader_gate(ReaderGate& gate, std::chrono::steady_clock::duration grace) {
+  std::unique_lock lock(gate.m);
+  gate.cv.wait_for(lock, grace, [&] { return gate.ended; });
+  gate.open = false;
 }
 
 }  // namespace agent::detail

@@ -10,6 +10,7 @@
 
 #include "agent/agent.hpp"
 #include "input.hpp"
+#include "reader.hpp"
 
 extern char** environ;
 
@@ -36,15 +37,8 @@ void kill_group(pid_t pgid) {
   if (::posix_spawn(&killer, "/bin/kill", nullptr, nullptr, argv, environ) == 0) wait_blocking(killer);
 }
 
-}  // namespace
-
-void stop(AgentState* state) {
-  if (!state) return;
-  detail::close_input(*state);
-  std::lock_guard lock(state->child_m);
-  const pid_t pid = state->child;
-  if (pid == 0) return;
-  state->child = 0;
+// The agent is gone (reaped) once this returns.
+void end_child(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + 2s;
   for (;;) {
     if (std::chrono::steady_clock::now() >= deadline) break;
@@ -55,6 +49,23 @@ void stop(AgentState* state) {
   kill_group(pid);
   ::kill(pid, SIGKILL);
   wait_blocking(pid);
+}
+
+}  // namespace
+
+void stop(AgentState* state) {
+  if (!state) return;
+  detail::close_input(*state);
+  {
+    std::lock_guard lock(state->child_m);
+    const pid_t pid = state->child;
+    if (pid == 0) return;
+    state->child = 0;
+    end_child(pid);
+  }
+  // With the agent gone its output ends at once, unless something it left behind holds it open.
+  // The shell's exit follows this stop: from here on the reader must not reach the shell.
+  detail::close_reader_gate(*state->reader, 1s);
 }
 
 }  // namespace agent

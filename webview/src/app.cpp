@@ -146,8 +146,12 @@ void App::Impl::finish_exit() {
   if (loop) g_main_loop_quit(loop);
 }
 
-void App::post_to_main(std::function<void()> fn) {
-  post_main([alive = impl_->alive, fn = std::move(fn)] {
+void App::post_to_main(std::function<void()> fn) { link().post_to_main(std::move(fn)); }
+
+AppLink App::link() const { return AppLink(impl_->alive, impl_.get()); }
+
+void AppLink::post_to_main(std::function<void()> fn) const {
+  post_main([alive = alive_, fn = std::move(fn)] {
     if (*alive) fn();
   });
 }
@@ -162,13 +166,15 @@ void App::restart() {
   post_to_main([this] { impl_->request_exit(0, false, true); });
 }
 
-void App::emit(const std::string& event, const nlohmann::json& payload) {
+void App::emit(const std::string& event, const nlohmann::json& payload) { link().emit(event, payload); }
+
+void AppLink::emit(const std::string& event, const nlohmann::json& payload) const {
   // Data reaches the page as one JSON literal handed to a fixed function, never as script text.
   std::string script = "window.__QUILLANE_IPC__ && window.__QUILLANE_IPC__.dispatch(" +
                        js_literal(nlohmann::json{{"event", event}, {"payload", payload}}) + ")";
-  post_to_main([this, script = std::move(script)] {
-    if (impl_->view == nullptr) return;
-    webkit_web_view_evaluate_javascript(impl_->view, script.data(), static_cast<gssize>(script.size()),
+  post_to_main([impl = impl_, script = std::move(script)] {
+    if (impl->view == nullptr) return;
+    webkit_web_view_evaluate_javascript(impl->view, script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   });
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -198,6 +199,47 @@ TEST_F(FakeAgent, StopKillsTheWholeGroupOfAnAgentThatIgnoresEof) {
   // The calls still waiting fail when the reader sees the output end.
   (void)wait(waiting);
   wait_stopped();
+}
+
+TEST_F(FakeAgent, StopReturnsOnceTheWaitingCallsHaveFailed) {
+  start({{"methods", {{"x", {{"silent", true}}}}}});
+  auto waiting = begin("x");
+  agent::stop(state_.get());
+  // The reader saw the end of the output before the stop returned: the shell may go away now.
+  EXPECT_FALSE(state_->running->load());
+  const auto lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[coque] l'agent local s'est arrêté (flux de réponses fermé) — 1 appel(s) en attente échouent"),
+            lines.end());
+  const auto r = wait(waiting);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "agent local arrêté");
+}
+
+TEST_F(FakeAgent, WhatTheAgentLeftBehindWritesAfterStopReachesNobody) {
+  // The agent ends on the end of its input, but a process it started keeps its output open and
+  // writes an event and the answer to call 1 once the test opens the gate, then ends.
+  const auto script = root_ / "agent.sh";
+  const auto gate = root_ / "agent.sh.gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  std::ofstream(script) << "( read go < \"$0.gate\"; echo '{\"event\":\"tard\",\"payload\":1}';"
+                           " echo '{\"id\":1,\"result\":\"tard\"}' ) &\n"
+                           "read line\n"
+                           "read rest\n";
+  ::setenv("QUILLANE_NODE_BIN", "/bin/sh", 1);
+  ::setenv("QUILLANE_AGENT_ENTRY", script.c_str(), 1);
+  state_ = agent::start(options());
+  ASSERT_EQ(state_->start_error, "");
+  auto waiting = begin("x");
+  agent::stop(state_.get());
+  std::ofstream(gate) << "go\n";
+  wait_stopped();
+  const auto lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[coque] l'agent local s'est arrêté (flux de réponses fermé) — 1 appel(s) en attente échouent"),
+            lines.end());
+  EXPECT_TRUE(events_.snapshot().empty()) << "an event relayed after the stop";
+  EXPECT_FALSE(waiting->filled()) << "a call completed after the stop";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ class AppHost final : public Host {
  public:
   explicit AppHost(webview::App& app) : app_(app) {}
   void emit(const std::string& event, const nlohmann::json& payload) override { app_.emit(event, payload); }
+  Emit emitter() override {
+    return [link = app_.link()](const std::string& event, const nlohmann::json& payload) { link.emit(event, payload); };
+  }
   void focus_window() override {
     app_.window_show();
     app_.window_unminimize();

@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
       if (auto dir = a.data_dir()) options.data_dir = *dir;
       options.log_path = diagnostic_log::log_path(a.log_dir());
       options.app_version = a.config().version;
-      options.on_event = [&a](const std::string& event, const nlohmann::json& payload) { a.emit(event, payload); };
+      // The reader is not joined: it reaches the App only through a link that outlives it.
+      options.on_event = [link = a.link()](const std::string& event, const nlohmann::json& payload) {
+        link.emit(event, payload);
+      };
       shell->state.agent = agent::start(std::move(options));
       return {};
     });
@@ -108,8 +111,10 @@ int main(int argc, char** argv) {
       auto log_path = diagnostic_log::log_path(a.log_dir());
       activity::keep_page_timers_running(log_path);  // one web-view window
       // The page's memory and visibility cannot be measured here: the hook answers unknown.
-      memory_probe::spawn(log_path, [&a](memory_probe::Reply reply) {
-        a.post_to_main([reply = std::move(reply)] { reply(std::nullopt); });
+      // The probe thread is never joined: it asks through a link, which drops the request once
+      // the App is gone, and the line then reads "?" after the probe's 10 s wait.
+      memory_probe::spawn(log_path, [link = a.link()](memory_probe::Reply reply) {
+        link.post_to_main([reply = std::move(reply)] { reply(std::nullopt); });
       });
       shell::commands::hooks::register_dictation(*shell);
       shell::commands::hooks::run_startup_health_check(*shell);

@@ -13,18 +13,17 @@ dictation::App dictation_app(Shell& shell) {
   app.resolve_resource = [&shell](const std::string& relative) -> std::optional<std::filesystem::path> {
     return shell.host.resource_dir() / relative;
   };
-  app.emit = [&shell](const std::string& event, const nlohmann::json& payload) {
-    shell.host.emit(event, payload);
-  };
+  // A dictation's reader may outlive the shell at exit: it gets an emit that holds no reference.
+  app.emit = shell.host.emitter();
   return app;
 }
 
-void dictation_available(Shell& shell, const Request&, Reply reply) {
+void dictation_available(Shell& shell, Request&, Reply reply) {
   dictation::dictation_available(dictation_app(shell), shell.runtime,
                                  [reply = std::move(reply)](nlohmann::json v) { reply(std::move(v)); });
 }
 
-void dictation_start(Shell& shell, const Request& req, Reply reply) {
+void dictation_start(Shell& shell, Request& req, Reply reply) {
   auto language = args::string(req, "language");
   if (!language) return reply(support::fail(language.take_error()));
   if (!shell.state.dictation) return reply(support::fail("indisponible"));
@@ -33,17 +32,17 @@ void dictation_start(Shell& shell, const Request& req, Reply reply) {
   reply(nlohmann::json(nullptr));
 }
 
-void dictation_stop(Shell& shell, const Request&, Reply reply) {
+void dictation_stop(Shell& shell, Request&, Reply reply) {
   if (shell.state.dictation) dictation::stop(*shell.state.dictation);
   reply(nlohmann::json(nullptr));
 }
 
-void dictation_models_missing(Shell& shell, const Request&, Reply reply) {
+void dictation_models_missing(Shell& shell, Request&, Reply reply) {
   dictation_models::dictation_models_missing(dictation_app(shell), shell.runtime,
                                              [reply = std::move(reply)](nlohmann::json v) { reply(std::move(v)); });
 }
 
-void dictation_install_models(Shell& shell, const Request&, Reply reply) {
+void dictation_install_models(Shell& shell, Request&, Reply reply) {
   dictation_models::dictation_install_models(dictation_app(shell), shell.runtime,
                                              [reply = std::move(reply)](support::Status done) {
                                                if (!done) return reply(support::fail(done.take_error()));

@@ -16,6 +16,10 @@ struct RecordingHost final : shell::Host {
     std::lock_guard lock(m);
     events.emplace_back(event, payload);
   }
+  // The tests' threads end before the host does.
+  shell::Emit emitter() override {
+    return [this](const std::string& event, const nlohmann::json& payload) { emit(event, payload); };
+  }
   void focus_window() override {
     std::lock_guard lock(m);
     ++focus_requests;

@@ -23,6 +23,7 @@
 namespace webview {
 
 class App;
+class AppLink;
 
 // One call of the page's `invoke`.
 struct Invocation {
@@ -100,6 +101,8 @@ class App {
   void emit(const std::string& event, const nlohmann::json& payload);
   // Runs `fn` on the main thread (later, even when called from it). Any thread.
   void post_to_main(std::function<void()> fn);
+  // The same two for threads that may outlive the App. Any thread.
+  AppLink link() const;
   bool on_main_thread() const;
 
   // Ask the loop to end: an exit request, then exit, then run() returns `code`. Any thread.
@@ -139,6 +142,21 @@ class App {
 
  private:
   std::unique_ptr<Impl> impl_;
+};
+
+// `emit` and `post_to_main` of an App, for threads that the App does not wait for (a child
+// process's reader, the memory probe): a link stays safe to use after the App is destroyed, and
+// what is sent through it from then on is dropped. Copyable; any thread.
+class AppLink {
+ public:
+  void emit(const std::string& event, const nlohmann::json& payload) const;
+  void post_to_main(std::function<void()> fn) const;
+
+ private:
+  friend class App;
+  AppLink(std::shared_ptr<bool> alive, App::Impl* impl) : alive_(std::move(alive)), impl_(impl) {}
+  std::shared_ptr<bool> alive_;  // read on the main thread only, like the App's own work
+  App::Impl* impl_;              // reached only while `alive_` holds
 };
 
 }  // namespace webview

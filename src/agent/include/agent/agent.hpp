@@ -67,6 +67,18 @@ struct Completions {
 
 struct WriteTicket;  // a request line waiting to be written (private)
 
+// What the reader reaches beyond its own state: the event sink, the calls' completions and with
+// them the run time. It does so only while the gate is open. `stop` gives the reader a moment to
+// see the end of the output and fail the waiting calls, then closes the gate: a reader that goes on
+// (a process the agent left behind still holds its output) drops what it reads from then on, so it
+// cannot reach the application or the run time after the shell has destroyed them.
+struct ReaderGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = true;
+  bool ended = false;  // the reader has handled the end of the output
+};
+
 // Managed state, one per process, built by `start`. Use it only through the functions below; the
 // fields are public so that the record stays plain.
 struct AgentState {
@@ -86,6 +98,7 @@ struct AgentState {
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PendingCalls> pending = std::make_shared<PendingCalls>();
   std::shared_ptr<Completions> completions = std::make_shared<Completions>();
+  std::shared_ptr<ReaderGate> reader = std::make_shared<ReaderGate>();
   std::atomic<std::uint64_t> next_id{1};
 };
 
@@ -111,7 +124,10 @@ std::shared_ptr<AgentState> start(StartOptions options);
 
 // Main thread, at exit: closes the agent's input, waits up to 2 s (polling every 50 ms) for it to
 // exit, else kills its whole process group with /bin/kill and then the child itself, and reaps it.
-// Does nothing for a null state, after a failed start or a second time. Blocks up to about 2 s.
+// Then waits up to 1 s more for the reader to see the end of the output (the waiting calls have
+// then been failed and the log line written) and closes the reader's gate: nothing the reader
+// reads afterwards reaches the event sink or a call. Does nothing for a null state, after a failed
+// start or a second time. Blocks up to about 3 s.
 void stop(AgentState* state);
 
 struct CallOptions {

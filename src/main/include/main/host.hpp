@@ -4,16 +4,22 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace shell {
+
+using Emit = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
 class Host {
  public:
   virtual ~Host() = default;
   // Sends an event to every web view. Any thread; a failure is dropped.
   virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+  // The same send for threads that the shell does not wait for at exit (a dictation's reader): it
+  // does not refer to this Host, and what it sends once the application is gone is dropped.
+  virtual Emit emitter() = 0;
   // Shows, unminimises and focuses the main window. Any thread; failures ignored.
   virtual void focus_window() = 0;
   // Ends the event loop and starts the program again after the exit handling. Main thread.
