@@ -4,10 +4,17 @@
 
 #include <runtime/runtime.hpp>
 
+#include <string.h>
+
 #include <memory>
 #include <utility>
 
 namespace cps {
+
+void wipe(std::string& text) {
+  explicit_bzero(text.data(), text.size());
+  text.clear();
+}
 
 const std::string& module_path() {
   static const std::string path = QUILLANE_CPS_MODULE;

@@ -1,6 +1,8 @@
 #pragma once
 // A PIN in memory: copied out of the caller's string, which is overwritten at once, and wiped
 // again when released.
+#include <cps/cps.hpp>
+
 #include <string.h>
 
 #include <string>
@@ -10,10 +12,7 @@ namespace cps {
 
 class SecretText {
  public:
-  explicit SecretText(std::string& source) : bytes_(source.begin(), source.end()) {
-    explicit_bzero(source.data(), source.size());
-    source.clear();
-  }
+  explicit SecretText(std::string& source) : bytes_(source.begin(), source.end()) { wipe(source); }
   ~SecretText() { explicit_bzero(bytes_.data(), bytes_.size()); }
   SecretText(const SecretText&) = delete;
   SecretText& operator=(const SecretText&) = delete;

@@ -77,14 +77,33 @@ support::Result<nlohmann::json> array(const Request& req, std::string_view key) 
   return v;
 }
 
+namespace {
+
+// A string value, or null when the key is missing or null.
+support::Result<const nlohmann::json*> optional_text(const Request& req, std::string_view key) {
+  auto found = lookup(req, key);
+  if (!found) return found;
+  const nlohmann::json* v = *found;
+  if (v == nullptr || v->is_null()) return static_cast<const nlohmann::json*>(nullptr);
+  if (!v->is_string()) return support::fail(invalid(req.command, key, type_message("string", *v)));
+  return v;
+}
+
+}  // namespace
+
 support::Result<std::optional<std::string>> optional_string(const Request& req,
                                                             std::string_view key) {
-  auto found = lookup(req, key);
+  auto found = optional_text(req, key);
   if (!found) return support::fail(found.take_error());
-  const nlohmann::json* v = *found;
-  if (v == nullptr || v->is_null()) return std::optional<std::string>{};
-  if (!v->is_string()) return support::fail(invalid(req.command, key, type_message("string", *v)));
-  return std::optional<std::string>{v->get<std::string>()};
+  if (*found == nullptr) return std::optional<std::string>{};
+  return std::optional<std::string>{(*found)->get<std::string>()};
+}
+
+support::Result<std::string*> optional_string_in_place(Request& req, std::string_view key) {
+  auto found = optional_text(req, key);
+  if (!found) return support::fail(found.take_error());
+  if (*found == nullptr) return static_cast<std::string*>(nullptr);
+  return &req.args.find(key)->get_ref<std::string&>();
 }
 
 }  // namespace shell::args

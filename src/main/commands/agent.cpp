@@ -6,7 +6,7 @@
 namespace shell::commands {
 namespace {
 
-void agent_call(Shell& shell, const Request& req, Reply reply) {
+void agent_call(Shell& shell, Request& req, Reply reply) {
   auto method = args::string(req, "method");
   if (!method) return reply(support::fail(method.take_error()));
   auto params = args::value(req, "params");

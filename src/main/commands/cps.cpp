@@ -6,10 +6,17 @@
 namespace shell::commands {
 namespace {
 
-void cps_read_card(Shell& shell, const Request& req, Reply reply) {
-  auto pin = args::optional_string(req, "pin");
-  if (!pin) return reply(support::fail(pin.take_error()));
-  cps::cps_read_card(shell.runtime, std::move(*pin),
+void cps_read_card(Shell& shell, Request& req, Reply reply) {
+  auto in_args = args::optional_string_in_place(req, "pin");
+  if (!in_args) return reply(support::fail(in_args.take_error()));
+  // The request would keep the PIN until the task ends and be freed unwiped: its copy is wiped
+  // here, and the reading wipes the one it is handed as soon as it has taken it.
+  std::optional<std::string> pin;
+  if (std::string* text = *in_args) {
+    pin.emplace(text->begin(), text->end());
+    cps::wipe(*text);
+  }
+  cps::cps_read_card(shell.runtime, std::move(pin),
                      [reply = std::move(reply)](support::Result<nlohmann::ordered_json> card) {
                        if (!card) return reply(support::fail(card.take_error()));
                        reply(nlohmann::json::parse(card->dump()));

@@ -10,14 +10,14 @@ namespace {
 
 constexpr std::string_view kWhat = "intégration au bureau";
 
-void is_default_mail_app(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void make_default_mail_app(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void is_default_mail_app(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void make_default_mail_app(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
 
-void take_pending_mailto(Shell& shell, const Request&, Reply reply) {
+void take_pending_mailto(Shell& shell, Request&, Reply reply) {
   reply(nlohmann::json(shell::take_pending_mailto(*shell.state.pending_mailto)));
 }
 
-void set_app_menu(Shell&, const Request& req, Reply reply) {
+void set_app_menu(Shell&, Request& req, Reply reply) {
   auto value = args::value(req, "sections");
   if (!value) return reply(support::fail(value.take_error()));
   auto sections = menu::read_sections(*value);
@@ -27,10 +27,10 @@ void set_app_menu(Shell&, const Request& req, Reply reply) {
 
 // Until the desktop's colours are read, none is known: null is this command's answer for colours
 // that cannot be read, and the page then keeps its own.
-void fonds_couleurs(Shell&, const Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
-void accent_couleur(Shell&, const Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
+void fonds_couleurs(Shell&, Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
+void accent_couleur(Shell&, Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
 
-void save_file_as(Shell&, const Request& req, Reply reply) {
+void save_file_as(Shell&, Request& req, Reply reply) {
   if (!req.body) return reply(support::fail("contenu attendu en octets bruts"));
   unavailable(reply, "enregistrement de fichier");
 }

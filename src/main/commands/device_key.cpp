@@ -13,17 +13,17 @@ device_key::DataDir data_dir(Shell& shell) {
   };
 }
 
-void device_key_public(Shell& shell, const Request&, Reply reply) {
+void device_key_public(Shell& shell, Request&, Reply reply) {
   reply(device_key::device_key_public(data_dir(shell)));
 }
 
-void device_open(Shell& shell, const Request& req, Reply reply) {
+void device_open(Shell& shell, Request& req, Reply reply) {
   auto sealed = args::string(req, "sealedB64");
   if (!sealed) return reply(support::fail(sealed.take_error()));
   reply(device_key::device_open(data_dir(shell), *sealed));
 }
 
-void device_seal(Shell&, const Request& req, Reply reply) {
+void device_seal(Shell&, Request& req, Reply reply) {
   auto key = args::string(req, "envelopeKeyB64");
   if (!key) return reply(support::fail(key.take_error()));
   auto recipient = args::string(req, "recipientPublicKeyB64");
@@ -31,7 +31,7 @@ void device_seal(Shell&, const Request& req, Reply reply) {
   reply(device_key::device_seal(*key, *recipient));
 }
 
-void device_key_reset(Shell& shell, const Request&, Reply reply) {
+void device_key_reset(Shell& shell, Request&, Reply reply) {
   reply(device_key::device_key_reset(data_dir(shell)));
 }
 

@@ -6,14 +6,14 @@
 namespace shell::commands {
 namespace {
 
-void set_composing(Shell& shell, const Request& req, Reply reply) {
+void set_composing(Shell& shell, Request& req, Reply reply) {
   auto composing = args::boolean(req, "composing");
   if (!composing) return reply(support::fail(composing.take_error()));
   shell.state.activity->set_composing(*composing);
   reply(nlohmann::json(nullptr));
 }
 
-void read_diagnostic_log(Shell& shell, const Request&, Reply reply) {
+void read_diagnostic_log(Shell& shell, Request&, Reply reply) {
   auto path = diagnostic_log::log_path(shell.host.log_dir());
   reply(nlohmann::json(diagnostic_log::read_diagnostic_log(path)));
 }

@@ -7,12 +7,12 @@ namespace {
 
 constexpr std::string_view kWhat = "mise à jour";
 
-void check_update_now(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void pending_update_version(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void restart_now(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void confirm_update_healthy(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void update_exit_refusals(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
-void update_managed_by(Shell&, const Request&, Reply reply) { unavailable(reply, kWhat); }
+void check_update_now(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void pending_update_version(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void restart_now(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void confirm_update_healthy(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void update_exit_refusals(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void update_managed_by(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
 
 constexpr Command kCommands[] = {
     {"check_update_now", Runs::task, check_update_now},

@@ -164,6 +164,24 @@ TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
   EXPECT_EQ(saved->error(), "non disponible : enregistrement de fichier");
 }
 
+// The PIN does not stay in the request's arguments: their copy is wiped when the reading starts.
+TEST_F(Dispatch, TheCardPinIsWipedInTheArgumentsOnceTaken) {
+  for (const std::string pin : {"1234", "un code bien plus long que la mémoire d'une petite chaîne"}) {
+    shell::Request req = named("cps_read_card", {{"pin", pin}});
+    const std::string& in_args = req.args["pin"].get_ref<const std::string&>();
+    const char* bytes = in_args.data();
+    auto slot = runtime::OneShot<support::Result<json>>::make();
+    shell::find_command("cps_read_card")->handler(sh, req, [slot](support::Result<json> r) {
+      slot->fulfil(std::move(r));
+    });
+    EXPECT_EQ(in_args, "");
+    EXPECT_EQ(std::string(bytes, pin.size()), std::string(pin.size(), '\0')) << "the bytes themselves";
+    auto got = slot->wait_for(10s);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error(), "cryptolib-absente");
+  }
+}
+
 // Without the engine in the resource directory, dictation answers its "nothing there" values.
 TEST_F(Dispatch, DictationWithoutItsEngine) {
   auto available = call(named("dictation_available", json::object()));

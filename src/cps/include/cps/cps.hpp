@@ -39,6 +39,9 @@ struct CpsCardRaw {
   std::vector<Bytes> activities;  // "CPS_ACTIVITY_01_PS" … up to the first gap; empty without PIN
 };
 
+// Overwrites the text's bytes, in a way the compiler does not drop, and empties it. Any thread.
+void wipe(std::string& text);
+
 // The compiled-in path of the middleware's module (build setting QUILLANE_CPS_MODULE).
 const std::string& module_path();
 

@@ -22,6 +22,9 @@ support::Result<nlohmann::json> array(const Request& req, std::string_view key);
 // An optional text: a missing key and null both read as absent.
 support::Result<std::optional<std::string>> optional_string(const Request& req,
                                                             std::string_view key);
+// The same text left where it lies in the request, for a secret that the caller copies once and
+// wipes there: its address, or null when absent.
+support::Result<std::string*> optional_string_in_place(Request& req, std::string_view key);
 
 // The texts themselves, for decoders of structured arguments.
 std::string missing_key(std::string_view command, std::string_view key);

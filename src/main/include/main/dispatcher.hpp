@@ -17,8 +17,9 @@ namespace shell {
 
 enum class Runs { main, task };
 
-// Reads the arguments, does the work and replies exactly once.
-using Handler = void (*)(Shell& shell, const Request& request, Reply reply);
+// Reads the arguments, does the work and replies exactly once. The request is the handler's for
+// the call, so that a secret among the arguments can be wiped where it lies once it is copied.
+using Handler = void (*)(Shell& shell, Request& request, Reply reply);
 
 struct Command {
   std::string_view name;
