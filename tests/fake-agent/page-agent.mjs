@@ -18,6 +18,7 @@
 //   "once":      {method: [rule, ...]}               one rule per call, in order, before the state
 //                                                    answers (rules as in the script's "methods")
 //   "callLog":   path of a file that gets one JSON line per call
+//   "drafts", "templates", "tasks": see page-agent-compose.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -29,6 +30,7 @@ import { appendFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { composeHandlers } from './page-agent-compose.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -124,7 +126,11 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     }
   }
 
+  // Drafts, templates and scheduled tasks: their own file.
+  const compose = composeHandlers(seed);
+
   const handlers = {
+    ...compose.handlers,
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),
@@ -304,7 +310,8 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        return { error: { message: e instanceof Refusal ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
+        const refused = e instanceof Refusal || e instanceof compose.Refusal;
+        return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },
   };

@@ -1,5 +1,6 @@
 // The agent mail transport: mail operations as agent calls, and agent events dispatched to the
 // listeners of the mail features.
+import { attachmentsToWire } from './adapters/compose-stores';
 import { decodeBase64, encodeBase64Chunked } from './base64';
 import type { AgentCall } from './call';
 import type { AgentEvent, AgentEventSubscription } from './events';
@@ -227,12 +228,7 @@ export class AgentMailTransport implements MailTransport {
   async sendMessage(accountId: string, message: OutgoingMessage): Promise<{ messageId: string }> {
     const { attachments, ...rest } = message;
     const sent: Rec = { ...rest };
-    if (attachments && attachments.length > 0) {
-      sent['attachments'] = [];
-      for (const a of attachments) {
-        (sent['attachments'] as Rec[]).push({ filename: a.filename, mimeType: a.mimeType, dataBase64: await encodeBase64Chunked(a.data) });
-      }
-    }
+    if (attachments && attachments.length > 0) sent['attachments'] = await attachmentsToWire(attachments);
     const answer = await this.call('sendMessage', { accountId, message: sent });
     return { messageId: isRecord(answer) && typeof answer['messageId'] === 'string' ? answer['messageId'] : '' };
   }

@@ -3,6 +3,7 @@
 import { pageBridge } from '../start/bridge';
 import { createSettingsService, type SettingsService, type SettingsServiceOptions } from '../settings/service';
 import { createConnectionTester, type ConnectionTester } from './adapters/connection-tests';
+import { agentDraftStore, inPageDraftStore, type DraftStore } from './adapters/compose-stores';
 import { createAgentServices, createAssistantTransport, type AgentServices, type AssistantTransport } from './adapters/services';
 import { createGrantsStore, createSessionStore, type GrantsStore, type SessionStore } from './adapters/stores';
 import { AgentMailTransport } from './agent-mail-transport';
@@ -30,7 +31,9 @@ export interface AgentClient {
   signIn: SignInClient;
   grants: GrantsStore;
   connectionTests: ConnectionTester;
-  /** The services offered only with an agent (vacation responder, migration, rules, ...); undefined without one. */
+  /** Drafts: the agent's, or page memory without one. */
+  drafts: DraftStore;
+  /** The services offered only with an agent (vacation responder, migration, rules, templates, scheduled tasks, ...); undefined without one. */
   services: AgentServices | undefined;
   /** The assistant's transport; without an agent its completion always fails. */
   assistant: AssistantTransport;
@@ -60,6 +63,7 @@ export function createAgentClient(scope: object, options: AgentClientOptions = {
     signIn: call ? agentSignInClient(call) : inPageSignInClient({ secrets }),
     grants: createGrantsStore(call),
     connectionTests: createConnectionTester(call),
+    drafts: call ? agentDraftStore(call) : inPageDraftStore(),
     services: createAgentServices(call),
     assistant: createAssistantTransport(call),
   };

@@ -3,6 +3,7 @@
 // completion then fails with FennrickTransportNotImplementedError.
 import type { AgentCall } from '../call';
 import { readLocalAppPairing } from '../normalise';
+import { agentScheduledTaskStore, agentTemplateStore, type ScheduledTaskStore, type TemplateStore } from './compose-stores';
 
 type Rec = Record<string, unknown>;
 
@@ -89,6 +90,8 @@ export interface AgentServices {
   accountRules(accountId: string): AccountRulesService;
   netFetchJson(url: string, options?: NetFetchOptions, manifest?: unknown): Promise<NetFetchAnswer>;
   localApp: LocalAppService;
+  templates: TemplateStore;
+  scheduledTasks: ScheduledTaskStore;
 }
 
 const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
@@ -150,6 +153,8 @@ export function createAgentServices(call: AgentCall | undefined): AgentServices 
       responds: () => call('dovrettoResponds', {}).then((answer) => answer !== false, () => true),
       pairing: () => call('dovrettoPairing', {}).then(readLocalAppPairing, () => null),
     },
+    templates: agentTemplateStore(call),
+    scheduledTasks: agentScheduledTaskStore(call),
   };
 }
 
