@@ -3,7 +3,8 @@
 // name, and the account registry's persistence.
 //
 // createSettingsService(call) builds the service on the agent (getSettings, saveSettings, account
-// records) or, without one, on page memory. Its reads fail with the store's failure; writes fail
+// records) or, without one, on page memory. updateSettings takes a patch or a function of the
+// stored record (run in its turn in the queue); subscribe hears each new effective record. Its reads fail with the store's failure; writes fail
 // with it too, or with UnsupportedLocaleError ("Langue non prise en charge : "xx"."). Runs on the
 // page's event loop; never touches the document (appearanceAttributes answers data to apply).
 export * from './record';
