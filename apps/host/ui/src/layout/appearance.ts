@@ -16,24 +16,30 @@ export function applyAppearance(root: HTMLElement, record: SettingsRecord, platf
   }
 }
 
-/**
- * Applies the effective settings now and after every saved patch. A failed first read leaves the
- * document as it is (the defaults of the style sheet). Answers the stop function.
- */
-export function startAppearance(root: HTMLElement, settings: Pick<SettingsService, 'getSettings' | 'subscribe'>, platform: string): () => void {
+export interface AppearanceFollower {
+  /**
+   * Applies a record read by the caller (the frame reads the settings once at mount); ignored
+   * when a saved patch has been heard since, which is newer.
+   */
+  applyRead(record: SettingsRecord): void;
+  stop(): void;
+}
+
+/** Applies the effective record after every saved patch. Reads nothing itself. */
+export function startAppearance(root: HTMLElement, settings: Pick<SettingsService, 'subscribe'>, platform: string): AppearanceFollower {
   let stopped = false;
   let changed = false;
-  const apply = (record: SettingsRecord): void => {
-    if (!stopped) applyAppearance(root, record, platform);
-  };
   const unsubscribe = settings.subscribe((record) => {
     changed = true;
-    apply(record);
+    if (!stopped) applyAppearance(root, record, platform);
   });
-  // A change saved before the first read answers is newer than that read.
-  void settings.getSettings().then((record) => changed || apply(record), () => undefined);
-  return () => {
-    stopped = true;
-    unsubscribe();
+  return {
+    applyRead(record) {
+      if (!stopped && !changed) applyAppearance(root, record, platform);
+    },
+    stop() {
+      stopped = true;
+      unsubscribe();
+    },
   };
 }

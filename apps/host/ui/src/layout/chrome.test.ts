@@ -21,10 +21,11 @@ beforeEach(() => {
 });
 
 describe('appearance on the document element', () => {
-  it('writes the attributes and pane properties, and follows every saved patch', async () => {
+  it('writes the attributes and pane properties of the read record, then follows every saved patch', async () => {
     const settings = createSettingsService(undefined);
-    const stop = startAppearance(root(), settings, 'linux');
-    await settle();
+    const appearance = startAppearance(root(), settings, 'linux');
+    const read = await settings.getSettings();
+    appearance.applyRead(read);
     expect(root().getAttribute('data-theme')).toBe('system');
     expect(root().getAttribute('data-ql-os')).toBe('linux');
     expect(root().getAttribute('data-reading-dock-state')).toBe('min');
@@ -33,9 +34,12 @@ describe('appearance on the document element', () => {
     expect(root().getAttribute('data-text-zoom')).toBe('125');
     expect(root().getAttribute('data-reading-dock-side')).toBe('right');
     expect(root().style.getPropertyValue('--ql-pane-folders')).toBe('160px');
+    // A read that answers after a saved patch is older than it.
+    appearance.applyRead(read);
+    expect(root().getAttribute('data-theme')).toBe('dark');
     await settings.updateSettings((stored) => ({ appearance: { paneSizes: { ...(stored['appearance']!['paneSizes'] as object), folders: undefined } } }));
     expect(root().style.getPropertyValue('--ql-pane-folders')).toBe('');
-    stop();
+    appearance.stop();
     await settings.updateSettings({ appearance: { theme: 'light' } });
     expect(root().getAttribute('data-theme')).toBe('dark');
   });

@@ -6,8 +6,8 @@
 // - backgroundRgba / backgroundSender: `--ql-bg` as the web view's colour, "#rrggbb" only.
 // - startFrameless, mountGateTitlebar, mountHeader, startSidebarLayout, mountStatusBar,
 //   startBackgroundColour: the same on the document (main thread only).
-// - applyAppearance / startAppearance: the appearance settings on the document element, at start
-//   and after every saved patch.
+// - applyAppearance / startAppearance: the appearance settings on the document element, from the
+//   frame's one read at mount and after every saved patch.
 // - paneSettingKey / paneSizePatch / startPaneSplitters: resized panes stored in the settings.
 // - betaStatusItem / showBetaStatusItem: the status bar's beta item on the "beta" channel.
 // - startRememberedDisclosure / unfold: `details[data-persist-key]` keep their state across redraws.
