@@ -33,3 +33,4 @@ export * from './periodic';
 export * from './sync-domains';
 export * from './session-banner';
 export * from './published';
+export * from './status-items';

@@ -7,7 +7,6 @@ import type { LocaleStore } from '../i18n';
 import { mountHeader, mountStatusBar, startBackgroundColour, startSidebarLayout, type Frameless } from '../layout';
 import type { Platform } from '../socle/platform';
 import type { KeyValueStorage } from '../socle/storage';
-import type { Activity, StatusItem } from '../socle/status-bar';
 import type { Pop3RelayStatus } from '../agent/mail-types';
 import { OFFLINE_RETENTION_DAYS, type SettingsRecord } from '../settings/record';
 import { pageBridge } from '../start/bridge';
@@ -18,12 +17,12 @@ import { MINUTE_MS, startPeriodicWork } from './periodic';
 import { createModelStore } from '../core/store';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
+import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
 import { routeSyncDomains } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
-import { firstSyncText } from './first-sync';
 import { bannersView, inboxView } from './mail-view';
-import { createMailboxController, type MailboxController, type MailboxModel } from './mailbox-controller';
+import { createMailboxController, type MailboxController } from './mailbox-controller';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
 
@@ -84,14 +83,6 @@ function element<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, c
 export function offlineRetentionDays(settings: SettingsRecord): number {
   const value = settings['storage']?.['offlineRetentionDays'];
   return (OFFLINE_RETENTION_DAYS as readonly unknown[]).includes(value) ? (value as number) : 0;
-}
-
-const FIRST_SYNC_ITEM = 'first-sync:';
-
-function activities(texts: Texts, model: MailboxModel): Activity[] {
-  const pending = model.banners.pending.map((p): Activity => ({ label: p.subject || p.kind, state: p.attempts > 0 ? 'failed' : 'running', detail: p.accountName }));
-  const syncs = model.firstSync.filter((f) => f.status.state === 'running').map((f): Activity => ({ label: firstSyncText(texts, f.name, f.status), state: 'running' }));
-  return [...pending, ...syncs];
 }
 
 export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
@@ -171,29 +162,22 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const drawBanners = (): void => {
     bannerHost.scheduleRender(() => bannerHost.render(bannersView(texts(), mailbox.getModel().banners, banners.getModel())));
   };
-  const setItem = (id: string, item: StatusItem | null): void => statusBar.setItem(id, item);
-  const drawPairing = (): void => {
-    setItem('device-pairing', pairingCount > 0
-      ? { side: 'left', text: t('app.devicePairing.pending'), tone: 'warning', action: 'app.devicePairing.open', title: t('app.devicePairing.open') }
-      : null);
+  // Items shown last, so that those gone are removed.
+  let shownItems = new Set<string>();
+  const drawStatus = (): void => {
+    const model = mailbox.getModel();
+    statusBar.setActivities(frameActivities(texts(), model));
+    const items = frameStatusItems(texts(), model, pairingCount);
+    for (const [id, item] of items) statusBar.setItem(id, item);
+    for (const id of shownItems) if (!items.has(id)) statusBar.setItem(id, null);
+    shownItems = new Set(items.keys());
   };
-  let shownSyncItems = new Set<string>();
   const drawMail = (): void => {
     const model = mailbox.getModel();
     drawBanners();
     inboxHost.scheduleRender(() => inboxHost.render(inboxView(texts(), model.inbox)));
     inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
-    statusBar.setActivities(activities(texts(), model));
-    // Retrying and stopped first synchronisations also sit on the left of the status bar.
-    const items = new Set<string>();
-    for (const f of model.firstSync) {
-      if (f.status.state !== 'retrying' && f.status.state !== 'stopped') continue;
-      const id = `${FIRST_SYNC_ITEM}${f.accountId}`;
-      items.add(id);
-      setItem(id, { side: 'left', text: firstSyncText(texts(), f.name, f.status), tone: f.status.state === 'retrying' ? 'warning' : 'error', action: 'app.firstSync.resume', title: t('app.firstSync.resume') });
-    }
-    for (const id of shownSyncItems) if (!items.has(id)) setItem(id, null);
-    shownSyncItems = items;
+    drawStatus();
     shell.setMailUnread(model.unread);
     publishHealth();
   };
@@ -204,7 +188,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     drawShell();
     drawMail();
     drawSession();
-    drawPairing();
   });
 
   const openSettingsSection = (section: string): void => {
@@ -256,7 +239,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     stops.push(mail.onSyncDomainsChanged((domains) => routeSyncDomains(domains, { settings: reloadSettings })));
     stops.push(mail.onPairingRequest((count) => {
       pairingCount = count;
-      drawPairing();
+      drawStatus();
     }));
     stops.push(mail.onPop3Relay((accountId, status) => pop3Relay.set({ ...pop3Relay.get(), [accountId]: status })));
   }
