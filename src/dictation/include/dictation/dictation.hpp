@@ -23,7 +23,8 @@ namespace dictation {
 inline constexpr const char* ENGINE_RESOURCE = "resources/agent/bin/quillane-dictee";
 inline constexpr const char* EVENT = "quillane://dictation";
 
-// Sends an event to every web view; must be callable from any thread and must not throw.
+// Sends an event to every web view; must be callable from any thread and must not throw. A reader
+// is not waited for at exit, so the sink must stay safe to call once the application is gone.
 using EventSink = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 // Resolves a path relative to the application's resource directory; nothing when it cannot.
 using ResourceResolver = std::function<std::optional<std::filesystem::path>(const std::string& relative)>;

@@ -18,7 +18,8 @@ std::string memory_line(std::optional<std::uint64_t> shell_mb, std::optional<std
 
 // The web-view hook: main runs it on the main thread with the first window's web view and calls
 // `reply` with the visibility, or never calls it (no window, request not delivered). `reply` may be
-// called from any thread, at most once, even after the probe stopped waiting.
+// called from any thread, at most once, even after the probe stopped waiting. The probe thread
+// outlives the application at exit, so the hook must refer to nothing that the shell destroys.
 using Reply = std::function<void(std::optional<bool> window_visible)>;
 using Hook = std::function<void(Reply reply)>;
 
