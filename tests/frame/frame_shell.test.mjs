@@ -169,6 +169,13 @@ describe('with the fake agent', () => {
     assert.match(banner.text, /^Notifications suspendues jusqu'au .+\.$/);
     assert.deepEqual(banner.presets, ['Suspendre 1 heure', 'Suspendre 2 heures', "Suspendre jusqu'à demain"]);
     assert.equal(banner.resume, 'Reprendre maintenant');
+    if (OUTPUT) {
+      // For a person's look: the banner strip with the help region open beside the rail.
+      await session.execute('document.querySelector(\'[data-action="app.help.toggle"]\').click(); return 1;');
+      await session.waitFor('return document.querySelector("[data-role=contextual-help]") !== null;', 'help region');
+      writeFileSync(join(OUTPUT, 'frame-banners.png'), await session.screenshot());
+      await session.execute('document.querySelector(\'[data-action="app.help.toggle"]\').click(); return 1;');
+    }
     await session.execute('document.querySelector(\'[data-action="notifications-resume"]\').click(); return 1;');
     await session.waitFor('return document.querySelector("[data-role=notifications-paused]").hidden;', 'pause banner gone');
     const state = await agentCall(session, 'fakeState', {});

@@ -1,8 +1,9 @@
 // The application frame: the composition root of the page.
 //
-// - mountFrame(app, deps): empties #app and mounts header, navigation, mail view, other panels'
-//   view and status bar; answers the shell model, the frame hooks, the mail view's controller and
-//   a promise of its first load (never rejects). Main thread only.
+// - mountFrame(app, deps): empties #app and mounts header, session banner, navigation, mail view,
+//   other panels' view and status bar; answers the shell model, the frame hooks, the mail view's
+//   controller, the frame's banners, the published account health and POP3 relay table, and
+//   promises of the first load and of the offline cache clean-up (neither rejects). Main thread only.
 // - createShellModel(): active panel, help, badges; renderNav / renderPanel give escaped markup.
 // - PANELS, panelDefinition (throws UnknownAppPanelError), listedPanels, badgeText.
 // - readLastView / writeLastView: "quillane.lastView"; reads never fail, writes ignore failures.
