@@ -48,7 +48,9 @@ if(NOT EXISTS ${_stamp})
 endif()
 
 # CPU back end only, static, portable (AVX2/FMA/F16C rather than this machine's own set), nothing
-# but the libraries. Our warnings and -Werror do not apply to this tree.
+# but the libraries. Our warnings and -Werror do not apply to this tree. The run-time choice among
+# CPU variants (GGML_CPU_ALL_VARIANTS) needs the back ends as loadable modules (GGML_BACKEND_DL),
+# not a static program, and would gain little: q5_1 products have no AVX-512 kernel.
 set(CMAKE_POLICY_DEFAULT_CMP0077 NEW)
 set(BUILD_SHARED_LIBS OFF)
 set(WHISPER_BUILD_TESTS OFF)
@@ -69,6 +71,18 @@ set(GGML_METAL OFF)
 set(GGML_VULKAN OFF)
 set(GGML_OPENCL OFF)
 set(GGML_BLAS OFF)
+# Threads of one computation through OpenMP (libgomp): faster here than ggml's own thread pool.
+set(GGML_OPENMP ON)
+# The tinyBLAS matrix kernels have no q5_1 path (the speech model's weight type) and made the
+# encoder's f16 convolutions slower here, so they stay off.
+set(GGML_LLAMAFILE OFF)
 set(GGML_BACKEND_DL OFF)
 set(GGML_CCACHE OFF)
 add_subdirectory(${_tree} ${CMAKE_BINARY_DIR}/_deps/whisper-build EXCLUDE_FROM_ALL SYSTEM)
+# The engine is only usable fast: the library is optimised as in its own release build whatever
+# the build type of the rest (a Debug or RelWithDebInfo build would give it -O0 or -O2). The last
+# -O on the command line wins, so these come after the build type's flags.
+foreach(_t IN ITEMS ggml-base ggml-cpu ggml whisper)
+  target_compile_options(${_t} PRIVATE -O3)
+  target_compile_definitions(${_t} PRIVATE NDEBUG)
+endforeach()

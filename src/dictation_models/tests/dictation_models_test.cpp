@@ -112,9 +112,9 @@ class ModelInstall : public ::testing::Test {
     for (const auto& m : catalog_.modeles) total_ += m.octets;
   }
   void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
+    for (const pid_t pid : servers_) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
     }
     fs::remove_all(tmp_);
   }
@@ -129,17 +129,23 @@ class ModelInstall : public ::testing::Test {
     };
   }
 
-  void start_server() {
+  void start_server() { port_ = spawn_server({}); }
+  // Starts a server (HTTPS when given a certificate and its key) and answers its port, 0 on failure.
+  int spawn_server(const std::vector<std::string>& tls) {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    server_ = fork();
-    if (server_ == 0) {
+    if (pipe(out) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
       dup2(out[1], 1);
       close(out[0]);
-      execl(PYTHON3, PYTHON3, MODEL_SERVER, (fs::path(DICTEE_ESSAI) / "modeles").c_str(), log_path().c_str(),
-            static_cast<char*>(nullptr));
+      const std::string models = (fs::path(DICTEE_ESSAI) / "modeles").string(), log = log_path().string();
+      std::vector<const char*> argv = {PYTHON3, MODEL_SERVER, models.c_str(), log.c_str()};
+      for (const auto& a : tls) argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      execv(PYTHON3, const_cast<char* const*>(argv.data()));
       _exit(127);
     }
+    servers_.push_back(pid);
     close(out[1]);
     char buf[32] = {};
     std::size_t got = 0;
@@ -149,8 +155,7 @@ class ModelInstall : public ::testing::Test {
       got += static_cast<std::size_t>(n);
     }
     close(out[0]);
-    port_ = std::atoi(buf);
-    ASSERT_GT(port_, 0);
+    return std::atoi(buf);
   }
   fs::path log_path() const { return tmp_ / "requetes.log"; }
   std::vector<std::string> requests() const {
@@ -161,6 +166,7 @@ class ModelInstall : public ::testing::Test {
   }
   dictation_models::InstallOptions options(const std::string& behaviour) {
     if (port_ == 0) start_server();
+    EXPECT_GT(port_, 0);
     return {"http://127.0.0.1:" + std::to_string(port_) + "/" + behaviour + "/models/", false, {}};
   }
   support::Status install(const std::string& behaviour) { return dictation_models::install_for(app_, options(behaviour)); }
@@ -194,7 +200,7 @@ class ModelInstall : public ::testing::Test {
   Catalog catalog_;
   std::uint64_t total_ = 0;
   dictation::App app_;
-  pid_t server_ = -1;
+  std::vector<pid_t> servers_;
   int port_ = 0;
   std::mutex m_;
   std::vector<json> events_;
@@ -429,13 +435,69 @@ TEST_F(ModelInstall, DiskFullDuringTheDownload) {
   // The kernel refuses writes beyond this size in this test's process, as on a full disk.
   signal(SIGXFSZ, SIG_IGN);
   start_server();
-  rlimit limit{200000, RLIM_INFINITY};
+  rlimit unlimited{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  rlimit limit{200000, unlimited.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   auto r = install("ok");
+  setrlimit(RLIMIT_FSIZE, &unlimited);  // later tests of the same process write freely again
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "disque");
   EXPECT_FALSE(fs::exists(dir_ / (vad().fichier + ".partiel")));
   EXPECT_FALSE(fs::exists(dir_ / vad().fichier));
+}
+
+// The client over TLS: a certificate authority made here, given as the CA file, is trusted; the
+// system's store, another authority or a certificate for another host are refused as "reseau"
+// before any request reaches the server.
+TEST_F(ModelInstall, TlsWithTheTestAuthorityOnly) {
+  const fs::path pki = tmp_ / "pki";
+  fs::create_directories(pki);
+  auto sh = [&](const std::string& command) {
+    return std::system(("cd '" + pki.string() + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
+  auto authority = [&](const std::string& name) {
+    return sh("openssl req -x509 " + ec + " -keyout " + name + ".key -out " + name + ".pem -days 2 -subj /CN=" +
+              name + " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
+  };
+  auto server_cert = [&](const std::string& name, const std::string& san) {
+    std::ofstream(pki / (name + ".ext")) << "subjectAltName=" << san << "\n";
+    return sh("openssl req " + ec + " -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + name) &&
+           sh("openssl x509 -req -in " + name + ".csr -CA ac.pem -CAkey ac.key -CAcreateserial -days 2 -out " + name +
+              ".pem -extfile " + name + ".ext");
+  };
+  ASSERT_TRUE(authority("ac") && authority("autre-ac"));
+  ASSERT_TRUE(server_cert("serveur", "IP:127.0.0.1") && server_cert("ailleurs", "DNS:ailleurs.invalid"));
+  auto serve = [&](const std::string& cert) {
+    const int port = spawn_server({(pki / (cert + ".pem")).string(), (pki / (cert + ".key")).string()});
+    EXPECT_GT(port, 0);
+    return "https://127.0.0.1:" + std::to_string(port) + "/ok/models/";
+  };
+  const std::string good = serve("serveur"), other_host = serve("ailleurs");
+  const std::string ac = (pki / "ac.pem").string();
+
+  struct Case {
+    std::string what, base_url, ca_file, code;  // an empty code: installed
+  };
+  const std::vector<Case> cases = {
+      {"system store", good, "", "reseau"},
+      {"another authority", good, (pki / "autre-ac.pem").string(), "reseau"},
+      {"certificate for another host", other_host, ac, "reseau"},
+      {"the test authority", good, ac, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::remove(log_path());
+    const auto r = dictation_models::install_for(app_, {c.base_url, true, c.ca_file});
+    EXPECT_EQ(r.ok() ? std::string() : r.error(), c.code) << c.what;
+    if (!c.code.empty()) {
+      EXPECT_TRUE(requests().empty()) << c.what;
+      EXPECT_EQ(dictation_models::missing(catalog_).size(), 2u) << c.what;
+    }
+  }
+  expect_installed();
+  EXPECT_EQ(requests().size(), 2u);
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """A loopback HTTP server for the model download tests. It serves the files of one directory under
 /<behaviour>/models/<file>, each behaviour a way of answering (right or wrong), logs every request
-with its Range header, and prints its port once it listens.
+with its Range header, and prints its port once it listens. Given a certificate chain and its key,
+it speaks HTTPS.
 
-Usage: model_server.py DIRECTORY LOG
+Usage: model_server.py DIRECTORY LOG [CERTIFICATE KEY]
 """
 import http.server
 import os
 import re
 import socketserver
+import ssl
 import sys
 
 ROOT, LOG = sys.argv[1], sys.argv[2]
+TLS = sys.argv[3:5]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -92,5 +95,11 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 if __name__ == "__main__":
     server = Server(("127.0.0.1", 0), Handler)
+    if TLS:
+        # A client that refuses the certificate only ends its own connection (the failed
+        # handshake is an OSError, which the server drops).
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(TLS[0], TLS[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
