@@ -108,7 +108,9 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
   const pendingTimers = new Set<string>();
   let openKey: string | null = null;
   const stops: Array<() => void> = [];
-  const started: Promise<unknown>[] = [];
+  // Connections not yet settled, and the connection promises already noted in the health.
+  const unsettled = new Set<Promise<unknown>>();
+  const noted = new WeakSet<Promise<boolean>>();
   const watches = new Map<string, () => void>();
   // The list shown last, so that a refresh can show it again.
   let shownList: { transport: MailTransport; ids: string[]; title: string; unified: boolean; key: string } | null = null;
@@ -160,9 +162,12 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     refreshBanners();
   };
 
-  const noteOnline = (accountId: string, online: boolean): void => {
+  const markOnline = (accountId: string, online: boolean): void => {
     if (online) offline.delete(accountId);
     else offline.add(accountId);
+  };
+  const noteOnline = (accountId: string, online: boolean): void => {
+    markOnline(accountId, online);
     deps.health?.noteConnection(accountId, online ? 'ok' : 'network-error');
     if (online) deps.health?.noteSync(accountId);
   };
@@ -178,7 +183,12 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     const attempt = connections!.connect(entry.account);
     const outcome = attempt.then(
       (online) => {
-        noteOnline(id, online);
+        // A shared connection is noted in the health once, when it is made.
+        if (noted.has(attempt)) markOnline(id, online);
+        else {
+          noted.add(attempt);
+          noteOnline(id, online);
+        }
         void listPending(id);
         if (connections!.isCurrent(id, attempt)) watch(id);
         refreshBanners();
@@ -190,7 +200,8 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
         throw error;
       },
     );
-    started.push(outcome.catch(() => undefined));
+    const settled: Promise<unknown> = outcome.catch(() => undefined).then(() => void unsettled.delete(settled));
+    unsettled.add(settled);
     return outcome;
   };
 
@@ -369,11 +380,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     selectMailbox,
     connectionsSettled: async () => {
       // Connections started while waiting are waited for too.
-      let seen = -1;
-      while (seen !== started.length) {
-        seen = started.length;
-        await Promise.all(started.slice());
-      }
+      while (unsettled.size > 0) await Promise.all([...unsettled]);
     },
     requestRefresh,
     openMailboxByAddress,
