@@ -18,24 +18,30 @@ export function applyAppearance(root: HTMLElement, record: SettingsRecord, platf
 
 export interface AppearanceFollower {
   /**
-   * Applies a record read by the caller (the frame reads the settings once at mount); ignored
-   * when a saved patch has been heard since, which is newer.
+   * Applies a read of the settings made by the caller (the frame reads them at mount and again
+   * when another device changed them), unless a patch saved after the read began is newer.
    */
-  applyRead(record: SettingsRecord): void;
+  applyRead(read: Promise<SettingsRecord>): void;
   stop(): void;
 }
 
-/** Applies the effective record after every saved patch. Reads nothing itself. */
+/** Applies the effective record after every saved patch, and the reads handed to it. */
 export function startAppearance(root: HTMLElement, settings: Pick<SettingsService, 'subscribe'>, platform: string): AppearanceFollower {
   let stopped = false;
-  let changed = false;
+  let saves = 0;
   const unsubscribe = settings.subscribe((record) => {
-    changed = true;
+    saves++;
     if (!stopped) applyAppearance(root, record, platform);
   });
   return {
-    applyRead(record) {
-      if (!stopped && !changed) applyAppearance(root, record, platform);
+    applyRead(read) {
+      const before = saves;
+      void read.then(
+        (record) => {
+          if (!stopped && saves === before) applyAppearance(root, record, platform);
+        },
+        () => undefined,
+      );
     },
     stop() {
       stopped = true;

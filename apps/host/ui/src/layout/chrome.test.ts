@@ -21,22 +21,28 @@ beforeEach(() => {
 });
 
 describe('appearance on the document element', () => {
-  it('writes the attributes and pane properties of the read record, then follows every saved patch', async () => {
+  it('writes the attributes and pane properties of a read, then follows every saved patch', async () => {
     const settings = createSettingsService(undefined);
     const appearance = startAppearance(root(), settings, 'linux');
-    const read = await settings.getSettings();
-    appearance.applyRead(read);
+    appearance.applyRead(settings.getSettings());
+    await settle();
     expect(root().getAttribute('data-theme')).toBe('system');
     expect(root().getAttribute('data-ql-os')).toBe('linux');
     expect(root().getAttribute('data-reading-dock-state')).toBe('min');
+    // A read begun before a saved patch answers after it: the patch is newer.
+    let answer: (r: Record<string, Record<string, unknown>>) => void = () => undefined;
+    appearance.applyRead(new Promise((resolve) => (answer = resolve)));
     await settings.updateSettings({ appearance: { theme: 'dark', textZoom: 125, readingDock: { side: 'right', state: 'max' }, paneSizes: { folders: 100 } } });
+    answer({ appearance: { theme: 'light' } });
+    await settle();
     expect(root().getAttribute('data-theme')).toBe('dark');
     expect(root().getAttribute('data-text-zoom')).toBe('125');
     expect(root().getAttribute('data-reading-dock-side')).toBe('right');
     expect(root().style.getPropertyValue('--ql-pane-folders')).toBe('160px');
-    // A read that answers after a saved patch is older than it.
-    appearance.applyRead(read);
-    expect(root().getAttribute('data-theme')).toBe('dark');
+    // A read begun after it (another device changed the settings) applies.
+    appearance.applyRead(Promise.resolve({ appearance: { theme: 'light' } }));
+    await settle();
+    expect(root().getAttribute('data-theme')).toBe('light');
     await settings.updateSettings((stored) => ({ appearance: { paneSizes: { ...(stored['appearance']!['paneSizes'] as object), folders: undefined } } }));
     expect(root().style.getPropertyValue('--ql-pane-folders')).toBe('');
     appearance.stop();
