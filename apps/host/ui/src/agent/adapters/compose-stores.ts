@@ -53,17 +53,15 @@ async function listOf(answer: unknown, read: (item: unknown) => Promise<unknown>
   return Array.isArray(answer) ? Promise.all(answer.map(read)) : [];
 }
 
-export interface DraftStore {
+/** Records kept by the agent under their `id`: listed, saved whole, removed. */
+export interface RecordStore {
   list(): Promise<unknown[]>;
-  save(draft: unknown): Promise<void>;
+  save(record: unknown): Promise<void>;
   remove(id: string): Promise<void>;
 }
 
-export interface TemplateStore {
-  list(): Promise<unknown[]>;
-  save(template: unknown): Promise<void>;
-  remove(id: string): Promise<void>;
-}
+export type DraftStore = RecordStore;
+export type TemplateStore = RecordStore;
 
 export interface ScheduledTaskStore {
   schedule(task: unknown): Promise<void>;

@@ -3,7 +3,7 @@
 // completion then fails with FennrickTransportNotImplementedError.
 import type { AgentCall } from '../call';
 import { readLocalAppPairing } from '../normalise';
-import { agentScheduledTaskStore, agentTemplateStore, type ScheduledTaskStore, type TemplateStore } from './compose-stores';
+import { agentScheduledTaskStore, agentTemplateStore, type RecordStore, type ScheduledTaskStore, type TemplateStore } from './compose-stores';
 
 type Rec = Record<string, unknown>;
 
@@ -42,12 +42,8 @@ export interface MigrationService {
   configRemove(campaignId: string): Promise<void>;
 }
 
-/** The rules of one account; the account is fixed when the service is made. */
-export interface AccountRulesService {
-  list(): Promise<unknown[]>;
-  save(rule: unknown): Promise<void>;
-  remove(ruleId: string): Promise<void>;
-}
+/** The rules of one account (the account is fixed when the service is made); `remove` takes a rule id. */
+export type AccountRulesService = RecordStore;
 
 export interface NetFetchOptions {
   method?: string;
