@@ -3,6 +3,7 @@
 // that the libraries agree on the number of occurrences and events.
 import { build } from 'esbuild';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import ICAL from 'ical.js';
@@ -94,22 +95,32 @@ const expansion = {
 
 const fileCount = quick ? 500 : 10000;
 const fileText = calendar(Array.from({ length: fileCount }, (_, i) => vevent(i, i % 5 === 0 ? 'FREQ=WEEKLY' : null)));
-const parsing = {
-  quillane: best(rounds, () => parseEvents(fileText, { calendarId: 'bench' }).length),
-  'ical.js': best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').map((v) => new ICAL.Event(v)).length),
-  // ical.js's event objects look for their exceptions among all siblings; its parser alone:
-  'ical.js parser only': best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').length),
-};
+// Our records and ical.js's bare parser are quick and the machine is shared: they run in turns,
+// best of five each, so that both see the same load.
+const quickRounds = quick ? 1 : 5;
+const parsing = { quillane: { ms: Infinity }, 'ical.js parser only': { ms: Infinity } };
+for (let r = 0; r < quickRounds; r++) {
+  for (const [name, fn] of [
+    ['quillane', () => parseEvents(fileText, { calendarId: 'bench' }).length],
+    // ical.js's event objects look for their exceptions among all siblings; its parser alone:
+    ['ical.js parser only', () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').length],
+  ]) {
+    const one = best(1, fn);
+    if (one.ms < parsing[name].ms) parsing[name] = one;
+  }
+}
+parsing['ical.js'] = best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').map((v) => new ICAL.Event(v)).length);
 
+console.log(`Load average: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
 console.log(`Expanding ${seriesCount} recurring events over ${years} years (best of ${rounds}):`);
 for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} occurrences`);
-console.log(`Parsing a ${fileCount}-event calendar (${(fileText.length / 1048576).toFixed(1)} MiB, best of ${rounds}):`);
+console.log(`Parsing a ${fileCount}-event calendar into event records (${(fileText.length / 1048576).toFixed(1)} MiB; best of ${quickRounds}, ical.js with its event objects best of ${rounds}):`);
 for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} events`);
 
 // ical.js also counts a DTSTART that its own rule does not produce; the others do not.
 console.log(`  (ical.js counts ${expansion['ical.js'].result - expansion.quillane.result} first starts that their rules do not produce)`);
 const icalExtra = expansion['ical.js'].result - expansion.quillane.result;
-if (expansion.quillane.result !== expansion.rrule.result || icalExtra < 0 || icalExtra > seriesCount || parsing.quillane.result !== parsing['ical.js'].result) {
+if (expansion.quillane.result !== expansion.rrule.result || icalExtra < 0 || icalExtra > seriesCount || parsing.quillane.result !== parsing['ical.js'].result || parsing.quillane.result !== parsing['ical.js parser only'].result) {
   console.error('The libraries disagree on the counts.');
   process.exit(1);
 }

@@ -28,16 +28,16 @@ export function understoodMinutes(alarm: ICalComponent, anchor: AlarmAnchor): nu
 }
 
 export function readReminders(c: ICalComponent, anchor: AlarmAnchor): number[] {
-  const out = new Set<number>();
+  const out: number[] = [];
   for (const a of c.components) {
     const m = understoodMinutes(a, anchor);
-    if (m !== null) out.add(m);
+    if (m !== null && !out.includes(m)) out.push(m);
   }
-  return [...out].sort((a, b) => b - a);
+  return out.length > 1 ? out.sort((a, b) => b - a) : out;
 }
 
 export function readReminderTimes(c: ICalComponent): CalendarDateTime[] {
-  const seen = new Map<number, CalendarDateTime>();
+  let seen: Map<number, CalendarDateTime> | null = null;
   for (const a of c.components) {
     if (a.name !== 'VALARM' || !actionOk(a)) continue;
     const trigger = firstProperty(a, 'TRIGGER');
@@ -45,9 +45,10 @@ export function readReminderTimes(c: ICalComponent): CalendarDateTime[] {
     const dt = parseDateTime(trigger);
     if (!dt || dt.dateOnly) continue;
     const t = toInstant(dt).instant;
+    seen ??= new Map();
     if (!seen.has(t)) seen.set(t, dt);
   }
-  return [...seen.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]);
+  return seen ? [...seen.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]) : [];
 }
 
 export function normaliseReminders(list: number[]): number[] {

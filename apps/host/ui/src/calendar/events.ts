@@ -19,6 +19,7 @@ import {
   rewriteProperties,
   standaloneObject,
   textValue,
+  unescapeText,
   writeObject,
 } from './ical';
 import type { CalendarDateTime, ICalComponent, ICalProperty } from './ical';
@@ -136,61 +137,127 @@ function readClass(v: string | null): EventClassification {
   return s === 'CONFIDENTIAL' ? 'CONFIDENTIAL' : 'PRIVATE';
 }
 
+// A parsed record: its fields as plain data, and its standalone text written on first read (a
+// large import lists thousands of events of which few are ever written back). The text is an
+// own enumerable property, so copies, spreads and JSON carry it like any other field; one shared
+// accessor keeps the records cheap to build.
+class ParsedEvent {
+  readonly #vcal: ICalComponent;
+  readonly #vevent: ICalComponent;
+  #text: string | null = null;
+
+  static readonly #icalendar: PropertyDescriptor = {
+    enumerable: true,
+    configurable: true,
+    get(this: ParsedEvent): string {
+      return (this.#text ??= standaloneObject(this.#vcal, [this.#vevent]));
+    },
+    set(this: ParsedEvent, v: string) {
+      this.#text = v;
+    },
+  };
+
+  constructor(fields: Omit<CalendarEvent, 'icalendar'>, vcal: ICalComponent, vevent: ICalComponent) {
+    Object.assign(this, fields);
+    this.#vcal = vcal;
+    this.#vevent = vevent;
+    Object.defineProperty(this, 'icalendar', ParsedEvent.#icalendar);
+  }
+}
+
+// The unescaped, trimmed text of a property, null when empty or absent (as `textValue`).
+function textOf(p: ICalProperty | null): string | null {
+  if (!p) return null;
+  const v = unescapeText(p.value).trim();
+  return v ? v : null;
+}
+
 function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSource): CalendarEvent | null {
-  const uid = (textValue(vevent, 'UID') ?? '').trim();
-  const start = parseDateTime(firstProperty(vevent, 'DTSTART'));
+  // One pass over the properties: the first of each name, and every attendee and date list.
+  let uidP: ICalProperty | null = null;
+  let startP: ICalProperty | null = null;
+  let endP: ICalProperty | null = null;
+  let durationP: ICalProperty | null = null;
+  let recurrenceP: ICalProperty | null = null;
+  let organizerP: ICalProperty | null = null;
+  let sequenceP: ICalProperty | null = null;
+  let rruleP: ICalProperty | null = null;
+  let summaryP: ICalProperty | null = null;
+  let descriptionP: ICalProperty | null = null;
+  let locationP: ICalProperty | null = null;
+  let urlP: ICalProperty | null = null;
+  let statusP: ICalProperty | null = null;
+  let transpP: ICalProperty | null = null;
+  let classP: ICalProperty | null = null;
+  const attendees: CalendarParticipant[] = [];
+  const exdates: CalendarDateTime[] = [];
+  const rdates: CalendarDateTime[] = [];
+  for (const p of vevent.properties) {
+    switch (p.name) {
+      case 'UID': uidP ??= p; break;
+      case 'DTSTART': startP ??= p; break;
+      case 'DTEND': endP ??= p; break;
+      case 'DURATION': durationP ??= p; break;
+      case 'RECURRENCE-ID': recurrenceP ??= p; break;
+      case 'ORGANIZER': organizerP ??= p; break;
+      case 'SEQUENCE': sequenceP ??= p; break;
+      case 'RRULE': rruleP ??= p; break;
+      case 'SUMMARY': summaryP ??= p; break;
+      case 'DESCRIPTION': descriptionP ??= p; break;
+      case 'LOCATION': locationP ??= p; break;
+      case 'URL': urlP ??= p; break;
+      case 'STATUS': statusP ??= p; break;
+      case 'TRANSP': transpP ??= p; break;
+      case 'CLASS': classP ??= p; break;
+      case 'ATTENDEE': {
+        const a = readParticipant(p);
+        if (a) attendees.push(a);
+        break;
+      }
+      case 'EXDATE': for (const d of parseDateTimeList(p)) exdates.push(d); break;
+      case 'RDATE': for (const d of parseDateTimeList(p)) rdates.push(d); break;
+    }
+  }
+  const uid = (textOf(uidP) ?? '').trim();
+  const start = parseDateTime(startP);
   if (!uid || !start) return null;
-  let end = parseDateTime(firstProperty(vevent, 'DTEND'));
-  if (!end) {
-    const d = firstProperty(vevent, 'DURATION');
-    const seconds = d ? parseDuration(d.value) : null;
+  let end = parseDateTime(endP);
+  if (!end && durationP) {
+    const seconds = parseDuration(durationP.value);
     if (seconds !== null) end = addSeconds(start, seconds);
   }
-  const recurrenceId = parseDateTime(firstProperty(vevent, 'RECURRENCE-ID'));
-  const organizerProp = firstProperty(vevent, 'ORGANIZER');
-  const seqText = (firstProperty(vevent, 'SEQUENCE')?.value ?? '').trim();
+  const recurrenceId = parseDateTime(recurrenceP);
+  const seqText = (sequenceP?.value ?? '').trim();
   const seq = /^\d+$/.test(seqText) ? Number(seqText) : 0;
-  const rrule = (firstProperty(vevent, 'RRULE')?.value ?? '').trim();
-  const record: CalendarEvent = {
+  const rrule = (rruleP?.value ?? '').trim();
+  const fields: Omit<CalendarEvent, 'icalendar'> = {
     id: recurrenceId ? `${uid}#${formatDateTime(recurrenceId)}` : uid,
     calendarId: source.calendarId,
     uid,
-    summary: textValue(vevent, 'SUMMARY') ?? '',
-    description: textValue(vevent, 'DESCRIPTION'),
-    location: textValue(vevent, 'LOCATION'),
-    url: normaliseEventUrl(textValue(vevent, 'URL')) ?? null,
+    summary: textOf(summaryP) ?? '',
+    description: textOf(descriptionP),
+    location: textOf(locationP),
+    url: normaliseEventUrl(textOf(urlP)) ?? null,
     start,
     end,
     allDay: start.dateOnly,
-    status: readStatus(textValue(vevent, 'STATUS')),
-    transparency: (textValue(vevent, 'TRANSP') ?? '').toUpperCase() === 'TRANSPARENT' ? 'TRANSPARENT' : 'OPAQUE',
-    classification: readClass(textValue(vevent, 'CLASS')),
+    status: readStatus(textOf(statusP)),
+    transparency: (textOf(transpP) ?? '').toUpperCase() === 'TRANSPARENT' ? 'TRANSPARENT' : 'OPAQUE',
+    classification: readClass(textOf(classP)),
     categories: readCategories(vevent),
-    organizer: organizerProp ? readParticipant(organizerProp) : null,
-    attendees: allProperties(vevent, 'ATTENDEE')
-      .map(readParticipant)
-      .filter((p): p is CalendarParticipant => p !== null),
+    organizer: organizerP ? readParticipant(organizerP) : null,
+    attendees,
     rrule: rrule || null,
     reminders: readReminders(vevent, 'start'),
     reminderTimes: readReminderTimes(vevent),
-    exdates: allProperties(vevent, 'EXDATE').flatMap(parseDateTimeList),
-    rdates: allProperties(vevent, 'RDATE').flatMap(parseDateTimeList),
+    exdates,
+    rdates,
     recurrenceId,
     sequence: seq,
-    icalendar: '',
     caldavHref: source.caldavHref ?? null,
     caldavEtag: source.caldavEtag ?? null,
   };
-  // The standalone text is written on first read: a large import lists thousands of events of
-  // which few are ever written back. Reads and writes behave as for a plain field.
-  let text: string | null = null;
-  Object.defineProperty(record, 'icalendar', {
-    enumerable: true,
-    configurable: true,
-    get: () => (text ??= standaloneObject(vcal, [vevent])),
-    set: (v: string) => Object.defineProperty(record, 'icalendar', { value: v, writable: true, enumerable: true, configurable: true }),
-  });
-  return record;
+  return new ParsedEvent(fields, vcal, vevent) as unknown as CalendarEvent;
 }
 
 export function parseEvents(text: string, source: EventSource): CalendarEvent[] {

@@ -32,15 +32,43 @@ export interface CalendarDateTime {
   tzid: string | null;
 }
 
+// Lines are split at LF with one CR before it removed; a line starting with a space or a tab
+// continues the previous one. The same as removing every CRLF or LF followed by a blank, then
+// splitting, but without copying the whole text first.
 export function unfold(text: string): string[] {
-  return text
-    .replace(/\r?\n[ \t]/g, '')
-    .split(/\r?\n/)
-    .filter((l) => l.length > 0);
+  const raw = text.split('\n');
+  const out: string[] = [];
+  // A CR just before a removed line break goes with it, and so does the CR ending a line.
+  const cut = (l: string) => (l.charCodeAt(l.length - 1) === 13 ? l.slice(0, -1) : l);
+  let last = raw[0] ?? '';
+  for (let k = 1; k < raw.length; k++) {
+    const line = raw[k] ?? '';
+    const c = line.charCodeAt(0);
+    if (c === 32 || c === 9) {
+      last = cut(last) + line.slice(1);
+      continue;
+    }
+    const done = cut(last);
+    if (done.length) out.push(done);
+    last = line;
+  }
+  if (last.length) out.push(last);
+  return out;
 }
+
+const NO_PARAMS: ICalParam[] = Object.freeze([]) as unknown as ICalParam[];
 
 // Splits one unfolded line at unquoted ";" and the first unquoted ":"; none for a nameless line.
 export function parseContentLine(line: string): ICalProperty | null {
+  // Most lines have no parameters: the name ends at the first colon, before any ";" or quote.
+  for (let i = 0; i < line.length; i++) {
+    const c = line.charCodeAt(i);
+    if (c === 58) {
+      const name = knownName(line, i) ?? plainName(line.slice(0, i));
+      return name ? { name, params: NO_PARAMS, value: line.slice(i + 1) } : null;
+    }
+    if (c === 59 || c === 34) break;
+  }
   const segments: string[] = [];
   let quoted = false;
   let from = 0;
@@ -58,10 +86,11 @@ export function parseContentLine(line: string): ICalProperty | null {
     }
   }
   if (value === null) return null;
-  const name = (segments[0] ?? '').trim().toUpperCase();
+  const name = plainName(segments[0] ?? '');
   if (!name) return null;
   const params: ICalParam[] = [];
-  for (const seg of segments.slice(1)) {
+  for (let k = 1; k < segments.length; k++) {
+    const seg = segments[k] ?? '';
     const eq = seg.indexOf('=');
     const pname = (eq < 0 ? seg : seg.slice(0, eq)).trim().toUpperCase();
     let pvalue = eq < 0 ? '' : seg.slice(eq + 1);
@@ -71,27 +100,80 @@ export function parseContentLine(line: string): ICalProperty | null {
   return { name, params, value };
 }
 
+// The names met in nearly every object, by length: a line starting with one of them gets that
+// very string as its name rather than a new copy of it.
+const KNOWN_NAMES: string[][] = [];
+for (const n of [
+  'BEGIN', 'END', 'UID', 'DTSTAMP', 'DTSTART', 'DTEND', 'DURATION', 'SUMMARY', 'DESCRIPTION', 'LOCATION', 'STATUS', 'TRANSP',
+  'CLASS', 'SEQUENCE', 'RRULE', 'EXDATE', 'RDATE', 'RECURRENCE-ID', 'CATEGORIES', 'URL', 'CREATED', 'LAST-MODIFIED', 'PRIORITY',
+  'ACTION', 'TRIGGER', 'REPEAT', 'TZID', 'TZOFFSETFROM', 'TZOFFSETTO', 'TZNAME', 'VERSION', 'PRODID', 'CALSCALE', 'METHOD',
+]) (KNOWN_NAMES[n.length] ??= []).push(n);
+
+function knownName(line: string, length: number): string | null {
+  const list = KNOWN_NAMES[length];
+  if (list) for (const n of list) if (line.startsWith(n)) return n;
+  return null;
+}
+
+// A property or parameter name trimmed and upper-cased; written names usually already are.
+function plainName(text: string): string {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (!((c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 45)) return text.trim().toUpperCase();
+  }
+  return text;
+}
+
 export function paramValue(prop: ICalProperty, name: string): string | null {
   const p = prop.params.find((x) => x.name === name);
   return p ? p.value : null;
 }
 
+// A parsed component keeps the position of its lines in the text and slices them on first use:
+// a large file has tens of thousands of components whose raw lines are rarely read.
+class ParsedComponent implements ICalComponent {
+  readonly properties: ICalProperty[] = [];
+  readonly components: ICalComponent[] = [];
+  readonly #lines: string[];
+  readonly #begin: number;
+  #end = -1;
+  #raw: string[] | null = null;
+
+  constructor(
+    readonly name: string,
+    lines: string[],
+    begin: number,
+  ) {
+    this.#lines = lines;
+    this.#begin = begin;
+  }
+
+  close(end: number): void {
+    this.#end = end;
+  }
+
+  get rawLines(): string[] {
+    return (this.#raw ??= this.#lines.slice(this.#begin, this.#end + 1));
+  }
+
+  set rawLines(v: string[]) {
+    this.#raw = v;
+  }
+}
+
 export function parseComponents(text: string): ICalComponent[] {
   const result: ICalComponent[] = [];
-  const stack: ICalComponent[] = [];
-  for (const line of unfold(text)) {
-    const prop = parseContentLine(line);
-    if (prop && prop.name === 'BEGIN') {
-      const c: ICalComponent = { name: prop.value.trim().toUpperCase(), properties: [], components: [], rawLines: [] };
-      stack.push(c);
-      for (const open of stack) open.rawLines.push(line);
-      continue;
-    }
-    for (const open of stack) open.rawLines.push(line);
+  const stack: ParsedComponent[] = [];
+  const lines = unfold(text);
+  for (let i = 0; i < lines.length; i++) {
+    const prop = parseContentLine(lines[i] ?? '');
     if (!prop) continue;
-    if (prop.name === 'END') {
+    if (prop.name === 'BEGIN') {
+      stack.push(new ParsedComponent(prop.value.trim().toUpperCase(), lines, i));
+    } else if (prop.name === 'END') {
       const done = stack.pop();
       if (!done) continue;
+      done.close(i);
       const parent = stack[stack.length - 1];
       if (parent) parent.components.push(done);
       else result.push(done);
@@ -118,7 +200,21 @@ export function textValue(c: ICalComponent, name: string): string | null {
 }
 
 export function unescapeText(v: string): string {
-  return v.replace(/\\([nN,;\\])/g, (_m, c: string) => (c === 'n' || c === 'N' ? '\n' : c));
+  let at = v.indexOf('\\');
+  if (at < 0) return v;
+  let out = '';
+  let from = 0;
+  while (at >= 0 && at + 1 < v.length) {
+    const c = v[at + 1] ?? '';
+    if (c === 'n' || c === 'N' || c === ',' || c === ';' || c === '\\') {
+      out += v.slice(from, at) + (c === 'n' || c === 'N' ? '\n' : c);
+      from = at + 2;
+      at = v.indexOf('\\', from);
+    } else {
+      at = v.indexOf('\\', at + 1);
+    }
+  }
+  return out + v.slice(from);
 }
 
 export function escapeText(v: string): string {
@@ -140,24 +236,36 @@ export function daysInMonth(year: number, month: number): number {
   return [4, 6, 9, 11].includes(month) ? 30 : 31;
 }
 
-const DATE_TIME = /^(\d{4})(\d{2})(\d{2})(?:T(\d{2})(\d{2})(\d{2})(Z)?)?$/;
+// The value of `length` decimal digits at `at`, or -1.
+function digits(t: string, at: number, length: number): number {
+  let n = 0;
+  for (let i = at; i < at + length; i++) {
+    const c = t.charCodeAt(i) - 48;
+    if (!(c >= 0 && c <= 9)) return -1;
+    n = n * 10 + c;
+  }
+  return n;
+}
 
-// Reads a DATE or DATE-TIME text with the parameters of its property.
+// Reads a DATE or DATE-TIME text with the parameters of its property: 8 digits, optionally "T"
+// and 6 digits, optionally "Z".
 export function parseDateTimeText(text: string, valueDate: boolean, tzid: string | null): CalendarDateTime | null {
-  const m = DATE_TIME.exec(text.trim());
-  if (!m) return null;
-  const year = Number(m[1]);
-  const month = Number(m[2]);
-  const day = Number(m[3]);
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
-  if (m[4] === undefined || valueDate) {
+  const t = text.trim();
+  const timed = t.length === 15 || t.length === 16;
+  if (!(t.length === 8 || timed) || (timed && t.charCodeAt(8) !== 84) || (t.length === 16 && t.charCodeAt(15) !== 90)) return null;
+  const year = digits(t, 0, 4);
+  const month = digits(t, 4, 2);
+  const day = digits(t, 6, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
+  const hour = timed ? digits(t, 9, 2) : 0;
+  const minute = timed ? digits(t, 11, 2) : 0;
+  const second = timed ? digits(t, 13, 2) : 0;
+  if (hour < 0 || minute < 0 || second < 0) return null;
+  if (!timed || valueDate) {
     return { year, month, day, hour: 0, minute: 0, second: 0, dateOnly: true, utc: false, tzid: null };
   }
-  const hour = Number(m[4]);
-  const minute = Number(m[5]);
-  const second = Number(m[6]);
   if (hour > 23 || minute > 59 || second > 60) return null;
-  const utc = m[7] === 'Z';
+  const utc = t.length === 16;
   return { year, month, day, hour, minute, second, dateOnly: false, utc, tzid: utc ? null : tzid };
 }
 
@@ -186,8 +294,8 @@ export function parseDuration(text: string): number | null {
   const m = DURATION.exec(t);
   if (!m) return null;
   const [, sign, w, d, h, mi, s] = m;
-  if ([w, d, h, mi, s].every((x) => x === undefined)) return null;
-  if (t.includes('T') && [h, mi, s].every((x) => x === undefined)) return null;
+  const noTime = h === undefined && mi === undefined && s === undefined;
+  if ((noTime && w === undefined && d === undefined) || (noTime && t.includes('T'))) return null;
   const n = (x: string | undefined) => (x === undefined ? 0 : Number(x));
   const total = n(w) * 604800 + n(d) * 86400 + n(h) * 3600 + n(mi) * 60 + n(s);
   return sign === '-' ? -total : total;

@@ -205,7 +205,7 @@ export function readContactsCsv(text: string): ParsedCard[] {
   return cards;
 }
 
-const PHONE_LIKE = /^[+-][\d\s().+-]*$/;
+const PHONE_LIKE = /^[+-][\d ().+-]*$/;
 
 // Cells that a spreadsheet would run as a formula get a leading apostrophe; phone numbers pass.
 export function guardCell(v: string): string {

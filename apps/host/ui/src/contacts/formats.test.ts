@@ -1,6 +1,6 @@
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
-import { readContactsCsv, writeContactsCsv, parseCsvRows } from './csv';
+import { guardCell, readContactsCsv, writeContactsCsv, parseCsvRows } from './csv';
 import { findDuplicates, mergeContacts } from './duplicates';
 import { birthdaysInRange, parseBirthday } from './model';
 import type { ContactRecord } from './model';
@@ -121,6 +121,23 @@ describe('contacts CSV', () => {
     const [, row] = parseCsvRows(out);
     expect(row?.slice(0, 7)).toEqual(["'=HYPERLINK(\"x\")", '', "'=HYPERLINK(\"x\")", '', 'a@x.org', 'b@x.org', '+33 (1) 23.45-67']);
     expect(row).toContain("'@cmd");
+  });
+});
+
+describe('the formula guard', () => {
+  it.each([
+    ['=1+1', "'=1+1"],
+    ['+33 6 12 34 56 78', '+33 6 12 34 56 78'],
+    ['-12.5', '-12.5'],
+    ['+1 (555) 010-0199', '+1 (555) 010-0199'],
+    ['+1\t2', "'+1\t2"],
+    ['-2+3*A1', "'-2+3*A1"],
+    ['@SUM(A1)', "'@SUM(A1)"],
+    ['\tcmd', "'\tcmd"],
+    ['\rcmd', "'\rcmd"],
+    ['Dupont', 'Dupont'],
+  ])('writes %j as %j', (cell, written) => {
+    expect(guardCell(cell)).toBe(written);
   });
 });
 

@@ -1,5 +1,5 @@
 // vCard 2.1, 3.0 and 4.0 reading (quoted-printable included) and vCard 3.0 writing.
-import { foldLine, splitUnescaped } from '../calendar/ical';
+import { foldLine, splitUnescaped, unescapeText } from '../calendar/ical';
 import { birthdayLine, normalisePostalAddress, parseBirthday, photoFromBase64, checkPhoto } from './model';
 import type { ContactRecord } from './model';
 
@@ -57,9 +57,8 @@ function decodeQuotedPrintable(text: string, charset: string): string {
   }
 }
 
-export function unescapeVcard(v: string): string {
-  return v.replace(/\\([nN\\,;])/g, (_m, c: string) => (c === 'n' || c === 'N' ? '\n' : c));
-}
+// vCard text values are escaped as iCalendar ones are.
+export const unescapeVcard = unescapeText;
 
 function logicalLines(text: string): string[] {
   const raw = text.replace(/^\uFEFF/, '').split(/\r\n|\r|\n/);
