@@ -3,12 +3,11 @@
 // the first screen ready, and prints "first-paint" when the page reports it. The program itself
 // is left as it ships; the preload is removed from the environment so that the web process, the
 // network process and the agent start without it.
-#include "probe.hpp"
+#include "report.hpp"
+#include "webkit_probe.hpp"
 
 #include <dlfcn.h>
-#include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,10 +24,7 @@ __attribute__((constructor)) void take_environment() {
   unsetenv("LD_PRELOAD");
 }
 
-void on_paint(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
-  std::printf("first-paint\n");
-  std::fflush(stdout);
-}
+void on_paint(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) { bench_startup::first_paint(); }
 
 }  // namespace
 
@@ -37,12 +33,6 @@ extern "C" WebKitUserContentManager* webkit_user_content_manager_new(void) {
   static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "webkit_user_content_manager_new"));
   if (!real) std::abort();
   WebKitUserContentManager* manager = real();
-  const std::string script = bench_startup::first_paint_script(ready_selector());
-  WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, us);
-  webkit_user_script_unref(us);
-  g_signal_connect(manager, "script-message-received::paint", G_CALLBACK(on_paint), nullptr);
-  webkit_user_content_manager_register_script_message_handler(manager, "paint");
+  bench_startup::install_first_paint(manager, ready_selector(), on_paint);
   return manager;
 }

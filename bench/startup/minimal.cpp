@@ -1,13 +1,10 @@
 // The baseline: the least a WebKitGTK program does to show the same built page from disk.
 // Usage: bench_startup_minimal <page.html> [ready selector]
-#include "probe.hpp"
 #include "report.hpp"
+#include "webkit_probe.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <string>
-#include <thread>
 
 namespace {
 
@@ -31,13 +28,7 @@ int main(int argc, char** argv) {
   }
   gtk_init(&argc, &argv);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  const std::string script = bench_startup::first_paint_script(argc > 2 ? argv[2] : "");
-  WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, us);
-  webkit_user_script_unref(us);
-  g_signal_connect(manager, "script-message-received::paint", G_CALLBACK(on_paint), nullptr);
-  webkit_user_content_manager_register_script_message_handler(manager, "paint");
+  bench_startup::install_first_paint(manager, argc > 2 ? argv[2] : "", on_paint);
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
   // The page's module scripts load from disk only with this, as they do from the shell's scheme.
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
