@@ -2,8 +2,11 @@
 """Dictation benchmarks, each beside a baseline measured in the same run:
 - real-time factor of transcription with a model of the base size and shape (random weights,
   quantised like the published one) on espeak-ng speech;
-- a 60 MB model download over loopback (nginx) with SHA-256 while streaming, beside `curl -o` and
-  `openssl dgst -sha256` on the same file.
+- a 60 MB model download over loopback (nginx) with SHA-256 while streaming and the final fsync,
+  beside `curl -o` and `openssl dgst -sha256` on the same file (and, for what the disk adds,
+  `curl -o` followed by `sync` of its file). The fsync makes the download as slow as the disk at
+  best; runs that left dirty pages or deleted copies behind would charge their writeback to the
+  next one, so every run starts from a synced, clean state.
 
 Usage: run_bench.py RTF_BENCH DOWNLOAD_BENCH TOOLS_DIR VAD_MODEL [rtf|download]
 """
@@ -11,6 +14,7 @@ import hashlib
 import os
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -19,17 +23,21 @@ import time
 RTF_BENCH, DOWNLOAD_BENCH, TOOLS, VAD = sys.argv[1:5]
 ONLY = sys.argv[5] if len(sys.argv) > 5 else None
 ROUNDS = 5
+DOWNLOAD_ROUNDS = 9
 SIZE = 60_000_000
 
 
-def best_of(cmd, rounds=ROUNDS):
-    best = None
-    for _ in range(rounds):
-        t0 = time.perf_counter()
+def timed(*cmds, output=None):
+    """Wall time of the commands run one after the other, from a quiet start: the copy left by the
+    previous round is deleted and every dirty page (the served file, earlier copies) written back
+    first, so that no run pays for another's deletion or writeback."""
+    if output and os.path.exists(output):
+        os.remove(output)
+    os.sync()
+    t0 = time.perf_counter()
+    for cmd in cmds:
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-        t = time.perf_counter() - t0
-        best = t if best is None else min(best, t)
-    return best
+    return time.perf_counter() - t0
 
 
 def free_port():
@@ -56,6 +64,7 @@ def download(tmp):
     path = os.path.join(www, "bench.bin")
     with open(path, "wb") as f:
         f.write(os.urandom(SIZE))
+        os.fsync(f.fileno())
     digest = hashlib.sha256(open(path, "rb").read()).hexdigest()
     port = free_port()
     conf = os.path.join(tmp, "nginx.conf")
@@ -77,20 +86,36 @@ http { access_log off; sendfile on; tcp_nopush on;
             except OSError:
                 time.sleep(0.05)
         out = os.path.join(tmp, "curl.bin")
-        curl = best_of(["curl", "-s", "-o", out, url])
-        dgst = best_of(["openssl", "dgst", "-sha256", path])
-        got = subprocess.run([DOWNLOAD_BENCH, url, str(SIZE), digest, tmp, str(ROUNDS)], check=True,
-                             capture_output=True, text=True)
-        ours = float(got.stdout.strip())
+        partial = os.path.join(tmp, "bench.bin.partiel")  # where model_download_bench writes
+        runs = {
+            "curl": lambda: timed(["curl", "-s", "-o", out, url], output=out),
+            "dgst": lambda: timed(["openssl", "dgst", "-sha256", path]),
+            # The same download made durable, as the installation's flush does: what the disk adds.
+            "curl+sync": lambda: timed(["curl", "-s", "-o", out, url], ["sync", out], output=out),
+            # One download into the model directory, timed from outside like the others.
+            "ours": lambda: timed([DOWNLOAD_BENCH, url, str(SIZE), digest, tmp, "1"], output=partial),
+        }
+        # Rounds interleaved, so that a change of load on this shared machine reaches all alike;
+        # each round's ratio compares runs made seconds apart, and the median of those ratios is
+        # the figure (the best of each alone may come from different moments).
+        rounds = []
+        for _ in range(DOWNLOAD_ROUNDS):
+            rounds.append({name: run() for name, run in runs.items()})
     finally:
         nginx.terminate()
         nginx.wait()
-    floor = max(curl, dgst)
-    print("== model download, %d bytes over loopback, best of %d" % (SIZE, ROUNDS))
-    print("curl -o:            %.3f s (%.0f MB/s)" % (curl, SIZE / curl / 1e6))
-    print("openssl dgst:       %.3f s (%.0f MB/s)" % (dgst, SIZE / dgst / 1e6))
-    print("download + SHA-256: %.3f s (%.0f MB/s)" % (ours, SIZE / ours / 1e6))
-    print("ratio to the slower baseline: %.2f (target 1.2 or less -> %s)" % (ours / floor, "met" if ours / floor <= 1.2 else "NOT met"))
+    best = {name: min(r[name] for r in rounds) for name in runs}
+    ratio = statistics.median(r["ours"] / max(r["curl"], r["dgst"]) for r in rounds)
+    durable = statistics.median(r["ours"] / max(r["curl+sync"], r["dgst"]) for r in rounds)
+    print("== model download, %d bytes over loopback, %d interleaved rounds, load average %s"
+          % (SIZE, DOWNLOAD_ROUNDS, " ".join(open("/proc/loadavg").read().split()[:3])))
+    for name, label in (("curl", "curl -o"), ("dgst", "openssl dgst -sha256"), ("curl+sync", "curl -o, then sync"),
+                        ("ours", "download + SHA-256 + fsync")):
+        print("%-27s best %.3f s (%.0f MB/s), median %.3f s"
+              % (label + ":", best[name], SIZE / best[name] / 1e6, statistics.median(r[name] for r in rounds)))
+    print("ratio to the slower of curl -o and openssl dgst (median of rounds): %.2f (target 1.2 or less -> %s)"
+          % (ratio, "met" if ratio <= 1.2 else "NOT met"))
+    print("ratio to the slower of curl -o then sync and openssl dgst (median of rounds): %.2f" % durable)
 
 
 def main():
