@@ -20,6 +20,7 @@ import {
   standaloneObject,
   textValue,
   unescapeText,
+  walkComponents,
   writeObject,
 } from './ical';
 import type { CalendarDateTime, ICalComponent, ICalProperty } from './ical';
@@ -262,14 +263,22 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
 
 export function parseEvents(text: string, source: EventSource): CalendarEvent[] {
   const out: CalendarEvent[] = [];
-  for (const vcal of parseComponents(text)) {
-    if (vcal.name !== 'VCALENDAR') continue;
-    for (const c of vcal.components) {
-      if (c.name !== 'VEVENT') continue;
-      const e = eventFrom(c, vcal, source);
-      if (e) out.push(e);
+  let pending: CalendarEvent[] = [];
+  // Records are built as each event closes, so that its parsed lines can go at once (the record
+  // keeps only where its text lies); they count once their calendar closes at the top.
+  walkComponents(text, (done, parent, depth) => {
+    if (!parent) {
+      if (done.name === 'VCALENDAR') for (const e of pending) out.push(e);
+      pending = [];
+      return true;
     }
-  }
+    if (depth !== 1 || done.name !== 'VEVENT' || parent.name !== 'VCALENDAR') return true;
+    const e = eventFrom(done, parent, source);
+    if (e) pending.push(e);
+    done.properties.length = 0;
+    done.components.length = 0;
+    return false;
+  });
   return out;
 }
 

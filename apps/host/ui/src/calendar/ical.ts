@@ -33,27 +33,43 @@ export interface CalendarDateTime {
 }
 
 // Lines are split at LF with one CR before it removed; a line starting with a space or a tab
-// continues the previous one. The same as removing every CRLF or LF followed by a blank, then
-// splitting, but without copying the whole text first.
+// continues the previous one; blank lines are dropped. The same as removing every CRLF or LF
+// followed by a blank, then splitting, but without copying the whole text first.
 export function unfold(text: string): string[] {
-  const raw = text.split('\n');
   const out: string[] = [];
-  // A CR just before a removed line break goes with it, and so does the CR ending a line.
-  const cut = (l: string) => (l.charCodeAt(l.length - 1) === 13 ? l.slice(0, -1) : l);
-  let last = raw[0] ?? '';
-  for (let k = 1; k < raw.length; k++) {
-    const line = raw[k] ?? '';
-    const c = line.charCodeAt(0);
-    if (c === 32 || c === 9) {
-      last = cut(last) + line.slice(1);
-      continue;
-    }
-    const done = cut(last);
-    if (done.length) out.push(done);
-    last = line;
-  }
-  if (last.length) out.push(last);
+  eachLine(text, (line) => out.push(line));
   return out;
+}
+
+// A CR just before a removed line break goes with it, and so does the CR ending a line.
+const cut = (l: string) => (l.charCodeAt(l.length - 1) === 13 ? l.slice(0, -1) : l);
+
+// Calls `fn` for every unfolded line with the offsets of its text: from its first character to
+// just after the line break that ends it (or the end of the text).
+function eachLine(text: string, fn: (line: string, start: number, end: number) => void): void {
+  let last = '';
+  let lastStart = 0;
+  let pos = 0;
+  for (;;) {
+    const nl = text.indexOf('\n', pos);
+    const piece = text.slice(pos, nl < 0 ? text.length : nl);
+    if (pos === 0) {
+      last = piece;
+    } else {
+      const c = piece.charCodeAt(0);
+      if (c === 32 || c === 9) {
+        last = cut(last) + piece.slice(1);
+      } else {
+        const done = cut(last);
+        if (done.length) fn(done, lastStart, pos);
+        last = piece;
+        lastStart = pos;
+      }
+    }
+    if (nl < 0) break;
+    pos = nl + 1;
+  }
+  if (last.length) fn(last, lastStart, text.length);
 }
 
 const NO_PARAMS: ICalParam[] = Object.freeze([]) as unknown as ICalParam[];
@@ -129,22 +145,22 @@ export function paramValue(prop: ICalProperty, name: string): string | null {
   return p ? p.value : null;
 }
 
-// A parsed component keeps the position of its lines in the text and slices them on first use:
-// a large file has tens of thousands of components whose raw lines are rarely read.
+// A parsed component keeps where its text lies and unfolds it again on first use: a large file
+// has tens of thousands of components whose raw lines are rarely read.
 class ParsedComponent implements ICalComponent {
   readonly properties: ICalProperty[] = [];
   readonly components: ICalComponent[] = [];
-  readonly #lines: string[];
+  readonly #text: string;
   readonly #begin: number;
-  #end = -1;
+  #end = 0;
   #raw: string[] | null = null;
 
   constructor(
     readonly name: string,
-    lines: string[],
+    text: string,
     begin: number,
   ) {
-    this.#lines = lines;
+    this.#text = text;
     this.#begin = begin;
   }
 
@@ -153,7 +169,7 @@ class ParsedComponent implements ICalComponent {
   }
 
   get rawLines(): string[] {
-    return (this.#raw ??= this.#lines.slice(this.#begin, this.#end + 1));
+    return (this.#raw ??= unfold(this.#text.slice(this.#begin, this.#end)));
   }
 
   set rawLines(v: string[]) {
@@ -162,25 +178,35 @@ class ParsedComponent implements ICalComponent {
 }
 
 export function parseComponents(text: string): ICalComponent[] {
+  return walkComponents(text, () => true);
+}
+
+// Reads the component tree and calls `keep` as each component closes, with its parent (null at
+// the top) and its depth (0 at the top); a component for which `keep` answers false is not
+// attached to its parent. Lets a reader build what it needs without keeping the whole tree.
+export function walkComponents(
+  text: string,
+  keep: (done: ICalComponent, parent: ICalComponent | null, depth: number) => boolean,
+): ICalComponent[] {
   const result: ICalComponent[] = [];
   const stack: ParsedComponent[] = [];
-  const lines = unfold(text);
-  for (let i = 0; i < lines.length; i++) {
-    const prop = parseContentLine(lines[i] ?? '');
-    if (!prop) continue;
+  eachLine(text, (line, start, end) => {
+    const prop = parseContentLine(line);
+    if (!prop) return;
     if (prop.name === 'BEGIN') {
-      stack.push(new ParsedComponent(prop.value.trim().toUpperCase(), lines, i));
+      stack.push(new ParsedComponent(prop.value.trim().toUpperCase(), text, start));
     } else if (prop.name === 'END') {
       const done = stack.pop();
-      if (!done) continue;
-      done.close(i);
-      const parent = stack[stack.length - 1];
+      if (!done) return;
+      done.close(end);
+      const parent = stack[stack.length - 1] ?? null;
+      if (!keep(done, parent, stack.length)) return;
       if (parent) parent.components.push(done);
       else result.push(done);
     } else {
       stack[stack.length - 1]?.properties.push(prop);
     }
-  }
+  });
   return result;
 }
 
