@@ -4,7 +4,7 @@ import { createEvent, parseEvents } from './events';
 import type { CalendarEvent } from './events';
 import { formatDateTime, parseDateTimeText } from './ical';
 import type { CalendarDateTime } from './ical';
-import { detachOccurrence, excludeOccurrence, expandEvent, expandEvents, nextOccurrence } from './recurrence';
+import { detachOccurrence, excludeOccurrence, expandEvent, expandEvents, findOverride, nextOccurrence } from './recurrence';
 import { fieldsInZone } from './zones';
 
 const NOW = Date.UTC(2026, 0, 1);
@@ -210,6 +210,10 @@ describe('occurrences of a series', () => {
       '2025-01-20T10',
       '2025-01-27T10',
     ]);
+    // The override is found by its UID and formatted recurrence value, whatever its own start.
+    const other = { ...moved, uid: 'other@quillane' };
+    expect(findOverride([other, moved], master, dt('20250113T100000Z'))).toBe(moved);
+    expect(findOverride([other, moved], master, dt('20250120T100000Z'))).toBeNull();
   });
 
   it('rewrites the series for an excluded or detached occurrence', () => {
