@@ -102,8 +102,12 @@ describe('with the fake agent', () => {
     const script = structuredClone(SEED);
     script.page.callLog = log;
     script.page.pending = { account_cabinet: [{ id: 'p-1', kind: 'send', subject: 'Compte rendu', attempts: 2, lastError: 'RecipientsRefused: x@y.invalid' }] };
-    // Notifications paused for the next 30 minutes.
-    script.page.settings = { notifications: { enabled: true, pausedUntil: new Date(Date.now() + 30 * 60_000).toISOString() } };
+    // Notifications paused for the next 30 minutes; the beta channel; a stored folder column width.
+    script.page.settings = {
+      notifications: { enabled: true, pausedUntil: new Date(Date.now() + 30 * 60_000).toISOString() },
+      updates: { channel: 'beta' },
+      appearance: { paneSizes: { folders: 200 } },
+    };
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
@@ -193,5 +197,56 @@ describe('with the fake agent', () => {
     await session.waitFor('return document.querySelector(".app-panel-empty h1")?.textContent === "Réglages";', 'settings panel');
     await agentCall(session, 'fakeEmit', { event: 'pairing-request', payload: { count: 0 } });
     await session.waitFor(`return document.querySelector('${item}') === null;`, 'pairing item gone');
+  });
+
+  test('the settings read at boot give the beta item and the folder width', async () => {
+    await session.waitFor('return document.querySelector(\'footer [data-ql-status-item="beta-diagnostics"]\') !== null;', 'beta item');
+    const page = await session.execute(`
+      const item = document.querySelector('footer [data-ql-status-item="beta-diagnostics"]');
+      return {
+        text: item.textContent,
+        action: item.getAttribute('data-action'),
+        marked: document.querySelector('footer').hasAttribute('data-ql-beta-status'),
+        folders: document.documentElement.style.getPropertyValue('--ql-pane-folders'),
+      };`);
+    assert.deepEqual(page, { text: 'Bêta : journal partagé · Signaler un problème', action: 'app.diagnostics.open', marked: true, folders: '200px' });
+  });
+
+  // The layout is WebKit's here, so each key steps from the size the pane really has.
+  test('a folder splitter laid out by the engine: keys, then a drag, stored in the agent settings', async () => {
+    const splitter = await session.execute(`
+      document.getElementById('app').insertAdjacentHTML('beforeend',
+        '<div data-role="splitter-check" style="display:flex;height:120px">' +
+        '<nav data-role="panel-sidebar" style="flex:none;width:var(--ql-pane-folders,240px)"></nav>' +
+        '<div data-role="pane-splitter" data-pane="folders" tabindex="0" style="flex:none;width:8px"></div>' +
+        '<section style="flex:1"></section></div>');
+      return document.querySelector('[data-role="splitter-check"] [data-role="pane-splitter"]');`);
+    await session.waitFor('return document.querySelector(\'[data-role="splitter-check"] [data-role="pane-splitter"]\').getAttribute("aria-valuenow") === "200";', 'splitter described');
+    const stored = async () => (await agentCall(session, 'fakeState', {})).settings.appearance?.paneSizes?.folders;
+    const storedAs = async (size) => {
+      for (let i = 0; i < 50 && (await stored()) !== size; i++) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(await stored(), size);
+    };
+    await session.execute('arguments[0].focus(); return 1;', splitter);
+    const right = { type: 'keyDown', value: '\uE014' };
+    await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [right, { ...right, type: 'keyUp' }, right, { ...right, type: 'keyUp' }] }] });
+    await session.command('DELETE', '/actions');
+    await storedAs(232);
+    await session.command('POST', '/actions', {
+      actions: [{
+        type: 'pointer', id: 'souris', parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin: splitter, x: 0, y: 0 },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerMove', origin: 'pointer', x: -52, y: 0, duration: 100 },
+          { type: 'pointerUp', button: 0 },
+        ],
+      }],
+    });
+    await session.command('DELETE', '/actions');
+    await storedAs(180);
+    const width = await session.execute('return document.querySelector(\'[data-role="splitter-check"] nav\').getBoundingClientRect().width;');
+    assert.equal(width, 180);
+    await session.execute('document.querySelector(\'[data-role="splitter-check"]\').remove(); return 1;');
   });
 });

@@ -4,7 +4,8 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { createAgentClient } from '../agent/client';
 import { createAppLocaleStore } from '../i18n';
-import { startFrameless } from '../layout';
+import { startFrameless, unfold } from '../layout';
+import { readStoredRecord } from '../settings/migrate';
 import { markPlatform } from '../socle/platform';
 import { mountFrame, type FrameDeps, type MountedFrame } from './mount';
 
@@ -329,5 +330,64 @@ describe('hooks and background work', () => {
     q<HTMLElement>('[data-panel="contacts"]')!.click();
     await settle();
     expect(q('[data-role="contextual-help"]')).toBeNull();
+  });
+});
+
+describe('layout and appearance', () => {
+  test('one settings read after the accounts gives the appearance and the beta item, which follows the language', async () => {
+    // Already migrated, so the service has nothing to write back (which would read again).
+    const settings = readStoredRecord({ appearance: { density: 'compact', readingPane: 'bottom', paneSizes: { folders: 200 } }, updates: { channel: 'beta' } }).record;
+    const page = installBridge({ ...base, getSettings: settings });
+    const locale = createAppLocaleStore();
+    const frame = mount({ locale });
+    await frame.cleaned;
+    await settle();
+    const methods = page.methods();
+    expect(methods.filter((m) => m === 'getSettings')).toHaveLength(1);
+    expect(methods.indexOf('listAccountRecords')).toBeLessThan(methods.indexOf('getSettings'));
+    const root = document.documentElement;
+    expect([root.getAttribute('data-density'), root.getAttribute('data-reading-pane')]).toEqual(['compact', 'bottom']);
+    expect(root.style.getPropertyValue('--ql-pane-folders')).toBe('200px');
+    const item = q('footer [data-ql-status-item="beta-diagnostics"]')!;
+    expect(item.textContent).toBe('Bêta : journal partagé · Signaler un problème');
+    expect(item.getAttribute('data-tooltip')).toMatch(/^Canal bêta : un journal technique/);
+    expect(q('footer')!.hasAttribute('data-ql-beta-status')).toBe(true);
+    await locale.setLocale('en');
+    await settle();
+    expect(q('footer [data-ql-status-item="beta-diagnostics"]')!.textContent).toBe('Beta: shared log · Report a problem');
+  });
+
+  test('splitters, the reading dock and remembered disclosures work under the mounted frame until it stops', async () => {
+    const page = installBridge({ ...base, getSettings: { appearance: { readingDock: { side: 'right', state: 'open' } } } });
+    const frame = mount();
+    await frame.loaded;
+    await settle();
+    const app = document.getElementById('app')!;
+    app.insertAdjacentHTML(
+      'beforeend',
+      `<section data-role="test-area">
+        <div><nav data-role="panel-sidebar"></nav><div data-role="pane-splitter" data-pane="folders" tabindex="0"></div></div>
+        <article data-layout="dock"><div role="tablist" data-role="dock-tabs"><button role="tab" data-dock-tab="message">Message</button></div>
+          <div data-role="dock-body"><div role="tabpanel" data-dock-tab="message"></div></div></article>
+        <details data-persist-key="filtres"><summary>Filtres</summary></details>
+      </section>`,
+    );
+    await settle();
+    expect(q('[data-layout="dock"]')!.getAttribute('data-dock-side')).toBe('right');
+    unfold(q<HTMLDetailsElement>('[data-persist-key="filtres"]')!);
+    q<HTMLDetailsElement>('[data-persist-key="filtres"]')!.open = false;
+    await settle();
+    expect(q<HTMLDetailsElement>('[data-persist-key="filtres"]')!.open).toBe(true);
+    const folders = q('[data-pane="folders"]')!;
+    folders.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', bubbles: true }));
+    await new Promise((resolve) => setTimeout(resolve, 450));
+    await settle();
+    const saved = page.calls.filter((c) => c.method === 'saveSettings').at(-1)!.params['settings'] as Record<string, Record<string, unknown>>;
+    expect(saved['appearance']!['paneSizes']).toEqual({ folders: 420 });
+    frame.stop();
+    mounted = null;
+    document.documentElement.style.removeProperty('--ql-pane-folders');
+    folders.dispatchEvent(new KeyboardEvent('keydown', { key: 'Home', bubbles: true }));
+    expect(document.documentElement.style.getPropertyValue('--ql-pane-folders')).toBe('');
   });
 });

@@ -4,7 +4,19 @@
 import { installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import type { LocaleStore } from '../i18n';
-import { mountHeader, mountStatusBar, startBackgroundColour, startSidebarLayout, type Frameless } from '../layout';
+import {
+  mountHeader,
+  mountStatusBar,
+  showBetaStatusItem,
+  startAppearance,
+  startBackgroundColour,
+  startMessageListConveniences,
+  startPaneSplitters,
+  startReadingDock,
+  startRememberedDisclosure,
+  startSidebarLayout,
+  type Frameless,
+} from '../layout';
 import type { Platform } from '../socle/platform';
 import type { KeyValueStorage } from '../socle/storage';
 import type { Pop3RelayStatus } from '../agent/mail-types';
@@ -110,7 +122,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const { bar: statusBar } = mountStatusBar(app, t);
   const head = mountHeader(header, t, deps.platform, frameless);
   const sidebar = startSidebarLayout(doc, app, deps.storage, deps.platform, () => false, (shown) => head.setSidebarPressed(shown));
-  startBackgroundColour(doc, deps.scope);
+  const stopBackground = startBackgroundColour(doc, deps.scope);
+  // The assistant panel is not built yet: once it is, its open state goes to head.setAssistant.
+  const appearance = startAppearance(doc.documentElement, client.settings, deps.platform);
 
   const shell = createShellModel();
   const call = client.agent();
@@ -184,10 +198,16 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   shell.subscribe(drawShell);
   mailbox.subscribe(drawMail);
   banners.subscribe(drawBanners);
-  locale.subscribe(() => {
+  // The settings last applied, so that the items they give follow the language.
+  let lastSettings: SettingsRecord | null = null;
+  const drawSettingsItems = (): void => {
+    if (lastSettings) showBetaStatusItem(statusBar, lastSettings, t);
+  };
+  const stopLocale = locale.subscribe(() => {
     drawShell();
     drawMail();
     drawSession();
+    drawSettingsItems();
   });
 
   const openSettingsSection = (section: string): void => {
@@ -224,14 +244,29 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   installActionTable(mailView, { ...mailbox.actions, ...banners.actions });
   installActionTable(otherView, { 'settings.brelloc.signOut': signOut });
 
-  // The settings the frame keeps a copy of: the validation panel's rule and the notification pause.
+  // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
+  // and the beta item of the status bar.
   const applySettings = (settings: SettingsRecord): void => {
     const crValidation = settings['health']?.['crValidation'] === true;
     shell.setRules({ crValidation });
     banners.setNotifications(settings['notifications']);
+    lastSettings = settings;
+    drawSettingsItems();
   };
-  const reloadSettings = (): Promise<void> => client.settings.getSettings().then(applySettings, () => undefined);
-  const stops: Array<() => void> = [client.settings.subscribe(applySettings)];
+  // One read serves the frame and the appearance (saved patches reach both through subscribe).
+  const reloadSettings = (): Promise<void> => {
+    const read = client.settings.getSettings();
+    appearance.applyRead(read);
+    return read.then(applySettings, () => undefined);
+  };
+  const stops: Array<() => void> = [client.settings.subscribe(applySettings), appearance.stop, stopBackground, sidebar.stop, stopLocale];
+  // Side panels will hand their resolver and sizes here once they are mounted.
+  stops.push(
+    startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
+    startRememberedDisclosure(app),
+    startReadingDock(app, { settings: client.settings }),
+    startMessageListConveniences(app),
+  );
 
   const mail = client.mail;
   if (mail) {
@@ -256,7 +291,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   drawSession();
   // The accounts are read first, then the settings once.
   const loaded = mailbox.load().catch(() => undefined);
-  void reloadSettings();
+  const settingsRead = reloadSettings();
   void banners.load();
   if (mail) {
     void mail.pop3RelayStatuses().then((all) => pop3Relay.set({ ...all, ...pop3Relay.get() }), () => undefined);
@@ -284,7 +319,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     if (!call) return;
     await loaded;
     await mailbox.connectionsSettled();
-    const keepDays = offlineRetentionDays(await client.settings.getSettings());
+    // The mount's one read, or what a later save or re-read gave: no second read for this.
+    await settingsRead;
+    const keepDays = lastSettings ? offlineRetentionDays(lastSettings) : 0;
     if (keepDays !== 0) await call('cleanOfflineCache', { keepDays });
   })().catch(() => undefined);
 

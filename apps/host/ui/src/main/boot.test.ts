@@ -65,6 +65,20 @@ describe('boot', () => {
     expect(bridge.commands).not.toContain('confirm_update_healthy');
   });
 
+  test('an agent reported down leaves nothing of it in the client: drafts in the page, no services, no assistant', async () => {
+    const bridge = installBridge({}, () => {
+      throw 'agent local arrêté';
+    });
+    const { client } = (await boot(window))!;
+    const before = bridge.calls.length;
+    expect(client.hasAgent).toBe(false);
+    expect(client.services).toBeUndefined();
+    await client.drafts.save({ id: 'd-1', updatedAt: '2026-12-19T08:00:00Z' });
+    expect(await client.drafts.list()).toEqual([{ id: 'd-1', updatedAt: '2026-12-19T08:00:00Z' }]);
+    await expect(client.assistant.complete('ref-assistant', {})).rejects.toThrow();
+    expect(bridge.calls.length).toBe(before);
+  });
+
   test('a refused sign-in mounts the frame without the health confirmation', async () => {
     const bridge = installBridge({ tarnekInstallationIssuer: { etat: 'refuse' }, listAccountRecords: [] });
     const result = await boot(window);

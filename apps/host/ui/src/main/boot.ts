@@ -4,6 +4,8 @@
 // Main thread only; never rejects.
 import { AgentError, type AgentCall } from '../agent/call';
 import { createAgentClient, type AgentClient } from '../agent/client';
+import { inPageDraftStore } from '../agent/adapters/compose-stores';
+import { createAssistantTransport } from '../agent/adapters/services';
 import { createInMemoryMail } from '../agent/demo-seed';
 import { createSettingsService } from '../settings/service';
 import { startInlineStyleApplier } from '../behaviours';
@@ -26,9 +28,19 @@ export interface BootResult {
 
 const DOWN_CODES = new Set(['AgentUnavailable', 'AgentStopped', 'AgentWriteFailed']);
 
-/** The client as outside the shell: no agent, the demonstration mailbox, in-page settings. */
+/** The client as outside the shell: no agent, the demonstration mailbox, in-page settings and drafts, no agent services. */
 function withoutAgent(client: AgentClient): AgentClient {
-  return { ...client, agent: () => undefined, hasAgent: false, mail: undefined, inMemory: createInMemoryMail(false), settings: createSettingsService(undefined) };
+  return {
+    ...client,
+    agent: () => undefined,
+    hasAgent: false,
+    mail: undefined,
+    inMemory: createInMemoryMail(false),
+    settings: createSettingsService(undefined),
+    drafts: inPageDraftStore(),
+    services: undefined,
+    assistant: createAssistantTransport(undefined),
+  };
 }
 
 function pageStorage(w: Window): KeyValueStorage | null {

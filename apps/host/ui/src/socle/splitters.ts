@@ -1,6 +1,8 @@
-import { warnOutsideApp } from './warn';
 // Pane splitters (`[data-role="pane-splitter"]` with `data-pane`): drag, keys and double click
-// resize the pane beside them through a custom property on the document element.
+// resize the pane beside them through a custom property on the document element. The folder
+// column, message list and reading dock keep to the ranges of their stored sizes.
+import { PANE_SIZES, type PaneName } from '../settings/normalise';
+import { warnOutsideApp } from './warn';
 
 export interface PaneRange {
   readonly property: string;
@@ -30,7 +32,11 @@ export interface SplitterOptions {
   readonly onCollapse?: (pane: string) => void;
 }
 
-const fixed = (property: string, min: number, max: number, zoomed: boolean): PaneRange => ({ property, min, max: () => max, axis: 'width', zoomed });
+// The panes whose sizes are stored: their range and property are the stored size's.
+function storedRange(name: PaneName, axis: PaneRange['axis'], zoomed: boolean, reversed = false): PaneRange {
+  const { property, min, max } = PANE_SIZES[name];
+  return { property, min, max: () => max, axis, zoomed, ...(reversed ? { reversed } : {}) };
+}
 
 function sibling(splitter: Element, selector: string, before = false): HTMLElement | null {
   const parent = splitter.parentElement;
@@ -47,18 +53,13 @@ export function resolvePane(splitter: Element): ResolvedPane | null {
   if (!container) return null;
   if (pane === 'folders') {
     const target = sibling(splitter, '[data-role="panel-sidebar"]');
-    return target ? { pane, target, range: fixed('--ql-pane-folders', 160, 420, true) } : null;
+    return target ? { pane, target, range: storedRange('folders', 'width', true) } : null;
   }
   if (pane === 'dock') {
     const target = sibling(splitter, '[data-role="dock-panel"]');
     if (!target) return null;
     const right = container.getAttribute('data-dock-side') === 'right';
-    return {
-      pane, target,
-      range: right
-        ? { property: '--ql-dock-w', min: 220, max: (c) => c.getBoundingClientRect().width - 192, axis: 'width', zoomed: true, reversed: true }
-        : { property: '--ql-dock-h', min: 96, max: (c) => c.getBoundingClientRect().height - 120, axis: 'height', zoomed: false, reversed: true },
-    };
+    return { pane, target, range: right ? storedRange('readingDockWidth', 'width', true, true) : storedRange('readingDockHeight', 'height', false, true) };
   }
   if (pane === 'group') {
     const target = sibling(splitter, '[data-role="editor-group"]', true);
@@ -69,7 +70,10 @@ export function resolvePane(splitter: Element): ResolvedPane | null {
   }
   if (pane === 'side-left' || pane === 'side-right') return null;
   const target = sibling(splitter, '[data-list-pane]');
-  return target ? { pane, target, range: fixed('--ql-pane-list-width', 224, 1600, true) } : null;
+  if (!target) return null;
+  // With the reading pane below, the list above it is resized by its height.
+  const below = splitter.ownerDocument.documentElement.getAttribute('data-reading-pane') === 'bottom';
+  return { pane, target, range: below ? storedRange('messageListHeight', 'height', false) : storedRange('messageListWidth', 'width', true) };
 }
 
 function textZoom(doc: Document): number {
@@ -89,19 +93,38 @@ export function startSplitters(options: SplitterOptions): () => void {
     return clamp(r, r.range.axis === 'width' ? box.width : box.height);
   };
   const stored = (r: ResolvedPane, size: number): number => Math.round(r.range.zoomed ? size / textZoom(doc) : size);
+  // The property each splitter was last described for here. A splitter that has its
+  // `aria-valuenow` keeps it, unless this module wrote it for another property (the dock
+  // changed side, the reading pane moved below).
+  const described = new WeakMap<Element, string>();
+  const describe = (splitter: Element, r: ResolvedPane, size: number): void => {
+    described.set(splitter, r.range.property);
+    splitter.setAttribute('aria-orientation', r.range.axis === 'height' ? 'horizontal' : 'vertical');
+    splitter.setAttribute('aria-valuemin', String(r.range.min));
+    splitter.setAttribute('aria-valuemax', String(Math.round(r.range.max(r.target.parentElement!))));
+    splitter.setAttribute('aria-valuenow', String(Math.round(size)));
+  };
   const write = (splitter: Element, r: ResolvedPane, size: number): void => {
     rootEl.style.setProperty(r.range.property, `${stored(r, size)}px`);
-    splitter.setAttribute('aria-valuenow', String(Math.round(size)));
+    if (described.get(splitter) === r.range.property) splitter.setAttribute('aria-valuenow', String(Math.round(size)));
+    else describe(splitter, r, size);
   };
   const mark = (): void => {
     for (const splitter of options.root.querySelectorAll('[data-role="pane-splitter"]')) {
       const r = resolve(splitter);
       if (!r) continue;
-      splitter.setAttribute('aria-orientation', r.range.axis === 'height' ? 'horizontal' : 'vertical');
-      splitter.setAttribute('aria-valuemin', String(r.range.min));
-      splitter.setAttribute('aria-valuemax', String(Math.round(r.range.max(r.target.parentElement!))));
-      splitter.setAttribute('aria-valuenow', String(Math.round(current(r))));
+      if (splitter.hasAttribute('aria-valuenow') && (described.get(splitter) ?? r.range.property) === r.range.property) continue;
+      describe(splitter, r, current(r));
     }
+  };
+  // DOM changes are checked once per animation frame, however many arrive.
+  let markFrame: number | null = null;
+  const scheduleMark = (): void => {
+    if (markFrame !== null) return;
+    markFrame = view.requestAnimationFrame(() => {
+      markFrame = null;
+      mark();
+    });
   };
 
   let drag: { splitter: HTMLElement; r: ResolvedPane; start: number; from: number; size: number; pointer: number } | null = null;
@@ -124,6 +147,7 @@ export function startSplitters(options: SplitterOptions): () => void {
     } catch {
       // A pointer the engine does not track cannot be captured; moves still arrive on the root.
     }
+    cancelKeyReport(r.pane);
     rootEl.setAttribute('data-pane-resizing', r.range.axis === 'height' ? 'row' : 'column');
     const size = current(r);
     drag = { splitter, r, start: size, from: r.range.axis === 'width' ? e.clientX : e.clientY, size, pointer: e.pointerId };
@@ -157,7 +181,13 @@ export function startSplitters(options: SplitterOptions): () => void {
     write(splitter, r, size);
     if (Math.round(size) !== Math.round(start)) options.onSize(r.pane, stored(r, size));
   };
-  let keyTimer: ReturnType<typeof setTimeout> | null = null;
+  // Key reports wait per pane, so moving one pane and then another reports both.
+  const keyReports = new Map<string, { timer: ReturnType<typeof setTimeout>; report: () => void }>();
+  const cancelKeyReport = (pane: string): void => {
+    const pending = keyReports.get(pane);
+    if (pending) clearTimeout(pending.timer);
+    keyReports.delete(pane);
+  };
   const onKey = (event: Event): void => {
     const e = event as KeyboardEvent;
     const splitter = splitterOf(e);
@@ -174,25 +204,36 @@ export function startSplitters(options: SplitterOptions): () => void {
     e.preventDefault();
     size = clamp(r, size);
     write(splitter, r, size);
-    if (keyTimer) clearTimeout(keyTimer);
-    keyTimer = setTimeout(() => options.onSize(r.pane, stored(r, size)), 400);
+    cancelKeyReport(r.pane);
+    const report = (): void => {
+      keyReports.delete(r.pane);
+      options.onSize(r.pane, stored(r, size));
+    };
+    keyReports.set(r.pane, { timer: setTimeout(report, 400), report });
   };
   const onDouble = (event: Event): void => {
     const splitter = splitterOf(event);
     const r = splitter ? resolve(splitter) : null;
     if (!splitter || !r) return;
+    cancelKeyReport(r.pane);
     rootEl.style.removeProperty(r.range.property);
     options.onSize(r.pane, null);
   };
   const listeners: Array<[string, EventListener]> = [['pointerdown', onDown], ['pointermove', onMove], ['pointerup', onUp], ['pointercancel', onUp], ['keydown', onKey], ['dblclick', onDouble]];
   for (const [type, fn] of listeners) options.root.addEventListener(type, fn);
-  const observer = new MutationObserver(() => mark());
-  observer.observe(options.root, { childList: true, subtree: true });
+  const observer = new view.MutationObserver(scheduleMark);
+  observer.observe(options.root, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-pane', 'data-dock-side', 'data-orientation'] });
+  observer.observe(rootEl, { attributes: true, attributeFilter: ['data-reading-pane'] });
   mark();
   return () => {
     observer.disconnect();
     if (frame !== null) view.cancelAnimationFrame(frame);
-    if (keyTimer) clearTimeout(keyTimer);
+    if (markFrame !== null) view.cancelAnimationFrame(markFrame);
+    // A size shown but not yet reported is reported now rather than lost.
+    for (const { timer, report } of [...keyReports.values()]) {
+      clearTimeout(timer);
+      report();
+    }
     for (const [type, fn] of listeners) options.root.removeEventListener(type, fn);
   };
 }
