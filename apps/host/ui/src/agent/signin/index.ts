@@ -7,4 +7,3 @@ export * from './agent-client';
 export * from './gate';
 export * from './in-page-client';
 export * from './texts';
-export * from './view';
