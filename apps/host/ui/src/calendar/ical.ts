@@ -7,6 +7,7 @@ export interface ICalParam {
   value: string;
 }
 
+// Parsed properties are read-only: a line without parameters shares one frozen empty list.
 export interface ICalProperty {
   name: string;
   params: ICalParam[];
