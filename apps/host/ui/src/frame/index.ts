@@ -1,7 +1,8 @@
 // The application frame: the composition root of the page.
 //
 // - mountFrame(app, deps): empties #app and mounts header, session banner, navigation, mail view,
-//   other panels' view and status bar; answers the shell model, the frame hooks, the mail view's
+//   other panels' view and status bar, with the layout's behaviours on #app (appearance, pane
+//   splitters, reading dock, remembered disclosures, message-list conveniences); answers the shell model, the frame hooks, the mail view's
 //   controller, the frame's banners, the published account health and POP3 relay table, and
 //   promises of the first load and of the offline cache clean-up (neither rejects). Main thread only.
 // - createShellModel(): active panel, help, badges; renderNav / renderPanel give escaped markup.

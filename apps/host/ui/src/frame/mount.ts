@@ -1,6 +1,7 @@
 // Mounting the frame into #app: the header, the session banner, the navigation, the mail view with
 // its banners, the other panels' view and the status bar, each drawn from its model once per
-// animation frame; the agent's events, the periodic work and the frame hooks. Main thread only.
+// animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
+// work and the frame hooks. Main thread only.
 import { installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import type { LocaleStore } from '../i18n';
@@ -122,8 +123,8 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const { bar: statusBar } = mountStatusBar(app, t);
   const head = mountHeader(header, t, deps.platform, frameless);
   const sidebar = startSidebarLayout(doc, app, deps.storage, deps.platform, () => false, (shown) => head.setSidebarPressed(shown));
-  const stopBackground = startBackgroundColour(doc, deps.scope);
   // The assistant panel is not built yet: once it is, its open state goes to head.setAssistant.
+  const stopBackground = startBackgroundColour(doc, deps.scope);
   const appearance = startAppearance(doc.documentElement, client.settings, deps.platform);
 
   const shell = createShellModel();

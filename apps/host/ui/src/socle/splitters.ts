@@ -2,6 +2,7 @@
 // resize the pane beside them through a custom property on the document element. The folder
 // column, message list and reading dock keep to the ranges of their stored sizes.
 import { PANE_SIZES, type PaneName } from '../settings/normalise';
+import { createRenderScheduler } from '../view/scheduler';
 import { warnOutsideApp } from './warn';
 
 export interface PaneRange {
@@ -118,14 +119,7 @@ export function startSplitters(options: SplitterOptions): () => void {
     }
   };
   // DOM changes are checked once per animation frame, however many arrive.
-  let markFrame: number | null = null;
-  const scheduleMark = (): void => {
-    if (markFrame !== null) return;
-    markFrame = view.requestAnimationFrame(() => {
-      markFrame = null;
-      mark();
-    });
-  };
+  const marks = createRenderScheduler(mark, doc);
 
   let drag: { splitter: HTMLElement; r: ResolvedPane; start: number; from: number; size: number; pointer: number } | null = null;
   let frame: number | null = null;
@@ -221,14 +215,14 @@ export function startSplitters(options: SplitterOptions): () => void {
   };
   const listeners: Array<[string, EventListener]> = [['pointerdown', onDown], ['pointermove', onMove], ['pointerup', onUp], ['pointercancel', onUp], ['keydown', onKey], ['dblclick', onDouble]];
   for (const [type, fn] of listeners) options.root.addEventListener(type, fn);
-  const observer = new view.MutationObserver(scheduleMark);
+  const observer = new view.MutationObserver(() => marks.request());
   observer.observe(options.root, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-pane', 'data-dock-side', 'data-orientation'] });
   observer.observe(rootEl, { attributes: true, attributeFilter: ['data-reading-pane'] });
   mark();
   return () => {
     observer.disconnect();
     if (frame !== null) view.cancelAnimationFrame(frame);
-    if (markFrame !== null) view.cancelAnimationFrame(markFrame);
+    marks.dispose();
     // A size shown but not yet reported is reported now rather than lost.
     for (const { timer, report } of [...keyReports.values()]) {
       clearTimeout(timer);
