@@ -85,7 +85,7 @@ export default {
   'update.exitRefused.banner': 'QUILLANE was closed {count} times in a row without installing update {version}. The details are in {where}.',
   'settings.title': 'Settings',
   'settings.updates.title': 'Updates',
-  'settings.updates.betaDiagnostics': 'Beta channel: a technical log, with no message content or e-mail address, is sent to the QUILLANE team to fix problems.',
+  'settings.updates.betaDiagnostics': 'Beta channel: a technical log of the interface, e-mail addresses masked, is shared with the QUILLANE team.',
   'settings.notifications.pause.until': 'Notifications paused until {when}.',
   'settings.notifications.pause.oneHour': 'Pause for 1 hour',
   'settings.notifications.pause.twoHours': 'Pause for 2 hours',

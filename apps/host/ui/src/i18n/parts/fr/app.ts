@@ -85,7 +85,7 @@ export default {
   'update.exitRefused.banner': 'QUILLANE a été fermé {count} fois de suite sans installer la mise à jour {version}. Le détail est dans {where}.',
   'settings.title': 'Réglages',
   'settings.updates.title': 'Mises à jour',
-  'settings.updates.betaDiagnostics': 'Canal bêta : un journal technique, sans contenu de message ni adresse e-mail, est envoyé à l’équipe de QUILLANE pour corriger les problèmes.',
+  'settings.updates.betaDiagnostics': 'Canal bêta : un journal technique de l’interface, adresses e-mail masquées, est partagé avec l’équipe de QUILLANE.',
   'settings.notifications.pause.until': "Notifications suspendues jusqu'au {when}.",
   'settings.notifications.pause.oneHour': 'Suspendre 1 heure',
   'settings.notifications.pause.twoHours': 'Suspendre 2 heures',
