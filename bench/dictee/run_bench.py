@@ -40,6 +40,11 @@ def timed(*cmds, output=None):
     return time.perf_counter() - t0
 
 
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -54,8 +59,9 @@ def rtf(tmp):
     subprocess.run(["espeak-ng", "-v", "fr", "-w", wav,
                     "Bonjour docteur, je vous adresse madame Durand pour un avis sur son traitement. Elle se plaint de douleurs au genou droit depuis trois semaines."], check=True)
     subprocess.run(["sox", wav, "-r", "16000", "-c", "1", "-e", "float", "-b", "32", "-t", "raw", raw], check=True)
-    print("== transcription (base size and shape, random weights, %d bytes)" % os.path.getsize(model), flush=True)
-    subprocess.run([RTF_BENCH, model, VAD, raw, "3"], check=True)
+    print("== transcription (base size and shape, random weights, %d bytes), best of %d, load average %s"
+          % (os.path.getsize(model), ROUNDS, load_average()), flush=True)
+    subprocess.run([RTF_BENCH, model, VAD, raw, str(ROUNDS)], check=True)
 
 
 def download(tmp):
@@ -108,7 +114,7 @@ http { access_log off; sendfile on; tcp_nopush on;
     ratio = statistics.median(r["ours"] / max(r["curl"], r["dgst"]) for r in rounds)
     durable = statistics.median(r["ours"] / max(r["curl+sync"], r["dgst"]) for r in rounds)
     print("== model download, %d bytes over loopback, %d interleaved rounds, load average %s"
-          % (SIZE, DOWNLOAD_ROUNDS, " ".join(open("/proc/loadavg").read().split()[:3])))
+          % (SIZE, DOWNLOAD_ROUNDS, load_average()))
     for name, label in (("curl", "curl -o"), ("dgst", "openssl dgst -sha256"), ("curl+sync", "curl -o, then sync"),
                         ("ours", "download + SHA-256 + fsync")):
         print("%-27s best %.3f s (%.0f MB/s), median %.3f s"
