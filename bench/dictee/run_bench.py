@@ -103,7 +103,9 @@ http { access_log off; sendfile on; tcp_nopush on;
         }
         # Rounds interleaved, so that a change of load on this shared machine reaches all alike;
         # each round's ratio compares runs made seconds apart, and the median of those ratios is
-        # the figure (the best of each alone may come from different moments).
+        # the figure (the best of each alone may come from different moments). SHA-256, the
+        # floor, runs at 140 to 270 MB/s depending on the virtual processor that a run lands on,
+        # so single rounds swing either way.
         rounds = []
         for _ in range(DOWNLOAD_ROUNDS):
             rounds.append({name: run() for name, run in runs.items()})
