@@ -3,6 +3,7 @@
 #include "impl.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 namespace webview {
 namespace {
@@ -79,7 +80,7 @@ bool same_secret(const std::string& a, const std::string& b) {
 }
 
 void handle(App::Impl& impl, const std::string& text, Reply reply) {
-  const nlohmann::json msg = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json msg = nlohmann::json::parse(text, nullptr, false);
   if (!msg.is_object() || !msg.contains("secret") || !msg["secret"].is_string() ||
       !same_secret(msg["secret"].get<std::string>(), impl.secret)) {
     std::fprintf(stderr, "[coque] message du pont refusé (secret absent ou faux)\n");
@@ -111,7 +112,7 @@ void handle(App::Impl& impl, const std::string& text, Reply reply) {
         }
       }
     } else if (msg.contains("args") && msg["args"].is_object()) {
-      inv.args = msg["args"];
+      inv.args = std::move(msg["args"]);  // moved: a command may wipe a secret in place
     }
     const std::string name = inv.command;
     bool handled = false;
@@ -140,10 +141,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     r(support::fail("message refusé"));
     return TRUE;
   }
+  // A message can carry what the user typed (a card PIN, a password on its way to the secret
+  // store): the raw texts are wiped once parsed rather than left in freed memory.
   char* text = jsc_value_to_string(value);
   std::string s = text ? text : "";
+  if (text) explicit_bzero(text, std::strlen(text));
   g_free(text);
   handle(*impl, s, std::move(r));
+  explicit_bzero(s.data(), s.size());
   return TRUE;
 }
 
