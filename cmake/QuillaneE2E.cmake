@@ -1,7 +1,7 @@
 # quillane_e2e_test(NAME n SCRIPT file [ENVIRONMENT "A=1;B=2"])
 # A Node test file run in its own session bus; the test starts its own Xvfb and the rest.
 function(quillane_e2e_test)
-  cmake_parse_arguments(ARG "" "NAME;SCRIPT;ENVIRONMENT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SCRIPT" "ENVIRONMENT" ${ARGN})
   add_test(NAME ${ARG_NAME}
            COMMAND dbus-run-session -- ${NODE_EXECUTABLE} --test --test-reporter=spec ${ARG_SCRIPT}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
