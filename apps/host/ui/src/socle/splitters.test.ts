@@ -99,6 +99,31 @@ describe('keyboard reports', () => {
     expect(property('--ql-pane-list-width')).toBe('');
   });
 
+  // Pointer moves along the folder column after End set it to 420; here the column measures
+  // what its property says, as a laid-out one would.
+  test.each([
+    ['a click', [], [['folders', 420]], []],
+    ['a drag back to where it started', [-40, 0], [['folders', 420]], []],
+    ['a drag below half the minimum', [-350], [], ['folders']],
+  ])('%s (moves %j) after keys reports %j and collapses %j, keeping the width', (_, moves, expected, collapsed) => {
+    const collapses: string[] = [];
+    stop = startSplitters({ root: app, onSize: (pane, size) => void reports.push([pane, size]), onCollapse: (pane) => void collapses.push(pane) });
+    const column = app.querySelector<HTMLElement>('[data-role="panel-sidebar"]')!;
+    column.getBoundingClientRect = () => ({ width: parseFloat(property('--ql-pane-folders')) || 0, height: 0 }) as DOMRect;
+    key('folders', 'End');
+    const folders = splitter('folders');
+    folders.dispatchEvent(new PointerEvent('pointerdown', { button: 0, pointerId: 1, clientX: 0, bubbles: true }));
+    for (const x of moves) {
+      folders.dispatchEvent(new PointerEvent('pointermove', { pointerId: 1, clientX: x, bubbles: true }));
+      runFrame();
+    }
+    folders.dispatchEvent(new PointerEvent('pointerup', { pointerId: 1, clientX: moves.at(-1) ?? 0, bubbles: true }));
+    vi.advanceTimersByTime(400);
+    expect(reports).toEqual(expected);
+    expect(property('--ql-pane-folders')).toBe('420px');
+    expect(collapses).toEqual(collapsed);
+  });
+
   test('stopping reports the sizes still waiting', () => {
     start();
     key('dock', 'ArrowUp');

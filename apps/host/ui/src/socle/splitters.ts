@@ -121,7 +121,7 @@ export function startSplitters(options: SplitterOptions): () => void {
   // DOM changes are checked once per animation frame, however many arrive.
   const marks = createRenderScheduler(mark, doc);
 
-  let drag: { splitter: HTMLElement; r: ResolvedPane; start: number; from: number; size: number; pointer: number } | null = null;
+  let drag: { splitter: HTMLElement; r: ResolvedPane; start: number; from: number; size: number; pointer: number; moved: boolean } | null = null;
   let frame: number | null = null;
   const splitterOf = (e: Event): HTMLElement | null => {
     const el = e.target instanceof Element ? e.target.closest('[data-role="pane-splitter"]') : null;
@@ -141,10 +141,9 @@ export function startSplitters(options: SplitterOptions): () => void {
     } catch {
       // A pointer the engine does not track cannot be captured; moves still arrive on the root.
     }
-    cancelKeyReport(r.pane);
     rootEl.setAttribute('data-pane-resizing', r.range.axis === 'height' ? 'row' : 'column');
     const size = current(r);
-    drag = { splitter, r, start: size, from: r.range.axis === 'width' ? e.clientX : e.clientY, size, pointer: e.pointerId };
+    drag = { splitter, r, start: size, from: r.range.axis === 'width' ? e.clientX : e.clientY, size, pointer: e.pointerId, moved: false };
   };
   const onMove = (event: Event): void => {
     const e = event as PointerEvent;
@@ -152,6 +151,7 @@ export function startSplitters(options: SplitterOptions): () => void {
     const delta = (drag.r.range.axis === 'width' ? e.clientX : e.clientY) - drag.from;
     const raw = drag.start + (drag.r.range.reversed ? -delta : delta);
     drag.size = clamp(drag.r, raw);
+    drag.moved = true;
     drag.splitter.toggleAttribute('data-pane-snap', collapsible(drag.r.pane) && raw < drag.r.range.min / 2);
     if (frame === null) {
       frame = view.requestAnimationFrame(() => {
@@ -163,17 +163,23 @@ export function startSplitters(options: SplitterOptions): () => void {
   const onUp = (event: Event): void => {
     const e = event as PointerEvent;
     if (!drag || e.pointerId !== drag.pointer) return;
-    const { splitter, r, start, size } = drag;
+    const { splitter, r, start, size, moved } = drag;
     drag = null;
     rootEl.removeAttribute('data-pane-resizing');
+    // A pending key report is dropped only when the drag reports instead: a plain click right
+    // after arrow keys must not lose the size the keys set.
     if (splitter.hasAttribute('data-pane-snap')) {
       splitter.removeAttribute('data-pane-snap');
+      cancelKeyReport(r.pane);
       write(splitter, r, start);
       options.onCollapse?.(r.pane);
       return;
     }
-    write(splitter, r, size);
-    if (Math.round(size) !== Math.round(start)) options.onSize(r.pane, stored(r, size));
+    // A press without a move leaves the property as the keys wrote it.
+    if (moved) write(splitter, r, size);
+    if (Math.round(size) === Math.round(start)) return;
+    cancelKeyReport(r.pane);
+    options.onSize(r.pane, stored(r, size));
   };
   // Key reports wait per pane, so moving one pane and then another reports both.
   const keyReports = new Map<string, { timer: ReturnType<typeof setTimeout>; report: () => void }>();
