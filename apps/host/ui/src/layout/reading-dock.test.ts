@@ -116,11 +116,13 @@ describe('reading dock', () => {
 describe('dock overflow', () => {
   // A line of `width` px holding 100 px items: enough to tell what wraps, as the web view would.
   let width = 450;
+  let measured = 0;
   const rowItems = (d: Element) =>
     [...d.querySelectorAll<HTMLElement>('[role="tab"][data-dock-tab], [data-role="dock-commands"] > button')].filter((el) => !el.hidden && !el.closest('details'));
   const original = HTMLElement.prototype.getBoundingClientRect;
   beforeEach(() => {
     HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      measured++;
       const d = this.closest('[data-layout="dock"]');
       const i = d ? rowItems(d).indexOf(this) : -1;
       const line = i < 0 ? 0 : Math.floor(i / Math.floor(width / 100));
@@ -169,6 +171,35 @@ describe('dock overflow', () => {
     expect(selected()).toEqual(['headers']);
     expect(tab('headers').hidden).toBe(false);
     expect(menuEntries()).not.toContain('headers');
+    stop();
+  });
+
+  it.each<[string, () => void, boolean]>([
+    ['a redraw elsewhere in the page', () => app.insertAdjacentHTML('afterbegin', '<nav><p>3 non lus</p></nav>'), false],
+    ['a change in the dock that moves nothing', () => dock().querySelector('[role="tabpanel"]')!.append('De : Anne'), true],
+    [
+      'the same change once a tooltip described the focused entry',
+      () => {
+        document.activeElement!.setAttribute('aria-describedby', 'ql-tooltip-1');
+        dock().querySelector('[role="tabpanel"]')!.append('De : Anne');
+      },
+      true,
+    ],
+  ])('after %s, the focused overflow entry keeps the focus', async (_, change, refits) => {
+    width = 250;
+    app.innerHTML = overflowDock('bottom');
+    const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+    await settle();
+    dock().querySelector<HTMLDetailsElement>('details[data-role="dock-overflow"]')!.open = true;
+    const entry = dock().querySelector<HTMLElement>('[data-role="dock-overflow-list"] > [data-action="message.print"]')!;
+    entry.focus();
+    measured = 0;
+    change();
+    await settle();
+    expect(measured > 0).toBe(refits);
+    expect(document.activeElement).toBe(entry);
+    expect(entry.isConnected).toBe(true);
+    expect(new Set(menuEntries())).toEqual(new Set(['category', 'headers', 'summary', 'message.print:Imprimer', 'min:Réduire']));
     stop();
   });
 

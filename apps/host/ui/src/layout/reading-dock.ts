@@ -45,6 +45,9 @@ function labelOf(el: Element): string {
   return (el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent || '').trim();
 }
 
+// Each overflow entry's markup as it was built.
+const builtAs = new WeakMap<Element, string>();
+
 /**
  * Moves what does not fit on the bottom dock's line into its overflow menu: unselected tabs from
  * the last one, then command buttons from the last one. A moved item is hidden where it was; the
@@ -79,10 +82,17 @@ export function fitDockOverflow(dock: HTMLElement, side: 'right' | 'bottom'): vo
   }
   if (!menu) return;
   const list = menu.querySelector('[data-role="dock-overflow-list"]') ?? menu;
-  for (const old of list.querySelectorAll(':scope > button')) old.remove();
-  list.append(...entries);
-  menu.hidden = entries.length === 0;
-  if (entries.length === 0) menu.open = false;
+  const present = [...list.querySelectorAll(':scope > button')];
+  // The same entries stay in place, so that a keyboard user's focus on one survives the refit.
+  // They are compared as built, not as they are now: a tooltip shown on focus adds attributes.
+  const same = present.length === entries.length && present.every((old, i) => builtAs.get(old) === entries[i]!.outerHTML);
+  if (!same) {
+    for (const old of present) old.remove();
+    for (const entry of entries) builtAs.set(entry, entry.outerHTML);
+    list.append(...entries);
+  }
+  if (menu.hidden !== (entries.length === 0)) menu.hidden = entries.length === 0;
+  if (entries.length === 0 && menu.open) menu.open = false;
 }
 
 function setAttr(el: Element, name: string, value: string): void {
@@ -105,7 +115,14 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
       sync();
     });
   };
-  const observer = new view.MutationObserver(schedule);
+  // Only changes within a dock, or docks coming and going, can change what a dock shows:
+  // redraws elsewhere in the page are no reason to refit (and to measure) again.
+  const concernsDock = (r: MutationRecord): boolean =>
+    (r.target instanceof view.Element && r.target.closest(DOCK) !== null) ||
+    [...r.addedNodes, ...r.removedNodes].some((n) => n instanceof view.Element && (n.matches(DOCK) || n.querySelector(DOCK) !== null));
+  const observer = new view.MutationObserver((records) => {
+    if (records.some(concernsDock)) schedule();
+  });
 
   const current = (): ReadingDock =>
     readingDock({ side: root.getAttribute('data-reading-dock-side'), state: root.getAttribute('data-reading-dock-state') });
