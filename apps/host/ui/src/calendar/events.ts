@@ -15,11 +15,11 @@ import {
   parseDateTime,
   parseDateTimeList,
   parseDuration,
+  propertyText,
   readCategories,
   rewriteProperties,
   standaloneObject,
   textValue,
-  unescapeText,
   walkComponents,
   writeObject,
 } from './ical';
@@ -166,13 +166,6 @@ class ParsedEvent {
   }
 }
 
-// The unescaped, trimmed text of a property, null when empty or absent (as `textValue`).
-function textOf(p: ICalProperty | null): string | null {
-  if (!p) return null;
-  const v = unescapeText(p.value).trim();
-  return v ? v : null;
-}
-
 function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSource): CalendarEvent | null {
   // One pass over the properties: the first of each name, and every attendee and date list.
   let uidP: ICalProperty | null = null;
@@ -219,7 +212,7 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
       case 'RDATE': for (const d of parseDateTimeList(p)) rdates.push(d); break;
     }
   }
-  const uid = (textOf(uidP) ?? '').trim();
+  const uid = (propertyText(uidP) ?? '').trim();
   const start = parseDateTime(startP);
   if (!uid || !start) return null;
   let end = parseDateTime(endP);
@@ -235,16 +228,16 @@ function eventFrom(vevent: ICalComponent, vcal: ICalComponent, source: EventSour
     id: recurrenceId ? `${uid}#${formatDateTime(recurrenceId)}` : uid,
     calendarId: source.calendarId,
     uid,
-    summary: textOf(summaryP) ?? '',
-    description: textOf(descriptionP),
-    location: textOf(locationP),
-    url: normaliseEventUrl(textOf(urlP)) ?? null,
+    summary: propertyText(summaryP) ?? '',
+    description: propertyText(descriptionP),
+    location: propertyText(locationP),
+    url: normaliseEventUrl(propertyText(urlP)) ?? null,
     start,
     end,
     allDay: start.dateOnly,
-    status: readStatus(textOf(statusP)),
-    transparency: (textOf(transpP) ?? '').toUpperCase() === 'TRANSPARENT' ? 'TRANSPARENT' : 'OPAQUE',
-    classification: readClass(textOf(classP)),
+    status: readStatus(propertyText(statusP)),
+    transparency: (propertyText(transpP) ?? '').toUpperCase() === 'TRANSPARENT' ? 'TRANSPARENT' : 'OPAQUE',
+    classification: readClass(propertyText(classP)),
     categories: readCategories(vevent),
     organizer: organizerP ? readParticipant(organizerP) : null,
     attendees,

@@ -5,7 +5,7 @@ import { readWindowsZones } from './tools/gen-windows-zones.mjs';
 import { InvalidCalendarEventError, InvalidIcsFileError } from './errors';
 import { createEvent, exportCalendar, importCalendar, isPrivate, modifyEvent, parseEvents, seriesObject } from './events';
 import type { CalendarEvent } from './events';
-import { foldLine, parseComponents, parseContentLine, parseDateTimeText, parseDuration, unfold } from './ical';
+import { foldLine, parseComponents, parseContentLine, parseDateTimeText, parseDuration, propertyText, textValue, unfold } from './ical';
 import type { CalendarDateTime } from './ical';
 import { WINDOWS_ZONES } from './windows-zones';
 import { resolveTimeZone, toInstant } from './zones';
@@ -63,6 +63,17 @@ describe('content lines', () => {
     expect(parseDateTimeText('20250101T100000', true, 'Europe/Paris')).toMatchObject({ dateOnly: true, tzid: null });
     const cases: [string, number | null][] = [['P', null], ['PT', null], ['P1DT', null], ['-PT15M', -900], ['P1W2DT3H4M5S', 788645]];
     for (const [text, seconds] of cases) expect(parseDuration(text), text).toBe(seconds);
+  });
+
+  it.each<[string | null, string | null]>([
+    ['SUMMARY:  Point\\, budget\\nsuite ', 'Point, budget\nsuite'],
+    ['SUMMARY:\\\\n', '\\n'],
+    ['SUMMARY:   ', null],
+    [null, null],
+  ])('the text of %j is %j, read alike from the property and from its component', (line, text) => {
+    expect(propertyText(line === null ? null : parseContentLine(line))).toBe(text);
+    const [event] = parseComponents(`BEGIN:VEVENT\n${line ?? 'UID:a'}\nEND:VEVENT\n`);
+    expect(textValue(event!, 'SUMMARY')).toBe(text);
   });
 
   it('keeps every raw line of nested components', () => {

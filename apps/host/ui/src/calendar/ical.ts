@@ -219,11 +219,16 @@ export function allProperties(c: ICalComponent, name: string): ICalProperty[] {
   return c.properties.filter((p) => p.name === name);
 }
 
-export function textValue(c: ICalComponent, name: string): string | null {
-  const p = firstProperty(c, name);
+/** The unescaped, trimmed text of a property; null when it is absent or blank. */
+export function propertyText(p: ICalProperty | null): string | null {
   if (!p) return null;
   const v = unescapeText(p.value).trim();
   return v ? v : null;
+}
+
+/** The text of the first property of that name, as `propertyText`. */
+export function textValue(c: ICalComponent, name: string): string | null {
+  return propertyText(firstProperty(c, name));
 }
 
 export function unescapeText(v: string): string {
