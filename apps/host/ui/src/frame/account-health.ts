@@ -44,7 +44,8 @@ export function connectionFromFailure(kind: string): ConnectionState {
   return 'unknown';
 }
 
-const FAILURE_KINDS = ['auth-failed', 'host-unreachable', 'timeout', 'tls-certificate-untrusted'];
+/** The kinds a connection failure may name; a first synchronisation's reasons are these too. */
+export const FAILURE_KINDS: readonly string[] = ['auth-failed', 'host-unreachable', 'timeout', 'tls-certificate-untrusted'];
 
 /** The kind named by a connection failure (its `kind` or `code`, else the first kind its text names), else "unknown". */
 export function failureKind(error: unknown): string {

@@ -62,20 +62,24 @@ describe('frame banners', () => {
 
   const element = (attributes: Record<string, string>) => ({ getAttribute: (n: string) => attributes[n] ?? null }) as never;
 
-  test('pausing writes the preset end, resuming removes it; an unknown preset writes nothing', async () => {
+  test('pausing writes the preset end, resuming removes it; an unknown preset writes nothing; one draw per write', async () => {
     const patches: unknown[] = [];
     const banners = createFrameBanners({
       writeSettings: async (patch) => {
         patches.push(patch);
-        return { notifications: patch.notifications };
+        // As the frame's settings subscription hands over the saved record; the answer is ignored.
+        banners.setNotifications(patch.notifications);
+        return { notifications: { pausedUntil: at(23, 0).toISOString() } };
       },
     });
+    let draws = 0;
+    banners.subscribe(() => void (draws += 1));
     await banners.actions['notifications-pause']!(element({ 'data-preset': 'twoHours' }), {} as never);
-    expect(banners.getModel().pause?.until).toEqual(at(16, 0));
+    expect([banners.getModel().pause?.until, draws]).toEqual([at(16, 0), 1]);
     await banners.actions['notifications-pause']!(element({ 'data-preset': 'week' }), {} as never);
     await banners.actions['notifications-resume']!(element({}), {} as never);
     expect(patches).toEqual([{ notifications: { pausedUntil: at(16, 0).toISOString() } }, { notifications: { pausedUntil: undefined } }]);
-    expect(banners.getModel().pause).toBeNull();
+    expect([banners.getModel().pause, draws]).toEqual([null, 2]);
   });
 
   test('a running pause leaves on its own half a second after its end', () => {

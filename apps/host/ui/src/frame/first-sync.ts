@@ -1,5 +1,6 @@
 // An account's first synchronisation as status-bar entries: an activity while it runs, an item
 // with a resume action while it retries or has stopped. Plain functions, no document.
+import { FAILURE_KINDS } from './account-health';
 import type { Texts } from './texts-type';
 
 export interface FirstSyncStatus {
@@ -13,7 +14,6 @@ export interface FirstSyncStatus {
 }
 
 const STATES = new Set(['running', 'retrying', 'stopped', 'done']);
-const REASONS = new Set(['host-unreachable', 'auth-failed', 'tls-certificate-untrusted', 'timeout']);
 
 /** Reads a status; null when its state is not one of the four. */
 export function readFirstSync(value: unknown): FirstSyncStatus | null {
@@ -29,7 +29,7 @@ export function readFirstSync(value: unknown): FirstSyncStatus | null {
     messagesReceived: num('messagesReceived'),
     nextRetryAt: str('nextRetryAt'),
     since: str('since'),
-    reason: REASONS.has(str('reason')) ? str('reason') : 'unknown',
+    reason: FAILURE_KINDS.includes(str('reason')) ? str('reason') : 'unknown',
   };
 }
 

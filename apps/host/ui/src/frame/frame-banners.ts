@@ -2,7 +2,6 @@
 // notifications paused. A controller without document; failures of its reads show nothing.
 import type { ActionTable, Controller } from '../core/contract';
 import { createModelStore } from '../core/store';
-import type { SettingsRecord } from '../settings/record';
 import { pauseRedrawDelay, presetEnd, readPause, type PauseState } from './pause';
 import { readExitRefusals, type ExitRefusal, type UpdateChecks } from './update-banners';
 
@@ -17,8 +16,11 @@ export interface FrameBannerDeps {
   updates?: UpdateChecks | null;
   /** Runs a shell command (`update_exit_refusals`), or undefined outside the shell. */
   invoke?: ((command: string) => Promise<unknown>) | undefined;
-  /** Writes a notification settings patch and answers the new effective record. */
-  writeSettings(patch: { notifications: Record<string, unknown> }): Promise<SettingsRecord>;
+  /**
+   * Writes a notification settings patch. The banner follows the written pause through the
+   * frame's settings subscription (setNotifications), not through this answer.
+   */
+  writeSettings(patch: { notifications: Record<string, unknown> }): Promise<unknown>;
   now?: () => Date;
   /** The timer of the pause banner's redraw; answers its cancel. */
   after?: (ms: number, fn: () => void) => () => void;
@@ -58,9 +60,10 @@ export function createFrameBanners(deps: FrameBannerDeps): FrameBanners {
     notifications = value;
     drawPause();
   };
+  // The saved record comes back through setNotifications: redrawing from the answer too would
+  // draw the banner twice.
   const write = async (pausedUntil: string | undefined): Promise<void> => {
-    const effective = await deps.writeSettings({ notifications: { pausedUntil } });
-    setNotifications(effective['notifications']);
+    await deps.writeSettings({ notifications: { pausedUntil } });
   };
   const actions: ActionTable = {
     'notifications-pause': async (el) => {

@@ -51,6 +51,7 @@ export interface MailboxDeps {
 export const OPEN_BY_ADDRESS_WAIT_MS = 15_000;
 
 export interface MailboxController extends Controller<MailboxModel> {
+  /** Chooses and opens the mailbox; settles once this selection's first open has ended. */
   selectMailbox(): Promise<void>;
   /** Settles when every connection started so far has settled (never rejects). */
   connectionsSettled(): Promise<void>;
@@ -58,7 +59,8 @@ export interface MailboxController extends Controller<MailboxModel> {
   requestRefresh(): void;
   /**
    * Opens the mailbox of the account with this address (case-insensitive) in the inbox role and
-   * waits for its first load or 15 s. Answers false when no account matches or it is already shown.
+   * waits for the end of its own first open (loaded or failed) or 15 s. Answers false when no
+   * account matches or it is already shown.
    */
   openMailboxByAddress(address: string): Promise<boolean>;
   /** The known account ids and their names, in display order (the placeholder left out). */
@@ -108,13 +110,12 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
   const pendingTimers = new Set<string>();
   let openKey: string | null = null;
   const stops: Array<() => void> = [];
-  // Connections not yet settled, and the connection promises already noted in the health.
+  // Connections not yet settled, and the one outcome of each connection promise.
   const unsettled = new Set<Promise<unknown>>();
-  const noted = new WeakSet<Promise<boolean>>();
+  const outcomes = new WeakMap<Promise<boolean>, Promise<boolean>>();
   const watches = new Map<string, () => void>();
   // The list shown last, so that a refresh can show it again.
   let shownList: { transport: MailTransport; ids: string[]; title: string; unified: boolean; key: string } | null = null;
-  let loadWaiters: Array<() => void> = [];
 
   const set = (patch: Partial<MailboxModel>): void => {
     model = { ...model, ...patch };
@@ -162,12 +163,9 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     refreshBanners();
   };
 
-  const markOnline = (accountId: string, online: boolean): void => {
+  const noteOnline = (accountId: string, online: boolean): void => {
     if (online) offline.delete(accountId);
     else offline.add(accountId);
-  };
-  const noteOnline = (accountId: string, online: boolean): void => {
-    markOnline(accountId, online);
     deps.health?.noteConnection(accountId, online ? 'ok' : 'network-error');
     if (online) deps.health?.noteSync(accountId);
   };
@@ -178,17 +176,16 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       if (model.shown.includes(accountId)) requestRefresh();
     }));
   };
+  // Every request for a shared connection gets the same outcome, so its answer is noted, its
+  // pending actions listed and the banners redrawn once per connection, not once per request.
   const connect = (entry: Entry): Promise<boolean> => {
     const id = entry.account.id;
     const attempt = connections!.connect(entry.account);
+    const known = outcomes.get(attempt);
+    if (known) return known;
     const outcome = attempt.then(
       (online) => {
-        // A shared connection is noted in the health once, when it is made.
-        if (noted.has(attempt)) markOnline(id, online);
-        else {
-          noted.add(attempt);
-          noteOnline(id, online);
-        }
+        noteOnline(id, online);
         void listPending(id);
         if (connections!.isCurrent(id, attempt)) watch(id);
         refreshBanners();
@@ -201,11 +198,16 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       },
     );
     const settled: Promise<unknown> = outcome.catch(() => undefined).then(() => void unsettled.delete(settled));
+    outcomes.set(attempt, outcome);
     unsettled.add(settled);
     return outcome;
   };
 
-  const showMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string | null): Promise<void> => {
+  // Only the first open of a selection may show the connection error (and clear the key so the
+  // next selection retries). A refresh keeps what is shown: a failing account keeps its last
+  // messages and a refresh where every account fails changes nothing, so the inbox is not emptied
+  // and the later refreshes still run.
+  const showMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string, refresh: boolean): Promise<void> => {
     const view = readLastView(deps.storage);
     const results = await Promise.allSettled(ids.map(async (id) => {
       const folder = unified ? 'INBOX' : view.folders[id] ?? 'INBOX';
@@ -213,23 +215,26 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       return list.map((m) => ({ ...m, accountId: id }));
     }));
     if (key !== openKey) return;
-    const ok = results.flatMap((r) => (r.status === 'fulfilled' ? [r.value] : []));
+    const answered = results.some((r) => r.status === 'fulfilled');
+    if (refresh && !answered) return;
     const failure = results.find((r): r is PromiseRejectedResult => r.status === 'rejected');
-    if (!ok.length && failure) {
+    if (!answered && failure) {
       openKey = null;
       set({ inbox: { phase: 'error', error: errorText(failure.reason) } });
       return;
     }
-    const messages = ok.flat().sort(byDateDesc);
-    if (key !== null) shownList = { transport, ids, title, unified, key };
+    const before = refresh && model.inbox.phase === 'mail' ? model.inbox.messages : [];
+    const lists = results.map((r, i) => (r.status === 'fulfilled' ? r.value : before.filter((m) => m.accountId === ids[i])));
+    const messages = lists.flat().sort(byDateDesc);
+    shownList = { transport, ids, title, unified, key };
     set({ inbox: { phase: 'mail', title, unified, messages }, unread: messages.filter((m) => m.seen !== true).length });
-    for (const waiter of loadWaiters.splice(0)) waiter();
   };
   const requestRefresh = coalescedRefresh(async () => {
     const list = shownList;
-    if (list && list.key === openKey) await showMessages(list.transport, list.ids, list.title, list.unified, list.key);
+    if (list && list.key === openKey) await showMessages(list.transport, list.ids, list.title, list.unified, list.key, true);
   }, after);
 
+  // A selection that gives way to a newer one ends here too: its open will never come.
   const selectMailbox = async (): Promise<void> => {
     if (!call || !connections) return;
     const registered = entries();
@@ -243,9 +248,13 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       watches.delete(id);
       connections.forget(id);
     }
+    const connecting = new Map<string, Promise<boolean>>();
     for (const e of registered) {
       known.add(e.account.id);
-      if (!awaitingCredentials(e)) void connect(e).catch(() => undefined);
+      if (awaitingCredentials(e)) continue;
+      const connection = connect(e);
+      connection.catch(() => undefined);
+      connecting.set(e.account.id, connection);
     }
     const view = readLastView(deps.storage);
     const role = unifiedRole(view.unifiedRole);
@@ -267,7 +276,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       return;
     }
     set({ inbox: { phase: 'busy' } });
-    const connected = await Promise.allSettled(open.map((e) => connect(e)));
+    const connected = await Promise.allSettled(open.map((e) => connecting.get(e.account.id)!));
     if (key !== openKey) return;
     const failure = connected.find((r): r is PromiseRejectedResult => r.status === 'rejected');
     const reachable = open.filter((_, i) => connected[i]!.status === 'fulfilled');
@@ -278,7 +287,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     }
     const unified = target.kind === 'unified';
     const title = unified ? '' : nameOf(reachable[0]!.account.id);
-    await showMessages(deps.mail!, reachable.map((e) => e.account.id), title, unified, key);
+    await showMessages(deps.mail!, reachable.map((e) => e.account.id), title, unified, key, false);
   };
 
   const load = async (): Promise<void> => {
@@ -286,7 +295,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       if (deps.unavailable) refreshBanners({ localAgentError: deps.unavailable });
       const { transport, account } = deps.inMemory;
       openKey = 'demo';
-      await showMessages(transport, [account.account.id], account.account.displayName, false, 'demo');
+      await showMessages(transport, [account.account.id], account.account.displayName, false, 'demo', false);
       return;
     }
     try {
@@ -358,13 +367,11 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     const id = entry.account.id;
     if (model.shown.length === 1 && model.shown[0] === id) return false;
     writeLastView(deps.storage, { accountId: id, unifiedRole: 'inbox' });
+    // The wait is this selection's own: a refresh or another mailbox's load does not end it early,
+    // and a failed open ends it at once instead of after the whole wait.
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const loaded = new Promise<void>((resolve) => {
-      loadWaiters.push(resolve);
-      timer = setTimeout(resolve, OPEN_BY_ADDRESS_WAIT_MS);
-    });
-    void selectMailbox().catch(() => undefined);
-    await loaded;
+    const waited = new Promise<void>((resolve) => (timer = setTimeout(resolve, OPEN_BY_ADDRESS_WAIT_MS)));
+    await Promise.race([selectMailbox().catch(() => undefined), waited]);
     clearTimeout(timer);
     return true;
   };
@@ -389,7 +396,6 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       for (const s of stops.splice(0)) s();
       for (const w of watches.values()) w();
       watches.clear();
-      loadWaiters = [];
     },
   };
 }

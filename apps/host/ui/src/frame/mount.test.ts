@@ -333,6 +333,103 @@ describe('hooks and background work', () => {
   });
 });
 
+describe('the shown mailbox over time', () => {
+  // Each account answers its messages of the current round; the accounts named in `failing` fail.
+  const rounds = () => {
+    const state = { round: 1, failing: new Set<string>() };
+    const listMessages = ({ accountId }: Record<string, unknown>) => {
+      const id = String(accountId);
+      if (state.failing.has(id)) throw `${id} injoignable`;
+      return [{ id: `${id}-${state.round}`, subject: `${id} ${state.round}`, from: 'a@b.invalid', date: id === 'cab' ? '2026-12-19T09:00:00Z' : '2026-12-19T08:00:00Z' }];
+    };
+    return { state, listMessages };
+  };
+  const subjects = (frame: MountedFrame) => {
+    const inbox = frame.mailbox.getModel().inbox;
+    return inbox.phase === 'mail' ? inbox.messages.map((m) => m.subject) : inbox.phase;
+  };
+
+  test.each([
+    ['one account fails: its last messages stay beside the other\'s new ones', ['perso'], ['cab 2', 'perso 1']],
+    ['every account fails: the inbox stays as it was', ['cab', 'perso'], ['cab 1', 'perso 1']],
+  ])('a background refresh where %s, and the next refresh still runs', async (_, failing, afterFailure) => {
+    vi.useFakeTimers();
+    localStorage.setItem('quillane.lastView', JSON.stringify({ accountId: '*unified*' }));
+    const { state, listMessages } = rounds();
+    installBridge({ ...base, listAccountRecords: [CABINET, PERSO], listMessages });
+    const frame = mount();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(subjects(frame)).toEqual(['cab 1', 'perso 1']);
+    state.round = 2;
+    state.failing = new Set(failing);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(subjects(frame)).toEqual(afterFailure);
+    expect(frame.mailbox.getModel().unread).toBe(2);
+    state.round = 3;
+    state.failing.clear();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(subjects(frame)).toEqual(['cab 3', 'perso 3']);
+  });
+
+  test.each([
+    ['its connection fails', { addAccount: ({ accountId }: Record<string, unknown>) => { if (accountId === 'cab') throw 'refusé : auth-failed'; return { online: true }; } }],
+    ['its messages cannot be listed', { listMessages: ({ accountId }: Record<string, unknown>) => { if (accountId === 'cab') throw 'cab injoignable'; return []; } }],
+  ])('opening a mailbox by address whose open fails because %s answers at once with the error shown', async (_, answers) => {
+    vi.useFakeTimers();
+    installBridge({ ...base, listAccountRecords: [CABINET, PERSO], ...answers });
+    const frame = mount();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(frame.mailbox.getModel().shown).toEqual(['perso']);
+    let answered: boolean | null = null;
+    void frame.hooks.openMailboxByAddress('dr.martin@cabinet.invalid').then((r) => void (answered = r));
+    await vi.advanceTimersByTimeAsync(100);
+    expect(answered).toBe(true);
+    expect(frame.mailbox.getModel().inbox.phase).toBe('error');
+  });
+
+  test('each shown account connects once: one addAccount and one pending-actions read each', async () => {
+    localStorage.setItem('quillane.lastView', JSON.stringify({ accountId: '*unified*' }));
+    const page = installBridge({ ...base, listAccountRecords: [CABINET, PERSO] });
+    await mount().cleaned;
+    await settle();
+    const of = (method: string) => page.calls.filter((c) => c.method === method).map((c) => c.params['accountId']).sort();
+    expect([of('addAccount'), of('listPendingActions')]).toEqual([['cab', 'perso'], ['cab', 'perso']]);
+  });
+});
+
+describe('settings followed by the frame', () => {
+  test('a settings read that lands after a newer save does not bring the ended pause back', async () => {
+    let stored = readStoredRecord({ notifications: { pausedUntil: new Date(Date.now() + 30 * 60_000).toISOString() } }).record;
+    let holdNext = false;
+    let release: () => void = () => undefined;
+    const page = installBridge({
+      ...base,
+      getSettings: () => {
+        const snapshot = structuredClone(stored);
+        if (!holdNext) return snapshot;
+        holdNext = false;
+        return new Promise((resolve) => (release = () => resolve(snapshot)));
+      },
+      saveSettings: ({ settings }: Record<string, unknown>) => void (stored = settings as typeof stored),
+    });
+    const frame = mount();
+    await frame.cleaned;
+    await settle();
+    expect(frame.banners.getModel().pause).not.toBeNull();
+    holdNext = true;
+    // Another device changed the settings: the frame reads them again, and that read is slow.
+    page.emit('sync-domains-changed', { domains: [{ domain: 'settings' }] });
+    await settle();
+    q<HTMLElement>('[data-action="notifications-resume"]')!.click();
+    await settle();
+    expect(frame.banners.getModel().pause).toBeNull();
+    release();
+    await settle();
+    expect(frame.banners.getModel().pause).toBeNull();
+    expect(q('[data-role="notifications-paused"]')!.hidden).toBe(true);
+  });
+});
+
 describe('layout and appearance', () => {
   test('one settings read after the accounts gives the appearance and the beta item, which follows the language', async () => {
     // Already migrated, so the service has nothing to write back (which would read again).

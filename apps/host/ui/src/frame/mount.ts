@@ -6,10 +6,11 @@ import { installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import type { LocaleStore } from '../i18n';
 import {
+  applyAppearance,
+  followSettings,
   mountHeader,
   mountStatusBar,
   showBetaStatusItem,
-  startAppearance,
   startBackgroundColour,
   startMessageListConveniences,
   startPaneSplitters,
@@ -125,7 +126,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const sidebar = startSidebarLayout(doc, app, deps.storage, deps.platform, () => false, (shown) => head.setSidebarPressed(shown));
   // The assistant panel is not built yet: once it is, its open state goes to head.setAssistant.
   const stopBackground = startBackgroundColour(doc, deps.scope);
-  const appearance = startAppearance(doc.documentElement, client.settings, deps.platform);
 
   const shell = createShellModel();
   const call = client.agent();
@@ -254,13 +254,14 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     lastSettings = settings;
     drawSettingsItems();
   };
-  // One read serves the frame and the appearance (saved patches reach both through subscribe).
-  const reloadSettings = (): Promise<void> => {
-    const read = client.settings.getSettings();
-    appearance.applyRead(read);
-    return read.then(applySettings, () => undefined);
-  };
-  const stops: Array<() => void> = [client.settings.subscribe(applySettings), appearance.stop, stopBackground, sidebar.stop, stopLocale];
+  // One follower serves the appearance and the frame's copy: saved patches reach both, and a read
+  // that lands after a newer save (a pause written meanwhile) is dropped for both alike.
+  const settingsFollower = followSettings(client.settings, (settings) => {
+    applyAppearance(doc.documentElement, settings, deps.platform);
+    applySettings(settings);
+  });
+  const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
+  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
@@ -316,14 +317,15 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   ]));
 
   // Offline cache clean-up, once per mount, after every connection has settled.
+  const services = client.services;
   const cleaned = (async (): Promise<void> => {
-    if (!call) return;
+    if (!services) return;
     await loaded;
     await mailbox.connectionsSettled();
     // The mount's one read, or what a later save or re-read gave: no second read for this.
     await settingsRead;
     const keepDays = lastSettings ? offlineRetentionDays(lastSettings) : 0;
-    if (keepDays !== 0) await call('cleanOfflineCache', { keepDays });
+    if (keepDays !== 0) await services.cleanOfflineCache(keepDays);
   })().catch(() => undefined);
 
   const hooks: FrameHooks = {

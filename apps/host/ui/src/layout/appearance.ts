@@ -16,36 +16,45 @@ export function applyAppearance(root: HTMLElement, record: SettingsRecord, platf
   }
 }
 
-export interface AppearanceFollower {
+export interface SettingsFollower {
   /**
    * Applies a read of the settings made by the caller (the frame reads them at mount and again
    * when another device changed them), unless a patch saved after the read began is newer.
+   * Settles once the read has been applied or dropped (never rejects).
    */
-  applyRead(read: Promise<SettingsRecord>): void;
+  applyRead(read: Promise<SettingsRecord>): Promise<void>;
   stop(): void;
 }
 
-/** Applies the effective record after every saved patch, and the reads handed to it. */
-export function startAppearance(root: HTMLElement, settings: Pick<SettingsService, 'subscribe'>, platform: string): AppearanceFollower {
+/**
+ * Hands `apply` the effective record after every saved patch, and the reads handed to it. A read
+ * is not ordered behind the writes, so one that lands after a save would bring back older values:
+ * it is dropped when a save came meanwhile. Main thread only.
+ */
+export function followSettings(settings: Pick<SettingsService, 'subscribe'>, apply: (record: SettingsRecord) => void): SettingsFollower {
   let stopped = false;
   let saves = 0;
   const unsubscribe = settings.subscribe((record) => {
     saves++;
-    if (!stopped) applyAppearance(root, record, platform);
+    if (!stopped) apply(record);
   });
   return {
     applyRead(read) {
       const before = saves;
-      void read.then(
-        (record) => {
-          if (!stopped && saves === before) applyAppearance(root, record, platform);
-        },
-        () => undefined,
-      );
+      return read
+        .then((record) => {
+          if (!stopped && saves === before) apply(record);
+        })
+        .catch(() => undefined);
     },
     stop() {
       stopped = true;
       unsubscribe();
     },
   };
+}
+
+/** Applies the effective record after every saved patch, and the reads handed to it. */
+export function startAppearance(root: HTMLElement, settings: Pick<SettingsService, 'subscribe'>, platform: string): SettingsFollower {
+  return followSettings(settings, (record) => applyAppearance(root, record, platform));
 }
