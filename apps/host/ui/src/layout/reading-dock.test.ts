@@ -203,6 +203,37 @@ describe('dock overflow', () => {
     stop();
   });
 
+  it('a dock that narrows without a change in it or in the window is fitted again', async () => {
+    const watched: Element[] = [];
+    let notify: () => void = () => undefined;
+    const real = window.ResizeObserver;
+    window.ResizeObserver = class {
+      constructor(callback: ResizeObserverCallback) {
+        notify = () => callback([], this as unknown as ResizeObserver);
+      }
+      observe(el: Element) {
+        watched.push(el);
+      }
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    try {
+      width = 800;
+      app.innerHTML = overflowDock('bottom');
+      const stop = startReadingDock(app, { settings: createSettingsService(undefined) });
+      await settle();
+      expect(watched).toContain(dock());
+      expect(menuEntries()).toEqual([]);
+      width = 450;
+      notify();
+      await settle();
+      expect(new Set(menuEntries())).toEqual(new Set(['category', 'headers', 'summary']));
+      stop();
+    } finally {
+      window.ResizeObserver = real;
+    }
+  });
+
   it('on the right side nothing moves', async () => {
     width = 250;
     root().setAttribute('data-reading-dock-side', 'right');

@@ -123,6 +123,9 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
   const observer = new view.MutationObserver((records) => {
     if (records.some(concernsDock)) schedule();
   });
+  // A dock can change width without any change in it or in the window (a splitter drag, the
+  // sidebar folding): its own size is watched too.
+  const resized = typeof view.ResizeObserver === 'function' ? new view.ResizeObserver(schedule) : null;
 
   const current = (): ReadingDock =>
     readingDock({ side: root.getAttribute('data-reading-dock-side'), state: root.getAttribute('data-reading-dock-state') });
@@ -139,6 +142,7 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
 
   const sync = (): void => {
     for (const dock of app.querySelectorAll<HTMLElement>(DOCK)) {
+      resized?.observe(dock);
       const tabs = tabsOf(dock);
       const message = dock.getAttribute('data-message-id') ?? '';
       // The first time a message's dock offers its source, show it.
@@ -228,6 +232,7 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
   sync();
   return () => {
     observer.disconnect();
+    resized?.disconnect();
     rootObserver.disconnect();
     view.removeEventListener('resize', schedule);
     app.removeEventListener('click', onClick);
