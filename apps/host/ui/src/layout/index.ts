@@ -7,7 +7,8 @@
 // - startFrameless, mountGateTitlebar, mountHeader, startSidebarLayout, mountStatusBar,
 //   startBackgroundColour: the same on the document (main thread only).
 // - applyAppearance / startAppearance: the appearance settings on the document element, from the
-//   frame's one read at mount and after every saved patch.
+//   frame's one read at mount and after every saved patch; followSettings: the same ordering (a
+//   read never undoes a newer save) for any follower of the settings.
 // - paneSettingKey / paneSizePatch / startPaneSplitters: resized panes stored in the settings.
 // - betaStatusItem / showBetaStatusItem: the status bar's beta item on the "beta" channel.
 // - startRememberedDisclosure / unfold: `details[data-persist-key]` keep their state across redraws.
