@@ -51,17 +51,26 @@ def free_port():
         return s.getsockname()[1]
 
 
+# A short dictated sentence and a longer passage: the final text always encodes a full 30 s
+# window, so its cost is nearly fixed and the real-time factor falls as the utterance grows.
+UTTERANCES = [
+    "Bonjour docteur, je vous adresse madame Durand pour un avis sur son traitement. Elle se plaint de douleurs au genou droit depuis trois semaines.",
+    "Bonjour docteur, je vous adresse madame Durand pour un avis sur son traitement. Elle se plaint de douleurs au genou droit depuis trois semaines."
+    " La radiographie ne montre pas de fracture. Je lui ai prescrit du paracétamol et du repos, et je vous remercie de bien vouloir la recevoir rapidement.",
+]
+
+
 def rtf(tmp):
     model = os.path.join(tmp, "base-q5_1.bin")
     subprocess.run([sys.executable, os.path.join(TOOLS, "make_speech_model.py"), model, "--shape", "base",
                     "--type", "q5_1"], check=True)
-    wav, raw = os.path.join(tmp, "s.wav"), os.path.join(tmp, "s.raw")
-    subprocess.run(["espeak-ng", "-v", "fr", "-w", wav,
-                    "Bonjour docteur, je vous adresse madame Durand pour un avis sur son traitement. Elle se plaint de douleurs au genou droit depuis trois semaines."], check=True)
-    subprocess.run(["sox", wav, "-r", "16000", "-c", "1", "-e", "float", "-b", "32", "-t", "raw", raw], check=True)
-    print("== transcription (base size and shape, random weights, %d bytes), best of %d, load average %s"
-          % (os.path.getsize(model), ROUNDS, load_average()), flush=True)
-    subprocess.run([RTF_BENCH, model, VAD, raw, str(ROUNDS)], check=True)
+    for i, text in enumerate(UTTERANCES):
+        wav, raw = os.path.join(tmp, "s%d.wav" % i), os.path.join(tmp, "s%d.raw" % i)
+        subprocess.run(["espeak-ng", "-v", "fr", "-w", wav, text], check=True)
+        subprocess.run(["sox", wav, "-r", "16000", "-c", "1", "-e", "float", "-b", "32", "-t", "raw", raw], check=True)
+        print("== transcription (base size and shape, random weights, %d bytes), best of %d, load average %s"
+              % (os.path.getsize(model), ROUNDS, load_average()), flush=True)
+        subprocess.run([RTF_BENCH, model, VAD, raw, str(ROUNDS)], check=True)
 
 
 def download(tmp):
