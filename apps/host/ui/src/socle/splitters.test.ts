@@ -124,6 +124,20 @@ describe('keyboard reports', () => {
     expect(collapses).toEqual(collapsed);
   });
 
+  test('a key report does not fall due while the pointer holds the splitter', () => {
+    start();
+    key('folders', 'End');
+    const folders = splitter('folders');
+    folders.dispatchEvent(new PointerEvent('pointerdown', { button: 0, pointerId: 1, clientX: 0, bubbles: true }));
+    folders.dispatchEvent(new PointerEvent('pointermove', { pointerId: 1, clientX: 60, bubbles: true }));
+    runFrame();
+    vi.advanceTimersByTime(1000);
+    expect(reports).toEqual([]);
+    folders.dispatchEvent(new PointerEvent('pointerup', { pointerId: 1, clientX: 60, bubbles: true }));
+    vi.advanceTimersByTime(400);
+    expect(reports).toEqual([['folders', 220]]);
+  });
+
   test('stopping reports the sizes still waiting', () => {
     start();
     key('dock', 'ArrowUp');

@@ -142,6 +142,9 @@ export function startSplitters(options: SplitterOptions): () => void {
       // A pointer the engine does not track cannot be captured; moves still arrive on the root.
     }
     rootEl.setAttribute('data-pane-resizing', r.range.axis === 'height' ? 'row' : 'column');
+    // A key report falling due mid-drag would write the keys' size back under the pointer: it
+    // waits for the release, which either replaces it or sends it.
+    holdKeyReport(r.pane);
     const size = current(r);
     drag = { splitter, r, start: size, from: r.range.axis === 'width' ? e.clientX : e.clientY, size, pointer: e.pointerId, moved: false };
   };
@@ -177,12 +180,19 @@ export function startSplitters(options: SplitterOptions): () => void {
     }
     // A press without a move leaves the property as the keys wrote it.
     if (moved) write(splitter, r, size);
-    if (Math.round(size) === Math.round(start)) return;
+    if (Math.round(size) === Math.round(start)) {
+      keyReports.get(r.pane)?.report();
+      return;
+    }
     cancelKeyReport(r.pane);
     options.onSize(r.pane, stored(r, size));
   };
   // Key reports wait per pane, so moving one pane and then another reports both.
   const keyReports = new Map<string, { timer: ReturnType<typeof setTimeout>; report: () => void }>();
+  const holdKeyReport = (pane: string): void => {
+    const pending = keyReports.get(pane);
+    if (pending) clearTimeout(pending.timer);
+  };
   const cancelKeyReport = (pane: string): void => {
     const pending = keyReports.get(pane);
     if (pending) clearTimeout(pending.timer);
