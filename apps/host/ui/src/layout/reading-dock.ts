@@ -124,8 +124,9 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
     if (records.some(concernsDock)) schedule();
   });
   // A dock can change width without any change in it or in the window (a splitter drag, the
-  // sidebar folding): its own size is watched too.
-  const resized = typeof view.ResizeObserver === 'function' ? new view.ResizeObserver(schedule) : null;
+  // sidebar folding): its own size is watched too. The refit waits for the next frame so that a
+  // dock whose height follows what it shows never changes size inside the observer's delivery.
+  const resized = typeof view.ResizeObserver === 'function' ? new view.ResizeObserver(() => view.requestAnimationFrame(schedule)) : null;
 
   const current = (): ReadingDock =>
     readingDock({ side: root.getAttribute('data-reading-dock-side'), state: root.getAttribute('data-reading-dock-state') });
