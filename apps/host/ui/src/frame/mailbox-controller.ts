@@ -235,7 +235,17 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
   }, after);
 
   // A selection that gives way to a newer one ends here too: its open will never come.
-  const selectMailbox = async (): Promise<void> => {
+  // The selection whose open runs now: set when a selection changes the open key (which it does
+  // before its first wait), so a caller can follow a selection that overtook its own.
+  let opening: Promise<void> = Promise.resolve();
+  const selectMailbox = (): Promise<void> => {
+    const before = openKey;
+    const run = selectOnce();
+    if (openKey !== before) opening = run;
+    return run;
+  };
+
+  const selectOnce = async (): Promise<void> => {
     if (!call || !connections) return;
     const registered = entries();
     const ids = new Set(registered.map((e) => e.account.id));
@@ -367,11 +377,17 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     const id = entry.account.id;
     if (model.shown.length === 1 && model.shown[0] === id) return false;
     writeLastView(deps.storage, { accountId: id, unifiedRole: 'inbox' });
-    // The wait is this selection's own: a refresh or another mailbox's load does not end it early,
-    // and a failed open ends it at once instead of after the whole wait.
+    // The wait follows this selection's open, or the one that overtook it (an accounts change
+    // meanwhile): a refresh or another mailbox's load does not end it early, and a failed open
+    // ends it at once instead of after the whole wait.
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const waited = new Promise<void>((resolve) => (timer = setTimeout(resolve, OPEN_BY_ADDRESS_WAIT_MS)));
-    await Promise.race([selectMailbox().catch(() => undefined), waited]);
+    const waited = new Promise<'late'>((resolve) => (timer = setTimeout(() => resolve('late'), OPEN_BY_ADDRESS_WAIT_MS)));
+    let followed = selectMailbox();
+    for (;;) {
+      const outcome = await Promise.race([followed.then(() => 'done' as const, () => 'done' as const), waited]);
+      if (outcome === 'late' || opening === followed) break;
+      followed = opening;
+    }
     clearTimeout(timer);
     return true;
   };

@@ -387,6 +387,33 @@ describe('the shown mailbox over time', () => {
     expect(frame.mailbox.getModel().inbox.phase).toBe('error');
   });
 
+  test('opening a mailbox by address overtaken by a newer selection waits for that one to load', async () => {
+    vi.useFakeTimers();
+    // The cabinet's account connects and lists in 1 s each; the other answers at once.
+    const later = <T,>(ms: number, value: T) => new Promise<T>((resolve) => setTimeout(() => resolve(value), ms));
+    installBridge({
+      ...base,
+      listAccountRecords: [CABINET, PERSO],
+      addAccount: ({ accountId }: Record<string, unknown>) => later(accountId === 'cab' ? 1_000 : 0, { online: true }),
+      listMessages: ({ accountId }: Record<string, unknown>) =>
+        later(accountId === 'cab' ? 1_000 : 0, [{ id: `m-${String(accountId)}`, subject: String(accountId), from: 'a@b.invalid', date: '2026-12-19T08:00:00Z' }]),
+    });
+    const frame = mount();
+    await vi.advanceTimersByTimeAsync(100);
+    let answered: boolean | null = null;
+    void frame.hooks.openMailboxByAddress('dr.martin@cabinet.invalid').then((r) => void (answered = r));
+    await vi.advanceTimersByTimeAsync(10);
+    // Another selection (the unified inbox) takes over while the cabinet still connects.
+    localStorage.setItem('quillane.lastView', JSON.stringify({ accountId: '*unified*' }));
+    void frame.mailbox.selectMailbox();
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(answered).toBeNull();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(answered).toBe(true);
+    expect([...frame.mailbox.getModel().shown].sort()).toEqual(['cab', 'perso']);
+    expect(frame.mailbox.getModel().inbox.phase).toBe('mail');
+  });
+
   test('each shown account connects once: one addAccount and one pending-actions read each', async () => {
     localStorage.setItem('quillane.lastView', JSON.stringify({ accountId: '*unified*' }));
     const page = installBridge({ ...base, listAccountRecords: [CABINET, PERSO] });
