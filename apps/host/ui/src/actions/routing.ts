@@ -20,22 +20,17 @@ function runHandler(name: string, run: () => void | Promise<void>, onFailure: Fa
 /** Installs click and submit routing for `table` on `container`. Answers the undo function. */
 export function installActionTable(container: Element, table: ActionTable, onFailure: FailureSink = () => undefined): () => void {
   const has = (name: string | null): name is string => name !== null && Object.prototype.hasOwnProperty.call(table, name);
-  const onClick = (event: Event): void => {
-    const from = event.target instanceof Element ? event.target.closest('[data-action]') : null;
+  // Clicks route by `data-action`, submits by `data-form`; both through the same table.
+  const routeBy = (attribute: 'data-action' | 'data-form') => (event: Event): void => {
+    const from = event.target instanceof Element ? event.target.closest(`[${attribute}]`) : null;
     if (!from || !container.contains(from)) return;
-    const name = from.getAttribute('data-action');
+    const name = from.getAttribute(attribute);
     if (!has(name)) return;
     event.preventDefault();
     runHandler(name, () => table[name]!(wrapElement(from), wrapEvent(event)), onFailure);
   };
-  const onSubmit = (event: Event): void => {
-    const from = event.target instanceof Element ? event.target.closest('[data-form]') : null;
-    if (!from || !container.contains(from)) return;
-    const name = from.getAttribute('data-form');
-    if (!has(name)) return;
-    event.preventDefault();
-    runHandler(name, () => table[name]!(wrapElement(from), wrapEvent(event)), onFailure);
-  };
+  const onClick = routeBy('data-action');
+  const onSubmit = routeBy('data-form');
   container.addEventListener('click', onClick);
   container.addEventListener('submit', onSubmit);
   return () => {
