@@ -1,23 +1,17 @@
 // The notification pause as the banner shows it: the running pause, the presets that would end
 // later, and when the banner must look again. Plain functions, no document.
 import { html, joinHtml, type SafeHtml } from '../html';
-import { pausePresetEnd, type PausePreset } from '../settings/normalise';
+import { PAUSE_PRESETS, pausePresetEnd, type PausePreset } from '../settings/normalise';
 import type { Texts } from './texts-type';
-
-export const PAUSE_PRESETS: readonly PausePreset[] = ['oneHour', 'twoHours', 'tomorrow'];
 
 /** The longest delay a timer takes; a later pause end is looked at again after this. */
 export const MAX_TIMER_MS = 2_147_483_647;
 /** The banner is drawn again this long after the pause ends. */
 export const PAUSE_REDRAW_AFTER_MS = 500;
 
-export function isPausePreset(value: unknown): value is PausePreset {
-  return typeof value === 'string' && (PAUSE_PRESETS as readonly string[]).includes(value);
-}
-
 /** A preset's end from `now` (the settings' rule), or null for anything but the three presets. */
 export function presetEnd(preset: unknown, now: Date): Date | null {
-  return isPausePreset(preset) ? pausePresetEnd(preset, now) ?? null : null;
+  return typeof preset === 'string' ? pausePresetEnd(preset, now) ?? null : null;
 }
 
 export interface PauseState {

@@ -108,7 +108,8 @@ export function stepTextZoom(current: unknown, step: number): number {
   return steps[next]!;
 }
 
-export type PausePreset = 'oneHour' | 'twoHours' | 'tomorrow';
+export const PAUSE_PRESETS = ['oneHour', 'twoHours', 'tomorrow'] as const;
+export type PausePreset = (typeof PAUSE_PRESETS)[number];
 
 /** The end of a notification pause preset, as an instant; undefined for another name. */
 export function pausePresetEnd(preset: string, now: Date): Date | undefined {
