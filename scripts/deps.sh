@@ -8,6 +8,9 @@ BUILD_PKGS=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libpulse-dev libsodium-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev libasio-dev libgtest-dev libp11-kit-dev
 )
+# What the shell runs on the desktop: xdg-mime for the default mail application, and Python's GTK 3
+# bindings for the theme colours (gsettings comes with GLib).
+RUN_PKGS=(xdg-utils python3-gi gir1.2-gtk-3.0)
 TEST_PKGS=(
   xvfb xauth dbus-x11 xdotool x11-utils gnome-keyring libsecret-tools softhsm2 opensc minisign
   pulseaudio espeak-ng sox webkit2gtk-driver python3 python3-onnx python3-numpy libxml2-utils
@@ -15,7 +18,7 @@ TEST_PKGS=(
   imagemagick nginx valgrind
 )
 
-want=("${BUILD_PKGS[@]}")
+want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--tests" ]; then want+=("${TEST_PKGS[@]}"); fi
 command -v node >/dev/null 2>&1 || want+=(nodejs npm)
 

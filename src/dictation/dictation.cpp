@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "child_process/child_process.hpp"
 #include "process.hpp"
 
 namespace dictation {
@@ -121,24 +122,10 @@ std::optional<std::filesystem::path> engine_path(const App& app) {
 }
 
 std::optional<Completed> run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  auto child = detail::spawn(program, args, false);
-  if (!child) return std::nullopt;
-  Completed done;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(child->output, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done.output.append(buf, static_cast<std::size_t>(n));
-  }
-  close(child->output);
-  int status = 0;
-  pid_t r;
-  while ((r = waitpid(child->pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (r < 0) return std::nullopt;
-  done.exited_zero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return done;
+  // Waited for without a time limit; only a run that ends with status 0 has an output to read.
+  auto output = child_process::run(program.string(), args);
+  if (!output) return std::nullopt;
+  return Completed{true, std::move(*output)};
 }
 
 bool ready(const std::filesystem::path& engine) {

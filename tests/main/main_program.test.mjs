@@ -155,25 +155,46 @@ test('read_diagnostic_log returns the redacted log of this run', async () => {
   assert.match(log.ok, /\[coque\] page en arrière-plan : politique WebKit non réglable ici/);
 });
 
-test('a second start hands its mailto: link to the first and ends', async () => {
+test('the first launch claims the mailto: links once, marker first, and says so', async () => {
+  const data = desktop.env.XDG_DATA_HOME;
+  assert.equal(readFileSync(join(data, 'eu.quillane.desktop', 'messagerie-par-defaut-proposee'), 'utf8'), '1');
+  const entry = readFileSync(join(data, 'applications', 'eu.quillane.desktop.mailto.desktop'), 'utf8');
+  assert.match(entry, /^\[Desktop Entry\]\nType=Application\nName=QUILLANE\nExec=\S+quillane-desktop %u\nMimeType=x-scheme-handler\/mailto;\nNoDisplay=true\nTerminal=false\n$/);
+  // The desktop's own xdg-mime recorded the choice in this user's configuration.
+  const chosen = readFileSync(join(desktop.env.XDG_CONFIG_HOME, 'mimeapps.list'), 'utf8');
+  assert.match(chosen, /^x-scheme-handler\/mailto=eu\.quillane\.desktop\.mailto\.desktop$/m);
+  assert.match(session.logs.stderr, /\[coque\] messagerie par défaut du système au premier lancement : QUILLANE\n/);
+  assert.deepEqual(await session.invoke('is_default_mail_app', {}), { ok: true });
+});
+
+test('a second start hands its mailto: links to the first, in order, as data, and ends', async () => {
   await session.execute(`
     window.recus = [];
     window.__QUILLANE__.listen('quillane-mailto://open', (e) => window.recus.push(e.payload));`);
-  const second = await runProgram(BINARY, ['MAILTO:secretariat@exemple.fr?subject=Compte rendu'], {
+  const hostile = 'mailto:a@x.fr?subject=");window.pris=1;("&body=$(touch pris)';
+  const second = await runProgram(BINARY, ['MAILTO:secretariat@exemple.fr?subject=Compte rendu', '/tmp/f.pdf', hostile], {
     ...desktop.env,
     ...agentEnv,
   });
   assert.equal(second.code, 0, second.stderr);
-  const url = 'mailto:secretariat@exemple.fr?subject=Compte%20rendu';
-  await session.waitFor(`return window.recus.length === 1;`, 'mailto event');
-  assert.deepEqual(await session.execute('return window.recus;'), [url]);
-  assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: [url] });
+  const urls = [
+    'mailto:secretariat@exemple.fr?subject=Compte%20rendu',
+    'mailto:a@x.fr?subject=%22);window.pris=1;(%22&body=$(touch%20pris)',
+  ];
+  await session.waitFor(`return window.recus.length === 2;`, 'mailto events');
+  assert.deepEqual(await session.execute('return [window.recus, window.pris];'), [urls, null]);
+  assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: urls });
   assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: [] });
-  // Only the first process started an agent.
+  // A start without a link only brings the window forward.
+  assert.equal((await runProgram(BINARY, [], { ...desktop.env, ...agentEnv })).code, 0);
+  assert.deepEqual(await session.invoke('take_pending_mailto', {}), { ok: [] });
+  assert.equal(await session.execute('return window.recus.length;'), 2);
+  // Only the first process started an agent, and the second made no claim.
   const log = readFileSync(join(desktop.env.XDG_DATA_HOME, 'eu.quillane.desktop', 'logs', 'agent.log'), 'utf8');
   const starts = log.split('\n').filter((l) => l.includes('[coque] démarrage : '));
   assert.equal(starts.length, 1, log);
   assert.match(starts[0], /démarrage : construction à \d+ ms, greffons à \d+ ms, /);
+  assert.doesNotMatch(second.stderr, /messagerie par défaut/);
 });
 
 test('closing the window ends the program and stops the agent', async () => {

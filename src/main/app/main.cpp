@@ -8,7 +8,6 @@
 #include "commands/hooks.hpp"
 #include "diagnostic_log/diagnostic_log.hpp"
 #include "main/dispatcher.hpp"
-#include "main/mailto.hpp"
 #include "main/start_thread.hpp"
 #include "memory_probe/memory_probe.hpp"
 #include "webview/app.hpp"
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
   std::vector<Registration> builder;
   builder.push_back([&](webview::App& app) {
     webview::add_single_instance(app, [&](webview::App&, std::vector<std::string> second, std::string) {
-      shell::on_launch_args(*shell, second);
+      shell::commands::hooks::on_launch_args(*shell, second);
     });
   });
   builder.push_back([&](webview::App& app) {
@@ -119,7 +118,7 @@ int main(int argc, char** argv) {
       shell::commands::hooks::register_dictation(*shell);
       shell::commands::hooks::run_startup_health_check(*shell);
       shell::commands::hooks::claim_on_first_launch(*shell);
-      shell::on_launch_args(*shell, std::vector<std::string>(a.args().begin() + 1, a.args().end()));
+      shell::commands::hooks::on_launch_args(*shell, std::vector<std::string>(a.args().begin() + 1, a.args().end()));
       shell::commands::hooks::spawn_auto_install(*shell);
       shell::commands::hooks::spawn_update_checks(*shell);
     });

@@ -1,6 +1,7 @@
 // Desktop integration: default mail application, mailto: links, application menu, theme and
 // accent colours, saving a file chosen by the user.
 #include "commands.hpp"
+#include "default_mail/default_mail.hpp"
 #include "hooks.hpp"
 #include "main/args.hpp"
 #include "menu_sections.hpp"
@@ -8,13 +9,22 @@
 namespace shell::commands {
 namespace {
 
-constexpr std::string_view kWhat = "intégration au bureau";
+default_mail::App mail_app(Shell& shell) {
+  default_mail::App app;
+  app.emit = [&host = shell.host](const std::string& event, const nlohmann::json& payload) { host.emit(event, payload); };
+  app.focus_window = [&host = shell.host] { host.focus_window(); };
+  app.data_dir = shell.host.data_dir();
+  app.pending = shell.state.pending_mailto;
+  return app;
+}
 
-void is_default_mail_app(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
-void make_default_mail_app(Shell&, Request&, Reply reply) { unavailable(reply, kWhat); }
+void is_default_mail_app(Shell&, Request&, Reply reply) { reply(nlohmann::json(default_mail::is_default_mail_app())); }
+void make_default_mail_app(Shell&, Request&, Reply reply) {
+  reply(nlohmann::json(default_mail::make_default_mail_app()));
+}
 
 void take_pending_mailto(Shell& shell, Request&, Reply reply) {
-  reply(nlohmann::json(shell::take_pending_mailto(*shell.state.pending_mailto)));
+  reply(nlohmann::json(default_mail::take_pending_mailto(*shell.state.pending_mailto)));
 }
 
 void set_app_menu(Shell&, Request& req, Reply reply) {
@@ -49,9 +59,11 @@ constexpr Command kCommands[] = {
 
 namespace hooks {
 
-// The default-mail claim comes with the desktop integration; until then the first launch leaves
-// the desktop's mail handler alone.
-void claim_on_first_launch(Shell&) {}
+void claim_on_first_launch(Shell& shell) { default_mail::claim_on_first_launch(mail_app(shell)); }
+
+void on_launch_args(Shell& shell, const std::vector<std::string>& args) {
+  default_mail::on_launch_args(mail_app(shell), args);
+}
 
 }  // namespace hooks
 

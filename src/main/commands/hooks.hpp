@@ -12,6 +12,9 @@ namespace shell::commands::hooks {
 void register_dictation(Shell& shell);
 void run_startup_health_check(Shell& shell);
 void claim_on_first_launch(Shell& shell);
+// The process's own arguments (program name removed), and a second start's from the
+// single-instance callback, which may run on any thread.
+void on_launch_args(Shell& shell, const std::vector<std::string>& args);
 void spawn_auto_install(Shell& shell);
 void spawn_update_checks(Shell& shell);
 

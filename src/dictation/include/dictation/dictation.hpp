@@ -81,7 +81,8 @@ struct Completed {
   bool exited_zero = false;  // normal exit with status 0
   std::string output;
 };
-// Runs `program` with `args`; nothing when it cannot be started or waited for. Blocking.
+// Runs `program` with `args` (child_process::run, no time limit); nothing when it cannot be
+// started or does not end with status 0. Blocking.
 std::optional<Completed> run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // ASCII white space (space, tab, line feed, form feed, carriage return) removed at both ends.

@@ -1,6 +1,8 @@
 #pragma once
 // Managed state that start-up registers before the application is built and that the command
 // dispatcher and the event handlers reach. Every member is safe to use from any thread.
+#include "default_mail/default_mail.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -26,14 +28,7 @@ struct PendingUpdateState {
   std::optional<PendingUpdate> pending;
 };
 
-// mailto: links that arrived (command line, second start) and that the page has not taken yet,
-// in arrival order.
-struct PendingMailto {
-  std::mutex lock;
-  std::vector<std::string> urls;
-};
-
-// Takes the whole list, leaving it empty.
-std::vector<std::string> take_pending_mailto(PendingMailto& state);
+// mailto: links that arrived (command line, second start) and that the page has not taken yet.
+using PendingMailto = default_mail::PendingMailto;
 
 }  // namespace shell

@@ -1,35 +1,13 @@
-#include "main/mailto.hpp"
+// mailto: links from the command line and from a second start: parsed as the URL standard parses
+// a non-special scheme, serialised, queued and announced.
+#include "default_mail/default_mail.hpp"
 
-#include <cstdint>
+#include "diagnostic_log/utf8.hpp"
+
 #include <string_view>
 
-namespace shell {
+namespace default_mail {
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra;
-    std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1Fu; }
-    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0Fu; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07u; }
-    else return false;
-    if (i + extra >= s.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 bool alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -45,6 +23,7 @@ void percent(std::string& out, unsigned char c) {
 // bytes encodes the character's UTF-8 form, as the URL standard does.
 bool in_c0_set(unsigned char c) { return c < 0x20 || c > 0x7E; }
 
+// The opaque path, query and fragment of a mailto: URL, each with its own percent-encode set.
 std::string serialise_mailto(std::string_view rest) {
   std::string out = "mailto:";
   enum { path, query, fragment } part = path;
@@ -63,10 +42,12 @@ std::string serialise_mailto(std::string_view rest) {
 
 }  // namespace
 
+std::string entry_name() { return std::string(kIdentifier) + ".mailto.desktop"; }
+
 std::vector<std::string> mailtos_from_args(const std::vector<std::string>& args) {
   std::vector<std::string> out;
   for (const std::string& arg : args) {
-    if (!valid_utf8(arg)) continue;
+    if (!diagnostic_log::valid_utf8(arg)) continue;
     // Leading and trailing controls and spaces go, tabs and line breaks anywhere go.
     std::size_t b = 0, e = arg.size();
     while (b < e && static_cast<unsigned char>(arg[b]) <= 0x20) ++b;
@@ -82,22 +63,43 @@ std::vector<std::string> mailtos_from_args(const std::vector<std::string>& args)
     for (char& c : scheme)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (scheme != "mailto") continue;
+    // After "mailto:/" the standard reads a path or an authority, with its own rules; no mail
+    // link takes that form, so it is dropped rather than read in part.
+    if (i + 1 < s.size() && s[i + 1] == '/') continue;
     out.push_back(serialise_mailto(std::string_view(s).substr(i + 1)));
   }
   return out;
 }
 
-void on_launch_args(Shell& shell, const std::vector<std::string>& args) {
-  std::vector<std::string> urls = mailtos_from_args(args);
-  if (!urls.empty()) {
-    {
-      std::lock_guard lock(shell.state.pending_mailto->lock);
-      auto& list = shell.state.pending_mailto->urls;
-      list.insert(list.end(), urls.begin(), urls.end());
-    }
-    for (const std::string& url : urls) shell.host.emit("quillane-mailto://open", url);
-  }
-  shell.host.focus_window();
+void focus_window(const App& app) {
+  if (app.focus_window) app.focus_window();
 }
 
-}  // namespace shell
+void on_opened(const App& app, const std::vector<std::string>& urls) {
+  std::vector<std::string> links;
+  for (const std::string& u : urls)
+    if (u.rfind("mailto:", 0) == 0) links.push_back(u);
+  if (links.empty()) return;
+  if (app.pending) {
+    std::lock_guard lock(app.pending->lock);
+    app.pending->urls.insert(app.pending->urls.end(), links.begin(), links.end());
+  }
+  if (app.emit)
+    for (const std::string& link : links) app.emit(kOpenEvent, nlohmann::json(link));
+  focus_window(app);
+}
+
+void on_launch_args(const App& app, const std::vector<std::string>& args) {
+  const std::vector<std::string> urls = mailtos_from_args(args);
+  if (urls.empty()) return focus_window(app);
+  on_opened(app, urls);
+}
+
+std::vector<std::string> take_pending_mailto(PendingMailto& state) {
+  std::vector<std::string> out;
+  std::lock_guard lock(state.lock);
+  out.swap(state.urls);
+  return out;
+}
+
+}  // namespace default_mail
