@@ -19,6 +19,7 @@
 //                                                    answers (rules as in the script's "methods")
 //   "callLog":   path of a file that gets one JSON line per call
 //   "drafts", "templates", "tasks": see page-agent-compose.mjs
+//   "calendars", "calendarEvents", "caldav…", "freeBusy", "published", "contacts": see page-agent-calendar.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -31,6 +32,7 @@ import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { composeHandlers } from './page-agent-compose.mjs';
+import { calendarHandlers } from './page-agent-calendar.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -128,9 +130,11 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
 
   // Drafts, templates and scheduled tasks: their own file.
   const compose = composeHandlers(seed);
+  const calendar = calendarHandlers(seed);
 
   const handlers = {
     ...compose.handlers,
+    ...calendar.handlers(state),
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),
@@ -310,7 +314,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        const refused = e instanceof Refusal || e instanceof compose.Refusal;
+        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal;
         return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },

@@ -29,6 +29,7 @@ import { createAccountHealthStore, readQuota, type HealthSummary } from './accou
 import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
 import { createModelStore } from '../core/store';
+import { createAgendaPanel } from '../calendar/agenda-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -155,6 +156,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const publishHealth = (): void => health.set(healthStore.summary(mailbox.accountLabels(), view?.navigator.onLine !== false));
   const pop3Relay = createModelStore<Readonly<Record<string, Pop3RelayStatus>>>({});
 
+  // The settings the frame keeps a copy of (read once; the agenda starts from it).
+  let lastSettings: SettingsRecord | null = null;
+  const agenda = call ? createAgendaPanel({ call, settings: client.settings, readOptions: () => lastSettings?.['calendar'], doc, texts }) : null;
+
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);
@@ -167,7 +172,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     const mail = state.active === 'mail';
     mailView.hidden = !mail;
     otherView.hidden = mail;
-    if (!mail) otherHost.scheduleRender(() => otherHost.render(shell.renderPanel(texts(), state.active)));
+    if (!mail) otherHost.scheduleRender(() => otherHost.render(agenda && state.active === 'agenda' ? agenda.render(texts()) : shell.renderPanel(texts(), state.active)));
   };
   const drawSession = (): void => {
     const markup = sessionBannerView(texts(), session, sessionDismissed);
@@ -197,10 +202,13 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     publishHealth();
   };
   shell.subscribe(drawShell);
+  agenda?.controller.subscribe((m) => {
+    shell.setBadge('agenda', m.todayCount);
+    if (shell.getModel().active === 'agenda') drawShell();
+  });
   mailbox.subscribe(drawMail);
   banners.subscribe(drawBanners);
-  // The settings last applied, so that the items they give follow the language.
-  let lastSettings: SettingsRecord | null = null;
+  // lastSettings: the settings last applied, so that the items they give follow the language.
   const drawSettingsItems = (): void => {
     if (lastSettings) showBetaStatusItem(statusBar, lastSettings, t);
   };
@@ -243,7 +251,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
   });
   installActionTable(mailView, { ...mailbox.actions, ...banners.actions });
-  installActionTable(otherView, { 'settings.brelloc.signOut': signOut });
+  installActionTable(otherView, { ...agenda?.actions, 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
   // and the beta item of the status bar.
@@ -294,6 +302,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   // The accounts are read first, then the settings once.
   const loaded = mailbox.load().catch(() => undefined);
   const settingsRead = reloadSettings();
+  if (agenda) void settingsRead.then(() => agenda.start());
   void banners.load();
   if (mail) {
     void mail.pop3RelayStatuses().then((all) => pop3Relay.set({ ...all, ...pop3Relay.get() }), () => undefined);
@@ -310,7 +319,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     }));
     publishHealth();
   };
+  if (agenda) stops.push(agenda.attach(otherView));
   stops.push(banners.stop, mailbox.stop, startPeriodicWork([
+    ...(agenda?.jobs ?? []),
     { name: 'mail-refresh', firstMs: FRAME_PERIODS.mailRefreshMs, everyMs: FRAME_PERIODS.mailRefreshMs, run: () => mailbox.requestRefresh() },
     { name: 'unsupported-version', firstMs: FRAME_PERIODS.unsupportedCheckMs, everyMs: FRAME_PERIODS.unsupportedCheckMs, run: () => banners.checkUnsupported() },
     { name: 'quotas', firstMs: FRAME_PERIODS.quotaFirstMs, everyMs: FRAME_PERIODS.quotaEveryMs, run: readQuotas },

@@ -23,6 +23,8 @@ export interface ShellModel {
   /** Keeps a finite positive whole number, else 0; notifies only on change. */
   setMailUnread(count: unknown): void;
   setRules(rules: PanelRules): void;
+  /** A side panel's badge count (a finite positive whole number, else 0); notifies only on change. */
+  setBadge(id: PanelId, count: unknown): void;
   renderNav(texts: Texts): SafeHtml;
   /** Throws UnknownAppPanelError for an unknown id. */
   renderPanel(texts: Texts, id: string): SafeHtml;
@@ -62,6 +64,11 @@ export function createShellModel(): ShellModel {
     setRules(rules) {
       if (rules.crValidation === state.rules.crValidation) return;
       set({ ...state, rules, active: !rules.crValidation && state.active === 'validation' ? 'mail' : state.active });
+    },
+    setBadge(id, count) {
+      const n = typeof count === 'number' && Number.isFinite(count) && count > 0 ? Math.floor(count) : 0;
+      if ((state.badges[id] ?? 0) === n) return;
+      set({ ...state, badges: { ...state.badges, [id]: n } });
     },
     renderNav: (texts) => navView(texts, { panels: listedPanels(state.rules), active: state.active, badges: state.badges, helpOpen: state.help.open }),
     renderPanel: (texts, id) => emptyPanelView(texts, panelDefinition(id)),

@@ -1,0 +1,164 @@
+// The agenda panel as the frame mounts it: the controller built over the agent, the settings
+// group `calendar`, the address book and the print facility; its view; its background work; and
+// the glue the document needs (drag and drop of chips, selects that save on change).
+import { callAction } from '../actions';
+import type { AgentCall } from '../agent/call';
+import { AddressBookService } from '../contacts/service';
+import type { ActionTable } from '../core/contract';
+import type { PeriodicJob } from '../frame/periodic';
+import type { Texts } from '../frame/texts-type';
+import type { SafeHtml } from '../html';
+import type { SettingsService } from '../settings/service';
+import { createAgendaController, type AgendaController } from './agenda-controller';
+import { readDay } from './days';
+import { agendaPrintDocument, createPrintFacility } from './print';
+import { createCalendarStore } from './store';
+import { agendaView } from './views/agenda-view';
+
+export const AGENDA_DRAG_TYPE = 'application/x-quillane-agenda-event';
+export const STARTUP_BACKGROUND_SYNC_DELAY_MS = 20_000;
+export const BACKGROUND_SYNC_EVERY_MS = 15 * 60_000;
+const NOW_LINE_EVERY_MS = 60_000;
+
+export interface AgendaPanelDeps {
+  call: AgentCall;
+  settings: SettingsService;
+  /** The settings group `calendar` as the frame's own read gave it (the agenda reads no more). */
+  readOptions: () => Readonly<Record<string, unknown>> | undefined;
+  doc: Document;
+  texts: () => Texts;
+  now?: () => number;
+}
+
+export interface AgendaPanel {
+  controller: AgendaController;
+  actions: ActionTable;
+  render(texts: Texts): SafeHtml;
+  /** The periodic work: the badge at mount, then sync 20 s after start and every 15 min. */
+  jobs: PeriodicJob[];
+  /** Loads once the frame's settings are read: the badge is counted then. */
+  start(): Promise<void>;
+  /** Installs drag and drop and the change hooks on the other-panels view; answers the undo. */
+  attach(container: Element): () => void;
+}
+
+export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
+  const { call, settings } = deps;
+  const contacts = new AddressBookService({ call, collectRecipients: () => false });
+  const printer = createPrintFacility(deps.doc);
+  const now = deps.now ?? Date.now;
+  const controller = createAgendaController({
+    store: createCalendarStore(call),
+    options: {
+      read: async () => deps.readOptions(),
+      write: async (patch) => {
+        await settings.updateSettings({ calendar: { ...patch } });
+      },
+    },
+    contacts: () => contacts.list(),
+    printer,
+    printDocument: (model) => agendaPrintDocument(deps.texts(), model, now()),
+    openLink: async (url) => {
+      await call('openExternalLink', { url });
+    },
+    now,
+  });
+  let loaded: Promise<void> | null = null;
+  const start = (): Promise<void> => {
+    loaded ??= controller.load().catch(() => undefined).then(() => controller.refreshToday());
+    return loaded;
+  };
+  const jobs: PeriodicJob[] = [
+    { name: 'agenda-today', firstMs: 0, everyMs: NOW_LINE_EVERY_MS, run: async () => {
+      if (!loaded) return;
+      await loaded;
+      controller.tick();
+    } },
+    { name: 'agenda-sync', firstMs: STARTUP_BACKGROUND_SYNC_DELAY_MS, everyMs: BACKGROUND_SYNC_EVERY_MS, run: async () => {
+      controller.refreshToday();
+      await controller.backgroundSync();
+    } },
+  ];
+
+  const attach = (container: Element): (() => void) => {
+    const inAgenda = (el: Element | null): Element | null => (el && el.closest('[data-panel="agenda"]') ? el : null);
+    let hovered: Element | null = null;
+    const unmark = (): void => {
+      hovered?.removeAttribute('data-drop-target');
+      hovered = null;
+    };
+    const onDragStart = (e: Event): void => {
+      const ev = e as DragEvent;
+      const chip = inAgenda(ev.target instanceof Element ? ev.target.closest('.agenda-chip[draggable="true"]') : null);
+      if (!chip || !ev.dataTransfer) return;
+      const payload = { id: chip.getAttribute('data-event-id'), occurrence: chip.getAttribute('data-occurrence'), day: chip.getAttribute('data-from-day') };
+      ev.dataTransfer.setData(AGENDA_DRAG_TYPE, JSON.stringify(payload));
+      ev.dataTransfer.effectAllowed = 'copyMove';
+    };
+    const dropCell = (e: Event): Element | null => {
+      const ev = e as DragEvent;
+      if (!ev.dataTransfer || ![...ev.dataTransfer.types].includes(AGENDA_DRAG_TYPE)) return null;
+      return inAgenda(ev.target instanceof Element ? ev.target.closest('[data-drop-day]') : null);
+    };
+    const onDragOver = (e: Event): void => {
+      const cell = dropCell(e);
+      if (!cell) return;
+      e.preventDefault();
+      const ev = e as DragEvent;
+      if (ev.dataTransfer) ev.dataTransfer.dropEffect = ev.ctrlKey || ev.altKey ? 'copy' : 'move';
+      if (hovered !== cell) {
+        unmark();
+        hovered = cell;
+        cell.setAttribute('data-drop-target', 'true');
+      }
+    };
+    const onDragLeave = (e: Event): void => {
+      const ev = e as DragEvent;
+      if (hovered && !(ev.relatedTarget instanceof Node && hovered.contains(ev.relatedTarget))) unmark();
+    };
+    const onDrop = (e: Event): void => {
+      const cell = dropCell(e);
+      unmark();
+      if (!cell) return;
+      e.preventDefault();
+      const ev = e as DragEvent;
+      let data: { id?: unknown; occurrence?: unknown; day?: unknown };
+      try {
+        data = JSON.parse(ev.dataTransfer?.getData(AGENDA_DRAG_TYPE) ?? '') as typeof data;
+      } catch {
+        return;
+      }
+      const day = cell.getAttribute('data-drop-day') ?? '';
+      if (typeof data.id !== 'string' || !readDay(day)) return;
+      callAction([controller.actions], 'agenda.dropEvent', {
+        'data-event-id': data.id,
+        'data-occurrence': typeof data.occurrence === 'string' ? data.occurrence : '',
+        'data-from-day': typeof data.day === 'string' ? data.day : '',
+        'data-day': day,
+        'data-copy': String(ev.ctrlKey || ev.altKey),
+      });
+    };
+    // Choosing in these selects saves at once, without a submit button.
+    const onChange = (e: Event): void => {
+      const select = e.target instanceof HTMLSelectElement ? e.target : null;
+      const form = select?.form;
+      if (!select || !form || !inAgenda(form)) return;
+      const name = form.getAttribute('data-form');
+      if (name === 'agendaDefaultCalendar' || select.hasAttribute('data-submit-on-change')) form.requestSubmit();
+    };
+    const pairs: Array<[string, EventListener]> = [['dragstart', onDragStart], ['dragover', onDragOver], ['dragleave', onDragLeave], ['drop', onDrop], ['change', onChange]];
+    for (const [type, fn] of pairs) container.addEventListener(type, fn);
+    return () => {
+      for (const [type, fn] of pairs) container.removeEventListener(type, fn);
+    };
+  };
+
+  return {
+    controller,
+    actions: controller.actions,
+    render: (texts) => agendaView(texts, controller.getModel()),
+    jobs,
+    start,
+    attach,
+  };
+}

@@ -1,0 +1,161 @@
+// The agenda panel in the real quillane-desktop with the fake agent: the badge at mount, the week
+// grid laid out by the engine (lanes and indents), navigation and views by keyboard, the month
+// overflow, the year view, the second-zone list from the engine's ICU, and screenshots.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startDesktop } from './harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
+
+const pad = (n) => String(n).padStart(2, '0');
+const stamp = (d) => `${d.getFullYear()}${pad(d.getMonth() + 1)}${pad(d.getDate())}T${pad(d.getHours())}${pad(d.getMinutes())}00`;
+const dayStamp = (d) => `${d.getFullYear()}${pad(d.getMonth() + 1)}${pad(d.getDate())}`;
+const dayText = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+
+function vevent(uid, summary, start, end, extra = []) {
+  return ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//test//agenda//FR', 'BEGIN:VEVENT', `UID:${uid}`, 'DTSTAMP:20261201T000000Z', ...start, ...end, `SUMMARY:${summary}`, ...extra, 'END:VEVENT', 'END:VCALENDAR', ''].join('\r\n');
+}
+const at = (base, h, m = 0) => new Date(base.getFullYear(), base.getMonth(), base.getDate(), h, m);
+
+// Today in the device's zone, the one the page reads.
+const today = new Date();
+const tomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1);
+const monthDay = new Date(today.getFullYear(), today.getMonth(), 12);
+const timed = (uid, summary, s, e, extra) => vevent(uid, summary, [`DTSTART:${stamp(s)}`], [`DTEND:${stamp(e)}`], extra);
+const events = [
+  timed('a@test', 'Consultation Durand', at(today, 10), at(today, 10, 30), ['LOCATION:Cabinet 1']),
+  timed('b@test', 'Consultation Petit', at(today, 10, 10), at(today, 10, 40)),
+  timed('c@test', 'Appel laboratoire', at(today, 10, 20), at(today, 10, 50), ['URL:https://visio.example.invalid/salle']),
+  vevent('d@test', 'Congrès', [`DTSTART;VALUE=DATE:${dayStamp(today)}`], [`DTEND;VALUE=DATE:${dayStamp(tomorrow)}`]),
+  timed('e@test', 'Staff hebdomadaire', at(today, 14), at(today, 15), ['RRULE:FREQ=WEEKLY;COUNT=10', 'CATEGORIES:Équipe']),
+  timed('f@test', 'Bilan confidentiel', at(tomorrow, 9), at(tomorrow, 9, 45), ['CLASS:PRIVATE', 'TRANSP:TRANSPARENT']),
+  vevent('g@test', 'Réunion New York', ['DTSTART;TZID=America/New_York:' + stamp(at(tomorrow, 9))], ['DTEND;TZID=America/New_York:' + stamp(at(tomorrow, 10))]),
+  ...Array.from({ length: 6 }, (_, i) => timed(`m${i}@test`, `Garde ${i + 1}`, at(monthDay, 8 + i), at(monthDay, 8 + i, 30))),
+];
+
+describe('agenda panel', () => {
+  let desktop;
+  let session;
+
+  async function press(...keys) {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [...down, ...up] }] });
+    await session.command('DELETE', '/actions');
+  }
+  const ENTER = '\uE007';
+  // Focus a control the way Tab would reach it, then act with the real Enter key.
+  async function activate(selector) {
+    const found = await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector);
+    assert.ok(found, `no focusable ${selector}`);
+    await press(ENTER);
+  }
+  const title = () => session.execute('return document.querySelector("[data-role=agenda-title]")?.textContent ?? null;');
+  async function shot(name) {
+    mkdirSync(OUTPUT, { recursive: true });
+    writeFileSync(join(OUTPUT, name), await session.screenshot());
+  }
+
+  before(async () => {
+    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    script.page.calendars = [
+      { id: 'quillane.local', displayName: 'Quillane', color: '#3b6fd6', caldavUrl: null, readOnly: false, visible: true },
+      { id: 'feries', displayName: 'Jours fériés', color: '#c2410c', caldavUrl: null, readOnly: true, visible: true },
+    ];
+    script.page.calendarEvents = { 'quillane.local': events };
+    script.page.contacts = [{ id: 'c-1', displayName: 'Jeanne Martin', birthday: `1975-${pad(tomorrow.getMonth() + 1)}-${pad(tomorrow.getDate())}`, emails: [] }];
+    desktop = await startDesktop();
+    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    });
+    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
+    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test("the rail's agenda badge counts today's events at mount", async () => {
+    // Today: three consultations, the all-day congress and the weekly staff meeting.
+    await session.waitFor('return document.querySelector("[data-panel=agenda] .app-nav-badge")?.textContent === "5";', 'the badge 5');
+    assert.match(await session.execute('return document.querySelector("[data-panel=agenda] .ql-visually-hidden").textContent;'), /^5 événements aujourd’hui$/);
+  });
+
+  test('the week view opens by keyboard; the engine lays out the overlapping chips', async () => {
+    await activate('button[data-action="app.panel"][data-panel="agenda"]');
+    await session.waitFor('return document.querySelector(".agenda-grid[data-view=week]") !== null;', 'the week grid');
+    const boxes = await session.execute(`
+      const box = (t) => { const el = [...document.querySelectorAll('.agenda-timed .agenda-chip')].find((c) => c.textContent.includes(t)).closest('.agenda-entry').getBoundingClientRect(); return { x: Math.round(box0(el).x), w: Math.round(el.width), y: Math.round(el.top), h: Math.round(el.height) }; };
+      function box0(r) { return r; }
+      return { a: box('Durand'), b: box('Petit'), c: box('laboratoire') };`);
+    // 10:00 and 10:10 side by side (half width each); 10:20 indented under both, full lane width.
+    assert.ok(boxes.b.x >= boxes.a.x + boxes.a.w - 3, JSON.stringify(boxes));
+    assert.ok(Math.abs(boxes.a.w - boxes.b.w) <= 1, JSON.stringify(boxes));
+    assert.ok(boxes.c.x > boxes.a.x && boxes.c.x < boxes.b.x && boxes.c.w > boxes.a.w, JSON.stringify(boxes));
+    assert.equal(boxes.b.y - boxes.a.y, 8, 'ten minutes are 8 px');
+    assert.equal(boxes.a.h, 24, 'thirty minutes are 24 px');
+    const state = await session.execute(`return {
+      calendars: [...document.querySelectorAll('.agenda-calendar')].map((c) => c.textContent.trim()),
+      now: document.querySelectorAll('.agenda-now-line').length,
+      zone: document.querySelector('.agenda-chip-zone')?.textContent ?? null,
+      privacy: [...document.querySelectorAll('.agenda-chip-tag')].map((t) => t.textContent),
+      birthday: document.querySelector('.agenda-birthday')?.textContent ?? null,
+      link: document.querySelector('[data-action="agenda.openEventUrl"]')?.getAttribute('title') ?? null,
+    };`);
+    assert.deepEqual(state.calendars, ['Mon agenda✎', 'Jours fériésLecture seule✎']);
+    assert.ok(state.now <= 1);
+    assert.match(state.zone ?? '', /America\/New York$/);
+    assert.deepEqual(state.privacy, ['Libre', 'Privé']);
+    assert.equal(state.birthday, 'Anniversaire de Jeanne Martin');
+    assert.equal(state.link, 'https://visio.example.invalid/salle');
+    await shot('agenda-week.png');
+  });
+
+  test('previous, next and today move the period by keyboard', async () => {
+    const start = await title();
+    await activate('[data-action="agenda.next"]');
+    await session.waitFor(`return document.querySelector("[data-role=agenda-title]").textContent !== ${JSON.stringify(start)};`, 'the next week');
+    await activate('[data-action="agenda.today"]');
+    await session.waitFor(`return document.querySelector("[data-role=agenda-title]").textContent === ${JSON.stringify(start)};`, 'back to this week');
+  });
+
+  test('the month view shows two entries and "+4 autres" on a crowded day, and week numbers', async () => {
+    await activate('[data-action="agenda.view"][data-view="month"]');
+    await session.waitFor('return document.querySelector(".agenda-month") !== null;', 'the month');
+    const cell = await session.execute(`const c = document.querySelector('.agenda-month-day[data-day="${dayText(monthDay)}"]');
+      return { chips: c.querySelectorAll('.agenda-chip').length, more: c.querySelector('.agenda-month-more')?.textContent, week: document.querySelector('.agenda-week-number').textContent };`);
+    assert.deepEqual({ chips: cell.chips, more: cell.more }, { chips: 2, more: '+4 autres' });
+    assert.match(cell.week, /^S\d{1,2}$/);
+    await shot('agenda-month.png');
+    await activate(`.agenda-month-day[data-day="${dayText(monthDay)}"] .agenda-month-more`);
+    await session.waitFor('return document.querySelector(".agenda-grid[data-view=day]") !== null;', 'that day');
+    assert.equal(await session.execute('return document.querySelectorAll(".agenda-timed .agenda-chip").length;'), 6);
+  });
+
+  test('the year view marks busy days; the list view leaves out empty days', async () => {
+    await activate('[data-action="agenda.view"][data-view="year"]');
+    await session.waitFor('return document.querySelector(".agenda-year") !== null;', 'the year');
+    const busy = await session.execute(`return document.querySelector('.agenda-year-day[data-day="${dayText(today)}"]').getAttribute('data-busy');`);
+    assert.ok(Number(busy) >= 5);
+    assert.equal(await session.execute('return document.querySelector(".agenda-mini") === null;'), true);
+    await activate('[data-action="agenda.today"]');
+    await session.execute('document.querySelector(".agenda-views .agenda-menu").open = true; return 1;');
+    await activate('.agenda-views [data-action="agenda.view"][data-view="list"]');
+    await session.waitFor('return document.querySelector(".agenda-list") !== null;', 'the list');
+    const days = await session.execute('return [...document.querySelectorAll(".agenda-list-day")].map((d) => d.getAttribute("data-day"));');
+    assert.equal(days[0], dayText(today));
+    assert.ok(days.length >= 2 && days.length <= 30);
+  });
+
+  test('the second zone offers the engine ICU zones with their offsets', async () => {
+    const zones = await session.execute(`const s = document.querySelector('select[name=secondaryTimeZone]');
+      return { count: s.options.length, first: [...s.options].slice(0, 3).map((o) => o.textContent), paris: [...s.options].find((o) => o.value === 'Europe/Paris')?.textContent };`);
+    assert.ok(zones.count > 300, `only ${zones.count} zones`);
+    assert.deepEqual(zones.first, ['Aucun', 'UTC (UTC)', zones.first[2]]);
+    assert.match(zones.paris, /^Europe\/Paris \(UTC\+0[12]:00\)$/);
+  });
+});
