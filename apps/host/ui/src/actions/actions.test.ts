@@ -9,10 +9,10 @@ beforeEach(() => {
 });
 
 describe('name lists', () => {
-  it('hold 477 unique click actions and 85 unique form names', () => {
+  it('hold 478 unique click actions and 85 unique form names', () => {
     const all = Object.values(ACTION_NAMES_BY_AREA).flat();
-    expect(all.length).toBe(477);
-    expect(ACTION_NAMES.size).toBe(477);
+    expect(all.length).toBe(478);
+    expect(ACTION_NAMES.size).toBe(478);
     expect(new Set(FORM_NAMES).size).toBe(85);
   });
 });

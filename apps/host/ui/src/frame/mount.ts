@@ -25,6 +25,7 @@ import type { Pop3RelayStatus } from '../agent/mail-types';
 import { OFFLINE_RETENTION_DAYS, type SettingsRecord } from '../settings/record';
 import { pageBridge } from '../start/bridge';
 import { createViewHost } from '../view';
+import { mountSettingsArea } from '../settings/area';
 import { createAccountHealthStore, readQuota, type HealthSummary } from './account-health';
 import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
@@ -119,7 +120,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   mailView.append(bannerBox, inboxBox);
   const otherView = element(doc, 'main', 'app-shell-view');
   otherView.hidden = true;
-  app.append(header, sessionBanner, navBox, mailView, otherView);
+  const settingsView = element(doc, 'main', 'app-shell-view app-shell-settings');
+  settingsView.hidden = true;
+  app.append(header, sessionBanner, navBox, mailView, otherView, settingsView);
 
   const frameless = deps.frameless();
   const { bar: statusBar } = mountStatusBar(app, t);
@@ -170,9 +173,11 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     navHost.scheduleRender(() => navHost.render(shell.renderNav(texts())));
     const state = shell.getModel();
     const mail = state.active === 'mail';
+    const settingsShown = state.active === 'settings';
     mailView.hidden = !mail;
-    otherView.hidden = mail;
-    if (!mail) otherHost.scheduleRender(() => otherHost.render(agenda && state.active === 'agenda' ? agenda.render(texts()) : shell.renderPanel(texts(), state.active)));
+    settingsView.hidden = !settingsShown;
+    otherView.hidden = mail || settingsShown;
+    if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(agenda && state.active === 'agenda' ? agenda.render(texts()) : shell.renderPanel(texts(), state.active)));
   };
   const drawSession = (): void => {
     const markup = sessionBannerView(texts(), session, sessionDismissed);
@@ -221,8 +226,24 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   const openSettingsSection = (section: string): void => {
     settingsSection = section;
+    settingsArea.panel.openSection(section);
     shell.setActivePanel('settings');
   };
+  const hooks: FrameHooks = {
+    ...absentHooks(),
+    openSettingsSection,
+    openMailboxByAddress: (address) => mailbox.openMailboxByAddress(address),
+  };
+  const settingsArea = mountSettingsArea(settingsView, {
+    client,
+    hooks,
+    texts,
+    setLocale: (code) => locale.setLocale(code),
+    invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined,
+    onSettingsChanged: (settings) => followAll(settings),
+    accountStates: health,
+    onLocaleChange: (listener) => locale.subscribe(listener),
+  });
   const signOut = async (): Promise<void> => {
     if (session) await session.deconnecter();
   };
@@ -252,6 +273,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   });
   installActionTable(mailView, { ...mailbox.actions, ...banners.actions });
   installActionTable(otherView, { ...agenda?.actions, 'settings.brelloc.signOut': signOut });
+  installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
   // and the beta item of the status bar.
@@ -264,12 +286,13 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   };
   // One follower serves the appearance and the frame's copy: saved patches reach both, and a read
   // that lands after a newer save (a pause written meanwhile) is dropped for both alike.
-  const settingsFollower = followSettings(client.settings, (settings) => {
+  const followAll = (settings: SettingsRecord): void => {
     applyAppearance(doc.documentElement, settings, deps.platform);
     applySettings(settings);
-  });
+  };
+  const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
-  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale];
+  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
@@ -303,6 +326,8 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const loaded = mailbox.load().catch(() => undefined);
   const settingsRead = reloadSettings();
   if (agenda) void settingsRead.then(() => agenda.start());
+  // The panel starts from the mount's one read (or what a save gave since).
+  void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();
   if (mail) {
     void mail.pop3RelayStatuses().then((all) => pop3Relay.set({ ...all, ...pop3Relay.get() }), () => undefined);
@@ -339,11 +364,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     if (keepDays !== 0) await services.cleanOfflineCache(keepDays);
   })().catch(() => undefined);
 
-  const hooks: FrameHooks = {
-    ...absentHooks(),
-    openSettingsSection,
-    openMailboxByAddress: (address) => mailbox.openMailboxByAddress(address),
-  };
   return {
     shell,
     hooks,

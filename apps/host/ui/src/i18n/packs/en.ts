@@ -2,7 +2,8 @@ import type { Dictionary } from '../translate';
 import app from '../parts/en/app';
 import agenda from '../parts/en/agenda';
 import diagnostics from '../parts/en/diagnostics';
+import settings from '../parts/en/settings';
 import signin from '../parts/en/signin';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...agenda, ...diagnostics, ...signin };
+export const en: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin };

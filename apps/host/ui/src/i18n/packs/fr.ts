@@ -2,7 +2,8 @@ import type { Dictionary } from '../translate';
 import app from '../parts/fr/app';
 import agenda from '../parts/fr/agenda';
 import diagnostics from '../parts/fr/diagnostics';
+import settings from '../parts/fr/settings';
 import signin from '../parts/fr/signin';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...agenda, ...diagnostics, ...signin };
+export const fr: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin };

@@ -1,0 +1,22 @@
+// The sections of the settings panel. An area adds its factory here, one line each; the place in
+// the navigation comes from the section's id, not from this list.
+import { appearanceSection } from '../sections/appearance';
+import { archiveSection } from '../sections/archive';
+import { addonsModuleSection } from '../sections/health-module';
+import { languageSection } from '../sections/language';
+import { notificationsSection } from '../sections/notifications';
+import { readReceiptsSection } from '../sections/read-receipts';
+import { securitySection } from '../sections/security';
+import { storageSection } from '../sections/storage';
+import type { SectionFactory } from './registry';
+
+export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
+  securitySection,
+  notificationsSection,
+  readReceiptsSection,
+  appearanceSection,
+  languageSection,
+  addonsModuleSection,
+  archiveSection,
+  storageSection,
+];
