@@ -52,7 +52,7 @@ describe('without a working agent', () => {
         search: q('[data-action="commandPalette.open"]')?.textContent,
       };`);
     assert.equal(page.layout, 'rail');
-    assert.deepEqual(page.order, ['header', 'div.app-shell-banner', 'div.app-shell-nav', 'main.app-shell-mail', 'main.app-shell-view', 'footer']);
+    assert.deepEqual(page.order, ['header', 'div.app-shell-banner', 'div.app-shell-nav', 'main.app-shell-mail', 'main.app-shell-view', 'main.app-shell-settings', 'footer']);
     assert.equal(page.window, 'frameless');
     assert.deepEqual(page.windowButtons, ['Réduire', 'Agrandir', 'Fermer']);
     assert.equal(page.edges, 8);
@@ -194,7 +194,7 @@ describe('with the fake agent', () => {
     const text = await session.execute(`return document.querySelector('${item}').textContent;`);
     assert.equal(text, "Un nouveau QUILLANE demande l'accès à vos boîtes");
     await session.execute(`document.querySelector('${item}').click(); return 1;`);
-    await session.waitFor('return document.querySelector(".app-panel-empty h1")?.textContent === "Réglages";', 'settings panel');
+    await session.waitFor('return document.querySelector(".app-shell-settings:not([hidden]) [data-component=settings]") !== null;', 'settings panel');
     await agentCall(session, 'fakeEmit', { event: 'pairing-request', payload: { count: 0 } });
     await session.waitFor(`return document.querySelector('${item}') === null;`, 'pairing item gone');
   });
