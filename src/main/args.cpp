@@ -1,5 +1,7 @@
 #include "main/args.hpp"
 
+#include "support/json_type.hpp"
+
 namespace shell::args {
 
 std::string missing_key(std::string_view command, std::string_view key) {
@@ -22,9 +24,7 @@ std::string invalid(std::string_view command, std::string_view key, std::string_
 }
 
 std::string type_message(std::string_view expected, const nlohmann::json& got) {
-  std::string s = "type must be ";
-  s.append(expected).append(", but is ").append(got.type_name());
-  return s;
+  return support::json_type_message(expected, got);
 }
 
 namespace {

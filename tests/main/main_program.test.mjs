@@ -197,6 +197,32 @@ test('a second start hands its mailto: links to the first, in order, as data, an
   assert.doesNotMatch(second.stderr, /messagerie par défaut/);
 });
 
+test('a menu item clicked comes back to the page as quillane-menu://command with its id', async () => {
+  await session.execute(`window.menu = [];
+    window.__QUILLANE__.listen('quillane-menu://command', (e) => window.menu.push(e.payload));`);
+  const id = 'nouveau-message'.padEnd(230, '-');
+  const sections = [{ label: 'Fichier', items: [
+    { kind: 'command', id, label: 'Nouveau message', accelerator: 'CmdOrCtrl+Shift+M' },
+    { kind: 'predefined', item: 'hide', label: 'Masquer' },
+    { kind: 'command', id: 'fermer', label: 'Fermer' },
+  ] }];
+  assert.deepEqual(await session.invoke('set_app_menu', { sections }), { ok: null });
+  const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
+  for (let attempt = 0; attempt < 10; attempt++) {
+    await xdotool('mousemove', '20', '10', 'click', '1');
+    await new Promise((r) => setTimeout(r, 300 * (attempt + 1)));
+    await xdotool('key', 'Down', 'Return');
+    for (let i = 0; i < 40 && (await session.execute('return window.menu.length;')) === 0; i++) await new Promise((r) => setTimeout(r, 50));
+    if ((await session.execute('return window.menu.length;')) > 0) break;
+    await xdotool('key', 'Escape');
+  }
+  // The id comes back cut to 200 characters.
+  assert.deepEqual(await session.execute('return window.menu;'), [id.slice(0, 200)]);
+  mkdirSync(OUTPUT, { recursive: true });
+  await screenshotScreen(desktop.display, join(OUTPUT, 'main-window-menu.png'));
+  assert.deepEqual(await session.invoke('set_app_menu', { sections: [] }), { ok: null });
+});
+
 test('closing the window ends the program and stops the agent', async () => {
   const env = await session.invoke('agent_call', { method: 'env', params: null });
   const pid = env.ok?.pid;

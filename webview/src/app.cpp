@@ -66,6 +66,7 @@ App::~App() {
   if (i.window) gtk_widget_destroy(i.window);
   if (i.background_css) g_object_unref(i.background_css);
   if (i.menu_actions) g_object_unref(i.menu_actions);
+  if (i.menu_accels) g_object_unref(i.menu_accels);
   if (i.context) g_object_unref(i.context);
   if (i.instance) g_object_unref(i.instance);
   if (i.loop) g_main_loop_unref(i.loop);

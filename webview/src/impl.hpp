@@ -58,9 +58,11 @@ struct App::Impl {
   GtkCssProvider* background_css = nullptr;
   LastPress last_press;
   GSimpleActionGroup* menu_actions = nullptr;
+  GtkAccelGroup* menu_accels = nullptr;  // the installed menu's accelerators
 
   bool notifications = false;  // the notification plug-in is registered
   bool dialogs = false;        // the dialog plug-in is registered
+  std::vector<void*> open_dialogs;  // the dialog plug-in's unanswered asks
   bool start_hidden = false;   // restored state says the window was hidden
   bool ran = false;
   bool exiting = false;

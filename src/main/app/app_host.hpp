@@ -2,6 +2,7 @@
 // The framework application seen through the commands' narrow Host interface.
 #include "main/host.hpp"
 #include "webview/app.hpp"
+#include "webview/plugins.hpp"
 
 namespace shell::app {
 
@@ -22,6 +23,13 @@ class AppHost final : public Host {
   std::optional<std::filesystem::path> log_dir() const override { return app_.log_dir(); }
   std::filesystem::path resource_dir() const override { return app_.resource_dir(); }
   std::string version() const override { return app_.config().version; }
+  support::Status set_app_menu(const std::vector<webview::MenuSection>& sections) override {
+    return app_.set_app_menu(sections);
+  }
+  void ask_save_path(std::string suggested_name,
+                     std::function<void(std::optional<std::filesystem::path>)> done) override {
+    webview::ask_save_path(app_, std::move(suggested_name), std::move(done));
+  }
 
  private:
   webview::App& app_;

@@ -1,10 +1,10 @@
 // Desktop integration: default mail application, mailto: links, application menu, theme and
 // accent colours, saving a file chosen by the user.
+#include "app_menu/app_menu.hpp"
 #include "commands.hpp"
 #include "default_mail/default_mail.hpp"
 #include "hooks.hpp"
 #include "main/args.hpp"
-#include "menu_sections.hpp"
 
 namespace shell::commands {
 namespace {
@@ -27,12 +27,15 @@ void take_pending_mailto(Shell& shell, Request&, Reply reply) {
   reply(nlohmann::json(default_mail::take_pending_mailto(*shell.state.pending_mailto)));
 }
 
-void set_app_menu(Shell&, Request& req, Reply reply) {
+void set_app_menu(Shell& shell, Request& req, Reply reply) {
   auto value = args::value(req, "sections");
   if (!value) return reply(support::fail(value.take_error()));
-  auto sections = menu::read_sections(*value);
+  auto sections = app_menu::read_sections(*value);
   if (!sections) return reply(support::fail(args::invalid(req.command, "sections", sections.error())));
-  unavailable(reply, "menu de l'application");
+  auto installed = app_menu::set_app_menu(
+      [&shell](const std::vector<webview::MenuSection>& menu) { return shell.host.set_app_menu(menu); }, *sections);
+  if (!installed) return reply(support::fail(installed.take_error()));
+  reply(nlohmann::json(nullptr));
 }
 
 // Until the desktop's colours are read, none is known: null is this command's answer for colours

@@ -134,7 +134,7 @@ TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
     const char* error;
   };
   const Case cases[] = {
-      // The card middleware is not installed here.
+      // The card middleware is not installed here, and the test host has no window for a menu.
       {"cps_read_card", json::object(), "cryptolib-absente"},
       {"cps_read_card", {{"pin", nullptr}}, "cryptolib-absente"},
       {"cps_read_card", {{"pin", "1234"}}, "cryptolib-absente"},
@@ -148,7 +148,7 @@ TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
        {{"sections", json::parse(R"([{"label":"Édition","role":null,"items":[{"kind":"predefined","item":"copy",
           "label":"Copier","extra":1},{"kind":"separator"},{"kind":"command","id":"x","label":"X",
           "accelerator":null}]}])")}},
-       "non disponible : menu de l'application"},
+       "fenêtre indisponible"},
   };
   for (const Case& c : cases) {
     auto r = call(named(c.command, c.args));

@@ -123,9 +123,13 @@ class App {
   // Main thread; empty before the window exists.
   std::optional<WindowGeometry> window_geometry() const;
 
-  // Replaces the native application menu; activations reach the menu-event handler. Main thread.
-  // Fails with a short text when a section has no label.
+  // Replaces the native application menu and its accelerators; activations (clicked or by
+  // accelerator) reach the menu-event handler. An empty list leaves no menu bar. Fails, leaving
+  // the installed menu as it was, when the window does not exist. Main thread.
   support::Status set_app_menu(const std::vector<MenuSection>& sections);
+  // The installed menu bar as the toolkit shows it: [{label, items: [{label, accelerator?} or
+  // {separator: true}]}], accelerators in the toolkit's form. For tests. Main thread.
+  nlohmann::json menu_bar() const;
 
   const AppConfig& config() const;
   const std::vector<std::string>& args() const;

@@ -2,15 +2,24 @@
 #include "impl.hpp"
 #include "webview/plugins.hpp"
 
+#include <algorithm>
+
 namespace webview {
 namespace {
 
 struct Ask {
+  App::Impl* impl;
   std::function<void(std::optional<std::filesystem::path>)> done;
 };
 
+void forget(Ask* ask) {
+  auto& open = ask->impl->open_dialogs;
+  open.erase(std::remove(open.begin(), open.end(), static_cast<void*>(ask)), open.end());
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* ask = static_cast<Ask*>(data);
+  forget(ask);
   std::optional<std::filesystem::path> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -28,6 +37,17 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void add_dialog(App& app) {
   app.add_plugin("dialog", [](App& a) -> support::Status {
     a.impl().dialogs = true;
+    // A dialog still open when the application ends is answered as cancelled, so that no one
+    // waits for it for ever.
+    a.impl().on_exit.push_back([](App& self) {
+      auto open = std::move(self.impl().open_dialogs);
+      self.impl().open_dialogs.clear();
+      for (void* p : open) {
+        auto* ask = static_cast<Ask*>(p);
+        ask->done(std::nullopt);
+        ask->done = [](std::optional<std::filesystem::path>) {};
+      }
+    });
     return {};
   });
 }
@@ -45,7 +65,9 @@ void ask_save_path(App& app, std::string suggested_name,
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Ask{std::move(done)});
+    auto* ask = new Ask{&i, std::move(done)};
+    i.open_dialogs.push_back(ask);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), ask);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   });
 }

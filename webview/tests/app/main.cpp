@@ -2,6 +2,7 @@
 // end-to-end tests. Arguments: [--automation] [--frame-origin <origin>] [--id <identifier>]
 // [--fail-plugin] [--keep-open: the first exit request is prevented] [--restarts <n>: restart n
 // times, then exit with status 7] [anything else: kept as arguments].
+#include "app_menu/app_menu.hpp"
 #include "webview_test_assets/table.hpp"
 #include "webview/app.hpp"
 #include "webview/plugins.hpp"
@@ -94,25 +95,20 @@ int main(int argc, char** argv) {
         reply(p ? nlohmann::json(p->string()) : nlohmann::json(nullptr));
       });
     } else if (inv.command == "set_menu") {
-      std::vector<webview::MenuSection> sections;
-      for (const auto& sec : inv.args.value("sections", nlohmann::json::array())) {
-        webview::MenuSection section{sec.value("label", std::string()), {}};
-        for (const auto& it : sec.value("items", nlohmann::json::array())) {
-          webview::MenuItem item;
-          const std::string kind = it.value("kind", std::string());
-          item.kind = kind == "separator"    ? webview::MenuItem::Kind::Separator
-                      : kind == "predefined" ? webview::MenuItem::Kind::Predefined
-                                             : webview::MenuItem::Kind::Command;
-          item.id = it.value("id", std::string());
-          item.label = it.value("label", std::string());
-          item.predefined = it.value("item", std::string());
-          section.items.push_back(item);
-        }
-        sections.push_back(section);
+      // The shell's own reading of the page's description, then the framework's menu.
+      auto sections = app_menu::read_sections(inv.args.value("sections", nlohmann::json()));
+      if (!sections) {
+        reply(support::fail(sections.error()));
+        return true;
       }
-      auto status = a.set_app_menu(sections);
+      auto status = app_menu::set_app_menu([&a](const auto& menu) { return a.set_app_menu(menu); }, *sections);
       if (status) reply(nlohmann::json(nullptr));
       else reply(support::fail(status.error()));
+    } else if (inv.command == "menu_bar") {
+      reply(a.menu_bar());
+    } else if (inv.command == "accelerator") {
+      auto accel = webview::gtk_accelerator(inv.args.value("text", std::string()));
+      reply(accel ? nlohmann::json(*accel) : nlohmann::json(nullptr));
     } else if (inv.command == "second_starts") {
       reply(*second_starts);
     } else if (inv.command == "quit") {

@@ -1,12 +1,16 @@
 #pragma once
 // What the commands need of the application around them: the framework's events, window and
 // directories, behind a narrow interface so that commands never see the window toolkit.
+#include "support/result.hpp"
+#include "webview/menu.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -30,6 +34,18 @@ class Host {
   // The directory that holds resources/agent/… beside the program.
   virtual std::filesystem::path resource_dir() const = 0;
   virtual std::string version() const = 0;
+  // Replaces the native application menu; the framework's text when it cannot, the menu in
+  // place then unchanged. Main thread.
+  virtual support::Status set_app_menu(const std::vector<webview::MenuSection>&) {
+    return support::fail("fenêtre indisponible");
+  }
+  // Shows the native save dialog with `suggested_name`; `done` gets the chosen path, or nothing
+  // when cancelled or without a window. Any thread; `done` runs on the main thread.
+  virtual void ask_save_path(std::string suggested_name,
+                             std::function<void(std::optional<std::filesystem::path>)> done) {
+    (void)suggested_name;
+    done(std::nullopt);
+  }
 };
 
 }  // namespace shell

@@ -1,10 +1,11 @@
-#include "menu_sections.hpp"
+// The page's description of the menu, read from the argument "sections".
+#include "app_menu/app_menu.hpp"
 
-#include "main/args.hpp"
+#include "support/json_type.hpp"
 
 #include <string_view>
 
-namespace shell::menu {
+namespace app_menu {
 namespace {
 
 using nlohmann::json;
@@ -23,7 +24,7 @@ support::Result<std::string> text(const json& obj, const char* key, const std::s
   auto f = field(obj, key, where);
   if (!f) return support::fail(f.take_error());
   if (!(*f)->is_string())
-    return support::fail(at(where + "." + key, args::type_message("string", **f)));
+    return support::fail(at(where + "." + key, support::json_type_message("string", **f)));
   return (*f)->get<std::string>();
 }
 
@@ -32,12 +33,12 @@ support::Result<std::optional<std::string>> optional_text(const json& obj, const
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string())
-    return support::fail(at(where + "." + key, args::type_message("string", *it)));
+    return support::fail(at(where + "." + key, support::json_type_message("string", *it)));
   return std::optional<std::string>{it->get<std::string>()};
 }
 
 support::Result<Entry> read_entry(const json& v, const std::string& where) {
-  if (!v.is_object()) return support::fail(at(where, args::type_message("object", v)));
+  if (!v.is_object()) return support::fail(at(where, support::json_type_message("object", v)));
   auto kind = text(v, "kind", where);
   if (!kind) return support::fail(kind.take_error());
   if (*kind == "command") {
@@ -62,7 +63,7 @@ support::Result<Entry> read_entry(const json& v, const std::string& where) {
 }
 
 support::Result<Section> read_section(const json& v, const std::string& where) {
-  if (!v.is_object()) return support::fail(at(where, args::type_message("object", v)));
+  if (!v.is_object()) return support::fail(at(where, support::json_type_message("object", v)));
   Section s;
   auto role = optional_text(v, "role", where);
   if (!role) return support::fail(role.take_error());
@@ -73,7 +74,7 @@ support::Result<Section> read_section(const json& v, const std::string& where) {
   auto items = field(v, "items", where);
   if (!items) return support::fail(items.take_error());
   if (!(*items)->is_array())
-    return support::fail(at(where + ".items", args::type_message("array", **items)));
+    return support::fail(at(where + ".items", support::json_type_message("array", **items)));
   for (std::size_t i = 0; i < (*items)->size(); ++i) {
     auto e = read_entry((**items)[i], where + ".items[" + std::to_string(i) + "]");
     if (!e) return support::fail(e.take_error());
@@ -85,7 +86,7 @@ support::Result<Section> read_section(const json& v, const std::string& where) {
 }  // namespace
 
 support::Result<std::vector<Section>> read_sections(const json& value) {
-  if (!value.is_array()) return support::fail(args::type_message("array", value));
+  if (!value.is_array()) return support::fail(support::json_type_message("array", value));
   std::vector<Section> out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     // Built in steps: GCC 12 at -O3 reports a false -Wrestrict on "[" + std::string&&.
@@ -99,4 +100,4 @@ support::Result<std::vector<Section>> read_sections(const json& value) {
   return out;
 }
 
-}  // namespace shell::menu
+}  // namespace app_menu
