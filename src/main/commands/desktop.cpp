@@ -1,10 +1,16 @@
 // Desktop integration: default mail application, mailto: links, application menu, theme and
 // accent colours, saving a file chosen by the user.
+#include "accent/accent.hpp"
 #include "app_menu/app_menu.hpp"
 #include "commands.hpp"
 #include "default_mail/default_mail.hpp"
+#include "fonds/fonds.hpp"
 #include "hooks.hpp"
 #include "main/args.hpp"
+#include "save_file/save_file.hpp"
+
+#include <future>
+#include <memory>
 
 namespace shell::commands {
 namespace {
@@ -38,14 +44,27 @@ void set_app_menu(Shell& shell, Request& req, Reply reply) {
   reply(nlohmann::json(nullptr));
 }
 
-// Until the desktop's colours are read, none is known: null is this command's answer for colours
-// that cannot be read, and the page then keeps its own.
-void fonds_couleurs(Shell&, Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
-void accent_couleur(Shell&, Request&, Reply reply) { reply(nlohmann::json(nullptr)); }
+// Null when the desktop's colours cannot be read: the page then keeps its own.
+void fonds_couleurs(Shell&, Request&, Reply reply) {
+  auto c = fonds::fonds_couleurs();
+  reply(c ? fonds::to_json(*c) : nlohmann::json(nullptr));
+}
+void accent_couleur(Shell&, Request&, Reply reply) {
+  auto a = accent::accent_couleur();
+  reply(a ? accent::to_json(*a) : nlohmann::json(nullptr));
+}
 
-void save_file_as(Shell&, Request& req, Reply reply) {
-  if (!req.body) return reply(support::fail("contenu attendu en octets bruts"));
-  unavailable(reply, "enregistrement de fichier");
+// A worker thread: it waits here while the dialog runs on the main thread.
+void save_file_as(Shell& shell, Request& req, Reply reply) {
+  const save_file::AskPath ask = [&host = shell.host](const std::string& name) {
+    auto chosen = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
+    auto answer = chosen->get_future();
+    host.ask_save_path(name, [chosen](std::optional<std::filesystem::path> path) { chosen->set_value(std::move(path)); });
+    return answer.get();
+  };
+  auto saved = save_file::save_file_as(ask, req.body, req.headers);
+  if (!saved) return reply(support::fail(saved.take_error()));
+  reply(nlohmann::json(*saved));
 }
 
 constexpr Command kCommands[] = {

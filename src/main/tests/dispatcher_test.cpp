@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 
 using nlohmann::json;
@@ -159,9 +160,10 @@ TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
     EXPECT_NE(r->error().rfind("command ", 0), 0u) << r->error();
     EXPECT_NE(r->error().rfind("invalid args ", 0), 0u) << r->error();
   }
+  // The test host has no window for a dialog: as if cancelled.
   auto saved = call(bytes("save_file_as"));
-  ASSERT_TRUE(saved && !*saved);
-  EXPECT_EQ(saved->error(), "non disponible : enregistrement de fichier");
+  ASSERT_TRUE(saved && *saved);
+  EXPECT_EQ(**saved, json(false));
 }
 
 // The PIN does not stay in the request's arguments: their copy is wiped when the reading starts.
@@ -209,11 +211,15 @@ TEST_F(Dispatch, SetComposingStoresTheFlag) {
 }
 
 TEST_F(Dispatch, ColoursThatCannotBeReadAreNull) {
+  // Neither python3 nor gsettings to be found.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
   for (const char* cmd : {"accent_couleur", "fonds_couleurs"}) {
     auto r = call(named(cmd, json::object()));
     ASSERT_TRUE(r && *r) << cmd;
     EXPECT_TRUE((*r)->is_null());
   }
+  ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(Dispatch, TakePendingMailtoEmptiesTheList) {
