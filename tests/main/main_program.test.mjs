@@ -1,7 +1,7 @@
 // The real program: the entry page and its start script, the dispatcher's texts through the page
 // bridge, the agent bridge with the fake agent, and a second start handing over a mailto: link.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { runProgram, screenshotScreen, startDesktop } from '../e2e/harness.mjs';
@@ -15,7 +15,15 @@ let agentEnv;
 
 before(async () => {
   desktop = await startDesktop();
+  // A desktop whose colours cannot be read: neither the theme probe nor gsettings answers.
+  const failing = join(desktop.home, 'sans-couleurs');
+  mkdirSync(failing);
+  for (const program of ['python3', 'gsettings']) {
+    writeFileSync(join(failing, program), '#!/bin/sh\nexit 1\n');
+    chmodSync(join(failing, program), 0o755);
+  }
   agentEnv = {
+    PATH: `${failing}:${process.env.PATH}`,
     QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT,
     QUILLANE_NODE_BIN: process.execPath,
     // An agent that outlives the end of its input: only the shell's stop at exit ends it.
