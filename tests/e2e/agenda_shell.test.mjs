@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { runProgram, startDesktop } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
@@ -32,6 +32,7 @@ const events = [
   timed('c@test', 'Appel laboratoire', at(today, 10, 20), at(today, 10, 50), ['URL:https://visio.example.invalid/salle']),
   vevent('d@test', 'Congrès', [`DTSTART;VALUE=DATE:${dayStamp(today)}`], [`DTEND;VALUE=DATE:${dayStamp(tomorrow)}`]),
   timed('e@test', 'Staff hebdomadaire', at(today, 14), at(today, 15), ['RRULE:FREQ=WEEKLY;COUNT=10', 'CATEGORIES:Équipe']),
+  timed('h@test', 'Comité médical', at(today, 16), at(today, 17), ['ORGANIZER;CN=Dr Martin:mailto:dr.martin@cabinet.invalid', 'ATTENDEE;PARTSTAT=ACCEPTED;CN=Dr Petit:mailto:petit@msp.invalid', 'ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:durand@msp.invalid']),
   timed('f@test', 'Bilan confidentiel', at(tomorrow, 9), at(tomorrow, 9, 45), ['CLASS:PRIVATE', 'TRANSP:TRANSPARENT']),
   vevent('g@test', 'Réunion New York', ['DTSTART;TZID=America/New_York:' + stamp(at(tomorrow, 9))], ['DTEND;TZID=America/New_York:' + stamp(at(tomorrow, 10))]),
   ...Array.from({ length: 6 }, (_, i) => timed(`m${i}@test`, `Garde ${i + 1}`, at(monthDay, 8 + i), at(monthDay, 8 + i, 30))),
@@ -80,9 +81,9 @@ describe('agenda panel', () => {
   });
 
   test("the rail's agenda badge counts today's events at mount", async () => {
-    // Today: three consultations, the all-day congress and the weekly staff meeting.
-    await session.waitFor('return document.querySelector("[data-panel=agenda] .app-nav-badge")?.textContent === "5";', 'the badge 5');
-    assert.match(await session.execute('return document.querySelector("[data-panel=agenda] .ql-visually-hidden").textContent;'), /^5 événements aujourd’hui$/);
+    // Today: three consultations, the all-day congress, the weekly staff meeting and the committee.
+    await session.waitFor('return document.querySelector("[data-panel=agenda] .app-nav-badge")?.textContent === "6";', 'the badge 6');
+    assert.match(await session.execute('return document.querySelector("[data-panel=agenda] .ql-visually-hidden").textContent;'), /^6 événements aujourd’hui$/);
   });
 
   test('the week view opens by keyboard; the engine lays out the overlapping chips', async () => {
@@ -140,7 +141,7 @@ describe('agenda panel', () => {
     await activate('[data-action="agenda.view"][data-view="year"]');
     await session.waitFor('return document.querySelector(".agenda-year") !== null;', 'the year');
     const busy = await session.execute(`return document.querySelector('.agenda-year-day[data-day="${dayText(today)}"]').getAttribute('data-busy');`);
-    assert.ok(Number(busy) >= 5);
+    assert.ok(Number(busy) >= 6);
     assert.equal(await session.execute('return document.querySelector(".agenda-mini") === null;'), true);
     await activate('[data-action="agenda.today"]');
     await session.execute('document.querySelector(".agenda-views .agenda-menu").open = true; return 1;');
@@ -157,5 +158,74 @@ describe('agenda panel', () => {
     assert.ok(zones.count > 300, `only ${zones.count} zones`);
     assert.deepEqual(zones.first, ['Aucun', 'UTC (UTC)', zones.first[2]]);
     assert.match(zones.paris, /^Europe\/Paris \(UTC\+0[12]:00\)$/);
+  });
+
+  const calls = async (method) => {
+    const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
+    return r.ok.filter((c) => c.method === method);
+  };
+
+  test('a chip opens the editor by keyboard; a new time saved moves the chip', async () => {
+    await activate('[data-action="agenda.view"][data-view="week"]');
+    await activate('[data-action="agenda.today"]');
+    await session.waitFor('return document.querySelector(".agenda-grid[data-view=week]") !== null;', 'the week');
+    await activate('.agenda-chip[data-event-id="a@test"]');
+    await session.waitFor('return document.querySelector("[data-role=event-editor]") !== null;', 'the editor');
+    const editor = await session.execute(`const f = document.querySelector('form[data-form=agendaEvent]');
+      return { title: f.querySelector('h2').textContent, summary: f.summary.value, start: f.startTime.value, focused: document.activeElement === f.summary };`);
+    assert.deepEqual(editor, { title: 'Modifier le rendez-vous', summary: 'Consultation Durand', start: '10:00', focused: true });
+    await shot('agenda-editor.png');
+    await session.execute(`const f = document.querySelector('form[data-form=agendaEvent]'); f.startTime.value = '12:00'; f.endTime.value = '12:45'; f.startTime.focus(); return 1;`);
+    await press(ENTER);
+    await session.waitFor('return document.querySelector("[data-role=event-editor]") === null;', 'the editor closed');
+    assert.equal(await session.execute('return document.querySelector("[data-role=agenda-notice]").textContent;'), 'Rendez-vous enregistré.');
+    const top = await session.execute('return document.querySelector(\'.agenda-chip[data-event-id="a@test"]\').closest(".agenda-entry").style.getPropertyValue("--agenda-top");');
+    assert.equal(top, '240');
+    const saved = await calls('calendarEventSave');
+    assert.match(saved.at(-1).params.icalendar, /DTSTART[^:\r\n]*:\d{8}T120000Z?\r\n/);
+  });
+
+  test('removing an attendee sends an update and a cancellation through the account', async () => {
+    await activate('.agenda-chip[data-event-id="h@test"]');
+    await session.waitFor('return document.querySelector("form[data-form=agendaEvent] input[name=attendees]") !== null;', 'the attendee field');
+    const before = await session.execute('return [...document.querySelectorAll(".agenda-attendees li")].map((l) => l.textContent.trim());');
+    assert.deepEqual(before, ['DP Dr Petit Accepté', 'D durand@msp.invalid En attente']);
+    await session.execute(`const f = document.querySelector('form[data-form=agendaEvent]'); f.attendees.value = 'petit@msp.invalid'; f.summary.focus(); return 1;`);
+    await press(ENTER);
+    await session.waitFor('return document.querySelector("[data-role=event-editor]") === null;', 'saved');
+    const sent = (await calls('sendRaw')).map((c) => ({ to: c.params.message.to, method: /method=(\w+)/.exec(c.params.message.raw)?.[1] }));
+    assert.deepEqual(sent, [{ to: ['petit@msp.invalid'], method: 'REQUEST' }, { to: ['durand@msp.invalid'], method: 'CANCEL' }]);
+  });
+
+  test('dragging an occurrence with the real pointer moves it to the next day', async () => {
+    const where = await session.execute(`
+      const chip = document.querySelector('.agenda-chip[data-event-id="e@test"]');
+      const day = chip.getAttribute('data-from-day');
+      const next = [...document.querySelectorAll('.agenda-column')].find((c) => c.getAttribute('data-day') > day);
+      const a = chip.getBoundingClientRect();
+      const b = next.querySelector('.agenda-timed').getBoundingClientRect();
+      return { day, to: next.getAttribute('data-day'), x: Math.round(window.screenX + a.left + 10), y: Math.round(window.screenY + a.top + 8),
+        x2: Math.round(window.screenX + b.left + b.width / 2), y2: Math.round(window.screenY + a.top + 8) };`);
+    if (!where.to) return; // The last day of the week has no next column to drop on.
+    await session.execute(`window.__drags = []; for (const t of ['dragstart', 'dragover', 'drop', 'dragend', 'mousedown']) document.addEventListener(t, (e) => { if (window.__drags.length < 40) window.__drags.push(t); }, true); return 1;`);
+    const env = { DISPLAY: desktop.display };
+    const xdo = (...args) => runProgram('xdotool', args, env);
+    await xdo('mousemove', String(where.x), String(where.y));
+    await xdo('mousedown', '1');
+    for (let i = 1; i <= 8; i += 1) {
+      await xdo('mousemove', String(Math.round(where.x + ((where.x2 - where.x) * i) / 8)), String(where.y2));
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    await xdo('mouseup', '1');
+    try {
+      await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the next day', 5000);
+    } catch (e) {
+      await shot('agenda-drag-failed.png');
+      throw new Error(`${e.message}: ${JSON.stringify(where)} ${JSON.stringify(await session.execute('return window.__drags;'))}`);
+    }
+    const saved = (await calls('calendarEventSave')).at(-1).params.icalendar;
+    assert.match(saved, /RECURRENCE-ID/);
+    assert.match(saved, /RRULE:FREQ=WEEKLY;COUNT=10/);
+    await shot('agenda-dropped.png');
   });
 });

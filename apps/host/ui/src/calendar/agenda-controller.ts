@@ -325,10 +325,11 @@ export function createAgendaController(deps: AgendaDeps): AgendaController {
     },
     agendaSearch: (el) => runSearch(field(el, 'query')),
     'agenda.search.clear': () => navigate({}),
-    'agenda.search.open': (el) => {
+    'agenda.search.open': async (el) => {
       const day = el.getAttribute('data-day');
-      if (readDay(day)) navigate({ view: 'day', anchor: day! });
-      // The editor opens on the event through the editor's own action once it exists.
+      if (!readDay(day)) return;
+      model = { ...model, view: 'day', anchor: day!, search: null };
+      await reload();
     },
     'agenda.toggleCalendar': async (el) => {
       const id = el.getAttribute('data-calendar-id');

@@ -1,6 +1,7 @@
 // The agenda panel's model: what its views draw. Plain data; the controller owns it.
 import type { BirthdayEntry } from '../contacts/model';
 import type { AgendaView } from './days';
+import type { EventEditorState } from './event-form';
 import type { WorkHours } from './options';
 import type { EventOccurrence, TimeRange } from './recurrence';
 import type { CalendarInfo } from './store';
@@ -46,7 +47,7 @@ export interface AgendaModel {
   miniMonthBusy: { month: string; days: Readonly<Record<string, number>> };
   todayCount: number;
   search: AgendaSearch | null;
-  editor: unknown;
+  editor: EventEditorState | null;
   calendarEditor: CollectionEditor | null;
   confirm: string | null;
   notice: { kind: NoticeKind } | null;

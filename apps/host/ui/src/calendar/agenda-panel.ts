@@ -9,11 +9,28 @@ import type { PeriodicJob } from '../frame/periodic';
 import type { Texts } from '../frame/texts-type';
 import type { SafeHtml } from '../html';
 import type { SettingsService } from '../settings/service';
+import type { AccountEntry } from '../settings/accounts';
 import { createAgendaController, type AgendaController } from './agenda-controller';
 import { readDay } from './days';
+import { createEventEditor, type EventEditor } from './event-editor';
+import { createInvitationOperations, createInvitationSender, type InvitationOperations, type SendingIdentity } from './invitations';
+import { createItemWriter } from './items';
 import { agendaPrintDocument, createPrintFacility } from './print';
 import { createCalendarStore } from './store';
 import { agendaView } from './views/agenda-view';
+import { editorView } from './views/editor-view';
+
+/**
+ * The organizer identity: the account shown in the mail view, else the first real account; its
+ * address and its sender name, else the account's display name.
+ */
+export function organizerIdentity(accounts: readonly AccountEntry[], shown: readonly string[]): SendingIdentity | null {
+  const withAddress = accounts.filter((a) => typeof a.account['email'] === 'string' && (a.account['email'] as string).includes('@'));
+  const entry = withAddress.find((a) => shown.includes(a.account.id)) ?? withAddress[0];
+  if (!entry) return null;
+  const text = (v: unknown): string | null => (typeof v === 'string' && v.trim() ? v.trim() : null);
+  return { accountId: entry.account.id, address: (entry.account['email'] as string).trim(), name: text(entry.identity['fromName']) ?? text(entry.account['displayName']) };
+}
 
 export const AGENDA_DRAG_TYPE = 'application/x-quillane-agenda-event';
 export const STARTUP_BACKGROUND_SYNC_DELAY_MS = 20_000;
@@ -27,11 +44,19 @@ export interface AgendaPanelDeps {
   readOptions: () => Readonly<Record<string, unknown>> | undefined;
   doc: Document;
   texts: () => Texts;
+  /** The organizer identity with its account, or null without a real account. */
+  identity: () => SendingIdentity | null;
+  /** The raw-message send of the identity's account, when the mail transport offers it. */
+  sendRaw?: ((accountId: string, message: { to: string[]; messageId: string; raw: string }) => Promise<void>) | null;
   now?: () => number;
 }
 
 export interface AgendaPanel {
   controller: AgendaController;
+  editor: EventEditor;
+  invitations: InvitationOperations;
+  /** Follows the accounts: the attendee field shows only with an organizer identity. */
+  identityChanged(): void;
   actions: ActionTable;
   render(texts: Texts): SafeHtml;
   /** The periodic work: the badge at mount, then sync 20 s after start and every 15 min. */
@@ -47,8 +72,12 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
   const contacts = new AddressBookService({ call, collectRecipients: () => false });
   const printer = createPrintFacility(deps.doc);
   const now = deps.now ?? Date.now;
+  const store = createCalendarStore(call);
+  const openLink = async (url: string): Promise<void> => {
+    await call('openExternalLink', { url });
+  };
   const controller = createAgendaController({
-    store: createCalendarStore(call),
+    store,
     options: {
       read: async () => deps.readOptions(),
       write: async (patch) => {
@@ -58,13 +87,30 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
     contacts: () => contacts.list(),
     printer,
     printDocument: (model) => agendaPrintDocument(deps.texts(), model, now()),
-    openLink: async (url) => {
-      await call('openExternalLink', { url });
-    },
+    openLink,
     now,
   });
+  // The calendar servers' accounts join here with the sources; until then every item is local.
+  const writer = createItemWriter(call, store, () => null);
+  const sendRaw = deps.sendRaw;
+  const sender = sendRaw ? createInvitationSender({ identity: deps.identity, sendRaw, texts: deps.texts, now }) : null;
+  const editor = createEventEditor({ agenda: controller, store, writer, invitations: sender, openLink, now });
+  const invitations = createInvitationOperations({ agenda: controller, store, writer, identity: deps.identity, now });
+  const identityChanged = (): void => {
+    const invitationsOn = Boolean(sender && deps.identity());
+    if (controller.getModel().invitations !== invitationsOn) controller.patch({ invitations: invitationsOn });
+  };
+  const actions: ActionTable = {
+    ...controller.actions,
+    ...editor.actions,
+    'agenda.search.open': async (el, ev) => {
+      await controller.actions['agenda.search.open']!(el, ev);
+      await editor.actions['agenda.search.open']!(el, ev);
+    },
+  };
   let loaded: Promise<void> | null = null;
   const start = (): Promise<void> => {
+    identityChanged();
     loaded ??= controller.load().catch(() => undefined).then(() => controller.refreshToday());
     return loaded;
   };
@@ -72,7 +118,8 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
     { name: 'agenda-today', firstMs: 0, everyMs: NOW_LINE_EVERY_MS, run: async () => {
       if (!loaded) return;
       await loaded;
-      controller.tick();
+      // Typed values live in the editor's fields until saved: no redraw under them.
+      if (!controller.getModel().editor) controller.tick();
     } },
     { name: 'agenda-sync', firstMs: STARTUP_BACKGROUND_SYNC_DELAY_MS, everyMs: BACKGROUND_SYNC_EVERY_MS, run: async () => {
       controller.refreshToday();
@@ -130,7 +177,7 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
       }
       const day = cell.getAttribute('data-drop-day') ?? '';
       if (typeof data.id !== 'string' || !readDay(day)) return;
-      callAction([controller.actions], 'agenda.dropEvent', {
+      callAction([actions], 'agenda.dropEvent', {
         'data-event-id': data.id,
         'data-occurrence': typeof data.occurrence === 'string' ? data.occurrence : '',
         'data-from-day': typeof data.day === 'string' ? data.day : '',
@@ -155,8 +202,11 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
 
   return {
     controller,
-    actions: controller.actions,
-    render: (texts) => agendaView(texts, controller.getModel()),
+    editor,
+    invitations,
+    identityChanged,
+    actions,
+    render: (texts) => agendaView(texts, controller.getModel(), { editor: editorView(texts, controller.getModel()) }),
     jobs,
     start,
     attach,

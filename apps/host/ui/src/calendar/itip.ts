@@ -1,5 +1,6 @@
 // iTIP (RFC 5546) and iMIP (RFC 6047) building blocks: reading a received invitation, building
-// a REPLY, setting the METHOD of an object, and wrapping a calendar object in a mail.
+// a REPLY, setting the METHOD of an object, and wrapping a calendar object in a mail (written by
+// the mail format library's MIME writer).
 import {
   addSeconds,
   allProperties,
@@ -16,6 +17,7 @@ import {
 } from './ical';
 import type { CalendarDateTime, ICalProperty } from './ical';
 import { isCalendarAddress, PRODID, readParticipant } from './events';
+import { base64Encode, buildMultipart, cleanBoundary, encodeSubject, foldHeader, headerLine, makeIdentifier, utf8Encode, wrapBase64 } from '../mail/format';
 import type { CalendarParticipant } from './events';
 
 export class InvitationError extends Error {
@@ -148,22 +150,8 @@ export function withMethod(text: string, method: string): string {
   return writeObject(lines);
 }
 
-export function pageIdentifier(prefix: string): string {
-  const c = globalThis.crypto;
-  if (c && typeof c.randomUUID === 'function') return `${prefix}_${c.randomUUID()}`;
-  return `${prefix}_${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`;
-}
-
-function base64Lines(text: string): string {
-  const bytes = new TextEncoder().encode(text);
-  let bin = '';
-  for (const b of bytes) bin += String.fromCharCode(b);
-  return (btoa(bin).match(/.{1,76}/g) ?? []).join('\r\n');
-}
-
-function encodeHeader(v: string): string {
-  return /^[\x20-\x7e]*$/.test(v) ? v : `=?UTF-8?B?${base64Lines(v).replace(/\r\n/g, '')}?=`;
-}
+/** A page identifier: the prefix, "_" and a random UUID. */
+export const pageIdentifier = makeIdentifier;
 
 export interface ImipMail {
   method: string;
@@ -198,31 +186,22 @@ export function buildImipMail(m: ImipMail): BuiltMail {
   if (!to.length) throw new InvitationError(ITIP_MESSAGES.noRecipient);
   const domain = from.split('@')[1] || 'quillane.invalid';
   const messageId = requireAscii(m.messageId ?? `<${pageIdentifier('imip')}@${domain}>`, 'L’identifiant de l’invitation');
-  const boundary = m.boundary ?? pageIdentifier('imip-boundary');
+  const boundary = cleanBoundary(m.boundary ?? pageIdentifier('imip-boundary'));
   const calendar = withMethod(m.icalendar, m.method);
   const headers = [
-    `From: ${from}`,
-    `To: ${to.join(', ')}`,
-    `Subject: ${encodeHeader(m.subject)}`,
-    `Date: ${new Date(m.now).toUTCString().replace('GMT', '+0000')}`,
-    `Message-ID: ${messageId}`,
-    ...(m.inReplyTo ? [`In-Reply-To: ${m.inReplyTo}`] : []),
+    headerLine('From', from),
+    headerLine('To', foldHeader(to.join(', '))),
+    headerLine('Subject', encodeSubject(m.subject)),
+    headerLine('Date', new Date(m.now).toUTCString().replace('GMT', '+0000')),
+    headerLine('Message-ID', messageId),
+    ...(m.inReplyTo ? [headerLine('In-Reply-To', m.inReplyTo)] : []),
     'MIME-Version: 1.0',
     `Content-Type: multipart/alternative; boundary="${boundary}"`,
   ];
-  const parts = [
-    `--${boundary}`,
-    'Content-Type: text/plain; charset=utf-8',
-    'Content-Transfer-Encoding: base64',
-    '',
-    base64Lines(m.body),
-    `--${boundary}`,
-    `Content-Type: text/calendar; charset=utf-8; method=${m.method}`,
-    'Content-Transfer-Encoding: base64',
-    '',
-    base64Lines(calendar),
-    `--${boundary}--`,
-    '',
-  ];
-  return { raw: [...headers, '', ...parts].join('\r\n'), messageId, to };
+  const base64 = (text: string): string => wrapBase64(base64Encode(utf8Encode(text)));
+  const body = buildMultipart([
+    { contentType: 'text/plain; charset=utf-8', headers: ['Content-Transfer-Encoding: base64'], body: base64(m.body) },
+    { contentType: `text/calendar; charset=utf-8; method=${m.method}`, headers: ['Content-Transfer-Encoding: base64'], body: base64(calendar) },
+  ], boundary);
+  return { raw: `${headers.join('\r\n')}\r\n\r\n${body}\r\n`, messageId, to };
 }

@@ -98,6 +98,23 @@ export function agendaSheet(): string {
 .agenda-dialog > form { background: var(--ql-bg); color: var(--ql-text); padding: var(--ql-space-16, 16px); border-radius: var(--ql-radius-sm, 8px); display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); min-inline-size: 22rem; max-inline-size: min(44rem, 92vw); max-block-size: 90vh; overflow: auto; box-shadow: 0 12px 40px rgb(0 0 0 / 0.3); }
 .agenda-dialog label { display: flex; flex-direction: column; gap: 2px; }
 .agenda-dialog-buttons { display: flex; gap: var(--ql-space-8, 8px); justify-content: flex-end; }
+.agenda-editor { inline-size: min(40rem, 92vw); }
+.agenda-editor .agenda-dialog-buttons { position: sticky; inset-block-end: calc(-1 * var(--ql-space-16, 16px)); margin-inline: calc(-1 * var(--ql-space-16, 16px)); padding: var(--ql-space-8, 8px) var(--ql-space-16, 16px); background: var(--ql-bg); border-block-start: 1px solid var(--ql-surface-border); }
+.agenda-when { display: grid; grid-template-columns: repeat(auto-fit, minmax(9rem, 1fr)); gap: var(--ql-space-8, 8px); }
+.agenda-check { flex-direction: row !important; align-items: center; }
+.agenda-url { display: flex; align-items: flex-end; gap: var(--ql-space-8, 8px); }
+.agenda-url label { flex: 1; }
+.agenda-hint { margin: 0; font-size: var(--ql-fs-xs); color: var(--ql-text-muted); }
+.agenda-scope { display: flex; gap: 4px; border: 0; padding: 0; }
+.agenda-scope button[aria-pressed="true"] { font-weight: 600; background: var(--ql-selection, var(--ql-surface)); }
+.agenda-attendees ul, .agenda-slots { list-style: none; margin: 0; padding: 0; display: flex; flex-direction: column; gap: 4px; }
+.agenda-attendees h3 { font-size: var(--ql-fs-sm); margin: 0 0 4px; }
+.agenda-avatar { display: inline-grid; place-items: center; inline-size: 1.6rem; block-size: 1.6rem; border-radius: 50%; background: var(--ql-surface); font-size: var(--ql-fs-xs); }
+.agenda-attendee-status { color: var(--ql-text-muted); }
+.agenda-slots button[data-free="true"] { font-weight: 600; }
+.agenda-confirm { border: 1px solid var(--ql-danger, #b3261e); border-radius: var(--ql-radius-xs, 6px); padding: var(--ql-space-8, 8px); display: flex; flex-wrap: wrap; gap: var(--ql-space-8, 8px); align-items: center; }
+.agenda-confirm p { margin: 0; flex-basis: 100%; }
+.agenda-editor [aria-invalid="true"] { outline: 2px solid var(--ql-danger, #b3261e); }
 .ql-print-frame { position: fixed; inset-inline-start: -10000px; inline-size: 210mm; block-size: 297mm; border: 0; visibility: hidden; }
 `;
 }

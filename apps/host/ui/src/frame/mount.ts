@@ -30,7 +30,7 @@ import { createAccountHealthStore, readQuota, type HealthSummary } from './accou
 import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
 import { createModelStore } from '../core/store';
-import { createAgendaPanel } from '../calendar/agenda-panel';
+import { createAgendaPanel, organizerIdentity } from '../calendar/agenda-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -161,7 +161,17 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   // The settings the frame keeps a copy of (read once; the agenda starts from it).
   let lastSettings: SettingsRecord | null = null;
-  const agenda = call ? createAgendaPanel({ call, settings: client.settings, readOptions: () => lastSettings?.['calendar'], doc, texts }) : null;
+  const agenda = call
+    ? createAgendaPanel({
+      call,
+      settings: client.settings,
+      readOptions: () => lastSettings?.['calendar'],
+      doc,
+      texts,
+      identity: () => organizerIdentity(client.settings.listAccounts(), mailbox.getModel().shown),
+      sendRaw: client.mail ? (accountId, message) => client.mail!.sendRaw(accountId, message) : null,
+    })
+    : null;
 
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
@@ -204,6 +214,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
     drawStatus();
     shell.setMailUnread(model.unread);
+    agenda?.identityChanged();
     publishHealth();
   };
   shell.subscribe(drawShell);
