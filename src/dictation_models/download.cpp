@@ -1,4 +1,3 @@
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,17 +11,15 @@
 #include <vector>
 
 #include "dictation_models/dictation_models.hpp"
+#include "http/http.hpp"
 #include "sha256_stream.hpp"
 
 namespace dictation_models {
 
 struct Client::Impl {
-  CURL* easy = nullptr;
+  http::Client http;
   bool https_only = true;
   std::string ca_file;
-  ~Impl() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-  }
 };
 
 Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -30,37 +27,14 @@ Client::~Client() = default;
 Client::Client(Client&&) noexcept = default;
 
 support::Result<Client> client(bool https_only, const std::string& ca_file) {
-  static std::once_flag once;
-  static bool global_ok = false;
-  std::call_once(once, [] { global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  if (!global_ok) return support::fail("reseau");
-  auto impl = std::make_unique<Client::Impl>();
-  impl->easy = curl_easy_init();
-  if (impl->easy == nullptr) return support::fail("reseau");
-  impl->https_only = https_only;
+  auto made = http::Client::make();
+  if (!made) return support::fail("reseau");
+  auto impl = std::make_unique<Client::Impl>(Client::Impl{std::move(*made), https_only, {}});
   impl->ca_file = ca_file;
   return Client(std::move(impl));
 }
 
 namespace {
-
-bool equals_ignoring_case(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-const std::string* first_header(const Headers& headers, const char* name) {
-  for (const auto& [n, v] : headers) {
-    if (equals_ignoring_case(n, name)) return &v;
-  }
-  return nullptr;
-}
 
 // One or more ASCII digits, optionally after one '+', within 64 bits.
 std::optional<std::uint64_t> decimal(std::string_view s) {
@@ -159,7 +133,6 @@ struct Attempt {
   std::uint64_t offset;
   std::string partial;
   const std::function<void(std::uint64_t)>& progress;
-  CURL* easy;
   Headers headers;
   bool decided = false;
   std::optional<std::string> error;  // a code decided by us, which ends the transfer
@@ -170,13 +143,9 @@ struct Attempt {
   std::unique_ptr<FileHasher> hasher;
 
   // Called once the head of the final response is in.
-  bool decide() {
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 100 && status < 200) {  // an interim answer: the real head follows
-      headers.clear();
-      return true;
-    }
+  bool decide(const http::Head& head) {
+    const long status = head.status;
+    headers = head.headers;
     decided = true;
     if (status == 200) {
       start = 0;
@@ -191,7 +160,7 @@ struct Attempt {
     } else {
       return refuse("reseau");
     }
-    if (const std::string* length = first_header(headers, "Content-Length")) {
+    if (const std::string* length = http::find_header(headers, "Content-Length")) {
       const auto n = decimal(*length);
       if (!n || *n != model.octets - start) return refuse("empreinte");
     }
@@ -239,32 +208,10 @@ struct Attempt {
   }
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
-  auto& a = *static_cast<Attempt*>(user);
-  std::string line(data, size * n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (line.rfind("HTTP/", 0) == 0) {
-    a.headers.clear();
-  } else if (line.empty()) {
-    if (!a.decided && !a.decide()) return 0;
-  } else if (const auto colon = line.find(':'); colon != std::string::npos) {
-    std::string value = line.substr(colon + 1);
-    const auto first = value.find_first_not_of(" \t");
-    value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(" \t") - first + 1);
-    a.headers.emplace_back(line.substr(0, colon), value);
-  }
-  return size * n;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
-  auto& a = *static_cast<Attempt*>(user);
-  return a.body(data, size * n) ? size * n : 0;
-}
-
 }  // namespace
 
 std::optional<ByteRange> content_range(const Headers& headers) {
-  const std::string* value = first_header(headers, "Content-Range");
+  const std::string* value = http::find_header(headers, "Content-Range");
   if (value == nullptr || value->empty()) return std::nullopt;
   for (char c : *value) {
     if (!((c >= 0x20 && c <= 0x7E) || c == '\t')) return std::nullopt;
@@ -283,35 +230,21 @@ std::optional<ByteRange> content_range(const Headers& headers) {
   return ByteRange{*first, *last, *complete};
 }
 
-support::Status download(Client& http, const std::string& url, const std::filesystem::path& partial,
+support::Status download(Client& client, const std::string& url, const std::filesystem::path& partial,
                          const Model& model, std::uint64_t offset,
                          const std::function<void(std::uint64_t)>& progress) {
-  CURL* easy = http.impl_->easy;
-  curl_easy_reset(easy);
-  Attempt a{model, offset, partial.string(), progress, easy, {}, false, std::nullopt, -1, 0, 0, 0, nullptr};
-  const char* schemes = http.impl_->https_only ? "https" : "http,https";
-  const std::string range = std::to_string(offset) + "-";
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, schemes);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 15L);
-  // Sixty seconds without a byte end the transfer; a slow one that keeps receiving goes on.
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  if (!http.impl_->ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, http.impl_->ca_file.c_str());
-  if (offset > 0) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &a);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &a);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
-
-  const CURLcode rc = curl_easy_perform(easy);
+  Attempt a{model, offset, partial.string(), progress, {}, false, std::nullopt, -1, 0, 0, 0, nullptr};
+  http::Options options;
+  options.https_only = client.impl_->https_only;
+  options.ca_file = client.impl_->ca_file;
+  if (offset > 0) options.range = std::to_string(offset) + "-";
+  const http::Handlers handlers{
+      [&a](const http::Head& head) { return a.decide(head); },
+      [&a](const char* data, std::size_t n) { return a.body(data, n); },
+  };
+  const auto done = client.impl_->http.get(url, options, handlers);
   std::optional<std::string> code = a.error;
-  if (!code && rc != CURLE_OK) code = "reseau";
+  if (!code && !done) code = "reseau";
   if (!code && !a.decided) code = "reseau";
   if (!code && a.count != model.octets) code = "reseau";
   if (!code) {

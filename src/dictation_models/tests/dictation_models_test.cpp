@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dictation_models/dictation_models.hpp"
+#include "update_fixture.hpp"
 
 namespace fs = std::filesystem;
 using dictation_models::Catalog;
@@ -498,6 +499,21 @@ TEST_F(ModelInstall, TlsWithTheTestAuthorityOnly) {
   }
   expect_installed();
   EXPECT_EQ(requests().size(), 2u);
+
+  // Behind an HTTPS proxy from the environment (either spelling): the proxy's own head is not
+  // taken for the server's answer.
+  for (const char* variable : {"https_proxy", "HTTPS_PROXY"}) {
+    fs::remove_all(dir_);
+    update_fixture::Proxy proxy(tmp_ / (std::string(variable) + ".log"));
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
+    ::setenv(variable, proxy.url().c_str(), 1);
+    const auto r = dictation_models::install_for(app_, {good, true, ac});
+    ::unsetenv(variable);
+    EXPECT_TRUE(r.ok()) << variable << " " << (r.ok() ? "" : r.error());
+    EXPECT_FALSE(proxy.targets().empty()) << variable;  // one tunnel may carry both files
+    expect_installed();
+  }
 }
 
 }  // namespace

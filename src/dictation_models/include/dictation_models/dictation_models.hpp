@@ -68,8 +68,9 @@ struct ByteRange {
 using Headers = std::vector<std::pair<std::string, std::string>>;  // names as received, in order
 std::optional<ByteRange> content_range(const Headers& headers);
 
-// One HTTP client per installation: no redirects followed, 15 s to connect, 60 s without data ends
-// a transfer, proxies from the environment, no User-Agent, no content coding.
+// One HTTP client per installation, on the shell's shared client (http/http.hpp): no redirects
+// followed, 15 s to connect, 60 s without data ends a transfer, proxies from the environment, no
+// User-Agent, no content coding.
 class Client {
  public:
   ~Client();
