@@ -113,11 +113,18 @@ support::Result<int> App::run() {
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
       }
     }
+    // An AppImage restarts through its file, which an installation has replaced: the running
+    // executable lies inside the old image's mount.
+    std::string program = "/proc/self/exe";
+    if (auto installed = updates::restart_program()) {
+      program = installed->string();
+      if (!i.args.empty()) i.args[0] = program;
+    }
     std::vector<char*> argv;
     for (std::string& a : i.args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(program.c_str(), argv.data());
     std::fprintf(stderr, "[coque] redémarrage impossible : %s\n", g_strerror(errno));
   }
   return i.exit_code;

@@ -63,6 +63,7 @@ struct App::Impl {
   bool notifications = false;  // the notification plug-in is registered
   bool dialogs = false;        // the dialog plug-in is registered
   std::vector<void*> open_dialogs;  // the dialog plug-in's unanswered asks
+  std::atomic<bool> updater{false};  // the update plug-in is registered
   bool start_hidden = false;   // restored state says the window was hidden
   bool ran = false;
   bool exiting = false;

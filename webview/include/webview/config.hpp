@@ -2,6 +2,7 @@
 // What the application is built from: identity, the one window, the policy, the assets.
 #include "webview/asset_table.hpp"
 #include "webview/serve.hpp"
+#include "webview/updates.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,10 @@ struct AppConfig {
   const AssetTable* assets = nullptr;      // must outlive the App
   std::string entry = "index.html";        // first page of the window
   bool automation = false;                 // test mode only ("--automation")
+  updates::Settings updater;               // the update facility's settings
+  // The update server's origin ("https://host[:port]"), for the addresses that the shell forms
+  // itself beside the configured endpoints.
+  std::string update_origin;
   std::optional<Icon> icon;
 };
 

@@ -29,6 +29,15 @@ void add_window_state(App& app, std::string file_name = ".window-state.json");
 // permission granted to the own origin only.
 void add_notification(App& app);
 
+// The update facility, set up from the configuration's updater settings (see updates.hpp and
+// `update_settings`). Its set-up never fails: a facility that cannot work answers its error when
+// it is used. Its name: "updater".
+void add_updater(App& app);
+
+// The updater settings when the update plug-in is registered; else none (every check then fails
+// with the facility's "no endpoints" text). Any thread.
+updates::Settings update_settings(const App& app);
+
 // Native file dialogs (see ask_save_path).
 void add_dialog(App& app);
 
