@@ -19,6 +19,12 @@ class AppHost final : public Host {
     app_.window_focus();
   }
   void restart() override { app_.restart(); }
+  std::function<void()> restarter() override {
+    // The link drops the request once the App is gone, so the App is never reached after that.
+    return [link = app_.link(), app = &app_] { link.post_to_main([app] { app->restart(); }); };
+  }
+  webview::updates::Settings update_settings() const override { return webview::update_settings(app_); }
+  std::string update_origin() const override { return app_.config().update_origin; }
   std::optional<std::filesystem::path> data_dir() const override { return app_.data_dir(); }
   std::optional<std::filesystem::path> log_dir() const override { return app_.log_dir(); }
   std::filesystem::path resource_dir() const override { return app_.resource_dir(); }

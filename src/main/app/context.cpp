@@ -3,6 +3,12 @@
 #include "app/icon.hpp"
 #include "assets/table.hpp"
 
+#include <cstdlib>
+
+#ifdef QUILLANE_TEST_UPDATES
+#include "update_test_key.h"
+#endif
+
 namespace shell::app {
 
 std::vector<webview::CspDirective> content_security_policy() {
@@ -16,6 +22,29 @@ std::vector<webview::CspDirective> content_security_policy() {
       {"object-src", "'none'"},
       {"base-uri", "'none'"},
   };
+}
+
+webview::updates::Settings update_settings(const std::string& origin) {
+  webview::updates::Settings s;
+  s.endpoints = {origin + "/desktop/latest.json"};
+#ifdef QUILLANE_TEST_UPDATES
+  s.pubkey = QUILLANE_TEST_PUBKEY;
+  // The test program trusts the test's throw-away CA alone (a path that does not exist: nothing).
+  const char* ca = std::getenv("QUILLANE_TEST_UPDATE_CA");
+  s.ca_file = ca != nullptr && *ca != '\0' ? ca : "/nonexistent/quillane-test-ca.pem";
+#else
+  s.pubkey = QUILLANE_UPDATE_PUBKEY;
+#endif
+  return s;
+}
+
+std::string update_origin() {
+#ifdef QUILLANE_TEST_UPDATES
+  // The test program's update server is the test's loopback server.
+  const char* origin = std::getenv("QUILLANE_TEST_UPDATE_ORIGIN");
+  if (origin != nullptr && *origin != '\0') return origin;
+#endif
+  return QUILLANE_UPDATE_ORIGIN;
 }
 
 support::Result<webview::AppConfig> build_context(bool automation) {
@@ -41,6 +70,8 @@ support::Result<webview::AppConfig> build_context(bool automation) {
   c.entry = "index.html";
   c.automation = automation;
   c.icon = window_icon();
+  c.update_origin = update_origin();
+  c.updater = update_settings(c.update_origin);
   return c;
 }
 

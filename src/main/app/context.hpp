@@ -12,6 +12,11 @@ inline constexpr const char* kProductName = "QUILLANE";
 // Fails when the program was built without its front end.
 support::Result<webview::AppConfig> build_context(bool automation);
 
+// The update server's origin and the updater settings: one endpoint, origin + "/desktop/latest.json",
+// and the build's public key (none: every package is refused).
+std::string update_origin();
+webview::updates::Settings update_settings(const std::string& origin);
+
 // The policy's directives in order (script-src is completed with the hashes when a page is served).
 std::vector<webview::CspDirective> content_security_policy();
 

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
       return {};
     });
   });
+  builder.push_back([](webview::App& app) { webview::add_updater(app); });
   builder.push_back([](webview::App& app) { webview::add_notification(app); });
   builder.push_back([](webview::App& app) { webview::add_window_state(app, ".window-state.json"); });
   builder.push_back([](webview::App& app) { webview::add_dialog(app); });

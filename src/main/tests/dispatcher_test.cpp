@@ -144,7 +144,8 @@ TEST_F(Dispatch, ArgumentsThatReadWellReachTheWork) {
       {"device_seal", {{"envelopeKeyB64", "AA=="}, {"recipientPublicKeyB64", "AA=="}}, nullptr},
       // No dictation state before the set-up routine.
       {"dictation_start", {{"language", "fr"}}, "indisponible"},
-      {"check_update_now", json::object(), "non disponible : mise à jour"},
+      // The test host has no update settings: the facility cannot be set up.
+      {"check_update_now", json::object(), "Updater does not have any endpoints set."},
       {"set_app_menu",
        {{"sections", json::parse(R"([{"label":"Édition","role":null,"items":[{"kind":"predefined","item":"copy",
           "label":"Copier","extra":1},{"kind":"separator"},{"kind":"command","id":"x","label":"X",

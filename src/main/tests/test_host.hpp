@@ -25,6 +25,9 @@ struct RecordingHost final : shell::Host {
     ++focus_requests;
   }
   void restart() override {}
+  std::function<void()> restarter() override { return [] {}; }
+  webview::updates::Settings update_settings() const override { return {}; }
+  std::string update_origin() const override { return "https://maj.quillane.eu"; }
   std::optional<std::filesystem::path> data_dir() const override { return std::nullopt; }
   std::optional<std::filesystem::path> log_dir() const override { return log; }
   std::filesystem::path resource_dir() const override { return "/nonexistent"; }

@@ -3,6 +3,7 @@
 // directories, behind a narrow interface so that commands never see the window toolkit.
 #include "support/result.hpp"
 #include "webview/menu.hpp"
+#include "webview/updates.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,13 @@ class Host {
   virtual void focus_window() = 0;
   // Ends the event loop and starts the program again after the exit handling. Main thread.
   virtual void restart() = 0;
+  // The same request for threads that the shell does not wait for (the updater's tasks): any
+  // thread, and dropped once the application is gone.
+  virtual std::function<void()> restarter() = 0;
+  // The update facility's settings (none when its plug-in is not registered) and the update
+  // server's origin, for the addresses the shell forms itself.
+  virtual webview::updates::Settings update_settings() const = 0;
+  virtual std::string update_origin() const = 0;
   // Per-user directories resolved from the application identifier; empty when unresolvable.
   virtual std::optional<std::filesystem::path> data_dir() const = 0;
   virtual std::optional<std::filesystem::path> log_dir() const = 0;

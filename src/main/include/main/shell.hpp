@@ -7,13 +7,14 @@
 #include "main/host.hpp"
 #include "main/state.hpp"
 #include "runtime/runtime.hpp"
+#include "updater/updater.hpp"
 
 #include <memory>
 
 namespace shell {
 
 struct Managed {
-  std::shared_ptr<PendingUpdateState> pending_update = std::make_shared<PendingUpdateState>();
+  std::shared_ptr<updater::PendingUpdateState> pending_update = std::make_shared<updater::PendingUpdateState>();
   std::shared_ptr<activity::AppActivity> activity = std::make_shared<activity::AppActivity>();
   std::shared_ptr<PendingMailto> pending_mailto = std::make_shared<PendingMailto>();
   // Registered by the plug-in that starts the agent, before the first page loads.

@@ -15,19 +15,6 @@
 
 namespace shell {
 
-// A downloaded, signature-checked update waiting to be installed. Filled by the update checks,
-// taken by exactly one install path.
-struct PendingUpdate {
-  nlohmann::json release;              // the release entry of the manifest
-  std::vector<std::uint8_t> package;   // verified package bytes
-  std::string version;
-};
-
-struct PendingUpdateState {
-  std::mutex lock;
-  std::optional<PendingUpdate> pending;
-};
-
 // mailto: links that arrived (command line, second start) and that the page has not taken yet.
 using PendingMailto = default_mail::PendingMailto;
 
