@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace save_file {
 namespace {
@@ -59,17 +60,12 @@ std::string suggested_name(const std::map<std::string, std::string>& headers) {
   return last == std::string::npos ? decoded : decoded.substr(last + 1);
 }
 
-support::Result<bool> save_file_as(const AskPath& ask, const std::optional<std::vector<std::uint8_t>>& body,
-                                   const std::map<std::string, std::string>& headers) {
-  if (!body) return support::fail("contenu attendu en octets bruts");
-  const auto path = ask(suggested_name(headers));
-  if (!path) return false;
-  // Created, or truncated, with the process's default permissions for new files.
-  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+support::Result<bool> write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return support::fail(write_failure(errno));
   std::size_t done = 0;
-  while (done < body->size()) {
-    const ssize_t n = ::write(fd, body->data() + done, body->size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -78,8 +74,19 @@ support::Result<bool> save_file_as(const AskPath& ask, const std::optional<std::
     }
     done += static_cast<std::size_t>(n);
   }
+  // What was written before a failure stays; nothing is removed.
   if (::close(fd) != 0 && errno != EINTR) return support::fail(write_failure(errno));
   return true;
+}
+
+void save_file_as(const AskPath& ask, const RunBlocking& run_blocking, std::optional<std::vector<std::uint8_t>> body,
+                  const std::map<std::string, std::string>& headers, Answer answer) {
+  if (!body) return answer(support::fail("contenu attendu en octets bruts"));
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*body));
+  ask(suggested_name(headers), [run_blocking, bytes, answer = std::move(answer)](std::optional<std::filesystem::path> path) {
+    if (!path) return answer(false);
+    run_blocking([bytes, answer, path = std::move(*path)] { answer(write_file(path, *bytes)); });
+  });
 }
 
 }  // namespace save_file

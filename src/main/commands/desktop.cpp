@@ -9,9 +9,6 @@
 #include "main/args.hpp"
 #include "save_file/save_file.hpp"
 
-#include <future>
-#include <memory>
-
 namespace shell::commands {
 namespace {
 
@@ -54,17 +51,18 @@ void accent_couleur(Shell&, Request&, Reply reply) {
   reply(a ? accent::to_json(*a) : nlohmann::json(nullptr));
 }
 
-// A worker thread: it waits here while the dialog runs on the main thread.
+// No thread waits while the dialog is open: the dialog answers on the main thread and the write
+// runs on the blocking pool, so that open dialogs cannot starve the workers that carry the agent.
 void save_file_as(Shell& shell, Request& req, Reply reply) {
-  const save_file::AskPath ask = [&host = shell.host](const std::string& name) {
-    auto chosen = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
-    auto answer = chosen->get_future();
-    host.ask_save_path(name, [chosen](std::optional<std::filesystem::path> path) { chosen->set_value(std::move(path)); });
-    return answer.get();
-  };
-  auto saved = save_file::save_file_as(ask, req.body, req.headers);
-  if (!saved) return reply(support::fail(saved.take_error()));
-  reply(nlohmann::json(*saved));
+  save_file::save_file_as(
+      [&host = shell.host](const std::string& name, std::function<void(std::optional<std::filesystem::path>)> done) {
+        host.ask_save_path(name, std::move(done));
+      },
+      [&rt = shell.runtime](std::function<void()> work) { rt.spawn_blocking(std::move(work)); }, std::move(req.body),
+      req.headers, [reply = std::move(reply)](support::Result<bool> saved) {
+        if (!saved) return reply(support::fail(saved.take_error()));
+        reply(nlohmann::json(*saved));
+      });
 }
 
 constexpr Command kCommands[] = {

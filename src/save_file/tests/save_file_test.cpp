@@ -48,37 +48,51 @@ std::string read(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The command run to its end with a dialog that answers `answer` at once.
+support::Result<bool> run(const std::optional<std::filesystem::path>& answer, std::optional<std::vector<std::uint8_t>> body,
+                          const Headers& headers, std::vector<std::string>* asked = nullptr) {
+  std::optional<support::Result<bool>> got;
+  save_file::save_file_as(
+      [&](const std::string& name, std::function<void(std::optional<std::filesystem::path>)> done) {
+        if (asked) asked->push_back(name);
+        done(answer);
+      },
+      [](std::function<void()> work) { work(); }, std::move(body), headers,
+      [&](support::Result<bool> r) {
+        EXPECT_FALSE(got) << "answered twice";
+        got.emplace(std::move(r));
+      });
+  EXPECT_TRUE(got);
+  return got ? std::move(*got) : support::Result<bool>(support::fail("pas de réponse"));
+}
+
 TEST(SaveFile, TheBodyIsWrittenWhereTheUserChoseOrNothingWhenCancelled) {
   Dir d;
   std::vector<std::string> asked;
   std::optional<std::filesystem::path> answer;
-  const save_file::AskPath ask = [&](const std::string& name) {
-    asked.push_back(name);
-    return answer;
-  };
   const std::vector<std::uint8_t> bytes{0, 1, 2, 0xFF, '\n'};
 
   // Not raw bytes: no dialog.
-  auto refused = save_file::save_file_as(ask, std::nullopt, {{"x-filename", "a.txt"}});
+  auto refused = run(answer, std::nullopt, {{"x-filename", "a.txt"}}, &asked);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "contenu attendu en octets bruts");
   EXPECT_TRUE(asked.empty());
 
   // Cancelled: false, nothing created.
-  auto cancelled = save_file::save_file_as(ask, bytes, {{"x-filename", "a%20b.bin"}});
+  auto cancelled = run(answer, bytes, {{"x-filename", "a%20b.bin"}}, &asked);
   ASSERT_TRUE(cancelled);
   EXPECT_FALSE(*cancelled);
   EXPECT_EQ(asked, std::vector<std::string>{"a b.bin"});
   EXPECT_TRUE(std::filesystem::is_empty(d.path));
 
   answer = d.path / "sortie.bin";
-  auto saved = save_file::save_file_as(ask, bytes, {});
+  auto saved = run(answer, bytes, {}, &asked);
   ASSERT_TRUE(saved);
   EXPECT_TRUE(*saved);
   EXPECT_EQ(read(*answer), std::string("\0\1\2\xFF\n", 5));
   // An existing file is replaced, also by an empty body.
   { std::ofstream(*answer) << "un contenu plus long que le nouveau"; }
-  ASSERT_TRUE(save_file::save_file_as(ask, std::vector<std::uint8_t>{}, {}));
+  ASSERT_TRUE(run(answer, std::vector<std::uint8_t>{}, {}, &asked));
   EXPECT_EQ(std::filesystem::file_size(*answer), 0u);
   EXPECT_EQ(asked.back(), "piece-jointe");
 }
@@ -90,14 +104,12 @@ TEST(SaveFile, AWriteThatFailsCarriesTheSystemsText) {
       {d.path, "écriture impossible : Is a directory"},
   };
   for (const auto& [where, text] : cases) {
-    auto r = save_file::save_file_as([&](const std::string&) { return std::optional(where); },
-                                     std::vector<std::uint8_t>{1}, {});
+    auto r = run(where, std::vector<std::uint8_t>{1}, {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), text);
   }
   if (std::system("[ -w /dev/full ]") == 0) {
-    auto full = save_file::save_file_as([](const std::string&) { return std::optional<std::filesystem::path>("/dev/full"); },
-                                        std::vector<std::uint8_t>(10, 1), {});
+    auto full = save_file::write_file("/dev/full", std::vector<std::uint8_t>(10, 1));
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error(), "écriture impossible : No space left on device");
   }

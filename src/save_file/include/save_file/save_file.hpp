@@ -14,9 +14,13 @@
 
 namespace save_file {
 
-// Shows the save dialog with `suggested_name` as its only setting and waits until it closes:
-// the chosen path, or nothing when it was cancelled. Blocking.
-using AskPath = std::function<std::optional<std::filesystem::path>(const std::string& suggested_name)>;
+// Shows the save dialog with `suggested_name` as its only setting; `done` gets the chosen path,
+// or nothing when it was cancelled, once the dialog closes. Any thread.
+using AskPath = std::function<void(const std::string& suggested_name,
+                                   std::function<void(std::optional<std::filesystem::path>)> done)>;
+// Runs blocking work (the write) on a thread that may block.
+using RunBlocking = std::function<void(std::function<void()>)>;
+using Answer = std::function<void(support::Result<bool>)>;
 
 // "%" followed by two hexadecimal digits becomes that byte; everything else is copied; the bytes
 // are then read as UTF-8, invalid sequences replaced by U+FFFD. Never fails.
@@ -26,11 +30,15 @@ std::string percent_decode(std::string_view text);
 // "piece-jointe"; percent-decoded; the part after the last "/" or "\" (possibly empty).
 std::string suggested_name(const std::map<std::string, std::string>& headers);
 
-// The page command: true once the body is written to the chosen place, false when the dialog was
-// cancelled (nothing written). Fails with "contenu attendu en octets bruts" for a request
-// without raw bytes (no dialog), and with "écriture impossible : " and the system's text when the
-// file cannot be created or written. Blocking; a worker thread, never the main thread.
-support::Result<bool> save_file_as(const AskPath& ask, const std::optional<std::vector<std::uint8_t>>& body,
-                                   const std::map<std::string, std::string>& headers);
+// Creates or truncates `path` (default permissions) and writes `bytes`: true, or "écriture
+// impossible : " and the system's text. Blocking.
+support::Result<bool> write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The page command: answers true once the body is written to the chosen place, false when the
+// dialog was cancelled (nothing written); fails with "contenu attendu en octets bruts" for a
+// request without raw bytes (no dialog), or with write_file's text. No thread is held while the
+// dialog is open: the write runs through `run_blocking`. Any thread; `answer` is called once.
+void save_file_as(const AskPath& ask, const RunBlocking& run_blocking, std::optional<std::vector<std::uint8_t>> body,
+                  const std::map<std::string, std::string>& headers, Answer answer);
 
 }  // namespace save_file
