@@ -1,6 +1,6 @@
 #include "save_file/save_file.hpp"
 
-#include "diagnostic_log/utf8.hpp"
+#include "webview/serve.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,13 +11,6 @@
 
 namespace save_file {
 namespace {
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool lower_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -33,18 +26,8 @@ std::string write_failure(int error) { return std::string("écriture impossible 
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(text[i]);
-    }
-  }
-  return diagnostic_log::lossy_utf8(bytes);
-}
+// The same decoding as the framework's for request paths.
+std::string percent_decode(std::string_view text) { return webview::percent_decode(text); }
 
 std::string suggested_name(const std::map<std::string, std::string>& headers) {
   const std::string* value = nullptr;
