@@ -1,0 +1,3 @@
+// The strict sanitiser for user-authored rich text, shared by every area that shows or inserts it.
+export { sanitiseRichText } from './sanitiser';
+export { readColour, reduceStyle } from './sanitiser-style';
