@@ -4,6 +4,7 @@ import agenda from '../parts/en/agenda';
 import diagnostics from '../parts/en/diagnostics';
 import settings from '../parts/en/settings';
 import signin from '../parts/en/signin';
+import readingSafety from '../parts/en/reading-safety';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin };
+export const en: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety };

@@ -4,6 +4,7 @@ import agenda from '../parts/fr/agenda';
 import diagnostics from '../parts/fr/diagnostics';
 import settings from '../parts/fr/settings';
 import signin from '../parts/fr/signin';
+import readingSafety from '../parts/fr/reading-safety';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin };
+export const fr: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety };

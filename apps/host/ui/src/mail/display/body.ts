@@ -1,0 +1,79 @@
+// From a message's HTML to what the reading pane shows: the safe body (links cleaned, then
+// remote content or only trackers blocked), and the frame's body with the quoted history folded,
+// the find marks and the links marked. Also the remote-content decision and the senders list.
+import { addressKey } from '../format/addresses';
+import type { Texts } from '../../frame/texts-type';
+import { highlightParts, type FindResult } from './find';
+import { cleanLinks, markLinksForFrame } from './links';
+import { foldQuotedHtml, quotedStartInHtml } from './quote';
+import { blockRemoteContent, blockTrackers } from './remote';
+
+export interface SafeBody {
+  readonly safeHtml: string;
+  readonly blockedRemoteContentCount: number;
+  readonly trackers: readonly string[];
+}
+
+/** The safe HTML of a body: tracker-blocked when remote content is allowed, else fully blocked. */
+export function safeBody(html: string, remoteContentAllowed: boolean): SafeBody {
+  const cleaned = cleanLinks(html);
+  if (remoteContentAllowed) {
+    const { html: out, trackers } = blockTrackers(cleaned);
+    return { safeHtml: out, blockedRemoteContentCount: 0, trackers };
+  }
+  // Trackers are named even while everything is blocked, so the panel can say what was there.
+  const { trackers } = blockTrackers(cleaned);
+  const { html: out, blockedCount } = blockRemoteContent(cleaned);
+  return { safeHtml: out, blockedRemoteContentCount: blockedCount, trackers };
+}
+
+export interface FrameBodyOptions {
+  readonly linksClickable: boolean;
+  /** The find query and the requested match, when the find bar is open. */
+  readonly find?: { readonly query: string; readonly current: number } | null;
+}
+
+export interface FrameBody {
+  readonly body: string;
+  readonly find: FindResult | null;
+}
+
+/** The body the frame shows: quoted history folded (open when a match is in it), marks, links. */
+export function frameBody(texts: Texts, safeHtml: string, options: FrameBodyOptions): FrameBody {
+  const start = quotedStartInHtml(safeHtml);
+  let body = safeHtml;
+  let find: FindResult | null = null;
+  let quotedHasMatch = false;
+  if (options.find && options.find.query.trim() !== '') {
+    const own = start === null ? safeHtml : safeHtml.slice(0, start);
+    const quoted = start === null ? null : safeHtml.slice(start);
+    find = highlightParts([{ kind: 'html', source: own }, ...(quoted === null ? [] : [{ kind: 'html' as const, source: quoted }])], options.find.query, options.find.current);
+    body = find.parts.map((p) => p.highlighted).join('');
+    quotedHasMatch = (find.parts[1]?.count ?? 0) > 0;
+  }
+  const folded = start === null ? body : foldQuotedHtml(texts, body, quotedHasMatch, find === null ? start : find.parts[0]!.highlighted.length);
+  return { body: markLinksForFrame(folded, options.linksClickable), find };
+}
+
+export interface RemoteContentInput {
+  /** Whether the page permits remote content at all. */
+  readonly pagePermits: boolean;
+  readonly blockRemoteContent: boolean | undefined;
+  readonly remoteContentSenders: readonly string[] | undefined;
+  readonly sender: string;
+}
+
+/** Whether a message opens with its remote content shown. */
+export function remoteContentAllowed(input: RemoteContentInput): boolean {
+  if (!input.pagePermits) return false;
+  if (input.blockRemoteContent === false) return true;
+  const key = addressKey(input.sender);
+  return key !== '' && (input.remoteContentSenders ?? []).some((s) => addressKey(s) === key);
+}
+
+/** The senders list after "always for this sender": appended once, the last 500 kept. */
+export function withRemoteContentSender(list: readonly string[], sender: string): string[] {
+  const key = addressKey(sender);
+  if (key === '' || list.some((s) => addressKey(s) === key)) return [...list];
+  return [...list, key].slice(-500);
+}
