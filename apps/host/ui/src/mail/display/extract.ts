@@ -36,6 +36,8 @@ const collapse = (text: string): string => text.replace(/\s+/g, ' ').trim();
 
 /** The domain a link's text names, when the text is a domain name (optionally with scheme and path). */
 export function textDomain(text: string): string | null {
+  // A domain with a path is short; a long text is not one (and is not worth a backtracking match).
+  if (text.length > 2048) return null;
   const m = /^(?:[a-z][a-z0-9+.-]*:\/\/)?((?:[\p{L}\p{M}\p{N}-]+\.)+(?:\p{L}{2,63}|xn--[a-z0-9-]+))\.?(?:[/?#:]\S*)?$/iu.exec(text.trim());
   return m ? m[1]!.toLowerCase() : null;
 }
@@ -160,11 +162,11 @@ export function extractFromHtml(html: string): ExtractedLinks {
 /** Links and addresses of a text body. */
 export function extractFromText(text: string): ExtractedLinks {
   const found = new Collector();
-  for (const m of text.matchAll(/https?:\/\/[^\s<>"']+/gi)) {
+  for (const m of text.matchAll(/(?<![a-z])https?:\/\/[^\s<>"']+/gi)) {
     const url = cleanUrl(m[0].replace(/[.,;:!?]+$/, ''));
     found.addLink(linkRecord(url, url));
   }
-  for (const m of text.matchAll(/[^\s@<>"(),;:\\[\]]+@[^\s@<>"(),;:\\[\]]+/g)) {
+  for (const m of text.matchAll(/(?<![^\s@<>"(),;:\\[\]])[^\s@<>"(),;:\\[\]]+@[^\s@<>"(),;:\\[\]]+/g)) {
     const address = m[0].replace(/[.,;:!?]+$/, '');
     if (isValidAddress(address)) found.addEmail({ address, subject: '', text: address });
   }

@@ -85,21 +85,41 @@ export function readTag(source: string, at: number): Tag | null {
   }
 }
 
-/** Where the comment or bogus comment that starts at `at` ends (just after it). */
-function skipMarkupDeclaration(source: string, at: number): number {
-  if (source.startsWith('<!--', at)) {
-    // "<!-->" and "<!--->" end at once; otherwise at "-->" or "--!>".
-    if (source[at + 4] === '>') return at + 5;
-    if (source.startsWith('->', at + 4)) return at + 6;
-    const a = source.indexOf('-->', at + 4);
-    const b = source.indexOf('--!>', at + 4);
-    if (a < 0 && b < 0) return source.length;
-    if (a < 0) return b + 4;
-    if (b < 0) return a + 3;
-    return Math.min(a + 3, b + 4);
+/**
+ * Where comments end, found once per pattern and reused while the scan has not passed them, so
+ * that a text full of unterminated comment openings is still read in one pass.
+ */
+class CommentEnds {
+  private readonly next = new Map<string, number>();
+
+  constructor(private readonly source: string) {}
+
+  /** The first occurrence of `pattern` at or after `from`, or -1. */
+  find(pattern: string, from: number): number {
+    const known = this.next.get(pattern);
+    if (known !== undefined && (known === -1 || known >= from)) return known;
+    const found = this.source.indexOf(pattern, from);
+    this.next.set(pattern, found);
+    return found;
   }
-  const close = source.indexOf('>', at + 2);
-  return close < 0 ? source.length : close + 1;
+
+  /** Where the comment or bogus comment that starts at `at` ends (just after it). */
+  skip(at: number): number {
+    const source = this.source;
+    if (source.startsWith('<!--', at)) {
+      // "<!-->" and "<!--->" end at once; otherwise at "-->" or "--!>".
+      if (source[at + 4] === '>') return at + 5;
+      if (source.startsWith('->', at + 4)) return at + 6;
+      const a = this.find('-->', at + 4);
+      const b = this.find('--!>', at + 4);
+      if (a < 0 && b < 0) return source.length;
+      if (a < 0) return b + 4;
+      if (b < 0) return a + 3;
+      return Math.min(a + 3, b + 4);
+    }
+    const close = this.find('>', at + 2);
+    return close < 0 ? source.length : close + 1;
+  }
 }
 
 export interface ScanOptions {
@@ -117,12 +137,13 @@ export function rewriteTags(source: string, visit: TagVisitor, options: ScanOpti
   let copied = 0;
   let i = 0;
   const n = source.length;
+  const comments = new CommentEnds(source);
   while (i < n) {
     const lt = source.indexOf('<', i);
     if (lt < 0) break;
     const next = source[lt + 1];
     if (next === '!' || next === '?' || (next === '/' && !isAlpha(source[lt + 2]) && source[lt + 2] !== undefined)) {
-      i = next === '/' && source[lt + 2] === '>' ? lt + 3 : skipMarkupDeclaration(source, lt);
+      i = next === '/' && source[lt + 2] === '>' ? lt + 3 : comments.skip(lt);
       continue;
     }
     if (!isAlpha(next) && !(next === '/' && isAlpha(source[lt + 2]))) {

@@ -34,7 +34,8 @@ export function misleadingName(from: string): string | null {
   const entry = splitAddress(from);
   if (entry.name === undefined) return null;
   const real = domainOf(entry.address);
-  for (const m of entry.name.matchAll(/[^\s<>"'(),;:@]+@([^\s<>"'(),;:@]+\.[^\s<>"'(),;:@]+)/g)) {
+  // Display names are short; a long one is read no further than a header would carry.
+  for (const m of entry.name.slice(0, 998).matchAll(/(?<![^\s<>"'(),;:@])[^\s<>"'(),;:@]+@([^\s<>"'(),;:@.]+(?:\.[^\s<>"'(),;:@.]+)+)/g)) {
     const domain = decodeDomain(m[1]!.toLowerCase()).replace(/[.]+$/, '');
     if (domain !== real) return m[0];
   }
