@@ -68,6 +68,9 @@ describe('agenda panel', () => {
       { id: 'feries', displayName: 'Jours fériés', color: '#c2410c', caldavUrl: null, readOnly: true, visible: true },
     ];
     script.page.calendarEvents = { 'quillane.local': events };
+    script.page.caldavServers = { 'https://dav.cabinet.invalid/': [{ url: 'https://dav.cabinet.invalid/cal/garde/', displayName: 'Tableau de garde', color: '#0f766e', readOnly: false }] };
+    script.page.caldavItems = { 'https://dav.cabinet.invalid/cal/garde/': [vevent('srv@dav', 'Garde serveur', [`DTSTART:${stamp(at(tomorrow, 20))}`], [`DTEND:${stamp(at(tomorrow, 22))}`]).replace(/\r\n$/, '')].map((icalendar) => ({ icalendar, href: 'https://dav.cabinet.invalid/cal/garde/srv.ics', etag: '"e0"' })) };
+    script.page.published = { 'https://feries.example.invalid/fr.ics': { displayName: 'Fériés', color: '#c2410c', icalendar: vevent('noel@feries', 'Jour férié', [`DTSTART;VALUE=DATE:${dayStamp(tomorrow)}`], []) } };
     script.page.contacts = [{ id: 'c-1', displayName: 'Jeanne Martin', birthday: `1975-${pad(tomorrow.getMonth() + 1)}-${pad(tomorrow.getDate())}`, emails: [] }];
     desktop = await startDesktop();
     session = await desktop.session(process.env.QUILLANE_DESKTOP, {
@@ -179,8 +182,8 @@ describe('agenda panel', () => {
     await press(ENTER);
     await session.waitFor('return document.querySelector("[data-role=event-editor]") === null;', 'the editor closed');
     assert.equal(await session.execute('return document.querySelector("[data-role=agenda-notice]").textContent;'), 'Rendez-vous enregistré.');
-    const top = await session.execute('return document.querySelector(\'.agenda-chip[data-event-id="a@test"]\').closest(".agenda-entry").style.getPropertyValue("--agenda-top");');
-    assert.equal(top, '240');
+    // Twelve o'clock is four hours below the grid's eight o'clock start.
+    await session.waitFor('return document.querySelector(\'.agenda-chip[data-event-id="a@test"]\')?.closest(".agenda-entry").style.getPropertyValue("--agenda-top") === "240";', 'the chip at 12:00');
     const saved = await calls('calendarEventSave');
     assert.match(saved.at(-1).params.icalendar, /DTSTART[^:\r\n]*:\d{8}T120000Z?\r\n/);
   });
@@ -227,5 +230,34 @@ describe('agenda panel', () => {
     assert.match(saved, /RECURRENCE-ID/);
     assert.match(saved, /RRULE:FREQ=WEEKLY;COUNT=10/);
     await shot('agenda-dropped.png');
+  });
+
+  test('a CalDAV server and a published calendar join from the options, by keyboard', async () => {
+    await activate('.agenda-options > summary');
+    await session.waitFor('return document.querySelector(".agenda-options").open;', 'the options open');
+    await activate('[data-action="agenda.caldav.connect"]');
+    await session.waitFor('return document.querySelector("form[data-form=caldavServer]") !== null;', 'the server form');
+    await session.execute(`const f = document.querySelector('form[data-form=caldavServer]'); f.serverUrl.value = 'https://dav.cabinet.invalid/'; f.username.value = 'martin'; f.password.value = 'mot de passe'; f.password.focus(); return 1;`);
+    await press(ENTER);
+    try {
+      await session.waitFor('return document.querySelector("[data-action=\\"agenda.caldav.choose\\"]") !== null;', 'the found calendars', 8000);
+    } catch (e) {
+      await shot('agenda-caldav-failed.png');
+      throw new Error(`${e.message}: ${await session.execute('return document.querySelector("[data-role=agenda-caldav]").textContent;')} ${JSON.stringify((await calls('calendarCalDavDiscover')).map((c) => c.params))}`);
+    }
+    const secret = (await calls('setSecret'))[0].params.value;
+    assert.equal(secret, '[secret]', 'the call log never holds the password');
+    await activate('[data-action="agenda.caldav.choose"]');
+    await session.waitFor('return [...document.querySelectorAll(".agenda-calendar")].some((c) => c.textContent.includes("Tableau de garde"));', 'the server calendar listed');
+    await session.waitFor('return document.querySelector("[data-role=agenda-caldav] [role=status]")?.textContent.startsWith("Agenda synchronisé — ajoutés : 1") === true;', 'the sync result');
+    await session.waitFor('return [...document.querySelectorAll(".agenda-chip")].some((c) => c.textContent.includes("Garde serveur"));', 'the server event shown');
+    await activate('[data-action="agenda.ics.subscribe"]');
+    await session.execute(`const f = document.querySelector('form[data-form=icsSubscription]'); f.url.value = 'webcal://FERIES.example.invalid/fr.ics'; f.url.focus(); return 1;`);
+    await press(ENTER);
+    await session.waitFor('return document.querySelector("[data-role=agenda-ics] [role=status]")?.textContent.startsWith("Agenda actualisé — ajoutés : 1") === true;', 'the subscription result');
+    const listed = await session.execute('return [...document.querySelectorAll(".agenda-calendar")].map((c) => c.textContent.trim());');
+    assert.ok(listed.some((l) => l.startsWith('Fériés') && l.includes('Lecture seule')), JSON.stringify(listed));
+    await session.execute('document.querySelector(".agenda-sidebar").scrollTop = 0; document.querySelector(".agenda-options summary").scrollIntoView(); return 1;');
+    await shot('agenda-sources.png');
   });
 });

@@ -197,6 +197,13 @@ export function calendarHandlers(seed) {
         if (!/^https?:\/\//.test(String(url))) throw new Refusal('lien refusé');
       },
       addressBookList: () => clone(seed.contacts) ?? [],
+      // For the tests: someone else changes an object on the server (its entity tag moves on).
+      fakeCalDavServerChange: ({ calendarUrl, href, icalendar }) => {
+        const it = (serverItems.get(calendarUrl) ?? []).find((x) => x.href === href);
+        if (!it) throw new Refusal(`objet inconnu sur le serveur : ${href}`);
+        it.icalendar = icalendar;
+        it.etag = `"e${++etagCounter}"`;
+      },
     }),
   };
 }

@@ -50,6 +50,10 @@ export interface AgendaDeps {
   openLink?: ((url: string) => Promise<void>) | null;
   now?: () => number;
   zones?: () => string[];
+  /** Reads the sources' stored accounts and subscriptions (before the calendars are listed). */
+  loadSections?: () => void;
+  /** Synchronises the calendar servers in the background. */
+  syncSources?: () => Promise<void>;
 }
 
 export interface AgendaController extends Controller<AgendaModel> {
@@ -235,6 +239,7 @@ export function createAgendaController(deps: AgendaDeps): AgendaController {
     try {
       const group = await deps.options.read();
       model = { ...model, ...applyOptions(readAgendaOptions(group)), timeZones: deps.zones ? deps.zones() : platformZones() };
+      deps.loadSections?.();
     } catch {
       model = { ...model, notice: { kind: 'error' } };
     }
@@ -445,7 +450,7 @@ export function createAgendaController(deps: AgendaDeps): AgendaController {
       set({ now: now() });
     },
     async backgroundSync() {
-      // The calendar servers' synchronisation joins here once they are connected.
+      await deps.syncSources?.();
     },
     cachedEvents: () => events,
     setNotice: (kind) => set({ notice: kind ? { kind } : null }),

@@ -2,6 +2,7 @@
 import type { BirthdayEntry } from '../contacts/model';
 import type { AgendaView } from './days';
 import type { EventEditorState } from './event-form';
+import type { CalDavSection, IcsFileSection, SubscriptionsSection } from './sources';
 import type { WorkHours } from './options';
 import type { EventOccurrence, TimeRange } from './recurrence';
 import type { CalendarInfo } from './store';
@@ -60,6 +61,10 @@ export interface AgendaModel {
   showBirthdays: boolean;
   secondaryTimeZone: string | null;
   invitations: boolean;
+  /** The sections of the calendar sources, present when their facility exists. */
+  caldav?: CalDavSection;
+  subscriptions?: SubscriptionsSection;
+  icsFile?: IcsFileSection;
   canPrint: boolean;
   openLink: boolean;
   /** Today as a local day, and the instant the model was last drawn for (the now-line). */

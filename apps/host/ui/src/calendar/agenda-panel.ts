@@ -7,18 +7,24 @@ import { AddressBookService } from '../contacts/service';
 import type { ActionTable } from '../core/contract';
 import type { PeriodicJob } from '../frame/periodic';
 import type { Texts } from '../frame/texts-type';
+import { eventValuesFromMessage, type MessageForEvent } from '../dates/meeting';
 import type { SafeHtml } from '../html';
 import type { SettingsService } from '../settings/service';
+import type { SecretStore } from '../agent/secrets';
 import type { AccountEntry } from '../settings/accounts';
+import { pageFileSaver } from '../settings/area';
+import type { ShellInvoke } from '../settings/panel/registry';
 import { createAgendaController, type AgendaController } from './agenda-controller';
 import { readDay } from './days';
 import { createEventEditor, type EventEditor } from './event-editor';
 import { createInvitationOperations, createInvitationSender, type InvitationOperations, type SendingIdentity } from './invitations';
 import { createItemWriter } from './items';
 import { agendaPrintDocument, createPrintFacility } from './print';
+import { createCalendarSources, type CalendarSources, type PickedFile } from './sources';
 import { createCalendarStore } from './store';
 import { agendaView } from './views/agenda-view';
 import { editorView } from './views/editor-view';
+import { sourcesView } from './views/sources-view';
 
 /**
  * The organizer identity: the account shown in the mail view, else the first real account; its
@@ -44,6 +50,9 @@ export interface AgendaPanelDeps {
   readOptions: () => Readonly<Record<string, unknown>> | undefined;
   doc: Document;
   texts: () => Texts;
+  secrets: SecretStore;
+  /** The shell's commands, for its save dialog; without them a file is saved as a download. */
+  invoke?: ShellInvoke | undefined;
   /** The organizer identity with its account, or null without a real account. */
   identity: () => SendingIdentity | null;
   /** The raw-message send of the identity's account, when the mail transport offers it. */
@@ -55,6 +64,9 @@ export interface AgendaPanel {
   controller: AgendaController;
   editor: EventEditor;
   invitations: InvitationOperations;
+  sources: CalendarSources;
+  /** Opens a new event drawn from a message (subject, dates and times, meeting link); false when it is not one. */
+  createEventFromMessage(message: unknown): boolean;
   /** Follows the accounts: the attendee field shows only with an organizer identity. */
   identityChanged(): void;
   actions: ActionTable;
@@ -73,16 +85,20 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
   const printer = createPrintFacility(deps.doc);
   const now = deps.now ?? Date.now;
   const store = createCalendarStore(call);
+  // The sources are built over the controller; the controller reaches them through these.
+  let sources: CalendarSources | null = null;
+  const writeGroup = async (patch: Readonly<Record<string, unknown>>): Promise<void> => {
+    await settings.updateSettings({ calendar: { ...patch } });
+  };
   const openLink = async (url: string): Promise<void> => {
     await call('openExternalLink', { url });
   };
   const controller = createAgendaController({
     store,
-    options: {
-      read: async () => deps.readOptions(),
-      write: async (patch) => {
-        await settings.updateSettings({ calendar: { ...patch } });
-      },
+    options: { read: async () => deps.readOptions(), write: writeGroup },
+    loadSections: () => sources?.load(),
+    syncSources: async () => {
+      await sources?.backgroundSync();
     },
     contacts: () => contacts.list(),
     printer,
@@ -90,11 +106,22 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
     openLink,
     now,
   });
-  // The calendar servers' accounts join here with the sources; until then every item is local.
-  const writer = createItemWriter(call, store, () => null);
+  sources = createCalendarSources({
+    agenda: controller,
+    call,
+    store,
+    secrets: deps.secrets,
+    readGroup: deps.readOptions,
+    writeGroup,
+    pickFiles: pageFilesPicker(deps.doc),
+    saveFile: pageFileSaver(deps.doc, deps.invoke),
+    now,
+  });
+  const theSources = sources;
+  const writer = createItemWriter(call, store, (calendar) => theSources.accountFor(calendar));
   const sendRaw = deps.sendRaw;
   const sender = sendRaw ? createInvitationSender({ identity: deps.identity, sendRaw, texts: deps.texts, now }) : null;
-  const editor = createEventEditor({ agenda: controller, store, writer, invitations: sender, openLink, now });
+  const editor = createEventEditor({ agenda: controller, store, writer, invitations: sender, freeBusy: theSources.freeBusy, openLink, now });
   const invitations = createInvitationOperations({ agenda: controller, store, writer, identity: deps.identity, now });
   const identityChanged = (): void => {
     const invitationsOn = Boolean(sender && deps.identity());
@@ -103,6 +130,7 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
   const actions: ActionTable = {
     ...controller.actions,
     ...editor.actions,
+    ...theSources.actions,
     'agenda.search.open': async (el, ev) => {
       await controller.actions['agenda.search.open']!(el, ev);
       await editor.actions['agenda.search.open']!(el, ev);
@@ -204,11 +232,51 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
     controller,
     editor,
     invitations,
+    sources: theSources,
     identityChanged,
+    createEventFromMessage(message) {
+      if (!isMessageForEvent(message)) return false;
+      const texts = deps.texts();
+      void editor.startEvent(eventValuesFromMessage(message, texts.locale, (key, params) => texts.t(key, params))).catch(() => undefined);
+      return true;
+    },
     actions,
-    render: (texts) => agendaView(texts, controller.getModel(), { editor: editorView(texts, controller.getModel()) }),
+    render: (texts) => {
+      const model = controller.getModel();
+      return agendaView(texts, model, { editor: editorView(texts, model), sections: sourcesView(texts, model) });
+    },
     jobs,
     start,
     attach,
   };
+}
+
+/** Asks for files through a hidden multiple-file input; an empty list when none was picked. */
+export function pageFilesPicker(doc: Document): (accept: string) => Promise<PickedFile[]> {
+  return (accept) =>
+    new Promise((resolve, reject) => {
+      const input = doc.createElement('input');
+      input.type = 'file';
+      input.accept = accept;
+      input.multiple = true;
+      input.hidden = true;
+      let done = false;
+      const finish = (files: readonly File[]): void => {
+        if (done) return;
+        done = true;
+        input.remove();
+        Promise.all(files.map(async (f) => ({ filename: f.name, mimeType: f.type || 'application/octet-stream', data: new Uint8Array(await f.arrayBuffer()) })))
+          .then(resolve, reject);
+      };
+      input.addEventListener('change', () => finish([...(input.files ?? [])]), { once: true });
+      input.addEventListener('cancel', () => finish([]), { once: true });
+      doc.body.append(input);
+      input.click();
+    });
+}
+
+function isMessageForEvent(v: unknown): v is MessageForEvent {
+  if (typeof v !== 'object' || v === null) return false;
+  const m = v as Record<string, unknown>;
+  return ['subject', 'from', 'date', 'text'].every((k) => typeof m[k] === 'string') && Array.isArray(m['categories']) && (m['categories'] as unknown[]).every((c) => typeof c === 'string');
 }

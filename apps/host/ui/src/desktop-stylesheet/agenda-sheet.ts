@@ -115,6 +115,19 @@ export function agendaSheet(): string {
 .agenda-confirm { border: 1px solid var(--ql-danger, #b3261e); border-radius: var(--ql-radius-xs, 6px); padding: var(--ql-space-8, 8px); display: flex; flex-wrap: wrap; gap: var(--ql-space-8, 8px); align-items: center; }
 .agenda-confirm p { margin: 0; flex-basis: 100%; }
 .agenda-editor [aria-invalid="true"] { outline: 2px solid var(--ql-danger, #b3261e); }
+.agenda-source { display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); border-block-start: 1px solid var(--ql-surface-border); padding-block-start: var(--ql-space-8, 8px); }
+.agenda-source h3 { font-size: var(--ql-fs-sm); margin: 0; }
+.agenda-source h4 { font-size: var(--ql-fs-xs); margin: 0 0 4px; }
+.agenda-source p { margin: 0; }
+.agenda-source ul { list-style: none; margin: 0; padding: 0; display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); }
+.agenda-source-card { display: flex; flex-direction: column; gap: 2px; padding: var(--ql-space-6, 6px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-surface); min-inline-size: 0; }
+.agenda-source-card > span { overflow-wrap: anywhere; font-size: var(--ql-fs-xs); color: var(--ql-text-muted); }
+.agenda-source-card button, .agenda-source > button { align-self: flex-start; }
+.agenda-source-buttons { display: flex; gap: 4px; flex-wrap: wrap; }
+.agenda-source-form { display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); }
+.agenda-source-form label, .agenda-options form label { display: flex; flex-direction: column; gap: 2px; }
+.agenda-source-form input, .agenda-options select { inline-size: 100%; box-sizing: border-box; }
+.agenda-workday { display: inline-flex; align-items: center; gap: 2px; }
 .ql-print-frame { position: fixed; inset-inline-start: -10000px; inline-size: 210mm; block-size: 297mm; border: 0; visibility: hidden; }
 `;
 }

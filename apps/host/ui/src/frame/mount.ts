@@ -168,6 +168,8 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       readOptions: () => lastSettings?.['calendar'],
       doc,
       texts,
+      secrets: client.secrets,
+      invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined,
       identity: () => organizerIdentity(client.settings.listAccounts(), mailbox.getModel().shown),
       sendRaw: client.mail ? (accountId, message) => client.mail!.sendRaw(accountId, message) : null,
     })
@@ -244,6 +246,11 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     ...absentHooks(),
     openSettingsSection,
     openMailboxByAddress: (address) => mailbox.openMailboxByAddress(address),
+    createEventFromMessage: (message) => {
+      if (!agenda?.createEventFromMessage(message)) return false;
+      shell.setActivePanel('agenda');
+      return true;
+    },
   };
   const settingsArea = mountSettingsArea(settingsView, {
     client,

@@ -69,7 +69,7 @@ function optionsView(texts: Texts, model: AgendaModel, sections: SafeHtml): Safe
   const birthdays = model.contactsArea
     ? html`<label class="agenda-switch"><input type="checkbox" role="switch" data-action="agenda.toggleBirthdays"${model.showBirthdays ? html` checked` : ''}${disabled}>${texts.t('agenda.showBirthdays')}</label>`
     : '';
-  return html`<details class="agenda-options" data-remember="agenda-options"><summary>${texts.t('app.panel.options')}</summary>${defaultChoice}${weekStart}${workDays}${workHours}${zone}${birthdays}${sections}</details>`;
+  return html`<details class="agenda-options" data-persist-key="agenda-options"><summary>${texts.t('app.panel.options')}</summary>${defaultChoice}${weekStart}${workDays}${workHours}${zone}${birthdays}${sections}</details>`;
 }
 
 export function sidebarView(texts: Texts, model: AgendaModel, sections: SafeHtml): SafeHtml {
