@@ -1,6 +1,7 @@
 // The agenda controller: loads calendars, events and options, navigates the six views, keeps the
 // mini month, the badge count, the search and the sidebar options. No document.
 import type { ActionTable, Controller, ElementRef } from '../core/contract';
+import { createModelStore } from '../core/store';
 import { birthdaysInRange, type BirthdayEntry, type ContactRecord } from '../contacts/model';
 import { COLLECTION_NAME_MAX, effectiveDefaultCalendar, type AgendaModel, type NoticeKind } from './agenda-model';
 import {
@@ -90,7 +91,6 @@ export function createAgendaController(deps: AgendaDeps): AgendaController {
   let events: CalendarEvent[] = [];
   let contacts: ContactRecord[] | null = null;
   let loadedOnce = false;
-  const listeners = new Set<(m: AgendaModel) => void>();
 
   let model: AgendaModel = {
     calendars: [],
@@ -124,18 +124,11 @@ export function createAgendaController(deps: AgendaDeps): AgendaController {
     contactsArea: Boolean(deps.contacts),
   };
 
-  const notify = (): void => {
-    for (const l of [...listeners]) {
-      try {
-        l(model);
-      } catch {
-        // A listener's failure stays with it.
-      }
-    }
-  };
+  // The model is also kept beside the store: some steps change it quietly before one notice.
+  const modelStore = createModelStore(model);
   const set = (change: Partial<AgendaModel>): void => {
     model = { ...model, ...change };
-    notify();
+    modelStore.set(model);
   };
 
   const period = (): Period => periodOf(model.view, model.anchor, model);
@@ -426,10 +419,7 @@ export function createAgendaController(deps: AgendaDeps): AgendaController {
 
   return {
     getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: (listener) => modelStore.subscribe(listener),
     actions,
     load,
     reload,

@@ -283,7 +283,8 @@ describe('received invitations and replies', () => {
     const t = await setup({ a: [meeting] });
     const reply = readInvitation(['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:x', `METHOD:${o.method ?? 'REPLY'}`, 'BEGIN:VEVENT', `UID:${meeting.uid}`, `SEQUENCE:${o.seq ?? 2}`, 'DTSTAMP:20261201T000000Z',
       `ORGANIZER:mailto:${o.organizer ?? ME.address}`, `ATTENDEE;PARTSTAT=ACCEPTED:mailto:${o.attendee ?? 'a@x.org'}`, 'END:VEVENT', 'END:VCALENDAR', ''].join('\r\n'))!;
-    expect(await t.ops.applyInvitationReply(reply, o.from ?? 'a@x.org', { dmarc: o.dmarc ?? null })).toEqual({ applied: false, reason });
+    const headerBlock = o.dmarc ? `Authentication-Results: mx.cabinet.invalid; spf=pass smtp.mailfrom=x.org; dmarc=${o.dmarc} header.from=x.org\r\nFrom: a@x.org\r\n` : undefined;
+    expect(await t.ops.applyInvitationReply(reply, o.from ?? 'a@x.org', headerBlock ? { headerBlock } : {})).toEqual({ applied: false, reason });
     expect(t.written).toEqual([]);
   });
 

@@ -2,6 +2,7 @@
 // mailbox, the saving of a received invitation, and the application of a received REPLY to the
 // organiser's event. An invitation never takes over an event it does not belong to.
 import type { Texts } from '../frame/texts-type';
+import { readAuthenticationResults } from '../mail/format';
 import { effectiveDefaultCalendar } from './agenda-model';
 import type { AgendaController } from './agenda-controller';
 import { modifyEvent, seriesObject, type CalendarEvent } from './events';
@@ -92,7 +93,8 @@ export interface InvitationDeps {
 
 export interface InvitationOperations {
   saveInvitation(icalendar: string): Promise<boolean>;
-  applyInvitationReply(reply: InvitationSummary, sender: string, checks?: { dmarc?: string | null }): Promise<ReplyResult>;
+  /** `received` is the header block of the message that carried the reply, when known. */
+  applyInvitationReply(reply: InvitationSummary, sender: string, received?: { headerBlock?: string }): Promise<ReplyResult>;
 }
 
 export function createInvitationOperations(deps: InvitationDeps): InvitationOperations {
@@ -126,14 +128,16 @@ export function createInvitationOperations(deps: InvitationDeps): InvitationOper
       return true;
     },
 
-    async applyInvitationReply(reply, sender, checks = {}) {
+    async applyInvitationReply(reply, sender, received = {}) {
       const from = sender.trim().toLowerCase();
       if (reply.method !== 'REPLY') return { applied: false, reason: 'not-a-reply' };
       const answer = reply.attendees.find((a) => a.email === from);
       if (!answer) return { applied: false, reason: 'sender-mismatch' };
       const response = (answer.partstat ?? '').toUpperCase();
       if (!ANSWERS.has(response)) return { applied: false, reason: 'no-response' };
-      if ((checks.dmarc ?? '').toLowerCase() === 'fail') return { applied: false, reason: 'untrusted-sender' };
+      // A From that the receiving server's DMARC check failed is not trusted to speak for the attendee.
+      const auth = received.headerBlock ? readAuthenticationResults(received.headerBlock) : null;
+      if ((auth?.dmarc ?? '').toLowerCase() === 'fail') return { applied: false, reason: 'untrusted-sender' };
       const model = agenda.getModel();
       const writable = model.calendars.filter((c) => !c.readOnly);
       const events = (await eventsOf(writable.map((c) => c.id))).filter((e) => e.uid === reply.uid);
