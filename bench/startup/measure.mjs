@@ -10,8 +10,12 @@ import { stopProcess } from '../../tests/e2e/harness.mjs';
 // ends by itself, or is ended at its first paint with `stopAtPaint`. Rejects when it never paints.
 export async function measure(binary, args, env, { stopAtPaint = false, limitMs = 30000 } = {}) {
   const t0 = performance.now();
-  const proc = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const proc = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let paint = null;
+  let errors = '';
+  proc.stderr.on('data', (d) => {
+    errors += d;
+  });
   let rss = null;
   let anon = null;
   let text = '';
@@ -28,9 +32,13 @@ export async function measure(binary, args, env, { stopAtPaint = false, limitMs 
     }
   });
   const timer = setTimeout(() => stopProcess(proc), limitMs);
-  await once(proc, 'exit');
+  const [code, signal] = await once(proc, 'exit');
   clearTimeout(timer);
-  if (paint === null) throw new Error(`${binary} reported no first paint`);
+  if (paint === null) {
+    const status = signal ? `signal ${signal}` : `status ${code}`;
+    const ms = (performance.now() - t0).toFixed(0);
+    throw new Error(`${binary} reported no first paint (${status} after ${ms} ms); its standard error:\n${errors}`);
+  }
   return { paint, rss, anon };
 }
 

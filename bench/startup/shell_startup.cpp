@@ -8,6 +8,7 @@
 #include "webview/policy.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 int main(int argc, char** argv) {
@@ -40,5 +41,9 @@ int main(int argc, char** argv) {
     return true;
   });
   auto code = app.run();
-  return code ? *code : 101;
+  if (!code) {
+    std::fprintf(stderr, "[banc] démarrage impossible : %s\n", code.error().c_str());
+    return 101;
+  }
+  return *code;
 }

@@ -70,8 +70,10 @@ export function tempDir(prefix = 'quillane-e2e-') {
 }
 
 // Starts Xvfb on a display it chooses itself (-displayfd). Returns {display, stop()}.
+// -noreset: by default the server resets when its last client leaves, and a program started in
+// that moment cannot open the display (programs run one after another would fail at random).
 export async function startXvfb({ width = 1400, height = 1000 } = {}) {
-  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   let text = '';
