@@ -80,6 +80,8 @@ std::string base64_encode(veilbox::ByteView bytes) {
 
 support::Result<veilbox::SecretBytes> base64_decode(std::string_view text) {
   if (auto st = base64_check(text); !st) return support::fail(st.error());
+  // libsodium's buffers must not be null, which an empty vector's may be.
+  if (text.empty()) return veilbox::SecretBytes{};
   veilbox::SecretBytes out(text.size() / 4 * 3);
   std::size_t len = 0;
   // No characters are ignored and the fill is required: the same strictness as above.
