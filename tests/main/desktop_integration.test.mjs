@@ -42,7 +42,8 @@ before(async () => {
   mkdirSync(join(dir, 'bin'));
   // Debian's Python first on the shell's PATH, unless the test makes it absent; the theme comes
   // from the settings file alone.
-  script(join(dir, 'bin', 'python3'), `[ -e '${dir}/sans-python' ] && exit 127\nunset GTK_THEME\nexec /usr/bin/python3 "$@"`);
+  script(join(dir, 'bin', 'python3'), `[ -e '${dir}/sans-python' ] && exit 127\nunset GTK_THEME\n` +
+    `[ -s '${dir}/autre-python' ] && exec "$(cat '${dir}/autre-python')" "$@"\nexec /usr/bin/python3 "$@"`);
   // gsettings with the test schema, or with Debian's own, which has no accent-color.
   script(join(dir, 'bin', 'gsettings'), `[ -e '${dir}/schema-debian' ] && unset GSETTINGS_SCHEMA_DIR\nexec /usr/bin/gsettings "$@"`);
   mkdirSync(join(dir, 'schemas'));
@@ -70,6 +71,17 @@ after(async () => {
   if (desktop) await desktop.cleanup();
 });
 
+// The first python3 on this process's PATH that is not Debian's and has no GTK bindings.
+async function otherPython() {
+  for (const d of (process.env.PATH ?? '').split(':')) {
+    const p = join(d, 'python3');
+    if (!d || d === '/usr/bin' || d === '/bin' || !existsSync(p)) continue;
+    const r = await runProgram(p, ['-c', 'import gi']);
+    return r.code === 0 ? null : p;
+  }
+  return null;
+}
+
 const colours = () => session.executeAsync("return await window.__QUILLANE__.invoke('fonds_couleurs');");
 const accent = () => session.executeAsync("return await window.__QUILLANE__.invoke('accent_couleur');");
 
@@ -93,6 +105,13 @@ test('the theme colours come from GTK itself, light or dark by the background, n
   } });
   useTheme('EssaiBC');
   assert.equal((await colours()).ok.scheme, 'light');
+  // Another interpreter first on PATH, without the GTK bindings (as on some machines).
+  const other = await otherPython();
+  if (other) {
+    writeFileSync(join(dir, 'autre-python'), other);
+    assert.deepEqual(await colours(), { ok: null });
+    writeFileSync(join(dir, 'autre-python'), '');
+  }
   // A theme without one of the six required colours, and no Python at all.
   ownTheme('EssaiSansBord', '#ffffff', { border: false });
   useTheme('EssaiSansBord');
