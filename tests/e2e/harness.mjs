@@ -309,3 +309,20 @@ export function writeFile(path, data) {
   writeFileSync(path, data);
   return path;
 }
+
+// The first X window whose title matches `name` (xdotool), waited for up to `limitMs`.
+export async function waitForWindow(env, name, limitMs = 30000) {
+  const end = Date.now() + limitMs;
+  while (Date.now() < end) {
+    const id = (await runProgram('xdotool', ['search', '--name', name], env)).stdout.trim().split('\n')[0];
+    if (id) return id;
+    await sleep(50);
+  }
+  throw new Error(`no window named ${name}`);
+}
+
+// Waits until no X window's title matches `name` any more.
+export async function waitForWindowGone(env, name, limitMs = 30000) {
+  const end = Date.now() + limitMs;
+  while (Date.now() < end && (await runProgram('xdotool', ['search', '--name', name], env)).stdout.trim()) await sleep(50);
+}

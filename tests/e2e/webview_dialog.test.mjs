@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
-import { runProgram, startDesktop } from './harness.mjs';
+import { runProgram, startDesktop, waitForWindow, waitForWindowGone } from './harness.mjs';
 
 const APP = process.env.WEBVIEW_TEST_APP;
 
@@ -22,15 +22,6 @@ after(async () => {
 
 const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
 
-async function dialogWindow() {
-  for (let i = 0; i < 600; i++) {
-    const id = (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim().split('\n')[0];
-    if (id) return id;
-    await sleep(50);
-  }
-  throw new Error('no save dialog');
-}
-
 test('the save dialog answers the chosen path, or nothing when cancelled', async () => {
   const cases = [
     { keys: (id, file) => [['windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', file], ['key', 'Return']], chosen: true },
@@ -41,11 +32,11 @@ test('the save dialog answers the chosen path, or nothing when cancelled', async
     await session.execute(`window.essai.saved = undefined;
       window.__QUILLANE__.invoke('save_as', { name: 'compte rendu.pdf' })
         .then((v) => { window.essai.saved = { v }; }, (e) => { window.essai.saved = { e }; });`);
-    const id = await dialogWindow();
+    const id = await waitForWindow(desktop.env, 'Enregistrer sous');
     for (const keys of c.keys(id, file)) await xdotool(...keys);
     await session.waitFor('return window.essai.saved !== undefined;', 'answer of the dialog');
     assert.deepEqual(await session.execute('return window.essai.saved;'), { v: c.chosen ? file : null });
-    for (let i = 0; i < 600 && (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim(); i++) await sleep(50);
+    await waitForWindowGone(desktop.env, 'Enregistrer sous');
   }
 });
 

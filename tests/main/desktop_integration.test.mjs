@@ -3,9 +3,8 @@
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
-import { runProgram, startDesktop, tempDir } from '../e2e/harness.mjs';
+import { runProgram, startDesktop, tempDir, waitForWindow, waitForWindowGone } from '../e2e/harness.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 
@@ -138,28 +137,15 @@ test('the accent colour follows gsettings, with white or black text; null withou
 
 const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
 
-async function dialogWindow() {
-  for (let i = 0; i < 600; i++) {
-    const id = (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim().split('\n')[0];
-    if (id) return id;
-    await sleep(50);
-  }
-  throw new Error('no save dialog');
-}
-
-async function dialogGone() {
-  for (let i = 0; i < 600 && (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim(); i++) await sleep(50);
-}
-
 // Starts save_file_as from the page, answers the dialog with `keys`, and gives the page's answer.
 async function save(bytes, headers, keys) {
   await session.execute(`window.enregistre = undefined;
     window.__QUILLANE__.invoke('save_file_as', new Uint8Array(arguments[0]), { headers: arguments[1] })
       .then((v) => { window.enregistre = { ok: v }; }, (e) => { window.enregistre = { err: String(e) }; });`, bytes, headers);
-  const id = await dialogWindow();
+  const id = await waitForWindow(desktop.env, 'Enregistrer sous');
   for (const k of keys(id)) await xdotool(...k);
   await session.waitFor('return window.enregistre !== undefined;', 'answer of save_file_as');
-  await dialogGone();
+  await waitForWindowGone(desktop.env, 'Enregistrer sous');
   return session.execute('return window.enregistre;');
 }
 
