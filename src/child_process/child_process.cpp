@@ -150,11 +150,18 @@ std::optional<std::string> run(const std::string& program, const std::vector<std
     }
   }
   ::close(out[0]);
+  int status = 0;
+  pid_t r = 0;
+  // Without a process descriptor (an old kernel), the limit is kept by looking every 10 ms.
+  while (pidfd < 0 && !late && deadline && (r = ::waitpid(pid, &status, WNOHANG)) == 0) {
+    if (Clock::now() >= *deadline) late = true;
+    else ::usleep(10000);
+  }
   // Killed as a group while it is not yet reaped, so its group id cannot belong to anyone else.
   if (late) ::kill(-pid, SIGKILL);
-  int status = 0;
-  pid_t r;
-  while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  if (r <= 0 || late) {
+    while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
   }
   if (pidfd >= 0) ::close(pidfd);
   if (r < 0 || late) return std::nullopt;
