@@ -2,10 +2,13 @@
 // remote content or only trackers blocked), and the frame's body with the quoted history folded,
 // the find marks and the links marked. Also the remote-content decision and the senders list.
 import { addressKey } from '../format/addresses';
+import type { SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
 import { highlightParts, type FindResult } from './find';
+import { textBodyView } from './frame';
 import { cleanLinks, markLinksForFrame } from './links';
-import { foldQuotedHtml, quotedStartInHtml } from './quote';
+import { foldedTextView, foldQuotedHtml, quotedStartInHtml, quotedStartInText } from './quote';
+import { markedTextView } from './views';
 import { blockRemoteContent, blockTrackers } from './remote';
 
 export interface SafeBody {
@@ -53,6 +56,23 @@ export function frameBody(texts: Texts, safeHtml: string, options: FrameBodyOpti
   }
   const folded = start === null ? body : foldQuotedHtml(texts, body, quotedHasMatch, find === null ? start : find.parts[0]!.highlighted.length);
   return { body: markLinksForFrame(folded, options.linksClickable), find };
+}
+
+export interface TextBody {
+  readonly view: SafeHtml;
+  readonly find: FindResult | null;
+}
+
+/** The text body: escaped, its quoted part folded (open when a match is in it), with find marks. */
+export function textBody(texts: Texts, text: string, find: FrameBodyOptions['find'] = null): TextBody {
+  const start = quotedStartInText(text);
+  const own = start === null ? text : text.slice(0, start);
+  const quoted = start === null ? null : text.slice(start);
+  if (!find || find.query.trim() === '') return { view: textBodyView(foldedTextView(texts, own, quoted, false)), find: null };
+  const found = highlightParts([{ kind: 'text', source: own }, ...(quoted === null ? [] : [{ kind: 'text' as const, source: quoted }])], find.query, find.current);
+  const [ownPart, quotedPart] = found.parts;
+  const view = foldedTextView(texts, markedTextView(ownPart!.segments), quotedPart ? markedTextView(quotedPart.segments) : null, (quotedPart?.count ?? 0) > 0);
+  return { view: textBodyView(view), find: found };
 }
 
 export interface RemoteContentInput {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { highlightParts } from './find';
+import { highlightParts, textFromHtml } from './find';
 
 describe('find highlighting', () => {
   it('finds ecole in École, across references and tags, splitting the mark at a tag', () => {
@@ -25,6 +25,12 @@ describe('find highlighting', () => {
     expect(back.parts[1]!.segments).toEqual([
       { text: '> ', mark: null }, { text: 'un', mark: 'match' }, { text: '\n> ', mark: null }, { text: 'un', mark: 'current' },
     ]);
+  });
+
+  it('reads a line feed in HTML as a blank, and derives the plain text of a body', () => {
+    expect(highlightParts([{ kind: 'html', source: '<p>prise\nde sang</p>' }], 'prise de sang', 0).total).toBe(1);
+    expect(textFromHtml('<html><head><title>t</title><style>p{}</style></head><body><p>Bonjour&nbsp;<b>Dr</b>\n  Martin,</p><div>Le r&eacute;sultat<br>est pr&ecirc;t.</div><!-- x --></body></html>'))
+      .toBe('Bonjour Dr Martin,\n\nLe résultat\nest prêt.');
   });
 
   it('finds nothing for a blank query, and stops at a tag that cannot be read', () => {

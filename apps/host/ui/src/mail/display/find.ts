@@ -67,16 +67,26 @@ const ENTITIES: Readonly<Record<string, string>> = {
   mdash: '—', euro: '€', copy: '©', reg: '®', deg: '°', middot: '·', shy: '',
 };
 
+const MARKS: Readonly<Record<string, string>> = {
+  acute: '\u0301', grave: '\u0300', circ: '\u0302', uml: '\u0308', tilde: '\u0303', cedil: '\u0327', ring: '\u030a', caron: '\u030c',
+};
+
+/** The text of a named reference: the common ones, and letters with an accent; unknown ones are nothing. */
 function entityText(name: string): string {
   const known = ENTITIES[name];
   if (known !== undefined) return known;
-  const accented = /^([a-zA-Z])(?:acute|grave|circ|uml|tilde|cedil|ring|slash|caron)$/.exec(name);
-  return accented ? accented[1]! : '';
+  if (name === 'oslash') return 'ø';
+  if (name === 'Oslash') return 'Ø';
+  const accented = /^([a-zA-Z])(acute|grave|circ|uml|tilde|cedil|ring|caron)$/.exec(name);
+  return accented ? (accented[1]! + MARKS[accented[2]!]!).normalize('NFC') : '';
 }
 
-/** Normalises the visible text of an HTML body. */
-function normaliseHtml(source: string): Normalised {
-  const n: Normalised = { chars: [], starts: [], ends: [] };
+/**
+ * Reads the visible text of HTML: each piece of text with its source span, and a line break
+ * (an empty span) where a block starts or ends. Comments, tags and hidden content are skipped;
+ * a tag that cannot be read ends the text, as it would for the browser.
+ */
+function readHtmlText(source: string, emit: (text: string, start: number, end: number) => void): void {
   let i = 0;
   const len = source.length;
   while (i < len) {
@@ -95,9 +105,8 @@ function normaliseHtml(source: string): Normalised {
       }
       if (next !== undefined && (/[a-zA-Z]/.test(next) || (next === '/' && /[a-zA-Z]/.test(source[i + 2] ?? '')))) {
         const tag = readTag(source, i);
-        // A tag that cannot be read ends the text, as it would for the browser.
         if (tag === null) break;
-        if (BLOCK.has(tag.name)) push(n, '\n', i, i);
+        if (BLOCK.has(tag.name)) emit('\n', i, i);
         i = tag.end;
         if (!tag.closing && !tag.selfClosing && HIDDEN.has(tag.name)) {
           const end = new RegExp(`</${tag.name}(?=[\\t\\n\\f\\r />]|$)`, 'gi');
@@ -117,17 +126,31 @@ function normaliseHtml(source: string): Normalised {
           const value = parseInt((m[1] ?? m[2])!, m[1] !== undefined ? 16 : 10);
           text = value > 0 && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff) ? String.fromCodePoint(value) : '';
         }
-        push(n, text, i, i + m[0].length);
+        emit(text, i, i + m[0].length);
         i += m[0].length;
         continue;
       }
     }
     const code = source.codePointAt(i)!;
     const ch = String.fromCodePoint(code);
-    push(n, ch, i, i + ch.length);
+    // A line feed in HTML text is a blank like any other; only blocks break lines.
+    emit(ch === '\n' || ch === '\r' || ch === '\t' || ch === '\f' ? ' ' : ch, i, i + ch.length);
     i += ch.length;
   }
+}
+
+/** Normalises the visible text of an HTML body. */
+function normaliseHtml(source: string): Normalised {
+  const n: Normalised = { chars: [], starts: [], ends: [] };
+  readHtmlText(source, (text, start, end) => push(n, text, start, end));
   return n;
+}
+
+/** The plain text of an HTML body (for the text view, reading aloud and replies): blanks collapsed, blocks on their own lines. */
+export function textFromHtml(source: string): string {
+  const pieces: string[] = [];
+  readHtmlText(source, (text) => pieces.push(text));
+  return pieces.join('').split('\n').map((line) => line.replace(/ {2,}/g, ' ').trim()).join('\n').replace(/\n{3,}/g, '\n\n').trim();
 }
 
 /** The matches of the normalised query: [first, last] character indexes, left to right, no overlap. */

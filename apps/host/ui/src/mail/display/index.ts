@@ -11,8 +11,8 @@ export {
 } from './extract';
 export { unverifiedSender, misleadingName, lookalikeDomain, divertedReplyTo, type UnverifiedSender, type LookalikeDomain } from './sender';
 export { quotedStartInHtml, quotedStartInText, foldQuotedHtml, foldedTextView } from './quote';
-export { highlightParts, type FindPart, type FindResult, type FoundPart, type FindSegment } from './find';
-export { safeBody, frameBody, remoteContentAllowed, withRemoteContentSender, type SafeBody, type FrameBody } from './body';
+export { highlightParts, textFromHtml, type FindPart, type FindResult, type FoundPart, type FindSegment } from './find';
+export { safeBody, frameBody, textBody, remoteContentAllowed, withRemoteContentSender, type SafeBody, type FrameBody, type TextBody } from './body';
 export {
   linkPanelView, leavingDialogView, protectionPanelView, senderWarningsView, markedTextView,
   type LinkPanelModel, type LinkStatus, type ProtectionModel, type SenderWarningsModel,

@@ -113,3 +113,18 @@ describe('safety views', () => {
     expect(root.querySelector('[data-role="server-spam"]')).not.toBeNull();
   });
 });
+
+describe('text body', () => {
+  it('escapes the text, folds the quoted part and opens it for a match inside', async () => {
+    const { textBody } = await import('./body');
+    const text = 'Merci <b>Marie</b>.\n\nLe 3 mars, Marie a écrit :\n> Voici l’École\n';
+    const closed = mount(textBody(texts, text).view.html);
+    expect(closed.querySelector('pre[data-role="message-text-body"]')!.firstChild!.textContent).toBe('Merci <b>Marie</b>.\n\n');
+    expect(closed.querySelector('details[data-role="quoted-history"]')!.hasAttribute('open')).toBe(false);
+    const found = textBody(texts, text, { query: 'ecole', current: 0 });
+    expect(found.find?.total).toBe(1);
+    const open = mount(found.view.html);
+    expect(open.querySelector('details[data-role="quoted-history"]')!.hasAttribute('open')).toBe(true);
+    expect(open.querySelector('mark[data-quillane-find="current"]')!.textContent).toBe('École');
+  });
+});

@@ -6,7 +6,7 @@ import type { Texts } from '../../frame/texts-type';
 import type { EmailLinkRecord, LinkRecord } from './extract';
 import { isRiskyLink } from './extract';
 import type { FindSegment } from './find';
-import type { LookalikeDomain, UnverifiedSender } from './sender';
+import { INVISIBLE, type LookalikeDomain, type UnverifiedSender } from './sender';
 
 export type LinkStatus = 'opening' | 'confirm' | 'leaving' | 'copied' | 'error';
 
@@ -100,7 +100,7 @@ function highlightedDomain(domain: LookalikeDomain): SafeHtml {
   return joinHtml([...domain.domain].map((c, i) => {
     if (!marks.has(i)) return html`${c}`;
     // An invisible character is shown by its code point, so the user sees that it is there.
-    const shown = /[\u00ad\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]/u.test(c) ? `U+${c.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}` : c;
+    const shown = INVISIBLE.test(c) ? `U+${c.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}` : c;
     return html`<mark class="message-lookalike-char">${shown}</mark>`;
   }));
 }
