@@ -1,6 +1,6 @@
 // Runs the morph benchmark in WebKitGTK and prints the figures.
 import { fileURLToPath } from 'node:url';
-import { bundlePage, openWebKit, removeDir } from '../../apps/host/ui/test/webkit';
+import { openBundledPage } from '../../apps/host/ui/test/webkit';
 
 const quick = process.argv.includes('--quick');
 const rows = quick ? 2000 : 20000;
@@ -8,8 +8,7 @@ const rounds = 3;
 const cases: Array<[string, number]> = [['1 row', 1], ['1,000 rows', quick ? 100 : 1000], ['all rows', rows]];
 const engines = ['ours', 'ours-full', 'morphdom', 'innerHTML'] as const;
 
-const { url, dir } = await bundlePage(fileURLToPath(new URL('./page.ts', import.meta.url)));
-const page = await openWebKit(url);
+const page = await openBundledPage(fileURLToPath(new URL('./page.ts', import.meta.url)));
 let failed = false;
 try {
   const ua = await page.run<string>('return navigator.userAgent');
@@ -35,6 +34,5 @@ try {
   }
 } finally {
   await page.close();
-  removeDir(dir);
 }
 process.exit(failed ? 1 : 0);

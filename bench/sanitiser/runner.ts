@@ -3,7 +3,7 @@ import { loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import fc from 'fast-check';
 import { CLASSIC, hostileInput } from '../../apps/host/ui/test/hostile-html';
-import { bundlePage, openWebKit, removeDir } from '../../apps/host/ui/test/webkit';
+import { openBundledPage } from '../../apps/host/ui/test/webkit';
 import { blockRemoteContent, blockTrackers, cleanLinks, extractFromHtml, extractFromText, highlightParts, markLinksForFrame, quotedStartInHtml } from '../../apps/host/ui/src/mail/display';
 
 const quick = process.argv.includes('--quick');
@@ -46,8 +46,7 @@ for (const [name, unit] of PATTERNS) {
   console.log(`${name.padEnd(15)} ${figures.join('  ')}`);
 }
 
-const { url, dir } = await bundlePage(fileURLToPath(new URL('../../apps/host/ui/test/engine/sanitiser-page.ts', import.meta.url)));
-const page = await openWebKit(url);
+const page = await openBundledPage(fileURLToPath(new URL('../../apps/host/ui/test/engine/sanitiser-page.ts', import.meta.url)));
 let failed = false;
 try {
   const ua = await page.run<string>('return navigator.userAgent');
@@ -64,6 +63,5 @@ try {
   }
 } finally {
   await page.close();
-  removeDir(dir);
 }
 process.exit(failed ? 1 : 0);

@@ -1,21 +1,17 @@
 // What focus, carets, layout and morphing depend on, checked in WebKitGTK itself.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fileURLToPath } from 'node:url';
-import { bundlePage, openWebKit, removeDir, webkitAvailable, type WebKitPage } from './webkit';
+import { openBundledPage, webkitAvailable, type WebKitPage } from './webkit';
 
 const engine = webkitAvailable() ? describe : describe.skip;
 
 engine('in WebKitGTK', () => {
   let page: WebKitPage;
-  let dir = '';
   beforeAll(async () => {
-    const bundled = await bundlePage(fileURLToPath(new URL('./engine/page.ts', import.meta.url)));
-    dir = bundled.dir;
-    page = await openWebKit(bundled.url);
+    page = await openBundledPage(fileURLToPath(new URL('./engine/page.ts', import.meta.url)));
   }, 60000);
   afterAll(async () => {
     await page?.close();
-    if (dir) removeDir(dir);
   });
 
   it('keeps the focus and the caret of a field through 60 redraws a second', async () => {

@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import fc from 'fast-check';
 import { CLASSIC, hostileInput } from './hostile-html';
 import { parseFragment } from 'parse5';
-import { bundlePage, openWebKit, removeDir, webkitAvailable, type WebKitPage } from './webkit';
+import { openBundledPage, webkitAvailable, type WebKitPage } from './webkit';
 
 const engine = webkitAvailable() ? describe : describe.skip;
 
@@ -34,15 +34,11 @@ function parse5Faults(output: string): string[] {
 
 engine('the strict sanitiser in WebKitGTK', () => {
   let page: WebKitPage;
-  let dir = '';
   beforeAll(async () => {
-    const bundled = await bundlePage(fileURLToPath(new URL('./engine/sanitiser-page.ts', import.meta.url)));
-    dir = bundled.dir;
-    page = await openWebKit(bundled.url);
+    page = await openBundledPage(fileURLToPath(new URL('./engine/sanitiser-page.ts', import.meta.url)));
   }, 60000);
   afterAll(async () => {
     await page?.close();
-    if (dir) removeDir(dir);
   });
 
   const run = (inputs: string[]) => page.run<Array<{ output: string; faults: string[]; second: string | null }>>('return window.__sanitiser.check(arguments[0]);', inputs);

@@ -151,3 +151,15 @@ export function webkitAvailable(): boolean {
 export function removeDir(dir: string): void {
   rmSync(dir, { recursive: true, force: true });
 }
+
+/** Bundles `entry` and opens it in a fresh MiniBrowser; closing the page also removes the bundle. */
+export async function openBundledPage(entry: string): Promise<WebKitPage> {
+  const { url, dir } = await bundlePage(entry);
+  try {
+    const page = await openWebKit(url);
+    return { ...page, close: async () => { await page.close(); removeDir(dir); } };
+  } catch (error) {
+    removeDir(dir);
+    throw error;
+  }
+}

@@ -3,7 +3,7 @@
 // to be called as a member of another object, which Node's accepts.)
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { bundlePage, openWebKit, removeDir, webkitAvailable, type WebKitPage } from '../../test/webkit';
+import { openBundledPage, webkitAvailable, type WebKitPage } from '../../test/webkit';
 import { startOidcProvider, type OidcProvider } from '../../../../../tests/oidc-provider/provider.mjs';
 
 const engine = webkitAvailable() ? describe : describe.skip;
@@ -11,17 +11,13 @@ const engine = webkitAvailable() ? describe : describe.skip;
 engine('in-page sign-in in WebKitGTK', () => {
   let page: WebKitPage;
   let idp: OidcProvider;
-  let dir = '';
   beforeAll(async () => {
     idp = await startOidcProvider();
-    const bundled = await bundlePage(fileURLToPath(new URL('./webkit-page.testkit.ts', import.meta.url)));
-    dir = bundled.dir;
-    page = await openWebKit(bundled.url);
+    page = await openBundledPage(fileURLToPath(new URL('./webkit-page.testkit.ts', import.meta.url)));
   }, 60000);
   afterAll(async () => {
     await page?.close();
     await idp?.close();
-    if (dir) removeDir(dir);
   });
 
   const settled = (wanted: string) =>
