@@ -24,6 +24,7 @@ const VECTORS: ReadonlyArray<[string, string, number, RegExp, RegExp?]> = [
   ['svg image href', '<svg><image href="https://t.test/i.png" xlink:href="https://t.test/j.png"/></svg>', 1, /data-quillane-blocked-xlink:href/],
   ['svg use', '<svg><use href="https://t.test/s.svg#a"/></svg>', 1, /data-quillane-blocked-href/],
   ['svg feImage', '<svg><filter><feImage xlink:href="https://t.test/f.png"/></filter></svg>', 1, /data-quillane-blocked-xlink:href/],
+  ['svg animation of an address', '<svg><image><set attributeName="href" to="https://t.test/i.png"/><animate attributeName="href" values="a.png;//t.test/b.png"/></image></svg>', 2, /data-quillane-blocked-to.*data-quillane-blocked-values/s],
   ['style sheet link', '<link rel="stylesheet" href="https://t.test/s.css">', 1, /data-quillane-blocked-href/],
   ['preload image set', '<link rel="preload" as="image" imagesrcset="https://t.test/a.png 1x">', 1, /data-quillane-blocked-imagesrcset/],
   ['background attribute', '<table background="https://t.test/bg.png"><tr><td>x</td></tr></table>', 1, /data-quillane-blocked-background/],

@@ -40,8 +40,12 @@ const RESOURCE_ATTRIBUTES: Readonly<Record<string, readonly string[]>> = {
   use: ['href', 'xlink:href'],
   feimage: ['href', 'xlink:href'],
   link: ['href', 'imagesrcset'],
+  // SVG animation can give an image or a link its address after blocking.
+  set: ['to'],
+  animate: ['to', 'from', 'by', 'values'],
 };
 const SRCSET = new Set(['srcset', 'imagesrcset']);
+const LISTS = new Set(['values']);
 const FRAME_ELEMENTS = new Set(['iframe', 'frame', 'object', 'embed']);
 
 type Mode = 'remote' | 'trackers';
@@ -173,7 +177,7 @@ function visitor(pass: Pass, follow: boolean) {
     let imageBlocked = false;
     for (const attrName of resources) {
       for (const a of attributesNamed(tag, attrName)) {
-        const urls = (SRCSET.has(attrName) ? srcsetUrls(a.raw) : [a.raw]).map(normaliseUrl);
+        const urls = (SRCSET.has(attrName) ? srcsetUrls(a.raw) : LISTS.has(attrName) ? a.raw.split(';') : [a.raw]).map(normaliseUrl);
         const absolute = urls.filter(isAbsoluteUrl);
         const documentData = FRAME_ELEMENTS.has(name) && urls.some(isDocumentDataUrl);
         let block = documentData;
