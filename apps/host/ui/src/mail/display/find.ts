@@ -14,32 +14,42 @@ const FOLDS: Readonly<Record<string, string>> = {
   '\u201c': '"', '\u201d': '"', '\u201e': '"', '\u201f': '"',
 };
 
+// The folded form of each character outside ASCII, computed once.
+const FOLDED = new Map<string, string>();
+
+function fold(ch: string): string {
+  let out = FOLDED.get(ch);
+  if (out === undefined) {
+    const lower = ch.toLowerCase();
+    out = /\s/.test(ch) ? ' ' : FOLDS[lower] ?? lower.normalize('NFD').replace(/\p{M}/gu, '');
+    FOLDED.set(ch, out);
+  }
+  return out;
+}
+
+function pushChar(n: Normalised, c: string, start: number, end: number): void {
+  n.chars.push(c);
+  n.starts.push(start);
+  n.ends.push(end);
+}
+
 function push(n: Normalised, text: string, start: number, end: number): void {
   for (const ch of text) {
-    let out: string;
-    if (/\s/.test(ch) && ch !== '\n') {
-      const last = n.chars[n.chars.length - 1];
-      if (last === undefined || last === ' ' || last === '\n') continue;
-      out = ' ';
-    } else if (ch === '\n') {
-      const last = n.chars[n.chars.length - 1];
+    const code = ch.charCodeAt(0);
+    const last = n.chars.length === 0 ? undefined : n.chars[n.chars.length - 1];
+    if (code === 10) {
       if (last === undefined || last === '\n') continue;
-      if (last === ' ') {
-        n.chars[n.chars.length - 1] = '\n';
-        continue;
-      }
-      out = '\n';
-    } else if (ch.charCodeAt(0) < 0x80) {
-      out = ch.toLowerCase();
-    } else {
-      const lower = ch.toLowerCase();
-      out = FOLDS[lower] ?? lower.normalize('NFD').replace(/\p{M}/gu, '');
+      if (last === ' ') n.chars[n.chars.length - 1] = '\n';
+      else pushChar(n, '\n', start, end);
+      continue;
     }
-    for (const c of out) {
-      n.chars.push(c);
-      n.starts.push(start);
-      n.ends.push(end);
+    const out = code < 0x80 ? (code === 32 || code === 9 || code === 12 || code === 13 ? ' ' : code >= 65 && code <= 90 ? String.fromCharCode(code + 32) : ch) : fold(ch);
+    if (out === ' ') {
+      if (last !== undefined && last !== ' ' && last !== '\n') pushChar(n, ' ', start, end);
+      continue;
     }
+    if (out.length === 1) pushChar(n, out, start, end);
+    else for (const c of out) pushChar(n, c, start, end);
   }
 }
 
