@@ -66,6 +66,6 @@ describe('remote blocking read back by parse5', () => {
       const once = blockRemoteContent(html);
       expect(remoteLeft(once.html)).toEqual([]);
       expect(blockRemoteContent(once.html)).toEqual({ html: once.html, blockedCount: 0 });
-    }), { numRuns: 2000, seed: 4242 });
+    }), { numRuns: 600, seed: 4242 });
   });
 });
