@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startDesktop } from './harness.mjs';
@@ -33,9 +34,10 @@ export async function shot(session, name) {
   return file;
 }
 
-const TAB = '\uE004';
 const ENTER = '\uE007';
 const SPACE = '\uE00D';
+const CTRL = '\uE009';
+const ORACLE = join(here, '../python/settings_crypto_oracle.py');
 
 describe('settings panel', () => {
   let desktop;
@@ -93,5 +95,62 @@ describe('settings panel', () => {
     // The redrawn box shows the stored value again and keeps the keyboard focus.
     assert.deepEqual(await session.execute('const f = document.activeElement; return [f.name, f.checked];'), ['darkMessageBodies', true]);
     await shot(session, 'settings-failed.png');
+  });
+
+  test('the Updates section checks through the shell and says how it ended', async () => {
+    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
+    await type(session, 'mises');
+    await session.waitFor('return document.querySelector(\'section[data-section="updates"]\') !== null;', 'the updates section');
+    assert.equal(await session.execute('return document.querySelector(\'section[data-section="updates"] p\').textContent;'), 'Version installée : 0.1.205');
+    await session.execute('document.querySelector(\'[data-action="settings.updates.check"]\').focus(); return 1;');
+    await press(session, ENTER);
+    await session.waitFor(`const t = document.querySelector('[data-role="settings-updates-status"]')?.textContent ?? '';
+      return t === 'Cette version est à jour.' || t.startsWith("La recherche de mise à jour n'a pas abouti") || t.startsWith('Version ');`, 'the check outcome');
+    await shot(session, 'settings-updates.png');
+  });
+
+  test('the app lock: enabled by keyboard, its verifier is PBKDF2 of the code, which never reaches the agent', async () => {
+    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
+    await type(session, 'sécu');
+    await session.waitFor('return document.querySelector(\'form[data-form="settings.appLock.enable"]\') !== null;', 'the lock form');
+    await session.execute('document.querySelector(\'form[data-form="settings.appLock.enable"] input[name="code"]\').focus(); return 1;');
+    await type(session, 'Garde-2026');
+    await session.execute('document.querySelector(\'form[data-form="settings.appLock.enable"] input[name="confirmCode"]\').focus(); return 1;');
+    await type(session, 'Garde-2026');
+    await press(session, ENTER);
+    await session.waitFor('return document.querySelector(\'[data-role="app-lock-enabled"]\') !== null;', 'the lock enabled');
+    const { verifier, idleMinutes } = (await agent('fakeState')).settings.security.appLock;
+    assert.equal(idleMinutes, 5);
+    assert.deepEqual([verifier.algorithm, verifier.iterations], ['PBKDF2-SHA-256', 600000]);
+    assert.equal(execFileSync('python3', [ORACLE, 'verifier', 'Garde-2026', verifier.salt, '600000'], { encoding: 'utf8' }), verifier.hash);
+    assert.ok(!JSON.stringify(await agent('fakeCallLog')).includes('Garde-2026'), 'the code went to the agent');
+  });
+
+  test('launch locked with focus in the code field; keys stay in the lock; five wrong codes block across a reload', async () => {
+    await session.execute('location.reload(); return 1;');
+    await session.waitFor('return document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\') === document.activeElement;', 'locked at launch, focus in the code field');
+    assert.deepEqual(await session.execute('const a = document.getElementById("app"); return [a.inert, a.hasAttribute("data-app-locked")];'), [true, true]);
+    const sidebar = await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");');
+    await press(session, CTRL, 'b');
+    assert.equal(await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");'), sidebar);
+    for (let i = 1; i <= 5; i += 1) {
+      await type(session, `faux-${i}`);
+      await press(session, ENTER);
+      await session.waitFor(`return JSON.parse(localStorage.getItem("quillane.appLock.retries") || "{}").failures === ${i};`, `failure ${i}`);
+      if (i < 5) await session.waitFor('return document.activeElement?.name === "code";', 'the field again');
+    }
+    await session.waitFor('return document.querySelector(\'[data-role="app-lock-error"]\').textContent.startsWith("Code incorrect. Trop d’essais : réessayez dans ");', 'the wait');
+    await shot(session, 'app-lock-throttled.png');
+    await session.execute('location.reload(); return 1;');
+    await session.waitFor('return document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\')?.disabled === true;', 'still blocked after the reload');
+    assert.match(await session.execute('return document.querySelector(\'[data-role="app-lock-error"]\').textContent;'), /^Trop d’essais : réessayez dans (2\d|30) s\.$/);
+    // Shorten the wait that the record holds, as if 30 s had passed, and reload once more.
+    await session.execute('localStorage.setItem("quillane.appLock.retries", JSON.stringify({ failures: 5, blockedUntil: Date.now() + 1500 })); location.reload(); return 1;');
+    await session.waitFor('const f = document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\'); return f !== null && !f.disabled && document.activeElement === f;', 'the field open again after the wait');
+    await type(session, 'Garde-2026');
+    await press(session, ENTER);
+    await session.waitFor('return !document.getElementById("app").inert && document.querySelector(\'[data-role="app-lock-layer"]\').hidden;', 'unlocked');
+    assert.equal(await session.execute('return localStorage.getItem("quillane.appLock.retries");'), '{"failures":0,"blockedUntil":0}');
+    assert.ok(!JSON.stringify(await agent('fakeCallLog')).includes('faux-1'), 'a typed code went to the agent');
   });
 });

@@ -19,6 +19,7 @@
 //                                                    answers (rules as in the script's "methods")
 //   "callLog":   path of a file that gets one JSON line per call
 //   "drafts", "templates", "tasks": see page-agent-compose.mjs
+//   "releaseFeed", "offlineCache", "betaStatus": see page-agent-settings.mjs
 //   "calendars", "calendarEvents", "caldav…", "freeBusy", "published", "contacts": see page-agent-calendar.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
@@ -32,6 +33,7 @@ import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { composeHandlers } from './page-agent-compose.mjs';
+import { settingsHandlers } from './page-agent-settings.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -130,10 +132,12 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
 
   // Drafts, templates and scheduled tasks: their own file.
   const compose = composeHandlers(seed);
+  const settingsArea = settingsHandlers(seed);
   const calendar = calendarHandlers(seed);
 
   const handlers = {
     ...compose.handlers,
+    ...settingsArea.handlers,
     ...calendar.handlers(state),
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
@@ -261,6 +265,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
       offline: [...state.offline],
       connected: [...state.connected],
       subscriptions: Object.fromEntries(state.subscriptions),
+      probes: settingsArea.state.probes,
     }),
     fakeSeed: (patch = {}) => {
       for (const [k, v] of Object.entries(patch)) {
@@ -314,7 +319,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal;
+        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal;
         return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },

@@ -26,6 +26,8 @@ import { OFFLINE_RETENTION_DAYS, type SettingsRecord } from '../settings/record'
 import { pageBridge } from '../start/bridge';
 import { createViewHost } from '../view';
 import { mountSettingsArea } from '../settings/area';
+import { createAppLock, type AppLock } from '../settings/lock/app-lock';
+import type { UpdateController } from '../updates/client';
 import { createAccountHealthStore, readQuota, type HealthSummary } from './account-health';
 import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
@@ -65,7 +67,7 @@ export interface FrameDeps {
   /** The shell's text when the agent was reported down at boot (the frame then runs on the demo). */
   agentDown?: string | null;
   /** The update client's checks; absent, the unsupported-version banner stays hidden. */
-  updates?: UpdateChecks | null;
+  updates?: (UpdateChecks & { controller?: UpdateController }) | null;
 }
 
 export interface MountedFrame {
@@ -251,6 +253,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       shell.setActivePanel('agenda');
       return true;
     },
+    lockApplication: () => appLock?.lock() ?? false,
   };
   const settingsArea = mountSettingsArea(settingsView, {
     client,
@@ -261,6 +264,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     onSettingsChanged: (settings) => followAll(settings),
     accountStates: health,
     onLocaleChange: (listener) => locale.subscribe(listener),
+    ...(deps.updates?.controller ? { services: { updates: { controller: deps.updates.controller } } } : {}),
   });
   const signOut = async (): Promise<void> => {
     if (session) await session.deconnecter();
@@ -295,7 +299,13 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
   // and the beta item of the status bar.
+  // The app lock starts with the first settings applied (locked at once when one is set) and then
+  // follows every change.
+  let appLock: AppLock | null = null;
   const applySettings = (settings: SettingsRecord): void => {
+    const lockValue = settings['security']?.['appLock'];
+    if (appLock) appLock.setSetting(lockValue);
+    else appLock = createAppLock({ app, texts, storage: deps.storage, setting: lockValue });
     const crValidation = settings['health']?.['crValidation'] === true;
     shell.setRules({ crValidation });
     banners.setNotifications(settings['notifications']);
@@ -310,7 +320,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
-  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop];
+  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop()];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
@@ -328,6 +338,21 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       drawStatus();
     }));
     stops.push(mail.onPop3Relay((accountId, status) => pop3Relay.set({ ...pop3Relay.get(), [accountId]: status })));
+  }
+  // A version downloaded meanwhile shows as ready at mount, on focus and when the page shows again.
+  const updateController = deps.updates?.controller;
+  if (updateController) {
+    const refresh = (): void => void updateController.refreshPending().catch(() => undefined);
+    const onVisible = (): void => {
+      if (doc.visibilityState === 'visible') refresh();
+    };
+    refresh();
+    view?.addEventListener('focus', refresh);
+    doc.addEventListener('visibilitychange', onVisible);
+    stops.push(() => {
+      view?.removeEventListener('focus', refresh);
+      doc.removeEventListener('visibilitychange', onVisible);
+    });
   }
   const onOnline = (): void => publishHealth();
   view?.addEventListener('online', onOnline);

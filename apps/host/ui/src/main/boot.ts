@@ -17,6 +17,7 @@ import { markPlatform } from '../socle/platform';
 import { startTooltips } from '../socle/tooltips';
 import type { KeyValueStorage } from '../socle/storage';
 import { pageBridge } from '../start/bridge';
+import { createUpdateClient } from '../updates/client';
 
 export interface BootResult {
   client: AgentClient;
@@ -96,7 +97,9 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
     current = startFrameless(doc, app, w, platform);
     return current;
   };
-  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, agentDown });
+  const agentCall: AgentCall | undefined = client.agent() ? (method, params) => client.agent()!(method, params) : undefined;
+  const updates = createUpdateClient({ call: agentCall, invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined, settings: client.settings });
+  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, agentDown, updates });
 
   if (!setup.gate || !setup.redirect) return { client, locale, setup, frame: Promise.resolve(mount(null)) };
 

@@ -26,6 +26,7 @@ export function settingsSheet(): string {
 .settings-field { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); align-items: flex-start; }
 .settings-field input:not([type="checkbox"]):not([type="radio"]), .settings-field select, .settings-field textarea { min-inline-size: 16rem; padding: var(--ql-space-4, 4px) var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg-elevated); color: var(--ql-text); font: inherit; }
 .settings-help, .settings-note, .settings-example { color: var(--ql-text-muted); font-size: var(--ql-fs-sm); margin: 0; }
+.settings-section > .settings-note { margin-block: var(--ql-space-8, 8px); }
 .settings-locked { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
 .settings-problem { color: var(--ql-alert-text, var(--ql-text)); margin: 0; }
 .settings-list { list-style: none; margin: 0; padding: 0; display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); }
@@ -35,6 +36,15 @@ export function settingsSheet(): string {
 .settings button:disabled, .settings-lock-layer button:disabled { opacity: 0.6; cursor: default; }
 .settings-nav .settings-nav-item { border: 0; background: transparent; }
 .settings-nav .settings-nav-item[aria-current="page"] { background: var(--ql-selection, var(--ql-surface)); }
+#app[data-app-locked] { visibility: hidden; }
+.settings-lock-layer { position: fixed; inset: 0; z-index: 1000; display: grid; place-items: center; background: var(--ql-bg); color: var(--ql-text); }
+.settings-lock-layer[hidden] { display: none; }
+.settings-lock { display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); inline-size: min(24rem, calc(100vw - 2rem)); box-sizing: border-box; padding: var(--ql-space-24, 24px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md, 12px); background: var(--ql-bg-elevated); }
+.settings-lock h1 { margin: 0; font-size: var(--ql-fs-lg); }
+.settings-lock p { margin: 0; }
+.settings-lock input { padding: var(--ql-space-6, 6px) var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); color: var(--ql-text); font: inherit; }
+.settings-lock-error { min-block-size: 1.4em; color: var(--ql-alert-text, var(--ql-text)); }
+.settings-lock button[type="submit"] { align-self: flex-end; background: var(--ql-action); color: var(--ql-action-contrast); border-color: var(--ql-action); }
 :root[data-ql-narrow] .settings { grid-template-columns: minmax(0, 1fr); }
 :root[data-ql-narrow] .settings[data-settings-vue="liste"] .settings-main { display: none; }
 :root[data-ql-narrow] .settings[data-settings-vue="rubrique"] .settings-nav { display: none; }

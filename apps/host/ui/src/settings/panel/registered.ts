@@ -8,6 +8,7 @@ import { notificationsSection } from '../sections/notifications';
 import { readReceiptsSection } from '../sections/read-receipts';
 import { securitySection } from '../sections/security';
 import { storageSection } from '../sections/storage';
+import { updatesSection } from '../../updates/settings-section';
 import type { SectionFactory } from './registry';
 
 export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
@@ -19,4 +20,5 @@ export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
   addonsModuleSection,
   archiveSection,
   storageSection,
+  updatesSection,
 ];
