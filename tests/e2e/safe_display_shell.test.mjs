@@ -153,6 +153,19 @@ describe('body frames in the real shell', () => {
     });
   });
 
+  test('a dark body is inverted and its images are turned back', async () => {
+    const body = '<p style="color:#202124">Texte noir sur fond blanc</p><img alt="" src="data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///yH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==" width="40" height="40">';
+    const markup = display.bodyFrameView(texts, { body, remoteContentAllowed: false, dark: true, linksClickable: false }).html;
+    await place(`<div style="position:fixed;inset:0;z-index:9999;padding:16px;background:#1f1f1f">${markup}</div>`, 300);
+    const filters = await session.execute(`
+      const doc = document.querySelector('#safe-display-probe iframe').contentDocument;
+      return { body: getComputedStyle(doc.body).filter, image: getComputedStyle(doc.querySelector('img')).filter, scheme: getComputedStyle(doc.documentElement).colorScheme };`);
+    assert.match(filters.body, /invert\(0\.92\) hue-rotate\(180deg\)/);
+    assert.match(filters.image, /invert\(1\) hue-rotate\(180deg\) contrast\(1\.19\)/);
+    assert.equal(filters.scheme, 'dark');
+    writeFileSync(join(OUTPUT, 'safe-display-dark.png'), await session.screenshot());
+  });
+
   test('a tracker stays blocked when images are shown; the panels read as a new user sees them', async () => {
     wire.reset();
     const html = `<p>Bonjour,</p><p>Votre <a href="https://evil.test/login">banque.test</a> vous écrit.</p>`
