@@ -15,7 +15,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const [shell, fakeAgent, roundsArg] = process.argv.slice(2);
 const rounds = Math.max(3, Number(roundsArg ?? 5));
 const require = createRequire(join(here, '../../package.json'));
-const fullCalendar = readFileSync(require.resolve('fullcalendar/index.global.min.js'), 'utf8');
+const fullCalendar = readFileSync(join(dirname(require.resolve('fullcalendar')), 'index.global.min.js'), 'utf8');
 
 // The events: a fixed pseudo-random spread over the current month, the same for both calendars.
 const today = new Date();
@@ -33,7 +33,8 @@ const iso = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate(
 const dayIso = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 const texts = [];
 const fcEvents = [];
-for (let i = 0; i < 10000; i++) {
+const COUNT = Number(process.env.BENCH_AGENDA_EVENTS ?? 10000);
+for (let i = 0; i < COUNT; i++) {
   const day = 1 + rand(days);
   const kind = i % 10 < 7 ? 'single' : i % 10 === 7 ? 'allDay' : 'weekly';
   const lines = ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//bench//agenda//FR', 'BEGIN:VEVENT', `UID:bench-${i}@quillane`, 'DTSTAMP:20260101T000000Z', `SUMMARY:Rendez-vous ${i}`];
@@ -65,14 +66,17 @@ script.page.calendarEvents = { 'quillane.local': texts };
 writeFileSync(scriptFile, JSON.stringify(script));
 
 // Runs `act` in the page, then waits until `done` holds and two frames have passed (painted).
-const STEP = `
-  const [act, done] = arguments;
+// Both are written into the script itself: the page's policy allows no string evaluation.
+const stepScript = (act, done) => `
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   await frame(); await frame();
   const start = performance.now();
-  await (new Function('return (async () => {' + act + '})()'))();
-  const check = new Function('return (' + done + ')');
-  while (!check()) await frame();
+  ${act}
+  const limit = start + 20000;
+  while (!(${done})) {
+    if (performance.now() > limit) throw new Error('step never done');
+    await frame();
+  }
   await frame(); await frame();
   return performance.now() - start;`;
 
@@ -82,17 +86,20 @@ try {
   const session = await desktop.session(shell, { env: { QUILLANE_AGENT_ENTRY: fakeAgent, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile } });
   await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame', 120000);
   await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
-  await session.waitFor('return document.querySelector("[data-panel=agenda] .app-nav-badge") !== null || performance.now() > 0;', 'the agenda loaded', 120000);
+  // The agenda has loaded once the badge counts today (the mount's first listing).
+  const loadStart = Date.now();
+  await session.waitFor('return document.querySelector("[data-panel=agenda] .app-nav-badge") !== null;', 'the agenda loaded', 240000);
+  console.log(`mount to the agenda's first load: ${Date.now() - loadStart} ms (from the frame)`);
   await session.execute(`${fullCalendar}; window.__fc = FullCalendar; return null;`);
   await session.execute('window.__fcEvents = arguments[0]; return null;', fcEvents);
   const step = async (act, done) => {
-    const r = await session.executeAsync(STEP, act, done);
+    const r = await session.executeAsync(stepScript(act, done));
     if ('err' in r) throw new Error(r.err);
     return r.ok;
   };
   for (let k = 0; k < rounds; k++) {
     // Ours: the panel shown, then the steps through its own buttons.
-    await step('document.querySelector(\'[data-action="app.panel"][data-panel="mail"]\').click();', 'document.querySelector(".agenda") === null');
+    await step('document.querySelector(\'[data-action="app.panel"][data-panel="mail"]\').click();', 'document.querySelector(".agenda")?.closest("main")?.hidden !== false');
     const t = await session.executeAsync(`const s = performance.now(); await window.__QUILLANE__.invoke('agent_call', { method: 'calendarEventList', params: { calendarId: 'quillane.local' } }); return performance.now() - s;`);
     ours.transfer.push(t.ok);
     ours.first.push(await step(`document.querySelector('[data-action="app.panel"][data-panel="agenda"]').click();`, 'document.querySelector(".agenda-grid[data-view=week] .agenda-chip") !== null'));
@@ -122,12 +129,12 @@ try {
     const y = median(b);
     console.log(`${name.padEnd(12)} ours ${x.toFixed(0).padStart(6)} ms   FullCalendar ${y.toFixed(0).padStart(6)} ms   ratio ${(x / y).toFixed(2)} (target <= 1.0)`);
   };
-  console.log(`agenda with 10,000 events in the month, median of ${rounds} rounds, to the painted frame:`);
+  console.log(`agenda with ${COUNT} events in the month, median of ${rounds} rounds, to the painted frame:`);
   row('first render', ours.first, theirs.first);
   row('next week', ours.next, theirs.next);
   row('to month', ours.month, theirs.month);
   row('next month', ours.nextMonth, theirs.nextMonth);
-  console.log(`calendarEventList transfer (10,000 records): ${median(ours.transfer).toFixed(0)} ms`);
+  console.log(`calendarEventList transfer (${COUNT} records): ${median(ours.transfer).toFixed(0)} ms`);
   console.log(`load average: ${loadAverage()}`);
 } finally {
   await desktop.cleanup();

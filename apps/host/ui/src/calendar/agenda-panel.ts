@@ -16,6 +16,7 @@ import { pageFileSaver } from '../settings/area';
 import type { ShellInvoke } from '../settings/panel/registry';
 import { createAgendaController, type AgendaController } from './agenda-controller';
 import { readDay } from './days';
+import { warmZoneLabels } from './options';
 import { createEventEditor, type EventEditor } from './event-editor';
 import { createInvitationOperations, createInvitationSender, type InvitationOperations, type SendingIdentity } from './invitations';
 import { createItemWriter } from './items';
@@ -139,7 +140,11 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
   let loaded: Promise<void> | null = null;
   const start = (): Promise<void> => {
     identityChanged();
-    loaded ??= controller.load().catch(() => undefined).then(() => controller.refreshToday());
+    loaded ??= controller.load().catch(() => undefined).then(() => {
+      controller.refreshToday();
+      const m = controller.getModel();
+      warmZoneLabels(m.timeZones, m.now);
+    });
     return loaded;
   };
   const jobs: PeriodicJob[] = [

@@ -89,14 +89,42 @@ export function platformZones(): string[] {
   return ['UTC', ...zones.filter((z) => z !== 'UTC')];
 }
 
+// Labels by zone and hour: offsets change at most on the hour, and the list holds some 400 zones.
+const labels = new Map<string, string>();
+const HOUR_MS = 3_600_000;
+
 /** "Europe/Paris" → "Europe/Paris (UTC+01:00)" with spaces for "_"; plain "UTC" at offset zero. */
 export function zoneChoiceLabel(zone: string, now: number): string {
+  const key = `${zone}|${Math.floor(now / HOUR_MS)}`;
+  const known = labels.get(key);
+  if (known !== undefined) return known;
   const resolved = resolveTimeZone(zone);
   const offset = resolved ? Math.round(zoneOffset(resolved, now) / 60000) : 0;
   const sign = offset < 0 ? '-' : '+';
   const abs = Math.abs(offset);
   const text = offset === 0 ? 'UTC' : `UTC${sign}${String(Math.floor(abs / 60)).padStart(2, '0')}:${String(abs % 60).padStart(2, '0')}`;
-  return `${zone.replace(/_/g, ' ')} (${text})`;
+  const label = `${zone.replace(/_/g, ' ')} (${text})`;
+  if (labels.size > 4000) labels.clear();
+  labels.set(key, label);
+  return label;
+}
+
+/**
+ * Works out the labels a few dozen at a time between other tasks, so that the first drawing of
+ * the zone list does not hold the page. Answers the function that stops it.
+ */
+export function warmZoneLabels(zones: readonly string[], now: number, later: (run: () => void) => unknown = (run) => setTimeout(run, 0)): () => void {
+  let i = 0;
+  let stopped = false;
+  const chunk = (): void => {
+    if (stopped) return;
+    for (const end = Math.min(zones.length, i + 40); i < end; i++) zoneChoiceLabel(zones[i]!, now);
+    if (i < zones.length) later(chunk);
+  };
+  later(chunk);
+  return () => {
+    stopped = true;
+  };
 }
 
 /** The second-zone choices: a stored zone missing from the list first, then "UTC" and the others. */

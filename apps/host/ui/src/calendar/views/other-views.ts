@@ -20,10 +20,14 @@ function weekdayHeader(texts: Texts, weekStart: number, width: 'short' | 'narrow
   return joinHtml(names);
 }
 
-function dayEntries(texts: Texts, model: AgendaModel, day: string): SafeHtml[] {
-  const births = (model.birthdays ?? []).filter((b) => b.day === day).map((b) => birthdayChip(texts, b));
-  const occ = occurrencesOn(model.occurrences, day).map((o) => eventChip(o, { texts, model, day }));
-  return [...births, ...occ];
+/** The day's entries, birthdays first, drawn only up to `limit` (the month shows a few). */
+function dayEntries(texts: Texts, model: AgendaModel, day: string, limit = Infinity): { shown: SafeHtml[]; count: number } {
+  const births = (model.birthdays ?? []).filter((b) => b.day === day);
+  const occ = occurrencesOn(model.occurrences, day);
+  const shown: SafeHtml[] = [];
+  for (const b of births.slice(0, limit)) shown.push(birthdayChip(texts, b));
+  for (const o of occ.slice(0, Math.max(0, limit - shown.length))) shown.push(eventChip(o, { texts, model, day }));
+  return { shown, count: births.length + occ.length };
 }
 
 export function monthView(texts: Texts, model: AgendaModel, period: Period): SafeHtml {
@@ -33,8 +37,9 @@ export function monthView(texts: Texts, model: AgendaModel, period: Period): Saf
     const cells: SafeHtml[] = [];
     for (let i = 0; i < 7; i++) {
       const day = addDays(w, i);
-      const entries = dayEntries(texts, model, day);
-      const { shown, more } = monthCellEntries(entries.length);
+      const count = (model.birthdays ?? []).filter((b) => b.day === day).length + occurrencesOn(model.occurrences, day).length;
+      const { shown, more } = monthCellEntries(count);
+      const entries = dayEntries(texts, model, day, shown).shown;
       const today = day === model.today;
       const week = weekNumber(w);
       const weekLabel = i === 0
@@ -76,7 +81,7 @@ export function yearView(texts: Texts, model: AgendaModel, period: Period): Safe
 
 export function listView(texts: Texts, model: AgendaModel, period: Period): SafeHtml {
   const days = period.days
-    .map((day) => ({ day, entries: dayEntries(texts, model, day) }))
+    .map((day) => ({ day, entries: dayEntries(texts, model, day).shown }))
     .filter((d) => d.entries.length > 0);
   if (days.length === 0) return html`<div class="agenda-list" data-view="list"><p class="agenda-empty">${texts.t('agenda.empty')}</p></div>`;
   return html`<div class="agenda-list" data-view="list">${joinHtml(days.map((d) => html`<section class="agenda-list-day" data-day="${d.day}" data-drop-day="${d.day}"${d.day === model.today ? html` data-today="true"` : ''}>${dayHeading(texts, model, d.day, LONG_DAY)}<div class="agenda-list-entries">${joinHtml(d.entries)}</div></section>`))}</div>`;

@@ -200,4 +200,6 @@ export default {
   'agenda.file.error.write': "The file could not be saved. The calendar is unchanged.",
   'agenda.file.imported': "Import done — events added: {imported}, skipped: {skipped}.",
   'agenda.file.exported': "Calendar exported — events: {count}.",
+  // Shared with the tasks: the description of an item drawn from a message.
+  'tasks.fromMessage.description': 'Email from {from}, received on {date}.',
 } as const;

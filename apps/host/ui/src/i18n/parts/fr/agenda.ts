@@ -200,4 +200,6 @@ export default {
   'agenda.file.error.write': "Enregistrement du fichier impossible. L’agenda est inchangé.",
   'agenda.file.imported': "Import terminé — rendez-vous ajoutés : {imported}, ignorés : {skipped}.",
   'agenda.file.exported': "Agenda exporté — rendez-vous : {count}.",
+  // Shared with the tasks: the description of an item drawn from a message.
+  'tasks.fromMessage.description': 'Courriel de {from}, reçu le {date}.',
 } as const;
