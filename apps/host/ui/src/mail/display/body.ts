@@ -1,14 +1,16 @@
 // From a message's HTML to what the reading pane shows: the safe body (links cleaned, then
 // remote content or only trackers blocked), and the frame's body with the quoted history folded,
 // the find marks and the links marked. Also the remote-content decision and the senders list.
-import { addressKey } from '../format/addresses';
+import { addressKey, splitAddress } from '../format/addresses';
 import type { SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
-import { highlightParts, type FindResult } from './find';
+import { extractFromHtml, extractFromText, type EmailLinkRecord, type LinkRecord } from './extract';
+import { highlightParts, textFromHtml, type FindResult } from './find';
 import { textBodyView } from './frame';
 import { cleanLinks, markLinksForFrame } from './links';
 import { foldedTextView, foldQuotedHtml, quotedStartInHtml, quotedStartInText } from './quote';
-import { markedTextView } from './views';
+import { divertedReplyTo, lookalikeDomain, misleadingName, unverifiedSender, type AuthenticationInput } from './sender';
+import { markedTextView, type SenderWarningsModel } from './views';
 import { blockRemoteContent, blockTrackers } from './remote';
 
 export interface SafeBody {
@@ -96,4 +98,53 @@ export function withRemoteContentSender(list: readonly string[], sender: string)
   const key = addressKey(sender);
   if (key === '' || list.some((s) => addressKey(s) === key)) return [...list];
   return [...list, key].slice(-500);
+}
+
+export interface BodyInput {
+  readonly html: string | null | undefined;
+  readonly text: string | null | undefined;
+  readonly remoteContentAllowed: boolean;
+}
+
+/** The body fields of the reading pane model. */
+export interface BodyModel extends SafeBody {
+  readonly hasHtml: boolean;
+  /** The text part, or the text of the HTML when there is none. */
+  readonly text: string;
+  readonly remoteContentAllowed: boolean;
+  readonly links: readonly LinkRecord[];
+  readonly emailLinks: readonly EmailLinkRecord[];
+}
+
+/** Prepares a message's body for the reading pane: safe HTML, text, counts, links and addresses. */
+export function bodyModel(input: BodyInput): BodyModel {
+  const html = typeof input.html === 'string' && input.html.trim() !== '' ? input.html : null;
+  const safe = html === null ? { safeHtml: '', blockedRemoteContentCount: 0, trackers: [] } : safeBody(html, input.remoteContentAllowed);
+  const text = typeof input.text === 'string' && input.text !== '' ? input.text : html === null ? '' : textFromHtml(safe.safeHtml);
+  const { links, emailLinks } = html === null ? extractFromText(text) : extractFromHtml(safe.safeHtml);
+  return { ...safe, hasHtml: html !== null, text, remoteContentAllowed: input.remoteContentAllowed, links, emailLinks };
+}
+
+/** Whether links inside the body may be clicked: the setting is on and external links can open. */
+export function linksClickable(clickLinksInMessage: boolean | undefined, externalLinksAvailable: boolean): boolean {
+  return clickLinksInMessage !== false && externalLinksAvailable;
+}
+
+export interface SenderInput {
+  readonly from: string;
+  readonly replyTo: readonly string[];
+  readonly hasHeaderSignals: boolean;
+  readonly authentication: AuthenticationInput | null | undefined;
+  readonly serverSpam: boolean | undefined;
+}
+
+/** The sender warnings of the reading pane model. */
+export function senderWarnings(input: SenderInput): SenderWarningsModel {
+  return {
+    unverifiedSender: unverifiedSender(input.authentication),
+    misleadingName: misleadingName(input.from),
+    lookalikeDomain: lookalikeDomain(splitAddress(input.from).address),
+    divertedReplyTo: divertedReplyTo(input.from, input.replyTo, input.hasHeaderSignals),
+    serverSpam: input.serverSpam === true,
+  };
 }

@@ -12,7 +12,10 @@ export {
 export { unverifiedSender, misleadingName, lookalikeDomain, divertedReplyTo, type UnverifiedSender, type LookalikeDomain } from './sender';
 export { quotedStartInHtml, quotedStartInText, foldQuotedHtml, foldedTextView } from './quote';
 export { highlightParts, textFromHtml, type FindPart, type FindResult, type FoundPart, type FindSegment } from './find';
-export { safeBody, frameBody, textBody, remoteContentAllowed, withRemoteContentSender, type SafeBody, type FrameBody, type TextBody } from './body';
+export {
+  safeBody, frameBody, textBody, bodyModel, linksClickable, senderWarnings, remoteContentAllowed, withRemoteContentSender,
+  type SafeBody, type FrameBody, type TextBody, type BodyModel, type BodyInput, type SenderInput,
+} from './body';
 export {
   linkPanelView, leavingDialogView, protectionPanelView, senderWarningsView, markedTextView,
   type LinkPanelModel, type LinkStatus, type ProtectionModel, type SenderWarningsModel,

@@ -128,3 +128,18 @@ describe('text body', () => {
     expect(open.querySelector('mark[data-quillane-find="current"]')!.textContent).toBe('École');
   });
 });
+
+describe('reading pane fields', () => {
+  it('builds the body fields from HTML, or from text alone', async () => {
+    const { bodyModel, linksClickable, senderWarnings } = await import('./body');
+    const html = bodyModel({ html: '<p>Voir <a href="https://evil.test/?utm_source=x">banque.test</a></p><img src="https://t.test/p.gif" width="1" height="1">', text: '', remoteContentAllowed: false });
+    expect(html).toMatchObject({ hasHtml: true, text: 'Voir banque.test', blockedRemoteContentCount: 1, trackers: ['t.test'], remoteContentAllowed: false });
+    expect(html.links.map((l) => [l.url, l.shownHost])).toEqual([['https://evil.test/', 'banque.test']]);
+    const text = bodyModel({ html: null, text: 'Écrire à chef@banque.test ou https://a.test/x.', remoteContentAllowed: false });
+    expect(text).toMatchObject({ hasHtml: false, safeHtml: '', blockedRemoteContentCount: 0 });
+    expect([text.links.map((l) => l.url), text.emailLinks.map((l) => l.address)]).toEqual([['https://a.test/x'], ['chef@banque.test']]);
+    expect([linksClickable(undefined, true), linksClickable(true, false), linksClickable(false, true)]).toEqual([true, false, false]);
+    expect(senderWarnings({ from: '"chef@banque.fr" <x@evil.test>', replyTo: ['y@other.test'], hasHeaderSignals: false, authentication: { server: 'mx', results: { dmarc: 'fail' } }, serverSpam: undefined }))
+      .toEqual({ unverifiedSender: { server: 'mx', method: 'dmarc' }, misleadingName: 'chef@banque.fr', lookalikeDomain: null, divertedReplyTo: 'y@other.test', serverSpam: false });
+  });
+});
