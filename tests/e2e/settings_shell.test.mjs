@@ -1,12 +1,12 @@
 // The settings screens in the real quillane-desktop with the fake agent: the navigation search by
 // keyboard, a choice saved at once with its mark, and a failed save shown as an alert.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { runProgram, startDesktop } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const BINARY = process.env.QUILLANE_DESKTOP;
@@ -38,6 +38,20 @@ const ENTER = '\uE007';
 const SPACE = '\uE00D';
 const CTRL = '\uE009';
 const ORACLE = join(here, '../python/settings_crypto_oracle.py');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Answers the desktop's save dialog by typing a path, as a user would.
+async function answerSaveDialog(env, path) {
+  const xdotool = (...args) => runProgram('xdotool', args, env);
+  let id = '';
+  for (let i = 0; i < 600 && !id; i += 1) {
+    id = (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim().split('\n')[0];
+    if (!id) await sleep(50);
+  }
+  assert.ok(id, 'no save dialog');
+  await xdotool('windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', path);
+  await xdotool('key', 'Return');
+}
 
 describe('settings panel', () => {
   let desktop;
@@ -107,6 +121,51 @@ describe('settings panel', () => {
     await session.waitFor(`const t = document.querySelector('[data-role="settings-updates-status"]')?.textContent ?? '';
       return t === 'Cette version est à jour.' || t.startsWith("La recherche de mise à jour n'a pas abouti") || t.startsWith('Version ');`, 'the check outcome');
     await shot(session, 'settings-updates.png');
+  });
+
+  test('a backup exported through the save dialog opens in Python, without the secrets', async () => {
+    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
+    await type(session, 'stockage');
+    await session.waitFor('return document.querySelector(\'form[data-form="settings.backup.export"]\') !== null;', 'the backup block');
+    await session.execute('document.querySelector(\'form[data-form="settings.backup.export"] input[name="passphrase"]\').focus(); return 1;');
+    await type(session, 'une phrase assez longue');
+    await session.execute('document.querySelector(\'form[data-form="settings.backup.export"] input[name="confirmPassphrase"]\').focus(); return 1;');
+    await type(session, 'une phrase assez longue');
+    await press(session, ENTER);
+    const file = join(desktop.home, 'reglages.quibak');
+    await answerSaveDialog(desktop.env, file);
+    await session.waitFor('return document.querySelector(\'[data-role="settings-backup"]\').getAttribute("data-status") === "exported";', 'the backup saved');
+    assert.match(await session.execute('return document.querySelector(\'[data-role="settings-backup"]\').textContent;'), /^Sauvegarde enregistrée : quillane-reglages-\d{4}-\d{2}-\d{2}\.quibak\.$/);
+    const plain = JSON.parse(execFileSync('python3', [ORACLE, 'decrypt', file, 'une phrase assez longue'], { encoding: 'utf8' }));
+    assert.equal(plain.appearance.density, 'compact');
+    assert.equal(plain.addons, undefined);
+    await shot(session, 'settings-backup.png');
+  });
+
+  test('the diagnostics dialog shows the log masked and saves it', async () => {
+    await agent('stderr', { text: '[essai] envoi refusé pour dr.durand@hopital.example.fr' });
+    await session.execute(`const b = document.createElement('button'); b.id = 'ouvrir-diag'; b.dataset.action = 'app.diagnostics.open'; b.textContent = 'Signaler';
+      document.querySelector('.app-shell-settings').append(b); b.focus(); return 1;`);
+    await press(session, ENTER);
+    await session.waitFor('return document.activeElement?.getAttribute("data-role") === "diagnostics-comment";', 'the dialog with the comment focused');
+    await type(session, 'La liste ne bouge plus');
+    await session.waitFor('return !["Lecture du journal…", ""].includes(document.querySelector(\'[data-role="diagnostics-preview"]\').textContent);', 'the log');
+    const preview = await session.execute('return document.querySelector(\'[data-role="diagnostics-preview"]\').textContent;');
+    assert.ok(!preview.includes('hopital.example.fr'), preview.slice(-300));
+    await session.execute('document.querySelector(\'[data-role="diagnostics-save"]\').focus(); return 1;');
+    await press(session, ENTER);
+    const file = join(desktop.home, 'journal.txt');
+    await answerSaveDialog(desktop.env, file);
+    await session.waitFor('return document.querySelector(\'[data-role="diagnostics-outcome"]\')?.textContent === "Journal enregistré.";', 'saved');
+    const saved = readFileSync(file, 'utf8');
+    assert.match(saved, /^QUILLANE 0\.1\.205\nSystème : .+\nLangue : fr\nDate : \d{4}-\d{2}-\d{2}T/);
+    assert.ok(!saved.includes('hopital.example.fr'));
+    assert.equal(await session.execute('return document.querySelector(\'[data-role="diagnostics-comment"]\').value;'), 'La liste ne bouge plus');
+    await shot(session, 'diagnostics.png');
+    await session.execute('document.querySelector(\'[data-role="diagnostics-comment"]\').focus(); return 1;');
+    await press(session, '\uE00C');
+    await session.waitFor('return document.querySelector(\'[data-role="diagnostics-dialog"]\') === null;', 'closed by Escape');
+    assert.ok(existsSync(file));
   });
 
   test('the app lock: enabled by keyboard, its verifier is PBKDF2 of the code, which never reaches the agent', async () => {

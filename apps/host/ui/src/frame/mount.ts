@@ -28,6 +28,9 @@ import { createViewHost } from '../view';
 import { mountSettingsArea } from '../settings/area';
 import { createAppLock, type AppLock } from '../settings/lock/app-lock';
 import type { UpdateController } from '../updates/client';
+import { startDiagnostics, type InterfaceTrace } from '../settings/diagnostics';
+import { pageFileSaver } from '../settings/area';
+import { APP_VERSION, PRODUCT_NAME, SUPPORT_ADDRESS } from '../updates/version';
 import { createAccountHealthStore, readQuota, type HealthSummary } from './account-health';
 import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
@@ -68,6 +71,8 @@ export interface FrameDeps {
   agentDown?: string | null;
   /** The update client's checks; absent, the unsupported-version banner stays hidden. */
   updates?: (UpdateChecks & { controller?: UpdateController }) | null;
+  /** The interface trace that times the agent calls; absent, the page keeps none. */
+  trace?: InterfaceTrace | null;
 }
 
 export interface MountedFrame {
@@ -264,7 +269,24 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     onSettingsChanged: (settings) => followAll(settings),
     accountStates: health,
     onLocaleChange: (listener) => locale.subscribe(listener),
-    ...(deps.updates?.controller ? { services: { updates: { controller: deps.updates.controller } } } : {}),
+    ...(deps.updates?.controller ? { services: { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus } } } : {}),
+  });
+  let betaStatus: string | null = null;
+  const stopDiagnostics = startDiagnostics({
+    app,
+    texts,
+    trace: deps.trace ?? null,
+    invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined,
+    call,
+    saveFile: pageFileSaver(doc, bridge ? (command, args) => bridge.invoke(command, args) : undefined),
+    composeMail: (draft) => hooks.composeDraft(draft),
+    showMail: () => shell.setActivePanel('mail'),
+    product: PRODUCT_NAME,
+    version: APP_VERSION,
+    supportAddress: SUPPORT_ADDRESS,
+    onBetaStatus: (status) => void (betaStatus = status),
+    // Read once mountFrame has returned, when the first load exists.
+    firstUploadAfter: () => loaded,
   });
   const signOut = async (): Promise<void> => {
     if (session) await session.deconnecter();
@@ -320,7 +342,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
-  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop()];
+  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),

@@ -18,6 +18,7 @@ import { startTooltips } from '../socle/tooltips';
 import type { KeyValueStorage } from '../socle/storage';
 import { pageBridge } from '../start/bridge';
 import { createUpdateClient } from '../updates/client';
+import { createInterfaceTrace } from '../settings/diagnostics/trace';
 
 export interface BootResult {
   client: AgentClient;
@@ -64,7 +65,9 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
   const doc = w.document;
   const app = doc.getElementById('app');
   if (!app) return null;
-  const shellClient = createAgentClient(w);
+  // The trace times every agent call from the first one on.
+  const trace = createInterfaceTrace({ visible: () => doc.visibilityState === 'visible', focused: () => doc.hasFocus() });
+  const shellClient = createAgentClient(w, { timing: (method, run) => trace.timing(method, run) });
   const locale = createAppLocaleStore();
   // The shell may report the agent down (not started, stopped, unwritable): then the page runs as
   // without an agent, on the demonstration mailbox, and says why.
@@ -99,7 +102,7 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
   };
   const agentCall: AgentCall | undefined = client.agent() ? (method, params) => client.agent()!(method, params) : undefined;
   const updates = createUpdateClient({ call: agentCall, invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined, settings: client.settings });
-  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, agentDown, updates });
+  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, agentDown, updates, trace });
 
   if (!setup.gate || !setup.redirect) return { client, locale, setup, frame: Promise.resolve(mount(null)) };
 

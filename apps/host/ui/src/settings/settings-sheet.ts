@@ -21,6 +21,7 @@ export function settingsSheet(): string {
 .settings-section-title { margin: 0 0 var(--ql-space-12, 12px); font-size: var(--ql-fs-lg); }
 .settings-section h3 { margin: var(--ql-space-24, 24px) 0 var(--ql-space-8, 8px); font-size: var(--ql-fs-md); }
 .settings-form { display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); margin-block-end: var(--ql-space-12, 12px); }
+.settings-form > button { align-self: flex-start; }
 .settings-fieldset { border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm, 8px); padding: var(--ql-space-8, 8px) var(--ql-space-12, 12px); margin: 0; display: flex; flex-wrap: wrap; gap: var(--ql-space-4, 4px) var(--ql-space-16, 16px); }
 .settings-fieldset legend { padding: 0 var(--ql-space-4, 4px); font-weight: 600; }
 .settings-field { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); align-items: flex-start; }
@@ -45,6 +46,11 @@ export function settingsSheet(): string {
 .settings-lock input { padding: var(--ql-space-6, 6px) var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); color: var(--ql-text); font: inherit; }
 .settings-lock-error { min-block-size: 1.4em; color: var(--ql-alert-text, var(--ql-text)); }
 .settings-lock button[type="submit"] { align-self: flex-end; background: var(--ql-action); color: var(--ql-action-contrast); border-color: var(--ql-action); }
+.diagnostics-layer { position: fixed; inset: 0; z-index: 900; display: grid; place-items: center; background: var(--ql-scrim, rgba(0, 0, 0, 0.35)); }
+.diagnostics-dialog { display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); inline-size: min(44rem, calc(100vw - 2rem)); max-block-size: calc(100vh - 2rem); box-sizing: border-box; padding: var(--ql-space-16, 16px) var(--ql-space-24, 24px); border-radius: var(--ql-radius-md, 12px); background: var(--ql-bg-elevated); color: var(--ql-text); overflow: auto; }
+.diagnostics-dialog h2, .diagnostics-dialog h3, .diagnostics-dialog p { margin: 0; }
+.diagnostics-dialog textarea { font: inherit; padding: var(--ql-space-6, 6px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); color: var(--ql-text); }
+.diagnostics-preview { margin: 0; max-block-size: 16rem; overflow: auto; padding: var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); font-size: var(--ql-fs-xs); white-space: pre-wrap; word-break: break-word; }
 :root[data-ql-narrow] .settings { grid-template-columns: minmax(0, 1fr); }
 :root[data-ql-narrow] .settings[data-settings-vue="liste"] .settings-main { display: none; }
 :root[data-ql-narrow] .settings[data-settings-vue="rubrique"] .settings-nav { display: none; }

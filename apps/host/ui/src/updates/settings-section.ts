@@ -7,6 +7,7 @@ import { updateChannel } from '../settings/normalise';
 import type { SectionApi, SectionFactory } from '../settings/panel/registry';
 import { checkbox, sectionTitle, select } from '../settings/sections/fields';
 import type { UpdateController, UpdateState } from './client';
+import { APP_VERSION, SUPPORT_ADDRESS } from './version';
 
 /** What the section is given through the panel's services. */
 export interface UpdatesServices {
@@ -65,6 +66,7 @@ export const updatesSection: SectionFactory = (api) => {
   let refusal: ExitRefusalRecord | null = null;
   let checked = false;
   let installError: string | null = null;
+  let feedbackRefused = false;
   const stopListening = services(api)?.controller.subscribe(() => api.redraw()) ?? (() => undefined);
   return {
     id: 'updates',
@@ -96,7 +98,7 @@ export const updatesSection: SectionFactory = (api) => {
 <p class="settings-note">${texts.t('settings.updates.betaDiagnostics')}</p>${upload}
 <div class="settings-actions" data-role="settings-updates">${statusView(texts, state, canInstall, checked, installError)}</div>
 ${refusal ? html`<p class="settings-note" data-role="settings-updates-exit-refused">${exitRefusedSettingsText(texts, refusal)}</p>` : ''}
-<p class="settings-help">${texts.t('settings.updates.privacy')}</p><button type="button" data-action="app.feedback.open">${texts.t('feedback.open')}</button>`;
+<p class="settings-help">${texts.t('settings.updates.privacy')}</p><button type="button" data-action="app.feedback.open">${texts.t('feedback.open')}</button><p data-role="feedback-outcome" role="status">${feedbackRefused ? texts.t('feedback.outcome.noAccount', { address: SUPPORT_ADDRESS }) : ''}</p>`;
     },
     actions: {
       'settings.updates': async (form) => {
@@ -112,6 +114,12 @@ ${refusal ? html`<p class="settings-note" data-role="settings-updates-exit-refus
         if (!controller || controller.getState().status === 'checking') return;
         await controller.check();
         checked = true;
+        api.redraw();
+      },
+      'app.feedback.open': () => {
+        const t = api.deps.texts();
+        const params = { version: APP_VERSION, address: SUPPORT_ADDRESS };
+        feedbackRefused = !api.deps.hooks.composeDraft({ to: [SUPPORT_ADDRESS], subject: t.t('feedback.mailSubject', params), body: t.t('feedback.mailBody', params), attachments: [] });
         api.redraw();
       },
       'settings.updates.install': async () => {

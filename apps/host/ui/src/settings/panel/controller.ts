@@ -80,7 +80,6 @@ export interface SettingsPanel extends Controller<SettingsPanelModel> {
 }
 
 export interface SettingsPanelOptions extends SettingsPanelDeps {
-  texts(): Texts;
   sections: readonly SectionFactory[];
 }
 

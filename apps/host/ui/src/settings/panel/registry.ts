@@ -6,7 +6,10 @@
 // handlers of its own `data-action` / `data-form` names, and the panel operations it answers
 // (`escape`, `createSignature`, ...; an operation no section answers gives "missing"). Writes go
 // through `api.write`, which marks the section saved or failed; a section that keeps state of its
-// own calls `api.redraw()` after changing it. Sections never touch the document.
+// own calls `api.redraw()` after changing it. A form marked `data-submit-on-change` submits itself
+// on every change (choices that apply at once); password fields keep what was typed across
+// redraws until their form is submitted, so a handler reads its fields before its first await.
+// Sections never touch the document.
 import type { AgentClient } from '../../agent/client';
 import type { ActionTable } from '../../core/contract';
 import type { FrameHooks } from '../../frame/hooks';
@@ -41,6 +44,7 @@ export interface SavedFile {
 /** What the panel's owner gives it; sections reach everything through these. */
 export interface SettingsPanelDeps {
   client: AgentClient;
+  texts(): Texts;
   hooks: FrameHooks;
   /** Runs a shell command; undefined outside the shell. */
   invoke?: ShellInvoke | undefined;

@@ -1,4 +1,21 @@
 // English texts of diagnostics.
 export default {
   'diagnostics.report': 'Report this problem',
+  'diagnostics.title': 'Help us improve QUILLANE',
+  'diagnostics.intro': 'Send us the QUILLANE technical log: it helps us understand a problem. It holds no message content, and addresses are masked. You see it below before anything is sent.',
+  'diagnostics.comment': 'What happened? (optional)',
+  'diagnostics.preview': 'What will be sent',
+  'diagnostics.compose': 'Prepare the e-mail to {address}',
+  'diagnostics.save': 'Save the log',
+  'diagnostics.close': 'Close',
+  'diagnostics.loading': 'Reading the log…',
+  'diagnostics.empty': 'No log on this device yet.',
+  'diagnostics.outcome.saved': 'Log saved.',
+  'diagnostics.outcome.sent': 'Report sent.',
+  'diagnostics.outcome.noAccount': 'No mailbox can send this message (or a message is already being written). Save the log and send it another way.',
+  'diagnostics.mailSubject': 'QUILLANE {version} — diagnostic log',
+  'diagnostics.mailBody': 'Technical log attached: {file} (QUILLANE {version}). It holds no message content.',
+  'feedback.mailSubject': 'QUILLANE {version} — improvement request',
+  'feedback.mailBody': 'Hello,\n\nThis would help me in QUILLANE {version}:\n\n\n(Message to {address})',
+  'feedback.outcome.noAccount': 'No mailbox can send this message (or a message is already being written). Write to us at {address}.',
 } as const;

@@ -1,4 +1,21 @@
 // French texts of diagnostics.
 export default {
   'diagnostics.report': 'Signaler ce problème',
+  'diagnostics.title': 'Aidez-nous à améliorer QUILLANE',
+  'diagnostics.intro': 'Envoyez-nous le journal technique de QUILLANE : il nous aide à comprendre un problème. Il ne contient aucun contenu de message, et les adresses y sont masquées. Vous le voyez ci-dessous avant tout envoi.',
+  'diagnostics.comment': 'Que s’est-il passé ? (facultatif)',
+  'diagnostics.preview': 'Ce qui sera envoyé',
+  'diagnostics.compose': 'Préparer l’e-mail à {address}',
+  'diagnostics.save': 'Enregistrer le journal',
+  'diagnostics.close': 'Fermer',
+  'diagnostics.loading': 'Lecture du journal…',
+  'diagnostics.empty': 'Aucun journal sur cet appareil pour l’instant.',
+  'diagnostics.outcome.saved': 'Journal enregistré.',
+  'diagnostics.outcome.sent': 'Signalement envoyé.',
+  'diagnostics.outcome.noAccount': 'Aucune boîte ne peut envoyer ce message (ou un message est déjà en cours). Enregistrez le journal et envoyez-le par un autre moyen.',
+  'diagnostics.mailSubject': 'QUILLANE {version} — journal de diagnostic',
+  'diagnostics.mailBody': 'Journal technique joint : {file} (QUILLANE {version}). Il ne contient aucun contenu de message.',
+  'feedback.mailSubject': 'QUILLANE {version} — demande d’amélioration',
+  'feedback.mailBody': 'Bonjour,\n\nVoici ce qui m’aiderait dans QUILLANE {version} :\n\n\n(Message à {address})',
+  'feedback.outcome.noAccount': 'Aucune boîte ne peut envoyer ce message (ou un message est déjà en cours). Écrivez-nous à {address}.',
 } as const;
