@@ -36,19 +36,7 @@ support::Result<Client> client(bool https_only, const std::string& ca_file) {
 
 namespace {
 
-// One or more ASCII digits, optionally after one '+', within 64 bits.
-std::optional<std::uint64_t> decimal(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
-}
+using http::decimal;
 
 // Hashes the partial file from its first byte up to what the transfer has written so far, on a
 // thread of its own, reading back from the page cache: the digest then costs no time on the

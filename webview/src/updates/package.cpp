@@ -17,18 +17,6 @@ Fail other(std::string text) { return Fail{Error{ErrorKind::other, std::move(tex
 // A package this large is not one of ours; refusing it keeps a wrong answer from taking memory.
 constexpr std::uint64_t kPackageLimit = 2ull << 30;
 
-std::optional<std::uint64_t> decimal(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
-}
-
 std::string system_error(const char* what, const std::filesystem::path& path) {
   return std::string("installation impossible : ") + what + " " + path.string() + " : " + std::strerror(errno);
 }
@@ -72,7 +60,7 @@ Result<std::vector<std::uint8_t>> download(const Release& release,
           return false;
         }
         if (const std::string* length = http::find_header(head.headers, "Content-Length")) {
-          if (const auto n = decimal(*length)) announced = *n;
+          if (const auto n = http::decimal(*length)) announced = *n;
         }
         if (announced > kPackageLimit) {
           refused = Error{ErrorKind::other, "paquet de mise à jour trop volumineux", 0};

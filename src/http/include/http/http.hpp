@@ -16,10 +16,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,9 @@ class Client {
 
 // The first header of that name (ASCII case ignored), or null.
 const std::string* find_header(const Headers& headers, std::string_view name);
+
+// A header's number: one or more ASCII digits, optionally after one '+', within 64 bits.
+std::optional<std::uint64_t> decimal(std::string_view s);
 
 // The standard reason phrase of a status code ("Not Found"), or "" for a code it does not know.
 std::string reason_phrase(long status);
