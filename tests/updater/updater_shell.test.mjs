@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, renameSync, writeFileSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop, tempDir, waitForBusNameGone } from '../e2e/harness.mjs';
 
@@ -21,6 +21,7 @@ let server;
 let origin;
 let routes = {};
 const programs = {};
+const open = [];  // sessions of the running test, closed after it whatever its outcome
 
 function route(path, rule) {
   routes[path] = rule;
@@ -87,6 +88,7 @@ function env(agent = {}, extra = {}) {
 async function start(kind, agent, extra) {
   await waitForBusNameGone(ID);
   const session = await desktop.session(programs[kind], { env: env(agent, extra) });
+  open.push(session);
   await session.waitFor('return document.readyState === "complete";', 'entry page');
   await session.execute(`
     window.__seen = [];
@@ -157,6 +159,10 @@ before(async () => {
   chmodSync(appimage(), 0o755);
 });
 
+afterEach(async () => {
+  for (const s of open.splice(0)) await s.close();
+});
+
 after(async () => {
   server?.kill('SIGKILL');
   if (desktop) await desktop.cleanup();
@@ -164,8 +170,8 @@ after(async () => {
 
 test('a manual check sends its events in order, and the first cycle writes its line after 30 s', async () => {
   publish('0.1.300');
+  const launched = Math.floor(Date.now() / 1000) * 1000;
   const session = await start('appimage');
-  const startedAt = Date.now();
   const r = await session.invoke('check_update_now', {});
   assert.deepEqual(r, { ok: { status: 'ready', version: '0.1.300' } });
   assert.deepEqual(await session.execute('return window.__seen;'), [
@@ -181,7 +187,8 @@ test('a manual check sends its events in order, and the first cycle writes its l
   assert.equal(health().boot_attempts, 1);
 
   const line = await until(() => logText().match(/recherche prévue (\S+) faite (\S+) \(retard (-?\d+) s\) — (.*) ; prochaine dans (\d+) s \((.*)\)/), 'first cycle', 45000);
-  assert.ok(Date.now() - startedAt >= 25000);
+  // Planned 30 s after the task started, which was after the launch.
+  assert.ok(Date.parse(line[1]) >= launched + 30000, `${line[1]} planned 30 s after ${new Date(launched).toISOString()}`);
   assert.equal(line[4], '0.1.300 trouvée, déjà téléchargée et en attente — pas de nouveau téléchargement');
   assert.equal(line[5], '3600');
   assert.equal(line[6], 'agent');
