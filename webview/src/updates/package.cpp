@@ -2,12 +2,17 @@
 #include "internal.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace webview::updates {
 namespace {
@@ -16,6 +21,70 @@ Fail other(std::string text) { return Fail{Error{ErrorKind::other, std::move(tex
 
 // A package this large is not one of ours; refusing it keeps a wrong answer from taking memory.
 constexpr std::uint64_t kPackageLimit = 2ull << 30;
+
+// Feeds the verifier from a thread of its own, behind the receiving one, so that the digest costs
+// no time on the receiving path. It reads the bytes already appended to the package, whose buffer
+// was reserved whole and so never moves.
+class BehindHasher {
+ public:
+  BehindHasher(minisign::Verifier& verifier, const std::vector<std::uint8_t>& bytes)
+      : verifier_(verifier), bytes_(bytes), thread_([this] { run(); }) {}
+  ~BehindHasher() { finish(); }
+  BehindHasher(const BehindHasher&) = delete;
+  BehindHasher& operator=(const BehindHasher&) = delete;
+
+  void publish(std::size_t size) {
+    {
+      std::lock_guard lock(m_);
+      published_ = size;
+    }
+    cv_.notify_one();
+  }
+  void finish() {
+    {
+      std::lock_guard lock(m_);
+      closing_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    std::size_t hashed = 0;
+    for (;;) {
+      std::size_t target;
+      {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return published_ > hashed || closing_; });
+        target = published_;
+        if (target <= hashed) return;  // closing with nothing left
+      }
+      verifier_.update(bytes_.data() + hashed, target - hashed);
+      hashed = target;
+    }
+  }
+  minisign::Verifier& verifier_;
+  const std::vector<std::uint8_t>& bytes_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t published_ = 0;
+  bool closing_ = false;
+  std::thread thread_;
+};
+
+// A package of many megabytes fills fresh memory: huge pages take far fewer faults. Only a hint.
+void advise_huge_pages(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (bytes.capacity() < 4 * kHuge) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes.capacity()) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Hands chunks of about this size to the hasher thread (one wake-up per step, not per chunk).
+constexpr std::size_t kHashStep = 1u << 20;
 
 std::string system_error(const char* what, const std::filesystem::path& path) {
   return std::string("installation impossible : ") + what + " " + path.string() + " : " + std::strerror(errno);
@@ -48,6 +117,8 @@ Result<std::vector<std::uint8_t>> download(const Release& release,
   std::vector<std::uint8_t> bytes;
   std::uint64_t announced = 0;
   std::optional<Error> refused;
+  std::unique_ptr<BehindHasher> behind;  // with an announced length only (the buffer never moves)
+  std::size_t handed = 0;
   const http::Handlers handlers{
       [&](const http::Head& head) {
         if (head.status < 200 || head.status > 299) {
@@ -68,21 +139,33 @@ Result<std::vector<std::uint8_t>> download(const Release& release,
         }
         // One buffer for the whole package: no copy on the way to the pending slot.
         bytes.reserve(static_cast<std::size_t>(announced));
+        advise_huge_pages(bytes);
+        if (announced > 0) behind = std::make_unique<BehindHasher>(verifier, bytes);
         return true;
       },
       [&](const char* data, std::size_t n) {
-        if (bytes.size() + n > kPackageLimit) {
-          refused = Error{ErrorKind::other, "paquet de mise à jour trop volumineux", 0};
+        if (bytes.size() + n > kPackageLimit || (behind && bytes.size() + n > bytes.capacity())) {
+          refused = Error{ErrorKind::other, behind ? "paquet de mise à jour plus long qu'annoncé"
+                                                   : "paquet de mise à jour trop volumineux", 0};
           return false;
         }
         const auto* p = reinterpret_cast<const std::uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + n);
-        verifier.update(p, n);
+        if (!behind) {
+          verifier.update(p, n);
+        } else if (bytes.size() - handed >= kHashStep) {
+          handed = bytes.size();
+          behind->publish(handed);
+        }
         if (on_chunk) on_chunk(n, announced);
         return true;
       },
   };
   const auto got = client->get(release.url, options, handlers);
+  if (behind) {
+    behind->publish(bytes.size());
+    behind->finish();
+  }
   if (refused) return Fail{*refused};
   if (!got) return Fail{from_http(got.error())};
   if (on_done) on_done();
