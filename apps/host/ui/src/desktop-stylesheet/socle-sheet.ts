@@ -19,9 +19,9 @@ export function socleSheet(): string {
 [data-ql-titlebar-item][data-variant="search"] { min-inline-size: 16rem; background: var(--ql-control-fill); color: var(--ql-text-muted); }
 [data-ql-titlebar-item] kbd { font-family: var(--ql-font-mono); font-size: var(--ql-fs-2xs); }
 [data-ql-titlebar-window] { display: flex; align-self: stretch; width: 68px; margin-inline-start: auto; }
-[data-ql-window] { flex: 1; border: 0; background: transparent; color: inherit; display: grid; place-items: center; }
-[data-ql-window]:hover { background: var(--ql-hover); }
-[data-ql-window="close"]:hover { background: var(--ql-danger); color: var(--ql-action-contrast); }
+button[data-ql-window] { flex: 1; border: 0; background: transparent; color: inherit; display: grid; place-items: center; }
+button[data-ql-window]:hover { background: var(--ql-hover); }
+button[data-ql-window="close"]:hover { background: var(--ql-danger); color: var(--ql-action-contrast); }
 [data-ql-resize] { position: fixed; z-index: var(--ql-tooltip-z); }
 [data-ql-resize="n"], [data-ql-resize="s"] { left: 6px; right: 6px; height: 4px; cursor: ns-resize; }
 [data-ql-resize="e"], [data-ql-resize="w"] { top: 6px; bottom: 6px; width: 4px; cursor: ew-resize; }

@@ -24,4 +24,12 @@ describe('style sheet', () => {
     expect(css).toContain('[data-density="compact"] {\n  --ql-space-unit: 0.72;');
     expect(css).toContain(':root[data-text-zoom="200"] {\n  --ql-text-zoom: 2;\n  font-size: 200%;');
   });
+
+  it('styles the window buttons without touching the document element, which carries data-ql-window too', () => {
+    // A bare [data-ql-window] rule once made the whole frame a centred grid of one column.
+    const selectors = [...css.matchAll(/([^{}]+)\{/g)].flatMap((m) => m[1]!.split(',').map((x) => x.trim()));
+    const bare = selectors.filter((sel) => /(^|[\s>+~])\[data-ql-window(=[^\]]*)?\]/.test(sel));
+    expect(bare).toEqual([]);
+    expect(selectors).toContain('button[data-ql-window]');
+  });
 });

@@ -8,8 +8,7 @@
 // - createShellModel(): active panel, help, badges; renderNav / renderPanel give escaped markup.
 // - PANELS, panelDefinition (throws UnknownAppPanelError), listedPanels, badgeText.
 // - readLastView / writeLastView: "quillane.lastView"; reads never fail, writes ignore failures.
-// - chooseTarget / openMailboxKey: which mailbox the mail view opens.
-// - createMailboxController: the mail view's controller (no document).
+// The mail area (its controller, inbox and list) lives in ../mail; the frame mounts it.
 // - FrameHooks / absentHooks: the hand-offs between areas.
 // - Banners of the frame: createFrameBanners (unsupported version, exit refused, notification pause;
 //   readPause / presetEnd), sessionBannerView; every read that fails shows nothing.
@@ -19,10 +18,8 @@
 export * from './panels';
 export * from './shell-model';
 export * from './last-view';
-export * from './mailbox';
 export * from './hooks';
-export * from './mail-view';
-export * from './mailbox-controller';
+export * from './banner-strip';
 export * from './mount';
 export type { Texts } from './texts-type';
 export * from './first-sync';

@@ -42,8 +42,8 @@ import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-ite
 import { routeSyncDomains } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
-import { bannersView, inboxView } from './mail-view';
-import { createMailboxController, type MailboxController } from './mailbox-controller';
+import { createMailboxController, inboxView, type MailboxController } from '../mail';
+import { bannersView } from './banner-strip';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
 

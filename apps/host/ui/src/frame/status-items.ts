@@ -3,7 +3,7 @@
 // request). Plain functions, no document.
 import type { Activity, StatusItem } from '../socle/status-bar';
 import { firstSyncText } from './first-sync';
-import type { MailboxModel } from './mailbox-controller';
+import type { MailboxModel } from '../mail/mailbox-controller';
 import type { Texts } from './texts-type';
 
 export const FIRST_SYNC_ITEM = 'first-sync:';

@@ -1,6 +1,6 @@
 // Which mailbox the mail view shows: the target and the open-mailbox key, from the chosen id and
 // the registered accounts. Plain functions, no document.
-import { UNIFIED_ID } from './last-view';
+import { UNIFIED_ID } from '../frame/last-view';
 
 export const AWAITING_CREDENTIALS = 'quillane:awaiting-credentials';
 

@@ -8,11 +8,11 @@ import type { MailTransport, MessageSummary } from '../agent/mail-types';
 import type { ActionTable, Controller } from '../core/contract';
 import { errorText } from '../core/errors';
 import type { KeyValueStorage } from '../socle/storage';
-import { readLastView, unifiedRole, writeLastView } from './last-view';
+import { readLastView, unifiedRole, writeLastView } from '../frame/last-view';
 import { awaitingCredentials, chooseTarget, openMailboxKey, shownIds, type AccountLike } from './mailbox';
-import { readFirstSync, type FirstSyncStatus } from './first-sync';
-import { connectionFromFailure, failureKind, type AccountHealthStore } from './account-health';
-import { coalescedRefresh, type After } from './coalesce';
+import { readFirstSync, type FirstSyncStatus } from '../frame/first-sync';
+import { connectionFromFailure, failureKind, type AccountHealthStore } from '../frame/account-health';
+import { coalescedRefresh, type After } from '../frame/coalesce';
 import type { BannerState, InboxState, PendingAction } from './mail-view';
 
 export interface MailboxModel {

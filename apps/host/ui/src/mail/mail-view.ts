@@ -1,11 +1,8 @@
-// The mail view's banner strip and inbox as escaped markup. The inbox is a plain list of the
-// shown folder's messages until the mail screens come.
+// The mail view's inbox and its banners' content as escaped markup. The inbox is a plain list of
+// the shown folder's messages until the message list takes its place.
 import { html, joinHtml, type SafeHtml } from '../html';
 import type { MessageSummary } from '../agent/mail-types';
-import type { FrameBannerState } from './frame-banners';
-import { pauseBannerView } from './pause';
-import type { Texts } from './texts-type';
-import { exitRefusedText } from './update-banners';
+import type { Texts } from '../frame/texts-type';
 
 export type InboxState =
   | { phase: 'waiting' }
@@ -101,23 +98,17 @@ function pendingBanner(texts: Texts, state: BannerState): SafeHtml {
   return html`<p role="status">${texts.t('accounts.pending.title', { count: state.pending.length })}</p><ul>${joinHtml(rows)}</ul>`;
 }
 
-function banner(role: string, ariaRole: string | null, content: SafeHtml | string): SafeHtml {
-  const shown = typeof content === 'string' ? content !== '' : content.html !== '';
-  return html`<div class="app-banner" data-role="${role}"${ariaRole ? html` role="${ariaRole}"` : ''}${shown ? '' : html` hidden`}>${content}</div>`;
+/** What the mail area puts in the frame's banner strip: the local agent, offline accounts, pending actions. */
+export interface MailBannerContent {
+  localAgent: SafeHtml | string;
+  offline: string;
+  pending: SafeHtml;
 }
 
-/** The banner strip: each banner is present with `hidden` while it has nothing to say. */
-export function bannersView(texts: Texts, state: BannerState, frame: FrameBannerState): SafeHtml {
-  const agent = state.localAgentError !== null
+export function mailBannerContent(texts: Texts, state: BannerState): MailBannerContent {
+  const localAgent = state.localAgentError !== null
     ? html`${texts.t('accounts.localAgent.unavailable')} <span data-role="local-agent-detail">${state.localAgentError}</span>`
     : '';
   const offline = state.offline.length ? texts.t('accounts.offline.notice', { accounts: state.offline.join(', ') }) : '';
-  return joinHtml([
-    banner('local-agent-unavailable', 'alert', agent),
-    banner('unsupported-version', 'status', frame.unsupported ? texts.t('update.unsupported.message') : ''),
-    banner('update-exit-refused', 'status', frame.exitRefused ? exitRefusedText(texts, frame.exitRefused) : ''),
-    banner('account-offline', 'status', offline),
-    banner('notifications-paused', 'status', pauseBannerView(texts, frame.pause)),
-    banner('pending-actions', null, pendingBanner(texts, state)),
-  ]);
+  return { localAgent, offline, pending: pendingBanner(texts, state) };
 }

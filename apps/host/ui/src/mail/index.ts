@@ -1,0 +1,4 @@
+// The mail area: the mailbox controller the frame mounts, its inbox view and the message list.
+export * from './mailbox';
+export * from './mail-view';
+export * from './mailbox-controller';
