@@ -5,6 +5,7 @@ import diagnostics from '../parts/en/diagnostics';
 import settings from '../parts/en/settings';
 import signin from '../parts/en/signin';
 import readingSafety from '../parts/en/reading-safety';
+import mail from '../parts/en/mail';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety };
+export const en: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail };

@@ -5,6 +5,7 @@ import diagnostics from '../parts/fr/diagnostics';
 import settings from '../parts/fr/settings';
 import signin from '../parts/fr/signin';
 import readingSafety from '../parts/fr/reading-safety';
+import mail from '../parts/fr/mail';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety };
+export const fr: Dictionary = { ...app, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail };
