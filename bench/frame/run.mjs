@@ -11,7 +11,8 @@ import { alternate, loadAverage, measure, median } from '../startup/measure.mjs'
 const [shell, probe, minimal, uiServi, roundsArg] = process.argv.slice(2);
 const rounds = Math.max(7, Number(roundsArg ?? 9));
 // The demonstration account's fourth message in the message list.
-const READY = '[data-role="message-list"] > li:nth-child(4)';
+// The fourth message row of the demonstration inbox (section headers may stand between rows).
+const READY = '[data-role="message-list"] > [data-component="message-row"] ~ [data-component="message-row"] ~ [data-component="message-row"] ~ [data-component="message-row"]';
 
 const desktop = await startDesktop();
 const env = { ...process.env, ...desktop.env };

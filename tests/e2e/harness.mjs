@@ -301,7 +301,7 @@ export async function startWithoutAgent(desktop, binary) {
   const session = await desktop.session(binary, {
     env: { QUILLANE_AGENT_ENTRY: join(desktop.home, 'no-such-agent.mjs'), QUILLANE_NODE_BIN: process.execPath },
   });
-  await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 4;', 'demo inbox');
+  await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 4;', 'demo inbox');
   return session;
 }
 

@@ -24,7 +24,7 @@ describe('without a working agent', () => {
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: join(desktop.home, 'no-such-agent.mjs'), QUILLANE_NODE_BIN: process.execPath },
     });
-    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 4;', 'demo inbox');
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 4;', 'demo inbox');
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
@@ -43,7 +43,7 @@ describe('without a working agent', () => {
         nav: [...app.querySelectorAll('nav[data-component="app-nav"] [data-action="app.panel"]')].map((b) => b.getAttribute('aria-label')),
         current: q('[aria-current="page"]')?.getAttribute('data-panel'),
         title: q('.app-mailbox-title span')?.textContent,
-        subjects: [...app.querySelectorAll('.app-message-subject')].map((s) => s.textContent.length > 0),
+        subjects: [...app.querySelectorAll('[data-component=message-row] [data-role=subject]')].map((s) => s.textContent.length > 0),
         unreadBadge: q('[data-panel="mail"] .ql-visually-hidden')?.textContent ?? '',
         signIn: app.querySelector('[data-role="sign-in"]') !== null,
         agentBanner: q('[data-role="local-agent-unavailable"]').hidden,
@@ -111,7 +111,7 @@ describe('with the fake agent', () => {
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
-    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 2;', 'the account inbox');
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

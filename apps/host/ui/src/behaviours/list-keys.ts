@@ -27,3 +27,60 @@ export function startListArrowKeys(root: Element): () => void {
   root.addEventListener('keydown', onKey);
   return () => root.removeEventListener('keydown', onKey);
 }
+
+/** What the message list's keys need of its controller. */
+export interface MessageListKeysPort {
+  /** Moves the selection from a row (null: from the grid); answers the row and its entry's offsets in the grid. */
+  move(fromId: string | null, key: string): { id: string; top: number; bottom: number } | null;
+}
+
+const MOVE_KEYS = new Set(['ArrowDown', 'ArrowUp', 'Home', 'End', 'PageDown', 'PageUp']);
+const ROW = 'li[data-component="message-row"]';
+
+function cssString(value: string): string {
+  return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+}
+
+/**
+ * Arrow keys, Home, End and the page keys move through the message list by its controller, so a
+ * row not yet rendered (scrolled out of the rendered slice) is rendered, scrolled to and focused.
+ */
+export function startMessageListKeys(root: Element, port: MessageListKeysPort): () => void {
+  const view = root.ownerDocument.defaultView!;
+  let pending = 0;
+  const onKey = (event: Event): void => {
+    const e = event as KeyboardEvent;
+    if (!MOVE_KEYS.has(e.key) || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const target = e.target instanceof Element ? e.target : null;
+    const grid = target?.closest('[data-component="message-list"] [role="grid"]');
+    if (!target || !grid || !root.contains(grid) || target.closest('input, select, textarea, button, summary')) return;
+    const row = target.closest(ROW);
+    const answer = port.move(row?.getAttribute('data-message-id') ?? null, e.key);
+    if (!answer) return;
+    e.preventDefault();
+    const token = ++pending;
+    let tries = 0;
+    const settle = (): void => {
+      if (token !== pending) return;
+      const list = root.querySelector('[data-component="message-list"] [role="grid"]');
+      const scroller = list?.closest('[data-role="messages-pane-scroll"]');
+      if (list instanceof HTMLElement && scroller instanceof HTMLElement) {
+        const base = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+        const top = base + answer.top;
+        const bottom = base + answer.bottom;
+        if (top < scroller.scrollTop) scroller.scrollTop = top;
+        else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
+      }
+      const next = root.querySelector(`${ROW}[data-message-id=${cssString(answer.id)}]`);
+      if (next instanceof HTMLElement) {
+        next.scrollIntoView({ block: 'nearest' });
+        next.focus({ preventScroll: true });
+        return;
+      }
+      if (++tries < 12) view.requestAnimationFrame(settle);
+    };
+    view.requestAnimationFrame(settle);
+  };
+  root.addEventListener('keydown', onKey);
+  return () => root.removeEventListener('keydown', onKey);
+}

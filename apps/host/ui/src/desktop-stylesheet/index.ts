@@ -2,6 +2,7 @@ import { frameSheet } from '../frame/frame-sheet';
 import { agendaSheet } from './agenda-sheet';
 import { readingSafetySheet } from './reading-safety-sheet';
 import { settingsSheet } from '../settings/settings-sheet';
+import { mailSheet } from './mail-sheet';
 import { signInSheet } from './signin-sheet';
 import { socleSheet } from './socle-sheet';
 import { tokenSheet } from './tokens-sheet';
@@ -11,5 +12,12 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${readingSafetySheet()}`;
+  return `${tokenSheet()}
+${socleSheet()}
+${frameSheet()}
+${settingsSheet()}
+${signInSheet()}
+${agendaSheet()}
+${readingSafetySheet()}
+${mailSheet()}`;
 }

@@ -1,4 +1,4 @@
-// The frame's own rules (rail layout, navigation, banners, the plain message list), tokens only.
+// The frame's own rules (rail layout, navigation, banners), tokens only.
 export function frameSheet(): string {
   return `
 #app[data-layout="rail"] { padding: 0; height: 100vh; box-sizing: border-box; grid-template-columns: auto minmax(0, 1fr); grid-template-rows: auto auto minmax(0, 1fr) auto; background: var(--ql-bg); color: var(--ql-text); }
@@ -24,13 +24,6 @@ export function frameSheet(): string {
 .app-banner ul { margin: var(--ql-space-4, 4px) 0 0; padding-inline-start: var(--ql-space-16, 16px); }
 .app-mailbox-title { margin: 0 0 var(--ql-space-8, 8px); font-size: var(--ql-fs-lg); }
 .app-mailbox-title small { color: var(--ql-text-muted); font-weight: normal; font-size: var(--ql-fs-sm); }
-.app-message-list { list-style: none; margin: 0; padding: 0; border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm, 8px); background: var(--ql-bg-elevated); }
-.app-message { display: grid; grid-template-columns: minmax(8rem, 14rem) minmax(0, 1fr) auto; gap: var(--ql-space-12, 12px); align-items: baseline; padding: var(--ql-space-8, 8px) var(--ql-space-12, 12px); border-block-end: 1px solid var(--ql-surface-border); }
-.app-message:last-child { border-block-end: 0; }
-.app-message-from, .app-message-subject { overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
-.app-message[data-unread] .app-message-from, .app-message[data-unread] .app-message-subject { font-weight: 600; }
-.app-message[data-unread] .app-message-from::before { content: ""; display: inline-block; inline-size: 0.5rem; block-size: 0.5rem; margin-inline-end: 0.4rem; border-radius: 50%; background: var(--ql-action); }
-.app-message-date { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); white-space: nowrap; }
 .app-inbox-status, .app-panel-empty p { color: var(--ql-text-muted); }
 .app-shell-nav { display: flex; min-height: 0; }
 .app-help { inline-size: 16rem; padding: var(--ql-space-12, 12px); border-inline-start: 1px solid var(--ql-surface-border); background: var(--ql-bg-elevated); overflow: auto; }

@@ -12,7 +12,9 @@ import {
   mountStatusBar,
   showBetaStatusItem,
   startBackgroundColour,
+  startListMenus,
   startMessageListConveniences,
+  startMessageListViewport,
   startPaneSplitters,
   startReadingDock,
   startRememberedDisclosure,
@@ -42,7 +44,8 @@ import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-ite
 import { routeSyncDomains } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
-import { createMailboxController, inboxView, type MailboxController } from '../mail';
+import { createListController, createMailboxController, inboxView, listingOf, messagesPaneView, type ListController, type MailboxController } from '../mail';
+import { startMessageListKeys } from '../behaviours/list-keys';
 import { bannersView } from './banner-strip';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
@@ -79,6 +82,8 @@ export interface MountedFrame {
   shell: ShellModel;
   hooks: FrameHooks;
   mailbox: MailboxController;
+  /** The message list over the shown mailbox's listing. */
+  list: ListController;
   banners: FrameBanners;
   /** Settles when the first load of the mail view has ended (never rejects). */
   loaded: Promise<void>;
@@ -151,6 +156,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     unavailable: deps.agentDown ?? null,
     health: healthStore,
   });
+  const list = createListController({ settings: client.settings, locale: () => locale.getLocale() });
   const bridge = pageBridge(deps.scope);
   const banners = createFrameBanners({
     updates: deps.updates ?? null,
@@ -216,10 +222,24 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     for (const id of shownItems) if (!items.has(id)) statusBar.setItem(id, null);
     shownItems = new Set(items.keys());
   };
+  // The listing handed to the list last, so that it is recomputed only when the listing changed.
+  let listed: unknown = null;
+  const drawInbox = (): void => {
+    const inbox = mailbox.getModel().inbox;
+    inboxHost.scheduleRender(() => {
+      if (inbox.phase !== 'mail') return inboxHost.render(inboxView(texts(), inbox));
+      const pane = list.getModel();
+      inboxHost.render(messagesPaneView(texts(), { title: pane.title, unified: pane.unified, list: pane.list }));
+    });
+  };
   const drawMail = (): void => {
     const model = mailbox.getModel();
     drawBanners();
-    inboxHost.scheduleRender(() => inboxHost.render(inboxView(texts(), model.inbox)));
+    if (model.inbox.phase === 'mail' && model.inbox !== listed) {
+      listed = model.inbox;
+      list.setListing(listingOf(model.inbox, client.settings.listAccounts()));
+    }
+    drawInbox();
     inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
     drawStatus();
     shell.setMailUnread(model.unread);
@@ -232,6 +252,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     if (shell.getModel().active === 'agenda') drawShell();
   });
   mailbox.subscribe(drawMail);
+  list.subscribe(drawInbox);
   banners.subscribe(drawBanners);
   // lastSettings: the settings last applied, so that the items they give follow the language.
   const drawSettingsItems = (): void => {
@@ -315,7 +336,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       drawSession();
     },
   });
-  installActionTable(mailView, { ...mailbox.actions, ...banners.actions });
+  installActionTable(mailView, { ...mailbox.actions, ...banners.actions, ...list.actions });
   installActionTable(otherView, { ...agenda?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
@@ -339,6 +360,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const followAll = (settings: SettingsRecord): void => {
     applyAppearance(doc.documentElement, settings, deps.platform);
     applySettings(settings);
+    list.applySettings(settings);
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
@@ -349,7 +371,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     startRememberedDisclosure(app),
     startReadingDock(app, { settings: client.settings }),
     startMessageListConveniences(app),
+    startListMenus(app),
   );
+  const listViewport = startMessageListViewport(app, (metrics) => list.setViewport(metrics));
+  stops.push(listViewport.stop, startMessageListKeys(app, { move: (id, key) => list.move(id, key as never, listViewport.metrics() ?? undefined) }));
 
   const mail = client.mail;
   if (mail) {
@@ -433,6 +458,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     shell,
     hooks,
     mailbox,
+    list,
     banners,
     loaded,
     health,

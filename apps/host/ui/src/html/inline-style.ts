@@ -9,6 +9,7 @@ export const INLINE_STYLE_PROPERTIES: ReadonlySet<string> = new Set([
   '--agenda-event-color', '--agenda-columns', '--agenda-top', '--agenda-height', '--agenda-lane',
   '--agenda-lanes', '--agenda-indent', '--agenda-span', '--agenda-allday-rows', '--agenda-lines',
   '--agenda-calendar-color', '--tasks-list-color', '--notes-list-color',
+  '--list-spacer-rows', '--list-spacer-heads',
 ]);
 
 const ALLOWED_FUNCTIONS: ReadonlySet<string> = new Set(['calc', 'max', 'min', 'clamp', 'var', 'rgb', 'rgba', 'hsl', 'hsla']);

@@ -102,3 +102,126 @@ export function startMessageListConveniences(app: HTMLElement): () => void {
     app.removeEventListener('click', onClick);
   };
 }
+
+/** The list as its controller needs to measure it: see ViewportMetrics of the mail area. */
+export interface ListMetrics {
+  offset: number;
+  height: number;
+  rowPx: number;
+  headPx: number;
+}
+
+export interface ListViewport {
+  /** The metrics last measured, or null before the list was laid out. */
+  metrics(): ListMetrics | null;
+  stop(): void;
+}
+
+const GRID = '[data-component="message-list"] [role="grid"]';
+
+/**
+ * Reports what the message list shows (on scroll, resize and redraws, once per frame), so only
+ * rows near the visible area are rendered; and keeps the visible rows in place when rows are
+ * added above them while the list is scrolled down.
+ */
+export function startMessageListViewport(app: HTMLElement, report: (metrics: ListMetrics) => void): ListViewport {
+  const view = app.ownerDocument.defaultView!;
+  let last: ListMetrics | null = null;
+  let rowPx = 0;
+  let headPx = 0;
+  // The first visible row and its distance from the scroller's top.
+  let anchor: { id: string; top: number; scrollTop: number } | null = null;
+  let frame: number | null = null;
+
+  const parts = (): { grid: HTMLElement; scroller: HTMLElement } | null => {
+    const grid = app.querySelector<HTMLElement>(GRID);
+    const scroller = grid?.closest<HTMLElement>('[data-role="messages-pane-scroll"]');
+    return grid && scroller ? { grid, scroller } : null;
+  };
+
+  const measure = (): void => {
+    const p = parts();
+    if (!p) return;
+    const box = p.scroller.getBoundingClientRect();
+    const row = p.grid.querySelector('[data-component="message-row"]');
+    const head = p.grid.querySelector('[data-role="list-section"]');
+    const r = row?.getBoundingClientRect().height ?? 0;
+    const h = head?.getBoundingClientRect().height ?? 0;
+    if (r > 0) rowPx = r;
+    if (h > 0) headPx = h;
+    if (rowPx <= 0) return;
+    const metrics = { offset: box.top - p.grid.getBoundingClientRect().top, height: p.scroller.clientHeight || box.height, rowPx, headPx };
+    last = metrics;
+    const first = [...p.grid.querySelectorAll<HTMLElement>('[data-component="message-row"]')].find((el) => el.getBoundingClientRect().bottom > box.top);
+    anchor = first ? { id: first.getAttribute('data-message-id') ?? '', top: first.getBoundingClientRect().top - box.top, scrollTop: p.scroller.scrollTop } : null;
+    report(metrics);
+  };
+
+  const schedule = (): void => {
+    if (frame !== null) return;
+    frame = view.requestAnimationFrame(() => {
+      frame = null;
+      measure();
+    });
+  };
+
+  // After a redraw: the anchor row moved while the scroll offset stayed, so rows came or went above it.
+  const keepInPlace = (): void => {
+    const p = parts();
+    if (!p || !anchor || anchor.scrollTop <= 0 || p.scroller.scrollTop !== anchor.scrollTop) return schedule();
+    const el = [...p.grid.querySelectorAll<HTMLElement>('[data-component="message-row"]')].find((x) => x.getAttribute('data-message-id') === anchor!.id);
+    if (el) {
+      const delta = el.getBoundingClientRect().top - p.scroller.getBoundingClientRect().top - anchor.top;
+      if (Math.abs(delta) >= 1) {
+        p.scroller.scrollTop += delta;
+        anchor = { ...anchor, scrollTop: p.scroller.scrollTop };
+      }
+    }
+    schedule();
+  };
+
+  const observer = new view.MutationObserver(keepInPlace);
+  observer.observe(app, { childList: true, subtree: true });
+  app.addEventListener('scroll', schedule, true);
+  view.addEventListener('resize', schedule);
+  schedule();
+  return {
+    metrics: () => last,
+    stop() {
+      observer.disconnect();
+      if (frame !== null) view.cancelAnimationFrame(frame);
+      app.removeEventListener('scroll', schedule, true);
+      view.removeEventListener('resize', schedule);
+    },
+  };
+}
+
+/** The list's menus (filter, sort, more) close on a click elsewhere, on a choice and on Escape (focus back on the summary). */
+export function startListMenus(app: HTMLElement): () => void {
+  const doc = app.ownerDocument;
+  const MENUS = 'details.ql-list-menu[open]';
+  const onClick = (event: Event): void => {
+    const target = event.target instanceof Element ? event.target : null;
+    for (const menu of app.querySelectorAll<HTMLDetailsElement>(MENUS)) {
+      const inside = target ? menu.contains(target) : false;
+      const chose = inside && target!.closest('[data-action]') !== null;
+      if (!inside || chose) menu.open = false;
+    }
+  };
+  const onKey = (event: Event): void => {
+    if ((event as KeyboardEvent).key !== 'Escape') return;
+    const open = [...app.querySelectorAll<HTMLDetailsElement>(MENUS)];
+    if (!open.length) return;
+    event.preventDefault();
+    for (const menu of open) {
+      menu.open = false;
+      menu.querySelector('summary')?.focus();
+    }
+  };
+  doc.addEventListener('click', onClick, true);
+  doc.addEventListener('keydown', onKey);
+  return () => {
+    doc.removeEventListener('click', onClick, true);
+    doc.removeEventListener('keydown', onKey);
+  };
+}

@@ -2,3 +2,7 @@
 export * from './mailbox';
 export * from './mail-view';
 export * from './mailbox-controller';
+export * from './list';
+export * from './tags';
+export * from './list-view';
+export * from './list-controller';

@@ -33,26 +33,6 @@ export interface BannerState {
   discarding: string | null;
 }
 
-function senderName(from: string): string {
-  const m = /^\s*"?([^"<]*?)"?\s*<[^>]*>\s*$/.exec(from);
-  return m && m[1] ? m[1] : from;
-}
-
-function shortDate(texts: Texts, iso: string): string {
-  const d = new Date(iso);
-  if (Number.isNaN(d.getTime())) return '';
-  try {
-    return new Intl.DateTimeFormat(texts.locale, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }).format(d);
-  } catch {
-    return d.toISOString().slice(0, 16).replace('T', ' ');
-  }
-}
-
-function messageRow(texts: Texts, m: MessageSummary & { accountId: string }): SafeHtml {
-  const unread = m.seen !== true;
-  return html`<li class="app-message" data-key="${`${m.accountId}/${m.id}`}" data-message-id="${m.id}" data-account-id="${m.accountId}"${unread ? html` data-unread` : ''}><span class="app-message-from">${senderName(m.from)}</span><span class="app-message-subject">${m.subject}</span><time class="app-message-date" datetime="${m.date}">${shortDate(texts, m.date)}</time>${unread ? html`<span class="ql-visually-hidden">${texts.t('app.mail.unread')}</span>` : ''}</li>`;
-}
-
 export function inboxView(texts: Texts, state: InboxState): SafeHtml {
   switch (state.phase) {
     case 'waiting':
@@ -64,12 +44,9 @@ export function inboxView(texts: Texts, state: InboxState): SafeHtml {
       return html`<div class="app-inbox-status" data-role="account-awaiting-credentials"><p>${texts.t('settings.inventory.awaitingInbox')}</p><button type="button" data-action="app.settings.open" data-section="brelloc">${texts.t('settings.inventory.awaitingOpen')}</button></div>`;
     case 'error':
       return html`<p role="alert" data-role="account-connect-error">${texts.t('app.mail.connectError', { error: state.error })}</p>`;
-    case 'mail': {
-      const list = state.messages.length
-        ? html`<ul class="app-message-list" data-role="message-list" aria-label="${texts.t('app.mail.list', { account: state.title })}">${joinHtml(state.messages.map((m) => messageRow(texts, m)))}</ul>`
-        : html`<p class="app-inbox-status" data-role="message-list-empty">${texts.t('app.mail.empty')}</p>`;
-      return html`<section class="app-mailbox" data-role="mailbox"${state.unified ? html` data-unified` : ''}><h1 class="app-mailbox-title"><span>${state.title}</span> <small>${texts.t(state.unified ? 'app.mail.unified' : 'app.mail.inbox')}</small></h1>${list}</section>`;
-    }
+    case 'mail':
+      // The message list draws the shown mailbox (mail/list-view).
+      return html``;
   }
 }
 

@@ -46,7 +46,7 @@ describe('boot', () => {
     await (await result!.frame).loaded;
     await settle();
     expect(document.getElementById('app')!.getAttribute('data-layout')).toBe('rail');
-    expect(document.querySelectorAll('[data-role="message-list"] > li')).toHaveLength(4);
+    expect(document.querySelectorAll('[data-role="message-list"] > [data-component="message-row"]')).toHaveLength(4);
     expect(document.querySelector('[data-role="sign-in"]')).toBeNull();
   });
 
@@ -58,7 +58,7 @@ describe('boot', () => {
     await (await result!.frame).loaded;
     await settle();
     expect(bridge.calls).toEqual(['tarnekInstallationIssuer']);
-    expect(document.querySelectorAll('[data-role="message-list"] > li')).toHaveLength(4);
+    expect(document.querySelectorAll('[data-role="message-list"] > [data-component="message-row"]')).toHaveLength(4);
     const banner = document.querySelector<HTMLElement>('[data-role="local-agent-unavailable"]')!;
     expect(banner.hidden).toBe(false);
     expect(banner.querySelector('[data-role="local-agent-detail"]')!.textContent).toBe('agent local arrêté');

@@ -48,7 +48,9 @@ export function dateKey(row: MessageListItem, now: Date): string {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}`;
 }
 
-function dateLabel(key: string, locale: string, t: Translate): string {
+/** The label of a section key, in the locale's words. */
+export function sectionLabel(key: string, locale: string, t: Translate): string {
+  if (key.startsWith('category-')) return t(`messageList.category.${key.slice('category-'.length)}`);
   switch (key) {
     case 'pinned': return t('messageList.pinned');
     case 'today': return relative(locale, 0, 'day');
@@ -76,7 +78,7 @@ export function dateSections(rows: readonly MessageListItem[], locale: string, t
     const key = row.pinned ? 'pinned' : dueMode ? `due-${dueState(row.flagged ? row.flagDue : undefined, now, weekStart)}` : dateKey(row, now);
     const last = out[out.length - 1];
     if (last && last.key === key) last.rows.push(row);
-    else out.push({ key, label: dateLabel(key, locale, t), rows: [row] });
+    else out.push({ key, label: sectionLabel(key, locale, t), rows: [row] });
   }
   return out;
 }
