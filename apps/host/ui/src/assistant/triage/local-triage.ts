@@ -86,7 +86,8 @@ function localPart(from: string): string {
   return at < 0 ? address : address.slice(0, at);
 }
 
-const confidenceOf = (n: number): number => Math.min(0.95, 0.55 + 0.15 * n);
+// Rounded to hundredths so that one word reads 0.7, not 0.7000000000000001.
+const confidenceOf = (n: number): number => Math.round(Math.min(0.95, 0.55 + 0.15 * n) * 100) / 100;
 
 /** The triage of one message. Never fails. */
 export function localTriage(input: TriageInput): Triage {

@@ -65,9 +65,12 @@ export function isScreenerDestination(v: unknown): v is ScreenerDestination {
 export function readScreenerDecisions(raw: unknown): Record<string, ScreenerDestination> {
   const out: Record<string, ScreenerDestination> = {};
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return out;
+  let count = 0;
   for (const [k, v] of Object.entries(raw as Record<string, unknown>)) {
     const a = normalizeAddress(k);
-    if (a && isScreenerDestination(v) && Object.keys(out).length < SCREENER_LIMIT) out[a] = v;
+    if (!a || !isScreenerDestination(v) || (!(a in out) && count >= SCREENER_LIMIT)) continue;
+    if (!(a in out)) count++;
+    out[a] = v;
   }
   return out;
 }
