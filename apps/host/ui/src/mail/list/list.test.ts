@@ -209,7 +209,7 @@ describe('quick filters', () => {
     ['a custom tag makes a row tagged', { tags: ['urgent'] }, 'tagged', true],
     ['an invalid keyword does not', { tags: ['a b', 'junk'] }, 'tagged', false],
   ] as const)('%s', (_, over, filter, expected) => {
-    expect(passes(one(over), filter)).toBe(expected);
+    expect(passes(one(over as Partial<ListedMessage>), filter)).toBe(expected);
   });
 
   test('filters give subsets; opposite pairs split the rows', () => {
