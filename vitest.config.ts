@@ -2,9 +2,6 @@ import { defineConfig } from 'vitest/config';
 
 // Unit tests of the front end and of the test tooling. Modules that need a document opt in with
 // a "// @vitest-environment happy-dom" comment; everything else runs in plain Node.
-// Dates in the tests are French local time, across the daylight-saving changes the tables pin.
-process.env.TZ = 'Europe/Paris';
-
 export default defineConfig({
   test: {
     include: ['apps/host/ui/src/**/*.test.ts', 'apps/host/ui/test/**/*.test.ts', 'tests/unit/**/*.test.ts'],

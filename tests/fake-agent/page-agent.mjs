@@ -20,6 +20,7 @@
 //   "callLog":   path of a file that gets one JSON line per call
 //   "drafts", "templates", "tasks": see page-agent-compose.mjs
 //   "releaseFeed", "offlineCache", "betaStatus": see page-agent-settings.mjs
+//   "mailbox":   {accountId: {count, ...}}          a generated folder: see page-agent-mail.mjs
 //   "calendars", "calendarEvents", "caldav…", "freeBusy", "published", "contacts": see page-agent-calendar.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
@@ -34,6 +35,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { composeHandlers } from './page-agent-compose.mjs';
 import { settingsHandlers } from './page-agent-settings.mjs';
+import { generatedMessages } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -88,7 +90,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
   const state = {
     accounts: clone(seed.accounts) ?? [],
     folders: clone(seed.folders) ?? {},
-    messages: clone(seed.messages) ?? {},
+    messages: { ...(clone(seed.messages) ?? {}), ...generatedMessages(seed.mailbox) },
     settings: clone(seed.settings) ?? {},
     secrets: new Map(Object.entries(seed.secrets ?? {})),
     issuer: seed.issuer === undefined ? { etat: 'refuse' } : clone(seed.issuer),

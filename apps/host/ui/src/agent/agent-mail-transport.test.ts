@@ -231,3 +231,16 @@ describe('conversions at the boundary', () => {
     await expect(t.transport.depositMessage()).rejects.toThrow('Dépôt de message brut non pris en charge par l\'agent local.');
   });
 });
+
+describe('tag keywords', () => {
+  it('never sends a keyword that fails the rules, by either flag method', async () => {
+    const t = withEvents({ setMessageFlags: null, setMessagesFlags: { failed: [] } });
+    const tags = { urgent: true, 'a b': true, $LABEL2: false, junk: true, '$Forwarded': true, 'x(': false };
+    await t.transport.setMessageFlags('a', 'm', { seen: true, tags });
+    await t.transport.setMessagesFlags('a', ['m'], { tags });
+    expect(t.calls.map(([, p]) => p['flags'])).toEqual([
+      { seen: true, tags: { urgent: true, $label2: false } },
+      { tags: { urgent: true, $label2: false } },
+    ]);
+  });
+});

@@ -1,5 +1,6 @@
 // The agent mail transport: mail operations as agent calls, and agent events dispatched to the
 // listeners of the mail features.
+import { writableFlags } from '../mail/tags/keywords';
 import { attachmentsToWire } from './adapters/compose-stores';
 import { decodeBase64, encodeBase64Chunked } from './base64';
 import type { AgentCall } from './call';
@@ -239,10 +240,10 @@ export class AgentMailTransport implements MailTransport {
     return Promise.reject(new Error('Dépôt de message brut non pris en charge par l\'agent local.'));
   }
   async setMessageFlags(accountId: string, messageId: string, flags: MessageFlags): Promise<void> {
-    await this.call('setMessageFlags', { accountId, messageId, flags });
+    await this.call('setMessageFlags', { accountId, messageId, flags: writableFlags(flags) });
   }
   setMessagesFlags(accountId: string, messageIds: string[], flags: MessageFlags): Promise<unknown> {
-    return this.call('setMessagesFlags', { accountId, messageIds, flags });
+    return this.call('setMessagesFlags', { accountId, messageIds, flags: writableFlags(flags) });
   }
   async deleteMessage(accountId: string, messageId: string): Promise<void> {
     await this.call('deleteMessage', { accountId, messageId });

@@ -158,13 +158,19 @@ export function createListController(deps: ListControllerDeps): ListController {
     state.checked = result.checkedIds;
   }
 
+  // The window last cut, so that redraws of an unchanged list hand the view the same rows.
+  let cut: { rows: ListResult['rows']; size: number; items: ListResult['rows'] } | null = null;
   function windowed(rows: ListResult['rows']): ListResult['rows'] {
     let size = state.window;
     if (state.selectedId) {
       const at = rows.findIndex((r) => r.id === state.selectedId);
       if (at >= size) size = at + 1;
     }
-    return rows.length > size ? rows.slice(0, size) : rows;
+    size = Math.min(size, rows.length);
+    if (cut && cut.rows === rows && cut.size === size) return cut.items;
+    const items = rows.length > size ? rows.slice(0, size) : rows;
+    cut = { rows, size, items };
+    return items;
   }
 
   function build(): MessageListModel {
@@ -421,12 +427,12 @@ export function createListController(deps: ListControllerDeps): ListController {
     let y = 0;
     let first = -1;
     let last = entries.length - 1;
-    const top = Math.max(0, m.offset);
-    const bottom = m.offset + m.height;
+    const seenFrom = Math.max(0, m.offset);
+    const seenTo = m.offset + m.height;
     for (let i = 0; i < entries.length; i++) {
       const h = entries[i]!.kind === 'section' ? head : m.rowPx;
-      if (first < 0 && y + h > top) first = i;
-      if (y >= bottom) {
+      if (first < 0 && y + h > seenFrom) first = i;
+      if (y >= seenTo) {
         last = i - 1;
         break;
       }

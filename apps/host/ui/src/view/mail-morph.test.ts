@@ -30,6 +30,18 @@ describe('mail morph', () => {
     vi.useRealTimers();
   });
 
+  it('gives rows scrolled out of or into a virtualised list no motion; a removed row still leaves', () => {
+    const slice = (from: number, to: number, skip = -1) => `<ul data-role="messages-pane-scroll">${Array.from({ length: to - from + 1 }, (_, k) => from + k)
+      .filter((i) => i !== skip).map((i) => `<li data-component="message-row" data-message-id="r${i}" aria-rowindex="${i}">${i}</li>`).join('')}</ul>`;
+    const first = slice(1, 10);
+    mailMorph(app, null, first, true);
+    const scrolled = slice(3, 12);
+    mailMorph(app, first, scrolled, true);
+    expect([...app.querySelectorAll('li')].map((li) => li.getAttribute('data-motion')).filter(Boolean)).toEqual([]);
+    mailMorph(app, scrolled, slice(3, 12, 6), true);
+    expect([...app.querySelectorAll('[data-motion="leave"]')].map((li) => li.textContent)).toEqual(['6']);
+  });
+
   it('adds no ghost and no mark without motion', () => {
     const before = rows(['a', 'b']);
     mailMorph(app, null, before, false);

@@ -19,15 +19,35 @@ interface ComposeFocus {
   readonly end?: number | null;
 }
 
-function rowIds(markup: string): Set<string> {
+interface RenderedRows {
+  ids: Set<string>;
+  /** The span of the rows' `aria-rowindex` (a virtualised list renders only part of its rows). */
+  first: number;
+  last: number;
+}
+
+function rowIds(markup: string): RenderedRows {
   const ids = new Set<string>();
+  let first = Number.POSITIVE_INFINITY;
+  let last = Number.NEGATIVE_INFINITY;
   for (const m of markup.matchAll(/<li\b[^>]*>/g)) {
     const tag = m[0];
     if (!tag.includes('data-component="message-row"')) continue;
     const id = / data-message-id="([^"]*)"/.exec(tag)?.[1];
     if (id !== undefined) ids.add(decodeEscaped(id));
+    const index = / aria-rowindex="(\d+)"/.exec(tag)?.[1];
+    if (index !== undefined) {
+      first = Math.min(first, Number(index));
+      last = Math.max(last, Number(index));
+    }
   }
-  return ids;
+  return { ids, first, last };
+}
+
+/** A row whose index lies outside a rendered span was scrolled out (or in), not removed (or added). */
+function outside(row: Element, first: number, last: number): boolean {
+  const index = row.getAttribute('aria-rowindex');
+  return index !== null && first <= last && (Number(index) < first || Number(index) > last);
 }
 
 function pathTo(field: Node, node: Node): number[] | null {
@@ -138,13 +158,22 @@ export function mailMorph(container: Element, previous: string | null, markup: s
     const id = row.getAttribute('data-message-id');
     if (id !== null && row instanceof HTMLElement) oldRows.set(id, row);
   }
-  const newIds = motion && oldRows.size > 0 ? rowIds(markup) : new Set<string>();
+  const rendered = motion && oldRows.size > 0 ? rowIds(markup) : { ids: new Set<string>(), first: 0, last: -1 };
+  const newIds = rendered.ids;
+  let oldFirst = Number.POSITIVE_INFINITY;
+  let oldLast = Number.NEGATIVE_INFINITY;
   const vanished: Array<{ row: HTMLElement; height: number; after: string | null }> = [];
   if (motion) {
     let lastSurvivor: string | null = null;
     for (const [id, row] of oldRows) {
+      const index = Number(row.getAttribute('aria-rowindex') ?? Number.NaN);
+      if (!Number.isNaN(index)) {
+        oldFirst = Math.min(oldFirst, index);
+        oldLast = Math.max(oldLast, index);
+      }
       if (newIds.has(id)) lastSurvivor = id;
-      else vanished.push({ row, height: row.getBoundingClientRect().height, after: lastSurvivor });
+      // Scrolled out of a virtualised list: no leave motion.
+      else if (!outside(row, rendered.first, rendered.last)) vanished.push({ row, height: row.getBoundingClientRect().height, after: lastSurvivor });
     }
   }
   const compose = container.querySelector('form[data-form="compose"]:not([data-motion])');
@@ -183,7 +212,7 @@ export function mailMorph(container: Element, previous: string | null, markup: s
     ghost(compose, 'send', view);
   }
   if (survivors.length === 0) return;
-  const fresh = [...container.querySelectorAll(ROW)].filter((row) => !oldRows.has(row.getAttribute('data-message-id') ?? ''));
+  const fresh = [...container.querySelectorAll(ROW)].filter((row) => !oldRows.has(row.getAttribute('data-message-id') ?? '') && !outside(row, oldFirst, oldLast));
   if (fresh.length <= 3) for (const row of fresh) row.setAttribute('data-motion', 'enter');
   for (const { row, height, after } of vanished) {
     row.removeAttribute('data-message-id');

@@ -6,7 +6,10 @@ import {
   unifiedId, emptyJunkModel, type ListedMessage, type ListInputs, type MessageListItem, type RowOptions, type SortField, SORT_FIELDS,
 } from './index';
 
-// Vitest runs in Europe/Paris (vitest.config.ts): 29 March 2026 is the spring change.
+// The date tables pin the spring clock change in Paris (Sunday 29 March 2026); CTest runs this file
+// with TZ=Europe/Paris as well (ui_list_paris_time), elsewhere they are skipped.
+const PARIS = new Date(2026, 2, 28, 12).getTimezoneOffset() === -60 && new Date(2026, 2, 30, 12).getTimezoneOffset() === -120;
+const inParis = PARIS ? describe : describe.skip;
 const NOW = new Date('2026-03-30T10:00:00+02:00');
 
 const msg = (id: string, over: Partial<ListedMessage> = {}): ListedMessage => ({
@@ -198,11 +201,6 @@ describe('quick filters', () => {
     ['a message of exactly 1,048,576 bytes is large', { size: 1_048_576 }, 'large', true],
     ['one byte less is not', { size: 1_048_575 }, 'large', false],
     ['a missing size counts 0', {}, 'notLarge', true],
-    // Sunday 29 March, the day of the change, is "yesterday" and last week (weeks start on Monday).
-    ['yesterday across the clock change', { date: '2026-03-29T01:30:00+01:00' }, 'yesterday', true],
-    ['not this week the Sunday before', { date: '2026-03-29T23:30:00+02:00' }, 'thisWeek', false],
-    ['last week the Sunday before', { date: '2026-03-29T23:30:00+02:00' }, 'lastWeek', true],
-    ['this week from Monday midnight', { date: '2026-03-30T00:00:00+02:00' }, 'thisWeek', true],
     ['an hour more than 7 × 24 h is not within the last 7 days', { date: '2026-03-23T08:00:00+01:00' }, 'last7Days', false],
     ['exactly 7 × 24 h is within the last 7 days', { date: '2026-03-23T10:00:00+02:00' }, 'last7Days', true],
     ['unanswered outgoing rows are not "unanswered"', { answered: false }, 'unanswered', true],
@@ -210,6 +208,20 @@ describe('quick filters', () => {
     ['an invalid keyword does not', { tags: ['a b', 'junk'] }, 'tagged', false],
   ] as const)('%s', (_, over, filter, expected) => {
     expect(passes(one(over as Partial<ListedMessage>), filter)).toBe(expected);
+  });
+
+  inParis('in Paris local time', () => {
+    test.each([
+      // Sunday 29 March, the day of the change, is "yesterday" and last week (weeks start on Monday).
+      ['yesterday across the clock change', { date: '2026-03-29T01:30:00+01:00' }, 'yesterday', true],
+      ['not this week the Sunday before', { date: '2026-03-29T23:30:00+02:00' }, 'thisWeek', false],
+      ['last week the Sunday before', { date: '2026-03-29T23:30:00+02:00' }, 'lastWeek', true],
+      ['this week from Monday midnight', { date: '2026-03-30T00:00:00+02:00' }, 'thisWeek', true],
+      ['this month from the first at midnight', { date: '2026-03-01T00:00:00+01:00' }, 'thisMonth', true],
+      ['last month until its last minute', { date: '2026-02-28T23:59:00+01:00' }, 'lastMonth', true],
+    ] as const)('%s', (_, over, filter, expected) => {
+      expect(passes(one(over as Partial<ListedMessage>), filter)).toBe(expected);
+    });
   });
 
   test('filters give subsets; opposite pairs split the rows', () => {
@@ -222,16 +234,16 @@ describe('quick filters', () => {
     }), { numRuns: 150 });
   });
 
-  test.each([
+  inParis('due states in Paris local time', () => test.each([
     ['2026-03-29', 'overdue'], ['2026-03-30', 'today'], ['2026-03-31', 'tomorrow'], ['2026-04-05', 'thisWeek'],
     ['2026-04-06', 'nextWeek'], ['2026-04-12', 'nextWeek'], ['2026-04-13', 'later'], [undefined, 'none'],
   ] as const)('due %s from Monday 30 March is %s', (due, state) => {
     expect(dueState(due, NOW, 1)).toBe(state);
-  });
+  }));
 
-  test('the day before the clock change is still "tomorrow" from Saturday', () => {
+  inParis('the day of the clock change', () => test('is still "tomorrow" from Saturday night', () => {
     expect(dueState('2026-03-29', new Date('2026-03-28T22:00:00+01:00'), 1)).toBe('tomorrow');
-  });
+  }));
 });
 
 describe('recomputation', () => {
@@ -260,7 +272,7 @@ describe('recomputation', () => {
   });
 });
 
-describe('date sections', () => {
+inParis('date sections', () => {
   test('today, yesterday, last 7 days, months and undated, labelled in French', () => {
     const rows = buildRows([
       msg('a', { date: '2026-03-30T07:00:00+02:00' }), msg('b', { date: '2026-03-29T09:00:00+02:00' }), msg('c', { date: '2026-03-25T09:00:00+01:00' }),

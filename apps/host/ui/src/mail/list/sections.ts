@@ -2,7 +2,8 @@
 // shown when every category is listed grouped.
 import { TRIAGE_CATEGORIES } from '../../assistant/triage';
 import { dueState } from './filters';
-import { instantOf, localDay, midnight } from './instants';
+import { localDay, midnight } from './instants';
+import { rowInstant } from './sort';
 import type { MessageListItem } from './types';
 
 export interface Section {
@@ -36,12 +37,23 @@ function monthLabel(locale: string, year: number, month: number): string {
 
 const DAY_MS = 86_400_000;
 
+// Keys of memoised rows, per day of "now".
+const keys = new WeakMap<MessageListItem, { day: number; key: string }>();
+
 /** The section key of a row by date ("today", "yesterday", "lastWeek", "YYYY-MM" or "undated"). */
-export function dateKey(row: MessageListItem, now: Date): string {
-  const t = instantOf(row.date);
+export function dateKey(row: MessageListItem, now: Date, today = midnight(now).getTime()): string {
+  const known = keys.get(row);
+  if (known && known.day === today) return known.key;
+  const key = computeDateKey(row, now, today);
+  keys.set(row, { day: today, key });
+  return key;
+}
+
+function computeDateKey(row: MessageListItem, now: Date, today: number): string {
+  const t = rowInstant(row);
   if (Number.isNaN(t)) return 'undated';
   const d = new Date(t);
-  const back = Math.round((midnight(now).getTime() - midnight(d).getTime()) / DAY_MS);
+  const back = Math.round((today - midnight(d).getTime()) / DAY_MS);
   if (back === 0 || (back < 0 && localDay(d) === localDay(now))) return 'today';
   if (back === 1) return 'yesterday';
   if (back > 1 && back < 7) return 'lastWeek';
@@ -74,8 +86,9 @@ export function sectionLabel(key: string, locale: string, t: Translate): string 
 /** Consecutive rows with the same key form one section; pinned rows are "pinned". */
 export function dateSections(rows: readonly MessageListItem[], locale: string, t: Translate, dueMode: boolean, weekStart: number, now: Date): Section[] {
   const out: Section[] = [];
+  const today = midnight(now).getTime();
   for (const row of rows) {
-    const key = row.pinned ? 'pinned' : dueMode ? `due-${dueState(row.flagged ? row.flagDue : undefined, now, weekStart)}` : dateKey(row, now);
+    const key = row.pinned ? 'pinned' : dueMode ? `due-${dueState(row.flagged ? row.flagDue : undefined, now, weekStart)}` : dateKey(row, now, today);
     const last = out[out.length - 1];
     if (last && last.key === key) last.rows.push(row);
     else out.push({ key, label: sectionLabel(key, locale, t), rows: [row] });

@@ -1,13 +1,11 @@
 // Sorting rows: ascending by the field's comparison, the whole result reversed for "desc" (ties
 // reverse too); rows without a readable date, and for "flagDue" rows without a due date, after the
-// others; pinned rows first in both directions.
+// others; pinned rows first in both directions. Keys are taken once per row and text keys ranked
+// once per distinct text, so the comparison itself only compares numbers.
 import { normalizeSubject } from './subject';
 import { instantOf } from './instants';
 import { isBuiltInLabel } from '../tags';
 import type { ListSort, MessageListItem } from './types';
-
-type Key = string | number;
-interface Keyed { row: MessageListItem; keys: Key[]; at: number; last: boolean }
 
 const collators = new Map<string, Intl.Collator>();
 function collator(locale: string): Intl.Collator {
@@ -23,6 +21,18 @@ function collator(locale: string): Intl.Collator {
   return c;
 }
 
+// Rows are memoised objects, so their instant is kept beside them.
+const instants = new WeakMap<MessageListItem, number>();
+/** The row's date as an instant (NaN when it does not read). */
+export function rowInstant(row: MessageListItem): number {
+  let t = instants.get(row);
+  if (t === undefined) {
+    t = instantOf(row.date);
+    instants.set(row, t);
+  }
+  return t;
+}
+
 const PRIORITY: Record<string, number> = { low: 0, high: 2 };
 
 function tagWeight(tag: string | undefined): number {
@@ -31,45 +41,75 @@ function tagWeight(tag: string | undefined): number {
   return 0;
 }
 
-/** The sort keys of a row (text keys compare in locale order; the date key is an instant). */
-function keysOf(row: MessageListItem, field: ListSort['field']): { keys: Key[]; last: boolean } {
-  const t = instantOf(row.date);
-  const date = Number.isNaN(t) ? 0 : t;
-  const undated = Number.isNaN(t);
-  const bool = (v: unknown): number => (v ? 1 : 0);
+/** The text key of a row for the text fields, or null for the numeric ones. */
+function textKey(row: MessageListItem, field: ListSort['field']): string | null {
   switch (field) {
-    case 'date': return { keys: [date], last: undated };
-    case 'sender': return { keys: [row.recipients?.length ? row.recipients.join(', ') : row.from], last: false };
-    case 'subject': return { keys: [normalizeSubject(row.subject), date], last: false };
-    case 'size': return { keys: [row.size ?? -1], last: false };
-    case 'priority': return { keys: [PRIORITY[row.priority ?? ''] ?? 1, date], last: false };
-    case 'flagged': return { keys: [bool(row.flagged), date], last: false };
-    case 'attachments': return { keys: [bool(row.hasAttachments), date], last: false };
-    case 'unread': return { keys: [bool(row.unread), date], last: false };
-    case 'junk': return { keys: [bool(row.junkSuspected), date], last: false };
-    case 'tags': return { keys: [tagWeight(row.tags[0]), row.tags[0] ?? '', date], last: false };
-    case 'account': return { keys: [row.accountName ?? '', date], last: false };
-    case 'status': return { keys: [(row.answered ? 2 : 0) + (row.forwarded ? 1 : 0), date], last: false };
-    case 'recipient': return { keys: [row.to.join(', '), date], last: false };
-    case 'flagDue': return { keys: [row.flagDue ?? '', date], last: !row.flagDue };
+    case 'sender': return row.recipients?.length ? row.recipients.join(', ') : row.from;
+    case 'subject': return normalizeSubject(row.subject);
+    case 'tags': return row.tags[0] ?? '';
+    case 'account': return row.accountName ?? '';
+    case 'recipient': return row.to.join(', ');
+    case 'flagDue': return row.flagDue ?? '';
+    default: return null;
   }
 }
 
+function numberKey(row: MessageListItem, field: ListSort['field']): number {
+  const bool = (v: unknown): number => (v ? 1 : 0);
+  switch (field) {
+    case 'size': return row.size ?? -1;
+    case 'priority': return PRIORITY[row.priority ?? ''] ?? 1;
+    case 'flagged': return bool(row.flagged);
+    case 'attachments': return bool(row.hasAttachments);
+    case 'unread': return bool(row.unread);
+    case 'junk': return bool(row.junkSuspected);
+    case 'tags': return tagWeight(row.tags[0]);
+    case 'status': return (row.answered ? 2 : 0) + (row.forwarded ? 1 : 0);
+    default: return 0;
+  }
+}
+
+// Fields compared by date once their own key ties.
+const THEN_BY_DATE = new Set<ListSort['field']>(['subject', 'priority', 'flagged', 'attachments', 'unread', 'junk', 'tags', 'account', 'status', 'recipient', 'flagDue']);
+
 export function sortRows(rows: readonly MessageListItem[], sort: ListSort, locale = 'fr'): MessageListItem[] {
-  const c = collator(locale);
-  // "tags" orders the first tags in reverse locale order.
-  const textSign = sort.field === 'tags' ? -1 : 1;
-  const keyed: Keyed[] = rows.map((row, at) => ({ row, at, ...keysOf(row, sort.field) }));
-  keyed.sort((a, b) => {
-    for (let i = 0; i < a.keys.length; i++) {
-      const x = a.keys[i]!;
-      const y = b.keys[i]!;
-      const d = typeof x === 'number' && typeof y === 'number' ? x - y : textSign * c.compare(String(x), String(y));
-      if (d !== 0) return d;
+  const n = rows.length;
+  const { field } = sort;
+  const primary = new Float64Array(n);
+  const text = new Float64Array(n);
+  const date = new Float64Array(n);
+  const last = new Uint8Array(n);
+  const texts: (string | null)[] = new Array(n);
+  for (let i = 0; i < n; i++) {
+    const row = rows[i]!;
+    const t = rowInstant(row);
+    date[i] = Number.isNaN(t) ? 0 : t;
+    primary[i] = field === 'date' ? date[i]! : numberKey(row, field);
+    texts[i] = textKey(row, field);
+    last[i] = field === 'date' ? (Number.isNaN(t) ? 1 : 0) : field === 'flagDue' ? (row.flagDue ? 0 : 1) : 0;
+  }
+  if (texts[0] !== null && n > 0) {
+    // Each distinct text gets its rank in locale order ("tags" orders them in reverse).
+    const distinct = [...new Set(texts as string[])];
+    const c = collator(locale);
+    distinct.sort((a, b) => c.compare(a, b));
+    const rank = new Map<string, number>();
+    let r = 0;
+    for (let i = 0; i < distinct.length; i++) {
+      if (i > 0 && c.compare(distinct[i - 1]!, distinct[i]!) !== 0) r++;
+      rank.set(distinct[i]!, r);
     }
-    return a.at - b.at;
-  });
-  if (sort.direction === 'desc') keyed.reverse();
-  const ordered = [...keyed.filter((k) => !k.last), ...keyed.filter((k) => k.last)].map((k) => k.row);
-  return [...ordered.filter((r) => r.pinned), ...ordered.filter((r) => !r.pinned)];
+    const sign = field === 'tags' ? -1 : 1;
+    for (let i = 0; i < n; i++) text[i] = sign * rank.get(texts[i]!)!;
+  }
+  const byDate = THEN_BY_DATE.has(field);
+  const order = Array.from({ length: n }, (_, i) => i);
+  order.sort((a, b) => primary[a]! - primary[b]! || text[a]! - text[b]! || (byDate ? date[a]! - date[b]! : 0) || a - b);
+  if (sort.direction === 'desc') order.reverse();
+  const out: MessageListItem[] = [];
+  const late: MessageListItem[] = [];
+  for (const i of order) (last[i] ? late : out).push(rows[i]!);
+  out.push(...late);
+  const pinned = out.filter((r) => r.pinned);
+  return pinned.length ? [...pinned, ...out.filter((r) => !r.pinned)] : out;
 }

@@ -120,3 +120,16 @@ export function keywordFromName(name: string, taken: Iterable<string>): string |
   }
   return null;
 }
+
+/**
+ * Flag changes as they may be sent: tag keywords that fail the rules are left out (built-in labels
+ * written lower-case), so no source (a toggle, a bulk change, settings read back) sends one.
+ */
+export function writableFlags<F extends { tags?: Record<string, boolean> }>(flags: F): F {
+  if (!flags.tags) return flags;
+  const tags: Record<string, boolean> = {};
+  for (const [keyword, on] of Object.entries(flags.tags)) {
+    if (isValidKeyword(keyword)) tags[isBuiltInLabel(keyword) ? keyword.toLowerCase() : keyword] = on;
+  }
+  return { ...flags, tags };
+}
