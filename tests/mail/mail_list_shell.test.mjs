@@ -11,6 +11,8 @@ const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const ACCOUNT = 'account_cabinet';
+// The generated inbox's size (smaller by hand while trying the test).
+const COUNT = Number(process.env.MAIL_LIST_COUNT ?? 100_000);
 const KEY = { ArrowDown: '\uE015', ArrowUp: '\uE013', End: '\uE010', Home: '\uE011' };
 
 async function agentCall(session, method, params) {
@@ -52,7 +54,7 @@ describe('a generated inbox of 100,000 messages', () => {
     desktop = await startDesktop();
     const script = structuredClone(SEED);
     script.page.messages = {};
-    script.page.mailbox = { [ACCOUNT]: { count: 100_000, seed: 7 } };
+    script.page.mailbox = { [ACCOUNT]: { count: COUNT, seed: 7 } };
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
@@ -85,13 +87,13 @@ describe('a generated inbox of 100,000 messages', () => {
         visible: box.top >= pane.top - 1 && box.bottom <= pane.bottom + 1, selected: row.getAttribute('aria-selected') };`);
     assert.ok(there.rows < 150, `rows in the document at the end: ${there.rows}`);
     assert.equal(there.index, there.count);
-    assert.ok(there.count > 100_000, `entries ${there.count}`);
+    assert.ok(there.count > COUNT, `entries ${there.count}`);
     assert.equal(there.visible, true);
     assert.equal(there.selected, 'true');
     await press(session, 'ArrowUp');
     await session.waitFor(`return (${FOCUSED.slice(7, -1)}) === "${ACCOUNT}-2";`, 'the row above focused');
     await press(session, 'Home');
-    await session.waitFor(`return (${FOCUSED.slice(7, -1)}) === "${ACCOUNT}-100000";`, 'the newest message focused', 60_000);
+    await session.waitFor(`return (${FOCUSED.slice(7, -1)}) === "${ACCOUNT}-${COUNT}";`, 'the newest message focused', 60_000);
     if (OUTPUT) {
       mkdirSync(OUTPUT, { recursive: true });
       writeFileSync(join(OUTPUT, 'mail-list-100k.png'), await session.screenshot());

@@ -11,12 +11,18 @@ function apply(el: Element): void {
   for (const [name, value] of parseInlineStyle(text)) el.style.setProperty(name, value);
 }
 
+/**
+ * Applies the values waiting under `under` at once: a write that measures right after it (the
+ * mail morph restoring a scroll offset over a list's spacers) must not see them unsized.
+ */
+export function applyInlineStyles(under: Element): void {
+  apply(under);
+  for (const el of under.querySelectorAll('[data-inline-style]')) apply(el);
+}
+
 /** Starts the applier on `root` (the document element at boot). Answers the undo function. */
 export function startInlineStyleApplier(root: Element): () => void {
-  const applyAll = (under: Element): void => {
-    apply(under);
-    for (const el of under.querySelectorAll('[data-inline-style]')) apply(el);
-  };
+  const applyAll = applyInlineStyles;
   applyAll(root);
   const observer = new MutationObserver((records) => {
     for (const record of records) {

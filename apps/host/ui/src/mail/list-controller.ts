@@ -324,6 +324,9 @@ export function createListController(deps: ListControllerDeps): ListController {
     } else {
       state.selectedId = id;
       state.pivot = id;
+      // The window keeps a row selected further down, so moving back up does not shrink it.
+      const at = ids.indexOf(id);
+      if (at >= state.window) state.window = at + 1;
       const row = allRows().find((r) => r.id === id);
       if (row) deps.onOpen?.(row.id, row.messageIds[row.messageIds.length - 1]!);
     }

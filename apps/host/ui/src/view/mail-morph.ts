@@ -1,3 +1,4 @@
+import { applyInlineStyles } from '../behaviours/inline-style';
 import { decodeEscaped } from '../html';
 import { morphMarkup } from '../morph';
 
@@ -189,6 +190,8 @@ export function mailMorph(container: Element, previous: string | null, markup: s
   const focus = recordComposeFocus(container);
 
   morphMarkup(container, previous, markup);
+  // Spacers standing for rows not rendered take their height before the scroll offset is restored.
+  applyInlineStyles(container);
 
   STAYS.forEach(([selector, key], i) => {
     const el = container.querySelector(selector);
