@@ -2,6 +2,7 @@
 // filters, tabs, the 200-row window, selection and checked rows, the rendered slice) over the
 // current listing, recomputed through the list model. It never touches the document.
 import type { ActionTable, Controller, ElementRef, EventRef } from '../core/contract';
+import { createModelStore } from '../core/store';
 import type { SettingsChange } from '../settings/service';
 import type { SettingsRecord } from '../settings/record';
 import {
@@ -100,7 +101,6 @@ function readWeekStart(raw: unknown): number {
 
 export function createListController(deps: ListControllerDeps): ListController {
   const now = deps.now ?? (() => Date.now());
-  const listeners = new Set<(m: ListPaneModel) => void>();
   let listing: ListingInput | null = null;
   let personal = {
     vip: [] as string[], pinned: [] as string[], muted: [] as string[], categories: {} as Record<string, TriageCategory>,
@@ -112,13 +112,10 @@ export function createListController(deps: ListControllerDeps): ListController {
     selectedId: null, checked: new Set(), pivot: null, viewport: { start: 0, end: INITIAL_VIEWPORT },
   };
   let result: ListResult | null = null;
-  let model: ListPaneModel;
   let entries: Entry[] = [];
   let writes: Promise<unknown> = Promise.resolve();
   // The first row of the rendered slice: when rows arrive above it, the slice follows it.
   let anchor: string | null = null;
-
-  const emptyResult = (): ListPaneModel['list'] => build();
 
   function recompute(): void {
     if (!listing) {
@@ -239,14 +236,7 @@ export function createListController(deps: ListControllerDeps): ListController {
     list.options.viewport = state.viewport;
     const first = entries[state.viewport.start];
     anchor = first?.kind === 'row' ? first.row.id : null;
-    model = { title: listing?.title ?? '', unified: listing?.unified ?? false, list };
-    for (const l of [...listeners]) {
-      try {
-        l(model);
-      } catch {
-        // A failing listener does not stop the others.
-      }
-    }
+    store.set({ title: listing?.title ?? '', unified: listing?.unified ?? false, list });
   }
 
   const update = (): void => {
@@ -390,12 +380,12 @@ export function createListController(deps: ListControllerDeps): ListController {
     },
     'messageList.focus': (el) => {
       const f = attr(el, 'data-focus');
-      if (!model.list.options.focusTabs || !(f === 'all' || f === 'primary' || f === 'others')) return;
+      if (!store.get().list.options.focusTabs || !(f === 'all' || f === 'primary' || f === 'others')) return;
       state.focusTab = f;
       update();
     },
     'messageList.showMore': () => {
-      state.window = Math.max(state.window, model.list.items.length) + LIST_MORE;
+      state.window = Math.max(state.window, store.get().list.items.length) + LIST_MORE;
       publish();
     },
     'message.select': (el, event) => {
@@ -492,14 +482,11 @@ export function createListController(deps: ListControllerDeps): ListController {
     return { id, ...offsetOf(index, m) };
   }
 
-  model = { title: '', unified: false, list: emptyResult() };
+  const store = createModelStore<ListPaneModel>({ title: '', unified: false, list: build() });
 
   return {
-    getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    getModel: store.get,
+    subscribe: store.subscribe,
     actions,
     async load() {
       if (!deps.settings) return;
