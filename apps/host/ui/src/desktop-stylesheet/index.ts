@@ -12,12 +12,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}
-${socleSheet()}
-${frameSheet()}
-${settingsSheet()}
-${signInSheet()}
-${agendaSheet()}
-${readingSafetySheet()}
-${mailSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${readingSafetySheet()}\n${mailSheet()}`;
 }
