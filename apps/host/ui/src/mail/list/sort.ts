@@ -103,8 +103,13 @@ export function sortRows(rows: readonly MessageListItem[], sort: ListSort, local
     for (let i = 0; i < n; i++) text[i] = sign * rank.get(texts[i]!)!;
   }
   const byDate = THEN_BY_DATE.has(field);
-  const order = Array.from({ length: n }, (_, i) => i);
-  order.sort((a, b) => primary[a]! - primary[b]! || text[a]! - text[b]! || (byDate ? date[a]! - date[b]! : 0) || a - b);
+  const compare = (a: number, b: number): number => primary[a]! - primary[b]! || text[a]! - text[b]! || (byDate ? date[a]! - date[b]! : 0) || a - b;
+  // A listing arrives newest first: when its keys already fall strictly, ascending order is the
+  // listing reversed and no sort is needed.
+  let falling = true;
+  for (let i = 1; i < n && falling; i++) falling = compare(i - 1, i) > 0;
+  const order = Array.from({ length: n }, (_, i) => (falling ? n - 1 - i : i));
+  if (!falling) order.sort(compare);
   if (sort.direction === 'desc') order.reverse();
   const out: MessageListItem[] = [];
   const late: MessageListItem[] = [];
