@@ -66,15 +66,15 @@ export function generateMailbox(accountId, { count = 0, folder = 'INBOX', seed =
       messageId: `<gen-${n}@${accountId}.fake-agent.invalid>`,
       subject: answers === null ? topic : `${pick(PREFIXES)}${topic}`,
       from: name ? `${name} <${address}>` : address,
-      to: ['Dr Martin <dr.martin@cabinet.invalid>'],
-      cc: next() < 0.2 ? ['secretariat@cabinet.invalid'] : [],
+      to: ['dr.martin@cabinet.invalid'],
+      ...(next() < 0.2 ? { cc: ['secretariat@cabinet.invalid'] } : {}),
       date: isoAt(at, pick(OFFSETS)),
       seen: next() > 0.2,
       flagged: next() < 0.05,
       hasAttachments: next() < 0.25,
       size: 1200 + Math.floor(next() * next() * 3_000_000),
-      tags,
-      snippet: `Message ${n} de ${name || address} : ${topic.toLowerCase()}.`,
+      ...(tags.length ? { tags } : {}),
+      snippet: `Message ${n} : ${topic.toLowerCase()}.`,
     };
     if (answers !== null) m.inReplyTo = `<gen-${count - answers}@${accountId}.fake-agent.invalid>`;
     if (m.flagged && next() < 0.5) m.flagDue = new Date(at + Math.floor(next() * 10) * 86_400_000).toISOString().slice(0, 10);
