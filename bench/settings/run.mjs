@@ -37,7 +37,7 @@ try {
     await session.waitFor('return document.activeElement?.name === "code" && !document.activeElement.disabled;', 'locked, focus in the code field');
     // Enter's instant and the first frame with #app shown, both taken in the page.
     await session.execute(`window.__banc = {};
-      addEventListener('keydown', (e) => { if (e.key === 'Enter') window.__banc.enter = performance.now(); }, { capture: true, once: true });
+      addEventListener('keydown', (e) => { if (e.key === 'Enter' && window.__banc.enter === undefined) window.__banc.enter = performance.now(); }, { capture: true });
       const app = document.getElementById('app');
       const look = () => (app.inert ? requestAnimationFrame(look) : (window.__banc.shown = performance.now()));
       requestAnimationFrame(look); return 1;`);

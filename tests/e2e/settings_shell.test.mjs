@@ -12,20 +12,33 @@ const here = dirname(fileURLToPath(import.meta.url));
 const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
 
-export async function press(session, ...keys) {
+async function press(session, ...keys) {
   const down = keys.map((value) => ({ type: 'keyDown', value }));
   const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
   await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [...down, ...up] }] });
   await session.command('DELETE', '/actions');
 }
 
-export async function type(session, text) {
+async function type(session, text) {
   const actions = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
   await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
   await session.command('DELETE', '/actions');
 }
 
-export async function shot(session, name) {
+/** Types `text` into the navigation search, replacing what it held, and waits for `section` to show. */
+async function search(session, text, section) {
+  await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
+  await type(session, text);
+  await session.waitFor(`return document.querySelector('section[data-section="${section}"]') !== null;`, `the ${section} section`);
+}
+
+/** Focuses the field `name` of the form `form` and types `text` into it. */
+async function fill(session, form, name, text) {
+  await session.execute(`document.querySelector('form[data-form="${form}"] [name="${name}"]').focus(); return 1;`);
+  await type(session, text);
+}
+
+async function shot(session, name) {
   mkdirSync(OUTPUT, { recursive: true });
   // Two frames and a pause, so the picture shows what the page has just drawn.
   await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
@@ -49,6 +62,8 @@ async function answerSaveDialog(env, path) {
     if (!id) await sleep(50);
   }
   assert.ok(id, 'no save dialog');
+  // The window exists before its name field takes keys: typing at once can go nowhere.
+  await sleep(700);
   await xdotool('windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', path);
   await xdotool('key', 'Return');
 }
@@ -90,9 +105,7 @@ describe('settings panel', () => {
   });
 
   test('a choice is saved at once and marked; a failed save is an alert and keeps the stored value', async () => {
-    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
-    await type(session, 'appar');
-    await session.waitFor('return document.querySelector(\'section[data-section="appearance"]\') !== null;', 'the appearance section');
+    await search(session, 'appar', 'appearance');
     await session.execute('document.querySelector(\'input[name="density"][value="compact"]\').focus(); return 1;');
     await press(session, SPACE);
     await session.waitFor('return document.querySelector(\'[data-saved-section="appearance"]\')?.textContent === "Modification enregistrée.";', 'the saved mark');
@@ -112,9 +125,7 @@ describe('settings panel', () => {
   });
 
   test('the Updates section checks through the shell and says how it ended', async () => {
-    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
-    await type(session, 'mises');
-    await session.waitFor('return document.querySelector(\'section[data-section="updates"]\') !== null;', 'the updates section');
+    await search(session, 'mises', 'updates');
     assert.equal(await session.execute('return document.querySelector(\'section[data-section="updates"] p\').textContent;'), 'Version installée : 0.1.205');
     await session.execute('document.querySelector(\'[data-action="settings.updates.check"]\').focus(); return 1;');
     await press(session, ENTER);
@@ -124,13 +135,9 @@ describe('settings panel', () => {
   });
 
   test('a backup exported through the save dialog opens in Python, without the secrets', async () => {
-    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
-    await type(session, 'stockage');
-    await session.waitFor('return document.querySelector(\'form[data-form="settings.backup.export"]\') !== null;', 'the backup block');
-    await session.execute('document.querySelector(\'form[data-form="settings.backup.export"] input[name="passphrase"]\').focus(); return 1;');
-    await type(session, 'une phrase assez longue');
-    await session.execute('document.querySelector(\'form[data-form="settings.backup.export"] input[name="confirmPassphrase"]\').focus(); return 1;');
-    await type(session, 'une phrase assez longue');
+    await search(session, 'stockage', 'storage');
+    await fill(session, 'settings.backup.export', 'passphrase', 'une phrase assez longue');
+    await fill(session, 'settings.backup.export', 'confirmPassphrase', 'une phrase assez longue');
     await press(session, ENTER);
     const file = join(desktop.home, 'reglages.quibak');
     await answerSaveDialog(desktop.env, file);
@@ -169,13 +176,9 @@ describe('settings panel', () => {
   });
 
   test('the app lock: enabled by keyboard, its verifier is PBKDF2 of the code, which never reaches the agent', async () => {
-    await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
-    await type(session, 'sécu');
-    await session.waitFor('return document.querySelector(\'form[data-form="settings.appLock.enable"]\') !== null;', 'the lock form');
-    await session.execute('document.querySelector(\'form[data-form="settings.appLock.enable"] input[name="code"]\').focus(); return 1;');
-    await type(session, 'Garde-2026');
-    await session.execute('document.querySelector(\'form[data-form="settings.appLock.enable"] input[name="confirmCode"]\').focus(); return 1;');
-    await type(session, 'Garde-2026');
+    await search(session, 'sécu', 'security');
+    await fill(session, 'settings.appLock.enable', 'code', 'Garde-2026');
+    await fill(session, 'settings.appLock.enable', 'confirmCode', 'Garde-2026');
     await press(session, ENTER);
     await session.waitFor('return document.querySelector(\'[data-role="app-lock-enabled"]\') !== null;', 'the lock enabled');
     const { verifier, idleMinutes } = (await agent('fakeState')).settings.security.appLock;
@@ -198,7 +201,7 @@ describe('settings panel', () => {
       await session.waitFor(`return JSON.parse(localStorage.getItem("quillane.appLock.retries") || "{}").failures === ${i};`, `failure ${i}`);
       if (i < 5) await session.waitFor('return document.activeElement?.name === "code";', 'the field again');
     }
-    await session.waitFor('return document.querySelector(\'[data-role="app-lock-error"]\').textContent.startsWith("Code incorrect. Trop d’essais : réessayez dans ");', 'the wait');
+    await session.waitFor('return document.querySelector(\'[data-role="app-lock-error"]\')?.textContent.startsWith("Code incorrect. Trop d’essais : réessayez dans ") === true;', 'the wait');
     await shot(session, 'app-lock-throttled.png');
     await session.execute('location.reload(); return 1;');
     await session.waitFor('return document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\')?.disabled === true;', 'still blocked after the reload');
