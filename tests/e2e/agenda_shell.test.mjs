@@ -42,12 +42,7 @@ describe('agenda panel', () => {
   let desktop;
   let session;
 
-  async function press(...keys) {
-    const down = keys.map((value) => ({ type: 'keyDown', value }));
-    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
-    await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [...down, ...up] }] });
-    await session.command('DELETE', '/actions');
-  }
+  const press = (...keys) => session.press(...keys);
   const ENTER = '\uE007';
   // Focus a control the way Tab would reach it, then act with the real Enter key.
   async function activate(selector) {
@@ -116,6 +111,10 @@ describe('agenda panel', () => {
     assert.deepEqual(state.privacy, ['Libre', 'Privé']);
     assert.equal(state.birthday, 'Anniversaire de Jeanne Martin');
     assert.equal(state.link, 'https://visio.example.invalid/salle');
+    // Nothing sticks out of the panel: a long all-day text stays inside its column.
+    const overflow = await session.execute(`const main = document.querySelector('.agenda').closest('main');
+      return { scroll: main.scrollWidth, client: main.clientWidth };`);
+    assert.ok(overflow.scroll <= overflow.client, JSON.stringify(overflow));
     await shot('agenda-week.png');
   });
 
@@ -219,6 +218,10 @@ describe('agenda panel', () => {
       await xdo('mousemove', String(Math.round(where.x + ((where.x2 - where.x) * i) / 8)), String(where.y2));
       await new Promise((r) => setTimeout(r, 60));
     }
+    // WebKit takes the drop where the last motion it saw ended: let it see one more at rest.
+    await new Promise((r) => setTimeout(r, 150));
+    await xdo('mousemove', String(where.x2 + 1), String(where.y2 + 1));
+    await new Promise((r) => setTimeout(r, 150));
     await xdo('mouseup', '1');
     try {
       await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the next day', 5000);

@@ -175,6 +175,14 @@ export class Session {
     return this.command('GET', '/url');
   }
 
+  // Real key presses through WebDriver's actions: all keys down in order, then up in reverse.
+  async press(...keys) {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [...down, ...up] }] });
+    await this.command('DELETE', '/actions');
+  }
+
   async waitFor(script, what, limitMs) {
     await waitUntil(async () => (await this.execute(script)) === true, what, limitMs);
   }

@@ -48,7 +48,7 @@ export function agendaSheet(): string {
 .agenda-grid[data-view="day"] { --agenda-columns: 1; }
 .agenda-hours { position: relative; grid-row: 1; margin-block-start: calc(4.25rem + var(--agenda-allday-rows, 0) * 1.6rem); block-size: calc(var(--agenda-span) * 0.8px); font-size: var(--ql-fs-xs); color: var(--ql-text-muted); }
 .agenda-hour { position: absolute; inset-block-start: calc(var(--agenda-top) * 0.8px - 0.5em); inset-inline-end: 4px; }
-.agenda-column { display: grid; grid-template-rows: 2rem calc(0.5rem + var(--agenda-allday-rows, 0) * 1.6rem) 1.75rem auto; min-inline-size: 0; }
+.agenda-column { display: grid; grid-template-columns: minmax(0, 1fr); grid-template-rows: 2rem calc(0.5rem + var(--agenda-allday-rows, 0) * 1.6rem) 1.75rem auto; min-inline-size: 0; }
 .agenda-day-heading { display: flex; align-items: center; gap: 4px; border-block-end: 1px solid var(--ql-surface-border); }
 .agenda-day-title { border: 0; background: transparent; cursor: pointer; font-weight: 600; padding: 2px 4px; border-radius: var(--ql-radius-xs, 6px); text-align: start; }
 .agenda-day-heading[data-today] .agenda-day-title { color: var(--ql-action); }
