@@ -380,3 +380,98 @@ TEST_F(Updater, ExitRefusalsCountAcrossVersions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three update methods asked of the fake agent, with its one-shot rules and its call log.
+class UpdaterWithAgent : public Updater {
+ protected:
+  void start_agent(const json& once) {
+    ::setenv("QUILLANE_AGENT_ENTRY", FAKE_AGENT, 1);
+    ::setenv("QUILLANE_NODE_BIN", NODE_BIN, 1);
+    calls_ = tmp_->path() / "data" / "calls.log";
+    fs::create_directories(calls_.parent_path());
+    ::setenv("FAKE_AGENT_SCRIPT_JSON",
+             json{{"methods", json::object()}, {"page", {{"once", once}, {"callLog", calls_.string()}}}}.dump().c_str(), 1);
+    agent::StartOptions o;
+    o.resource_dir = tmp_->path();
+    o.data_dir = *app_.data_dir;
+    o.app_version = app_.version;
+    o.on_event = [](const std::string&, const json&) {};
+    app_.agent = agent::start(std::move(o));
+    ASSERT_EQ(app_.agent->start_error, "");
+  }
+  void TearDown() override {
+    agent::stop(app_.agent.get());
+    rt_.shutdown();
+    Updater::TearDown();
+  }
+  // The logged calls of `method`, each as its raw JSON line.
+  std::vector<std::string> calls(const std::string& method) {
+    std::vector<std::string> out;
+    std::ifstream in(calls_);
+    for (std::string line; std::getline(in, line);) {
+      if (json::parse(line)["method"] == method) out.push_back(line);
+    }
+    return out;
+  }
+  fs::path calls_;
+};
+
+TEST_F(UpdaterWithAgent, OnlyTheAgentsTrueInstallsWhenIdle) {
+  start_agent({{"updateShouldInstall", {{{"result", "true"}}, {{"result", 1}}, {{"result", true}}}},
+               {"updateCheckEveryMs", {{{"result", 90500}}, {{"result", -1}}}}});
+  const fs::path installed = tmp_->path() / "Auto.AppImage";
+  std::ofstream(installed) << "ancienne";
+  ::setenv("APPIMAGE", installed.c_str(), 1);
+  publish("0.1.206", "/desktop/latest.json", "0.1.206");
+  ASSERT_EQ(updater::check_once(app_), "0.1.206 trouvée, téléchargée et vérifiée");
+
+  app_.auto_install_period = std::chrono::milliseconds(100);
+  updater::spawn_auto_install(app_);
+  {
+    std::unique_lock lock(m_);
+    ASSERT_TRUE(cv_.wait_for(lock, std::chrono::seconds(30), [&] { return restarts_ == 1; }));
+  }
+  // Asked three times; only the third answer (JSON true) installed.
+  const auto asked = calls("updateShouldInstall");
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(asked[0].rfind(R"({"method":"updateShouldInstall","params":{"composing":false,"currentVersion":"0.1.205","idleMs":)", 0), 0u) << asked[0];
+  EXPECT_NE(asked[0].find(R"(,"version":"0.1.206"}})"), std::string::npos) << asked[0];
+  EXPECT_EQ(support::testing::read_all(installed), "0.1.206");
+  EXPECT_FALSE(updater::pending_update_version(app_));
+  EXPECT_NE(log().find("0.1.206 : installation demandée (au repos)"), std::string::npos);
+
+  // The interval: the agent's 90.5 s, then an answer out of form.
+  for (const auto& [ms, source] : {std::pair<std::int64_t, const char*>{90'500, "agent"}, {21'600'000, "défaut, réponse hors forme"}}) {
+    auto slot = runtime::OneShot<updater::CheckInterval>::make();
+    updater::next_check_interval(app_, [slot](updater::CheckInterval i) { slot->fulfil(std::move(i)); });
+    const auto got = slot->wait_for(std::chrono::seconds(30));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->every.count(), ms);
+    EXPECT_EQ(got->source, source);
+  }
+  EXPECT_EQ(calls("updateCheckEveryMs").at(0), R"({"method":"updateCheckEveryMs","params":{"currentVersion":"0.1.205"}})");
+}
+
+TEST_F(UpdaterWithAgent, TheExitQuestionAndItsAnswers) {
+  start_agent({{"updateMayInstallAtExit", {{{"result", "true"}}, {{"result", true}}}}});
+  const fs::path installed = tmp_->path() / "Sortie.AppImage";
+  std::ofstream(installed) << "ancienne";
+  ::setenv("APPIMAGE", installed.c_str(), 1);
+  publish("0.1.207", "/desktop/latest.json", "0.1.207");
+  ASSERT_EQ(updater::check_once(app_), "0.1.207 trouvée, téléchargée et vérifiée");
+  updater::install_pending_update_before_exit(app_);
+  EXPECT_EQ(updater::update_exit_refusals(app_)->cause, "malformed");
+  EXPECT_EQ(support::testing::read_all(installed), "ancienne");
+
+  ASSERT_EQ(updater::check_once(app_), "0.1.207 trouvée, téléchargée et vérifiée");
+  updater::install_pending_update_before_exit(app_);
+  EXPECT_EQ(support::testing::read_all(installed), "0.1.207");
+  EXPECT_EQ(updater::update_exit_refusals(app_)->consecutive, 1u);  // an installation leaves it as it was
+  EXPECT_EQ(calls("updateMayInstallAtExit").at(1),
+            R"({"method":"updateMayInstallAtExit","params":{"currentVersion":"0.1.205","version":"0.1.207"}})");
+  EXPECT_NE(log().find("0.1.207 : installation demandée (à la fermeture)"), std::string::npos);
+}
+
+}  // namespace
