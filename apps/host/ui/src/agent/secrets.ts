@@ -59,3 +59,55 @@ export function inPageSecretStore(): SecretStore {
 export function createSecretStore(call: AgentCall | undefined): SecretStore {
   return call ? agentSecretStore(call) : inPageSecretStore();
 }
+
+/** The reference of an account received from another device until its password is typed here. */
+export const AWAITING_CREDENTIALS_REF = 'quillane:awaiting-credentials';
+
+/** What may hold a secret reference. */
+export interface SecretHolders {
+  /** Registered accounts: their password, token and client-certificate references. */
+  accounts?: readonly { account: { auth?: unknown; tls?: unknown } }[];
+  /** The settings record: every member whose name ends in "SecretRef" (CardDAV, CalDAV, ...). */
+  settings?: unknown;
+  /** References a flow still holds (an open wizard, a sign-in under way). */
+  pending?: Iterable<string>;
+}
+
+function collectRefs(value: unknown, into: Set<string>, depth = 0): void {
+  if (depth > 8 || typeof value !== 'object' || value === null) return;
+  for (const [key, v] of Object.entries(value)) {
+    if (typeof v === 'string' && v !== '' && key.endsWith('SecretRef')) into.add(v);
+    else collectRefs(v, into, depth + 1);
+  }
+}
+
+/** Every reference held by the accounts, the settings and the flows under way. */
+export function heldSecretRefs(holders: SecretHolders): Set<string> {
+  const refs = new Set<string>(holders.pending ?? []);
+  for (const entry of holders.accounts ?? []) {
+    collectRefs({ auth: entry.account.auth, tls: entry.account.tls }, refs);
+  }
+  collectRefs(holders.settings, refs);
+  return refs;
+}
+
+/**
+ * Deletes a reference unless something still holds it; the awaiting marker is never deleted.
+ * Every deletion of a secret goes through here. Answers whether it was deleted; a failed deletion
+ * answers false (the agent keeps a secret nothing points to, which is harmless).
+ */
+export async function releaseSecret(
+  store: Pick<SecretStore, 'deleteSecret'>,
+  ref: string | null | undefined,
+  holders: SecretHolders | (() => SecretHolders | Promise<SecretHolders>),
+): Promise<boolean> {
+  if (typeof ref !== 'string' || ref === '' || ref === AWAITING_CREDENTIALS_REF) return false;
+  try {
+    const found = typeof holders === 'function' ? await holders() : holders;
+    if (heldSecretRefs(found).has(ref)) return false;
+    await store.deleteSecret(ref);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -49,9 +49,24 @@ export class NoSendAccountError extends Error {
   }
 }
 
+/** The registry's whole state, to put back when a change could not be written. */
+export interface RegistrySnapshot {
+  readonly entries: readonly AccountEntry[];
+  readonly defaultSend: string | null;
+}
+
 export class AccountRegistry {
   private entries: AccountEntry[] = [];
   private defaultSend: string | null = null;
+
+  snapshot(): RegistrySnapshot {
+    return { entries: this.entries.map((e) => copyRecord(e)), defaultSend: this.defaultSend };
+  }
+
+  restore(snapshot: RegistrySnapshot): void {
+    this.entries = snapshot.entries.map((e) => copyRecord(e));
+    this.defaultSend = snapshot.defaultSend;
+  }
 
   list(): AccountEntry[] {
     return this.entries.map((e) => copyRecord(e));

@@ -150,45 +150,60 @@ export class SettingsService {
     return this.registry;
   }
 
-  async addAccount(account: AccountEntry['account'], identity?: Record<string, unknown>, options?: Partial<AccountEntry>): Promise<AccountEntry> {
-    const entry = this.registry.add(account, identity, options);
-    await this.persist(account.id);
-    return entry;
+  // A registry change stands only once its record is written: a failed write puts the registry
+  // back as it was, so that what the page shows is what the agent keeps.
+  private async change<T>(apply: () => T, write: () => Promise<void>): Promise<T> {
+    const before = this.registry.snapshot();
+    const result = apply();
+    try {
+      await write();
+    } catch (error) {
+      this.registry.restore(before);
+      throw error;
+    }
+    return result;
   }
 
-  async replaceAccount(account: AccountEntry['account']): Promise<void> {
-    this.registry.replace(account);
-    await this.persist(account.id);
+  addAccount(account: AccountEntry['account'], identity?: Record<string, unknown>, options?: Partial<AccountEntry>): Promise<AccountEntry> {
+    return this.change(() => this.registry.add(account, identity, options), () => this.persist(account.id));
   }
 
-  async removeAccount(accountId: string): Promise<void> {
-    this.registry.remove(accountId);
-    if (accountId !== PLACEHOLDER_ACCOUNT_ID) await this.queue(() => this.options.accounts.remove(accountId));
+  replaceAccount(account: AccountEntry['account']): Promise<void> {
+    return this.change(() => this.registry.replace(account), () => this.persist(account.id));
   }
 
-  async reorderAccounts(ids: readonly string[]): Promise<void> {
-    this.registry.reorder(ids);
-    for (const id of this.registry.ids()) await this.persist(id);
+  removeAccount(accountId: string): Promise<void> {
+    return this.change(
+      () => this.registry.remove(accountId),
+      async () => {
+        if (accountId !== PLACEHOLDER_ACCOUNT_ID) await this.queue(() => this.options.accounts.remove(accountId));
+      },
+    );
   }
 
-  async updateAccountIdentity(accountId: string, identity: Record<string, unknown>): Promise<void> {
-    this.registry.update(accountId, (e) => void Object.assign(e.identity, identity));
-    await this.persist(accountId);
+  reorderAccounts(ids: readonly string[]): Promise<void> {
+    return this.change(
+      () => this.registry.reorder(ids),
+      async () => {
+        for (const id of this.registry.ids()) await this.persist(id);
+      },
+    );
   }
 
-  async setIncludedInUnifiedInbox(accountId: string, included: boolean): Promise<void> {
-    this.registry.update(accountId, (e) => void (e.includeInUnifiedInbox = included));
-    await this.persist(accountId);
+  updateAccountIdentity(accountId: string, identity: Record<string, unknown>): Promise<void> {
+    return this.change(() => void this.registry.update(accountId, (e) => void Object.assign(e.identity, identity)), () => this.persist(accountId));
   }
 
-  async setSpecialFolderOverride(accountId: string, specialUse: string, path: string): Promise<void> {
-    this.registry.update(accountId, (e) => void (e.specialFolderOverrides[specialUse] = path));
-    await this.persist(accountId);
+  setIncludedInUnifiedInbox(accountId: string, included: boolean): Promise<void> {
+    return this.change(() => void this.registry.update(accountId, (e) => void (e.includeInUnifiedInbox = included)), () => this.persist(accountId));
   }
 
-  async clearSpecialFolderOverride(accountId: string, specialUse: string): Promise<void> {
-    this.registry.update(accountId, (e) => void delete e.specialFolderOverrides[specialUse]);
-    await this.persist(accountId);
+  setSpecialFolderOverride(accountId: string, specialUse: string, path: string): Promise<void> {
+    return this.change(() => void this.registry.update(accountId, (e) => void (e.specialFolderOverrides[specialUse] = path)), () => this.persist(accountId));
+  }
+
+  clearSpecialFolderOverride(accountId: string, specialUse: string): Promise<void> {
+    return this.change(() => void this.registry.update(accountId, (e) => void delete e.specialFolderOverrides[specialUse]), () => this.persist(accountId));
   }
 
   private persist(accountId: string): Promise<void> {
