@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { AWAITING_CREDENTIALS_REF, heldSecretRefs, releaseSecret } from '../../agent/secrets';
 import { SettingsService } from '../../settings/service';
-import { inMemoryAccountRecordStore, inMemorySettingsStore, type AccountRecordStore } from '../../settings/store';
+import { inMemoryAccountRecordStore, inMemorySettingsStore, readAccountRecords, type AccountRecordStore } from '../../settings/store';
 
 function failingOnce(store: AccountRecordStore, what: 'save' | 'remove') {
   let fail = false;
@@ -51,7 +51,7 @@ describe('a registry change stands only once its record is written', () => {
     await expect(change(svc)).rejects.toThrow('écriture refusée');
     expect(svc.listAccounts()).toEqual(before);
     expect(svc.accountRegistry().defaultSendAccount()).toBe(defaultBefore);
-    expect((await records.list()).map((r: { account: { id: string } }) => r.account.id)).toEqual(['a', 'b']);
+    expect(readAccountRecords(await records.list()).map((r) => r.account.id)).toEqual(['a', 'b']);
   });
 
   it('an invalid order fails before any write and changes nothing', async () => {
