@@ -22,6 +22,7 @@
 //   "releaseFeed", "offlineCache", "betaStatus": see page-agent-settings.mjs
 //   "mailbox":   {accountId: {count, ...}}          a generated folder: see page-agent-mail.mjs
 //   "calendars", "calendarEvents", "caldav…", "freeBusy", "published", "contacts": see page-agent-calendar.mjs
+//   "credentials", "discovery", "oauth", "vacation", ...: see page-agent-accounts.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -33,6 +34,7 @@ import { appendFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { accountsHandlers } from './page-agent-accounts.mjs';
 import { composeHandlers } from './page-agent-compose.mjs';
 import { settingsHandlers } from './page-agent-settings.mjs';
 import { generatedMessages } from './page-agent-mail.mjs';
@@ -136,10 +138,19 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
   const compose = composeHandlers(seed);
   const settingsArea = settingsHandlers(seed);
   const calendar = calendarHandlers(seed);
+  const accounts = accountsHandlers(seed, {
+    issue: (value) => {
+      const ref = `fake-secret-${++secretCounter}`;
+      state.secrets.set(ref, value);
+      return ref;
+    },
+    value: (ref) => state.secrets.get(ref),
+  });
 
   const handlers = {
     ...compose.handlers,
     ...settingsArea.handlers,
+    ...accounts.handlers,
     ...calendar.handlers(state),
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
@@ -247,7 +258,6 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     discardPendingAction: ({ accountId, actionId }) =>
       void (state.pending[accountId] = (state.pending[accountId] ?? []).filter((a) => a.id !== actionId)),
     firstSyncStatuses: () => state.firstSync,
-    pop3RelayStatuses: () => ({}),
     searchMessages: ({ accountId, criteria, limit }) => {
       const needle = String(criteria?.text ?? '').toLowerCase();
       const found = messagesOf(accountId).filter((m) => `${m.subject} ${m.from}`.toLowerCase().includes(needle)).map(summaryOf);
@@ -321,7 +331,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal;
+        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal;
         return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },

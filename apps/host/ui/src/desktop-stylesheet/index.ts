@@ -3,6 +3,7 @@ import { agendaSheet } from './agenda-sheet';
 import { readingSafetySheet } from './reading-safety-sheet';
 import { settingsSheet } from '../settings/settings-sheet';
 import { mailSheet } from './mail-sheet';
+import { accountsSheet } from './accounts-sheet';
 import { signInSheet } from './signin-sheet';
 import { socleSheet } from './socle-sheet';
 import { tokenSheet } from './tokens-sheet';
@@ -12,5 +13,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${readingSafetySheet()}\n${mailSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}`;
 }

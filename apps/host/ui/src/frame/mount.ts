@@ -47,6 +47,8 @@ import { absentHooks, type FrameHooks } from './hooks';
 import { createListController, createMailboxController, inboxView, listingOf, messagesPaneView, type ListController, type MailboxController } from '../mail';
 import { startMessageListKeys } from '../behaviours/list-keys';
 import { bannersView } from './banner-strip';
+import { chooseMailbox } from '../mail/mailbox-controller';
+import { mountAccountSetup } from '../accounts/mount';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
 
@@ -453,6 +455,25 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     const keepDays = lastSettings ? offlineRetentionDays(lastSettings) : 0;
     if (keepDays !== 0) await services.cleanOfflineCache(keepDays);
   })().catch(() => undefined);
+
+  // The account setup: the first-account prompt while the mail view has no account, the
+  // add-account dialog and the wizard, in a layer of their own above the panels.
+  const accountLayer = element(doc, 'div', '');
+  accountLayer.setAttribute('data-component', 'account-setup');
+  app.append(accountLayer);
+  const accounts = mountAccountSetup(accountLayer, {
+    client,
+    texts,
+    openSettingsSection,
+    onAccountAdded: (account) => {
+      chooseMailbox(deps.storage, account.id);
+      shell.setActivePanel('mail');
+      void mailbox.selectMailbox();
+    },
+  });
+  const followSetup = (): void => accounts.setup.setNeedsFirstAccount(mailbox.getModel().inbox.phase === 'setup');
+  stops.push(mailbox.subscribe(followSetup), accounts.stop);
+  followSetup();
 
   return {
     shell,

@@ -10,6 +10,7 @@ export const INLINE_STYLE_PROPERTIES: ReadonlySet<string> = new Set([
   '--agenda-lanes', '--agenda-indent', '--agenda-span', '--agenda-allday-rows', '--agenda-lines',
   '--agenda-calendar-color', '--tasks-list-color', '--notes-list-color',
   '--list-spacer-rows', '--list-spacer-heads',
+  '--accounts-badge-hue',
 ]);
 
 const ALLOWED_FUNCTIONS: ReadonlySet<string> = new Set(['calc', 'max', 'min', 'clamp', 'var', 'rgb', 'rgba', 'hsl', 'hsla']);

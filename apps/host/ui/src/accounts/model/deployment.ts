@@ -31,8 +31,22 @@ export interface OperatorSetting {
   clientAccessEndedOn?: string;
 }
 
+/** What an OAuth provider's registered scopes allow beyond plain mail. */
+export interface OAuthScopeSetting {
+  displayName: string;
+  /** The IMAP preset that gives the servers of an account signed in with this provider. */
+  imapPreset: string;
+  migrationSource: boolean;
+  /** The migration scopes exist only through Microsoft Graph. */
+  migrationNeedsGraph: boolean;
+  graph: boolean;
+  sharedMailbox: boolean;
+  meetingResponse: boolean;
+}
+
 export interface AccountDeployment {
   providers: readonly ProviderSetting[];
+  oauth: Readonly<Record<'google' | 'microsoft', OAuthScopeSetting>>;
   operators: readonly OperatorSetting[];
   icloudMailHost: string;
   exampleAddress: string;
@@ -95,6 +109,26 @@ export const ACCOUNT_DEPLOYMENT: AccountDeployment = {
     p('yahoo', 'Yahoo!', ['yahoo.com', 'yahoo.fr', 'ymail.com'], 'imap.mail.yahoo.com', 'smtp.mail.yahoo.com', { appPasswordRequired: true }),
     p('aol', 'AOL', ['aol.com'], 'imap.aol.com', 'smtp.aol.com', { appPasswordRequired: true }),
   ],
+  oauth: {
+    google: {
+      displayName: 'Google (Gmail, Workspace)',
+      imapPreset: 'gmail',
+      migrationSource: true,
+      migrationNeedsGraph: false,
+      graph: false,
+      sharedMailbox: false,
+      meetingResponse: false,
+    },
+    microsoft: {
+      displayName: 'Microsoft 365 / Outlook / Exchange Online',
+      imapPreset: 'outlook',
+      migrationSource: true,
+      migrationNeedsGraph: true,
+      graph: true,
+      sharedMailbox: true,
+      meetingResponse: true,
+    },
+  },
   operators: [
     {
       id: 'mailiz',

@@ -1,0 +1,83 @@
+// Rules of the account setup's layer: its dialogs over a veil, the address form, the entries of
+// the chooser with their initial badges, the wizard's fields and the iCloud notice. They stay
+// inside the layer's component.
+
+export function accountsSheet(): string {
+  const s = '[data-component="account-setup"]';
+  return `
+${s} { font-family: var(--ql-font-ui); color: var(--ql-text); }
+${s} .acc-backdrop {
+  position: fixed; inset: 0; z-index: var(--ql-dialog-z); display: grid; place-items: center;
+  padding: var(--ql-space-24); background: color-mix(in srgb, var(--ql-text) 28%, transparent);
+}
+${s} .acc-dialog {
+  display: flex; flex-direction: column; gap: var(--ql-space-12); box-sizing: border-box;
+  inline-size: min(36rem, 100%); max-block-size: calc(100vh - 4rem); overflow: auto;
+  padding: var(--ql-space-24); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-lg);
+  background: var(--ql-bg-card); box-shadow: var(--ql-shadow-glass);
+}
+${s} .acc-wizard { inline-size: min(40rem, 100%); }
+${s} .acc-title { margin: 0; font-size: var(--ql-fs-lg); font-weight: 600; }
+${s} .acc-help, ${s} .acc-field-help, ${s} .acc-entry-help, ${s} .acc-muted { margin: 0; color: var(--ql-text-muted); font-size: var(--ql-fs-sm); }
+${s} .acc-row { display: flex; gap: var(--ql-space-8); align-items: center; flex-wrap: wrap; }
+${s} .acc-row input { flex: 1; min-inline-size: 12rem; }
+${s} .acc-address { display: flex; flex-direction: column; gap: var(--ql-space-4); }
+${s} input, ${s} select {
+  box-sizing: border-box; padding: var(--ql-space-6) var(--ql-space-8); border: 1px solid var(--ql-field-border);
+  border-radius: var(--ql-radius-sm); background: var(--ql-control-fill); color: var(--ql-text); font: inherit;
+}
+${s} input[type="checkbox"], ${s} input[type="radio"] { padding: 0; }
+${s} input:focus-visible, ${s} select:focus-visible, ${s} button:focus-visible, ${s} summary:focus-visible, ${s} a:focus-visible {
+  outline: 2px solid var(--ql-focus-ring); outline-offset: 2px;
+}
+${s} [aria-invalid="true"] { border-color: var(--ql-danger); }
+${s} .acc-btn {
+  padding: var(--ql-space-6) var(--ql-space-16); border: 1px solid var(--ql-field-border); border-radius: var(--ql-radius-sm);
+  background: var(--ql-control-fill); color: var(--ql-text); font: inherit; cursor: pointer;
+}
+${s} .acc-btn:hover:not([disabled]) { background: var(--ql-hover); }
+${s} .acc-primary, ${s} .acc-primary:hover:not([disabled]) { border-color: var(--ql-action); background: var(--ql-action); color: var(--ql-action-contrast); }
+${s} .acc-btn[disabled] { opacity: 0.6; cursor: progress; }
+${s} .acc-actions { display: flex; gap: var(--ql-space-8); flex-wrap: wrap; justify-content: flex-end; }
+${s} .acc-list > summary { cursor: pointer; font-weight: 600; padding-block: var(--ql-space-4); }
+${s} .acc-entries { list-style: none; margin: var(--ql-space-8) 0 0; padding: 0; display: grid; gap: var(--ql-space-4); }
+${s} .acc-entry { display: grid; gap: var(--ql-space-2); }
+${s} .acc-entry-button {
+  display: flex; align-items: center; gap: var(--ql-space-8); inline-size: 100%; text-align: start;
+  padding: var(--ql-space-6) var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm);
+  background: transparent; color: inherit; font: inherit; cursor: pointer; text-decoration: none;
+}
+${s} .acc-entry-button:hover:not([disabled]) { background: var(--ql-hover); }
+${s} .acc-entry-button[disabled] { opacity: 0.55; cursor: not-allowed; }
+${s} .acc-entry-name { font-weight: 500; }
+${s} .acc-entry-help { padding-inline-start: var(--ql-space-8); }
+${s} .acc-badge {
+  display: inline-grid; place-items: center; inline-size: 1.6rem; block-size: 1.6rem; border-radius: 50%; font-weight: 700;
+  background: hsl(var(--accounts-badge-hue, 210) 42% 92%); color: hsl(var(--accounts-badge-hue, 210) 55% 32%);
+}
+${s} .acc-form { display: flex; flex-direction: column; gap: var(--ql-space-12); }
+${s} .acc-field { display: flex; flex-direction: column; gap: var(--ql-space-2); }
+${s} .acc-grid { display: grid; grid-template-columns: 3fr 1fr; gap: var(--ql-space-8); }
+${s} .acc-fieldset { display: flex; flex-direction: column; gap: var(--ql-space-8); margin: 0; padding: var(--ql-space-12); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm); }
+${s} .acc-check { display: flex; align-items: center; gap: var(--ql-space-6); }
+${s} .acc-protocols { display: flex; gap: var(--ql-space-4); }
+${s} .acc-toggle { padding: var(--ql-space-4) var(--ql-space-12); border: 1px solid var(--ql-field-border); border-radius: var(--ql-radius-sm); background: transparent; color: inherit; font: inherit; cursor: pointer; }
+${s} .acc-toggle[aria-pressed="true"] { background: var(--ql-selection); border-color: var(--ql-action); }
+${s} .acc-discovery, ${s} .acc-test { display: flex; align-items: center; gap: var(--ql-space-8); flex-wrap: wrap; }
+${s} .acc-status, ${s} .acc-test-result { margin: 0; }
+${s} .acc-test-result[data-ok="false"], ${s} .acc-errors {
+  padding: var(--ql-space-6) var(--ql-space-12); border: 1px solid var(--ql-alert-border); border-radius: var(--ql-radius-sm);
+  background: var(--ql-alert-bg); color: var(--ql-alert-text);
+}
+${s} .acc-errors { margin: 0; padding-inline-start: var(--ql-space-24); }
+${s} .acc-errors[hidden] { display: none; }
+${s} .acc-note { margin: 0; padding: var(--ql-space-6) var(--ql-space-12); border-inline-start: 3px solid var(--ql-warning-text); }
+${s} .acc-import { display: flex; flex-direction: column; gap: var(--ql-space-8); padding: var(--ql-space-12); border: 1px dashed var(--ql-surface-border); border-radius: var(--ql-radius-sm); }
+${s} .acc-import-list, ${s} .acc-profiles { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-6); }
+${s} .acc-icloud {
+  position: fixed; inset-block-start: 3rem; inset-inline-end: var(--ql-space-24); z-index: var(--ql-dialog-z);
+  max-inline-size: 26rem; padding: var(--ql-space-12); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm);
+  background: var(--ql-bg-card); box-shadow: var(--ql-shadow-glass);
+}
+`;
+}

@@ -1,0 +1,80 @@
+// Account set-up methods of the fake agent: server search per domain, connection tests that check
+// the referenced secret against seeded credentials, OAuth sign-ins with scripted addresses, the
+// vacation responder, POP3 relay statuses, the inventory question and iCloud's DAV credentials.
+//
+// Script members (under "page"):
+//   "credentials": {username: password}          what a connection test accepts
+//   "discovery":   {domain: answer}              what discoverMailSettings answers (else null)
+//   "ewsDiscovery":{domain: answer}              what discoverEwsEndpoint answers (else null)
+//   "mechanisms":  {imapHost: [mechanism, ...]}  readImapAuthMechanisms (default PLAIN, LOGIN)
+//   "oauth":       {provider: address}           the address a sign-in answers (a token is issued)
+//   "oauthProviders": [id, ...]                  what oauthProviders answers (default [])
+//   "vacation":    {accountId: responder}        stored responders; "vacationUnsupported": [field, ...]
+//   "pop3":        {accountId: status}           what pop3RelayStatuses answers
+//   "knownElsewhere": true                       inventoryKnownElsewhere
+// Hosts ending in ".invalid" are unreachable.
+
+class Refusal extends Error {}
+
+const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+const domainOf = (email) => String(email ?? '').split('@').pop().trim().toLowerCase();
+
+/** The handlers over the page agent's secrets ({issue(value) -> ref, value(ref)}). */
+export function accountsHandlers(seed, secrets) {
+  const credentials = { ...(seed.credentials ?? {}) };
+  const vacation = clone(seed.vacation) ?? {};
+  const unsupported = seed.vacationUnsupported ?? [];
+
+  const check = ({ username, passwordSecretRef, tokenSecretRef, endpoints }) => {
+    const hosts = [endpoints?.imapHost, endpoints?.smtpHost].map(String);
+    if (hosts.some((h) => h.endsWith('.invalid'))) return { ok: false, errorKind: 'host-unreachable' };
+    if (tokenSecretRef) return secrets.value(tokenSecretRef) === undefined ? { ok: false, errorKind: 'auth-failed' } : { ok: true };
+    const typed = secrets.value(passwordSecretRef);
+    if (typed === undefined) throw new Refusal(`secret introuvable : ${passwordSecretRef}`);
+    return credentials[username] !== undefined && credentials[username] === typed ? { ok: true } : { ok: false, errorKind: 'auth-failed' };
+  };
+
+  return {
+    Refusal,
+    handlers: {
+      discoverMailSettings: ({ email }) => clone(seed.discovery?.[domainOf(email)]) ?? null,
+      discoverEwsEndpoint: ({ email }) => clone(seed.ewsDiscovery?.[domainOf(email)]) ?? null,
+      testConnection: (p) => {
+        const r = check(p);
+        return { imap: r, smtp: r };
+      },
+      testEwsConnection: (p) => {
+        let host = '';
+        try {
+          host = new URL(p.ewsUrl).hostname;
+        } catch {
+          throw new Refusal('adresse EWS illisible');
+        }
+        return check({ ...p, endpoints: { imapHost: host, smtpHost: host } });
+      },
+      readImapAuthMechanisms: ({ endpoints }) => ({ ok: true, mechanisms: seed.mechanisms?.[endpoints?.imapHost] ?? ['PLAIN', 'LOGIN'] }),
+      oauthProviders: () => seed.oauthProviders ?? [],
+      oauthSignIn: ({ provider }) => {
+        const email = seed.oauth?.[provider];
+        if (email === undefined) throw new Refusal('connexion refusée');
+        return { tokenSecretRef: secrets.issue(`jeton-${provider}`), email };
+      },
+      oauthDropMeetingResponse: () => ({ tokenSecretRef: secrets.issue('jeton-sans-agenda') }),
+      getVacationResponder: ({ accountId }) => ({
+        ok: true,
+        responder: vacation[accountId] ?? { enabled: false, subject: '', message: '', days: 7 },
+        ...(unsupported.length ? { unsupported } : {}),
+      }),
+      setVacationResponder: ({ accountId, responder }) => {
+        vacation[accountId] = clone(responder);
+        return { ok: true, responder: clone(responder), ...(unsupported.length ? { unsupported } : {}) };
+      },
+      pop3RelayStatuses: () => clone(seed.pop3) ?? {},
+      inventoryKnownElsewhere: () => seed.knownElsewhere === true,
+      icloudDavCredentials: () => ({
+        credentialsSecretRef: secrets.issue('icloud-dav'),
+        servers: { contacts: 'https://contacts.icloud.com', calendar: 'https://caldav.icloud.com' },
+      }),
+    },
+  };
+}
