@@ -65,6 +65,8 @@ ${s} .acc-toggle { padding: var(--ql-space-4) var(--ql-space-12); border: 1px so
 ${s} .acc-toggle[aria-pressed="true"] { background: var(--ql-selection); border-color: var(--ql-action); }
 ${s} .acc-discovery, ${s} .acc-test { display: flex; align-items: center; gap: var(--ql-space-8); flex-wrap: wrap; }
 ${s} .acc-status, ${s} .acc-test-result { margin: 0; }
+${s} .acc-ask { align-self: flex-start; }
+${s} .acc-test-result[data-ok="true"] { color: var(--ql-success-text); }
 ${s} .acc-test-result[data-ok="false"], ${s} .acc-errors {
   padding: var(--ql-space-6) var(--ql-space-12); border: 1px solid var(--ql-alert-border); border-radius: var(--ql-radius-sm);
   background: var(--ql-alert-bg); color: var(--ql-alert-text);

@@ -63,6 +63,8 @@ export interface SetupModel {
   /** The file chooser exists (the Thunderbird import and the certificate are offered). */
   canPickFiles: boolean;
   makerSignedIn: boolean;
+  /** A failed test offers to ask the assistant. */
+  canAskAssistant: boolean;
 }
 
 export interface AccountSetup extends Controller<SetupModel> {
@@ -100,6 +102,7 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
     locale: deps.locale(),
     canPickFiles: deps.pickFile !== undefined,
     makerSignedIn: deps.makerSignedIn?.() === true,
+    canAskAssistant: deps.assistantAvailable?.() === true,
   };
   let session: Session | null = null;
   let promptDismissed = false;
@@ -109,7 +112,7 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
   const listeners = new Set<(m: SetupModel) => void>();
 
   const emit = (): void => {
-    model = { ...model, wizard: session ? { ...session.wizard } : null, locale: deps.locale(), makerSignedIn: deps.makerSignedIn?.() === true };
+    model = { ...model, wizard: session ? { ...session.wizard } : null, locale: deps.locale(), makerSignedIn: deps.makerSignedIn?.() === true, canAskAssistant: deps.assistantAvailable?.() === true };
     for (const l of [...listeners]) {
       try {
         l(model);

@@ -40,6 +40,8 @@ export interface AccountSetupDeps {
   reloadRules?: ((accountId: string) => Promise<void>) | undefined;
   /** Connects an iCloud server in the contacts, calendar or tasks screen, when that screen exists. */
   connectDav?: ((area: 'contacts' | 'calendar' | 'tasks', server: string, credentialsSecretRef: string) => Promise<string>) | undefined;
+  /** True when the assistant can be asked about a failed test (its help panel answers app.help.askAbout). */
+  assistantAvailable?: (() => boolean) | undefined;
   /** True when the maker account is signed in and valid (the chooser links to its portal). */
   makerSignedIn?: (() => boolean) | undefined;
 }

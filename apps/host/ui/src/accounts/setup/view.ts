@@ -241,7 +241,7 @@ function wizardView(texts: Texts, model: SetupModel, w: Wizard): SafeHtml {
   const key = w.connectionTestMessageKey;
   const failed = key !== undefined && key !== 'imap.test.success';
   const domain = addressDomain(w.values['email'] ?? '') || '?';
-  const ask = failed
+  const ask = failed && model.canAskAssistant
     ? html`<button type="button" class="acc-btn acc-ask" data-action="app.help.askAbout" data-question="${texts.t('settings.accounts.askFennrick.question', { domain, problem: texts.t(key!) })}">${texts.t('settings.accounts.askFennrick')}</button>`
     : '';
   return html`<div class="acc-backdrop"><section class="acc-dialog acc-wizard" role="dialog" aria-modal="true" aria-labelledby="acc-wizard-title" data-role="account-wizard" data-wizard-kind="${w.kind}"${w.provider ? html` data-provider="${w.provider}"` : ''}>${errorList(ctx)}${form}${ask}</section></div>`;
