@@ -9,6 +9,7 @@ import { formFieldValue, syntheticElement, syntheticEvent } from '../dom';
 import type { Texts } from '../frame/texts-type';
 import { guardModal, MODAL_CLOSED, type ModalState } from '../socle';
 import { microtaskBatch } from '../behaviours/batch';
+import { pageFilePicker } from '../settings/area';
 import { createViewHost } from '../view';
 import type { Account } from './model/account';
 import { createAccountSetup, type AccountSetup } from './setup/controller';
@@ -30,28 +31,6 @@ export interface MountedAccountSetup {
   stop(): void;
 }
 
-/** Asks for one file through a hidden file input; null when none was picked. */
-export function pickOneFile(doc: Document): (accept: string) => Promise<File | null> {
-  return (accept) =>
-    new Promise((resolve) => {
-      const input = doc.createElement('input');
-      input.type = 'file';
-      input.accept = accept;
-      input.hidden = true;
-      let done = false;
-      const finish = (file: File | null): void => {
-        if (done) return;
-        done = true;
-        input.remove();
-        resolve(file);
-      };
-      input.addEventListener('change', () => finish(input.files?.[0] ?? null), { once: true });
-      input.addEventListener('cancel', () => finish(null), { once: true });
-      doc.body.append(input);
-      input.click();
-    });
-}
-
 export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDeps): MountedAccountSetup {
   const { client } = deps;
   const call = client.agent();
@@ -63,7 +42,7 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     oauth: call ? createOAuthSignIn(call) : undefined,
     locale: () => deps.texts().locale,
     t: (key) => deps.texts().t(key),
-    pickFile: deps.pickFile ?? pickOneFile(layer.ownerDocument),
+    pickFile: deps.pickFile ?? pageFilePicker(layer.ownerDocument),
     connect: async (account) => (call ? connectAccount(call, account as never) : false),
     disconnect: async (accountId) => {
       await call?.('removeAccount', { accountId }).catch(() => undefined);

@@ -161,8 +161,6 @@ export default {
   'settings.accounts.oauth.pending': 'Finish signing in in your browser…',
   'settings.accounts.oauth.failed': 'The sign-in did not complete. Try again.',
   'settings.accounts.oauth.submit': 'Open the sign-in page',
-  'settings.accounts.oauth.returnPage.title': 'Back to QUILLANE',
-  'settings.accounts.oauth.returnPage.message': 'You can close this tab and go back to QUILLANE.',
   'app.icloudDav.offer': 'Also synchronise your iCloud contacts, calendar and reminders?',
   'app.icloudDav.accept': 'Synchronise',
   'app.icloudDav.later': 'Later',

@@ -168,8 +168,6 @@ export default {
   'settings.accounts.oauth.pending': 'Terminez la connexion dans votre navigateur…',
   'settings.accounts.oauth.failed': 'La connexion n’a pas abouti. Réessayez.',
   'settings.accounts.oauth.submit': 'Ouvrir la page de connexion',
-  'settings.accounts.oauth.returnPage.title': 'Retour à QUILLANE',
-  'settings.accounts.oauth.returnPage.message': 'Vous pouvez fermer cet onglet et revenir à QUILLANE.',
   // iCloud offer.
   'app.icloudDav.offer': 'Synchroniser aussi vos contacts, votre agenda et vos rappels iCloud ?',
   'app.icloudDav.accept': 'Synchroniser',
