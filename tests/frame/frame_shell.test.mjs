@@ -52,7 +52,7 @@ describe('without a working agent', () => {
         search: q('[data-action="commandPalette.open"]')?.textContent,
       };`);
     assert.equal(page.layout, 'rail');
-    assert.deepEqual(page.order, ['header', 'div.app-shell-banner', 'div.app-shell-nav', 'main.app-shell-mail', 'main.app-shell-view', 'main.app-shell-settings', 'footer']);
+    assert.deepEqual(page.order, ['header', 'div.app-shell-banner', 'div.app-shell-nav', 'main.app-shell-mail', 'main.app-shell-view', 'main.app-shell-settings', 'footer', 'div.app-shell-accounts']);
     assert.equal(page.window, 'frameless');
     assert.deepEqual(page.windowButtons, ['Réduire', 'Agrandir', 'Fermer']);
     assert.equal(page.edges, 8);

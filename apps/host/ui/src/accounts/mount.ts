@@ -12,6 +12,7 @@ import { microtaskBatch } from '../behaviours/batch';
 import { pageFilePicker } from '../settings/area';
 import { createViewHost } from '../view';
 import type { Account } from './model/account';
+import { startAccountRowDrag } from './detail/drag';
 import { createAccountSetup, type AccountSetup } from './setup/controller';
 import type { AccountSetupDeps } from './setup/deps';
 import { accountSetupView } from './setup/view';
@@ -95,9 +96,11 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   const observer = new MutationObserver(microtaskBatch(() => (modal = guardModal(root, modal))));
   observer.observe(layer, { childList: true, subtree: true });
   stops.push(() => observer.disconnect());
+  // Account rows of the settings are reordered by dragging.
+  stops.push(startAccountRowDrag(root));
 
+  // The OAuth providers are read when a dialog or wizard opens, not at start.
   draw();
-  void setup.load();
   return {
     setup,
     stop() {

@@ -3,7 +3,9 @@
 // inside the layer's component.
 
 export function accountsSheet(): string {
-  const s = '[data-component="account-setup"]';
+  // The setup's layer and the settings' accounts section share the form and button rules.
+  const s = ':is([data-component="account-setup"], [data-component="account-settings"])';
+  const d = '[data-component="account-settings"]';
   return `
 ${s} { font-family: var(--ql-font-ui); color: var(--ql-text); }
 ${s} .acc-backdrop {
@@ -81,5 +83,21 @@ ${s} .acc-icloud {
   max-inline-size: 26rem; padding: var(--ql-space-12); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm);
   background: var(--ql-bg-card); box-shadow: var(--ql-shadow-glass);
 }
+${d} { display: flex; flex-direction: column; gap: var(--ql-space-12); }
+${d} .acc-account-list { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-4); }
+${d} .acc-account-row[draggable="true"] { cursor: grab; }
+${d} .acc-account-row[data-drop-target] .acc-entry-button { border-color: var(--ql-action); background: var(--ql-selection); }
+${d} .acc-entry-button[aria-current="true"] { border-color: var(--ql-action); }
+${d} .acc-detail { display: flex; flex-direction: column; gap: var(--ql-space-12); padding-block-start: var(--ql-space-12); border-block-start: 1px solid var(--ql-surface-border); }
+${d} .acc-detail h3, ${d} .acc-card h4 { margin: 0; }
+${d} .acc-card { padding: var(--ql-space-12); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm); }
+${d} .acc-card ul { margin: var(--ql-space-6) 0 0; padding-inline-start: var(--ql-space-16); }
+${d} [data-severity="error"] { color: var(--ql-danger-text); }
+${d} [data-severity="warning"] { color: var(--ql-warning-text); }
+${d} .acc-section > summary { cursor: pointer; font-weight: 600; padding-block: var(--ql-space-6); }
+${d} .acc-section > :not(summary) { margin-block-start: var(--ql-space-8); }
+${d} .acc-grid2 { display: grid; grid-template-columns: 1fr 1fr; gap: var(--ql-space-8); }
+${d} .acc-danger { padding-block-start: var(--ql-space-12); border-block-start: 1px solid var(--ql-surface-border); }
+${d} [data-variant="danger"] { border-color: var(--ql-danger); color: var(--ql-danger-text); }
 `;
 }

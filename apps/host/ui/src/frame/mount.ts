@@ -283,6 +283,21 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
     lockApplication: () => appLock?.lock() ?? false,
   };
+  // The account setup: the first-account prompt while the mail view has no account, the
+  // add-account dialog and the wizard, in a layer of their own above the panels.
+  const accountLayer = element(doc, 'div', 'app-shell-accounts');
+  accountLayer.setAttribute('data-component', 'account-setup');
+  app.append(accountLayer);
+  const accounts = mountAccountSetup(accountLayer, {
+    client,
+    texts,
+    openSettingsSection,
+    onAccountAdded: (account) => {
+      chooseMailbox(deps.storage, account.id);
+      shell.setActivePanel('mail');
+      void mailbox.selectMailbox();
+    },
+  });
   const settingsArea = mountSettingsArea(settingsView, {
     client,
     hooks,
@@ -292,7 +307,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     onSettingsChanged: (settings) => followAll(settings),
     accountStates: health,
     onLocaleChange: (listener) => locale.subscribe(listener),
-    ...(deps.updates?.controller ? { services: { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus } } } : {}),
+    services: { accountSetup: accounts.setup, pop3Relay, ...(deps.updates?.controller ? { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus } } : {}) },
   });
   let betaStatus: string | null = null;
   const stopDiagnostics = startDiagnostics({
@@ -456,21 +471,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     if (keepDays !== 0) await services.cleanOfflineCache(keepDays);
   })().catch(() => undefined);
 
-  // The account setup: the first-account prompt while the mail view has no account, the
-  // add-account dialog and the wizard, in a layer of their own above the panels.
-  const accountLayer = element(doc, 'div', '');
-  accountLayer.setAttribute('data-component', 'account-setup');
-  app.append(accountLayer);
-  const accounts = mountAccountSetup(accountLayer, {
-    client,
-    texts,
-    openSettingsSection,
-    onAccountAdded: (account) => {
-      chooseMailbox(deps.storage, account.id);
-      shell.setActivePanel('mail');
-      void mailbox.selectMailbox();
-    },
-  });
   const followSetup = (): void => accounts.setup.setNeedsFirstAccount(mailbox.getModel().inbox.phase === 'setup');
   stops.push(mailbox.subscribe(followSetup), accounts.stop);
   followSetup();

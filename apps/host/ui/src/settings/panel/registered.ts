@@ -1,5 +1,6 @@
 // The sections of the settings panel. An area adds its factory here, one line each; the place in
 // the navigation comes from the section's id, not from this list.
+import { accountsSection } from '../../accounts/detail/section';
 import { appearanceSection } from '../sections/appearance';
 import { archiveSection } from '../sections/archive';
 import { addonsModuleSection } from '../sections/health-module';
@@ -12,6 +13,7 @@ import { updatesSection } from '../../updates/settings-section';
 import type { SectionFactory } from './registry';
 
 export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
+  accountsSection,
   securitySection,
   notificationsSection,
   readReceiptsSection,

@@ -1,0 +1,190 @@
+// The accounts section of the settings: the list in display order (moved by buttons or dragged),
+// the chosen account's detail (state, POP3 fetch, unified inbox, identity and sending, special
+// folders, vacation responder) and its removal. Every change is written through the settings
+// service, which keeps the registry as it was when the write fails; the section then shows the
+// settings' error. Secrets of a removed account are released through the shared check.
+import { releaseSecret } from '../../agent/secrets';
+import type { Pop3RelayStatus } from '../../agent/mail-types';
+import type { Published } from '../../frame/published';
+import type { AccountEntry } from '../../settings/accounts';
+import type { SectionFactory } from '../../settings/panel/registry';
+import { accountSecretRefs } from '../model/account';
+import type { AccountSetup } from '../setup/controller';
+import { identityFromForm, type IdentityErrors } from './identity';
+import { readVacation, readVacationAnswer, type VacationState } from './vacation';
+import { accountsSectionView } from './view';
+
+export const SPECIAL_USES = ['sent', 'drafts', 'trash', 'junk', 'archive'] as const;
+
+export interface AccountsSectionState {
+  selected: string | null;
+  vacation: Readonly<Record<string, VacationState>>;
+  identityErrors: IdentityErrors | null;
+  pop3: Readonly<Record<string, Pop3RelayStatus>>;
+}
+
+export const accountsSection: SectionFactory = (api) => {
+  const { client } = api.deps;
+  const services = api.deps.services ?? {};
+  const setup = services['accountSetup'] as AccountSetup | undefined;
+  const pop3Relay = services['pop3Relay'] as Published<Readonly<Record<string, Pop3RelayStatus>>> | undefined;
+  const vacationService = client.services?.vacationResponder;
+  const state: AccountsSectionState = { selected: null, vacation: {}, identityErrors: null, pop3: pop3Relay?.get() ?? {} };
+  const stopPop3 = pop3Relay?.subscribe((all) => {
+    state.pop3 = all;
+    api.redraw();
+  });
+
+  const accounts = (): AccountEntry[] => client.settings.listAccounts();
+  const selectedEntry = (): AccountEntry | undefined => {
+    const list = accounts();
+    return list.find((e) => e.account.id === state.selected) ?? list[0];
+  };
+  /** Writes a registry change; a failure marks the section failed. The section stays shown. */
+  const change = async (run: () => Promise<unknown>): Promise<boolean> => {
+    let ok = true;
+    try {
+      await run();
+    } catch {
+      ok = false;
+      api.fail('accounts');
+    }
+    api.deps.hooks.openSettingsSection('accounts');
+    api.redraw();
+    return ok;
+  };
+  const move = (id: string, to: number): Promise<boolean> | undefined => {
+    const ids = accounts().map((e) => e.account.id);
+    const from = ids.indexOf(id);
+    if (from < 0 || to < 0 || to >= ids.length || to === from) return undefined;
+    ids.splice(to, 0, ...ids.splice(from, 1));
+    return change(() => client.settings.reorderAccounts(ids));
+  };
+  const setVacation = (accountId: string, next: VacationState): void => {
+    state.vacation = { ...state.vacation, [accountId]: next };
+    api.redraw();
+  };
+  const known = (accountId: string) => accounts().some((e) => e.account.id === accountId);
+
+  return {
+    id: 'accounts',
+    view: (ctx) => accountsSectionView(ctx.texts, {
+      accounts: accounts(),
+      selected: selectedEntry() ?? null,
+      state,
+      health: ctx.accountStates,
+      vacationOffered: vacationService !== undefined,
+      canAdd: setup !== undefined,
+    }),
+    actions: {
+      'settings.account.setup.open': () => setup?.openDialog(),
+      'settings.account.open': (el) => {
+        state.selected = el.getAttribute('data-account-id');
+        state.identityErrors = null;
+        api.redraw();
+      },
+      'settings.account.close': () => {
+        state.selected = null;
+        api.redraw();
+      },
+      'settings.account.moveUp': (el) => {
+        const id = el.getAttribute('data-account-id') ?? '';
+        return move(id, accounts().findIndex((e) => e.account.id === id) - 1) as Promise<void> | undefined;
+      },
+      'settings.account.moveDown': (el) => {
+        const id = el.getAttribute('data-account-id') ?? '';
+        return move(id, accounts().findIndex((e) => e.account.id === id) + 1) as Promise<void> | undefined;
+      },
+      'settings.account.dropOn': (el) => {
+        const id = el.getAttribute('data-account-id') ?? '';
+        const target = el.getAttribute('data-target-account-id') ?? '';
+        return move(id, accounts().findIndex((e) => e.account.id === target)) as Promise<void> | undefined;
+      },
+      'settings.account.toggleUnifiedInbox': async (el) => {
+        const entry = accounts().find((e) => e.account.id === el.getAttribute('data-account-id'));
+        if (entry) await change(() => client.settings.setIncludedInUnifiedInbox(entry.account.id, !entry.includeInUnifiedInbox));
+      },
+      'settings.account.identity': async (form) => {
+        const entry = accounts().find((e) => e.account.id === form.getAttribute('data-account-id'));
+        if (!entry) return;
+        const saved = identityFromForm((n) => form.getFormFieldValue(n), String(entry.account['email'] ?? ''), entry.identity.color);
+        if (!saved.ok) {
+          state.identityErrors = { accountId: entry.account.id, ...saved.errors };
+          api.redraw();
+          return;
+        }
+        state.identityErrors = null;
+        await change(() => client.settings.updateAccountIdentity(entry.account.id, saved.patch));
+      },
+      'settings.account.specialFolders': async (form) => {
+        const entry = accounts().find((e) => e.account.id === form.getAttribute('data-account-id'));
+        if (!entry) return;
+        await change(async () => {
+          for (const use of SPECIAL_USES) {
+            const v = form.getFormFieldValue(use);
+            const path = typeof v === 'string' ? v.trim() : '';
+            if (path) {
+              if (entry.specialFolderOverrides[use] !== path) await client.settings.setSpecialFolderOverride(entry.account.id, use, path);
+            } else if (use in entry.specialFolderOverrides) await client.settings.clearSpecialFolderOverride(entry.account.id, use);
+          }
+        });
+      },
+      'settings.account.remove': async (el) => {
+        const entry = accounts().find((e) => e.account.id === el.getAttribute('data-account-id'));
+        if (!entry) return;
+        const refs = accountSecretRefs(entry.account as { auth?: unknown; tls?: unknown });
+        const removed = await change(() => client.settings.removeAccount(entry.account.id));
+        if (!removed) return;
+        state.selected = null;
+        const call = client.agent();
+        await call?.('removeAccount', { accountId: entry.account.id }).catch(() => undefined);
+        const holders = async () => ({ accounts: client.settings.listAccounts() as never, settings: await client.settings.getSettings() });
+        for (const ref of refs) await releaseSecret(client.secrets, ref, holders);
+        api.redraw();
+      },
+      'settings.account.vacation.load': async (el) => {
+        const accountId = el.getAttribute('data-account-id') ?? '';
+        const current = state.vacation[accountId];
+        if (!vacationService || current?.status === 'loading' || current?.status === 'saving') return;
+        setVacation(accountId, { status: 'loading', unsupported: current?.unsupported ?? [], invalid: [] });
+        let answer: ReturnType<typeof readVacationAnswer>;
+        try {
+          answer = readVacationAnswer(await vacationService.get(accountId));
+        } catch {
+          answer = { ok: false, reason: 'failed' };
+        }
+        if (!known(accountId)) return;
+        const before = state.vacation[accountId];
+        setVacation(accountId, answer.ok
+          ? { status: 'ready', responder: answer.responder, unsupported: answer.unsupported ?? before?.unsupported ?? [], invalid: [] }
+          : { status: 'failed', reason: answer.reason, unsupported: before?.unsupported ?? [], invalid: [] });
+      },
+      'settings.account.vacation': async (form) => {
+        const accountId = form.getAttribute('data-account-id') ?? '';
+        const current = state.vacation[accountId];
+        if (!vacationService || !current || current.status === 'loading' || current.status === 'saving') return;
+        const { responder, invalid } = readVacation((n) => form.getFormFieldValue(n));
+        if (current.unsupported.includes('days') && Number.isNaN(responder.days)) responder.days = current.responder?.days ?? 7;
+        if (invalid.length && !(invalid.length === 1 && invalid[0] === 'days' && current.unsupported.includes('days'))) {
+          setVacation(accountId, { ...current, status: 'ready', responder, invalid });
+          return;
+        }
+        setVacation(accountId, { ...current, status: 'saving', responder, invalid: [] });
+        let answer: ReturnType<typeof readVacationAnswer>;
+        try {
+          answer = readVacationAnswer(await vacationService.set(accountId, responder));
+        } catch {
+          answer = { ok: false, reason: 'failed' };
+        }
+        if (!known(accountId)) return;
+        const before = state.vacation[accountId]!;
+        setVacation(accountId, answer.ok
+          ? { status: 'saved', responder: answer.responder, unsupported: answer.unsupported ?? before.unsupported, invalid: [] }
+          : { status: 'failed', reason: answer.reason, responder, unsupported: before.unsupported, invalid: [] });
+      },
+    },
+    stop() {
+      stopPop3?.();
+    },
+  };
+};
