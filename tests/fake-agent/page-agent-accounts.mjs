@@ -12,6 +12,8 @@
 //   "vacation":    {accountId: responder}        stored responders; "vacationUnsupported": [field, ...]
 //   "pop3":        {accountId: status}           what pop3RelayStatuses answers
 //   "knownElsewhere": true                       inventoryKnownElsewhere
+//   "tolvaren":    {configs: [config, ...], statuses: {campaignId: status}}  migration campaigns;
+//                  a start makes a campaign running with a pass every 15 min, a run adds a pass
 // Hosts ending in ".invalid" are unreachable.
 
 class Refusal extends Error {}
@@ -24,6 +26,9 @@ export function accountsHandlers(seed, secrets) {
   const credentials = { ...(seed.credentials ?? {}) };
   const vacation = clone(seed.vacation) ?? {};
   const unsupported = seed.vacationUnsupported ?? [];
+
+  const tolvaren = { configs: clone(seed.tolvaren?.configs) ?? [], statuses: clone(seed.tolvaren?.statuses) ?? {} };
+  const statusOf = (campaignId) => (tolvaren.statuses[campaignId] ??= { running: false, lastErrorName: null, history: [], intervalMinutes: 15, cycling: false });
 
   const check = ({ username, passwordSecretRef, tokenSecretRef, endpoints }) => {
     const hosts = [endpoints?.imapHost, endpoints?.smtpHost].map(String);
@@ -71,6 +76,27 @@ export function accountsHandlers(seed, secrets) {
       },
       pop3RelayStatuses: () => clone(seed.pop3) ?? {},
       inventoryKnownElsewhere: () => seed.knownElsewhere === true,
+      tolvarenConfigList: () => clone(tolvaren.configs),
+      tolvarenConfigSave: ({ campaignId, sourceAccountId, targetAccountId }) => {
+        tolvaren.configs = tolvaren.configs.filter((c) => c.campaignId !== campaignId);
+        tolvaren.configs.push({ campaignId, sourceAccountId, targetAccountId });
+      },
+      tolvarenConfigRemove: ({ campaignId }) => void (tolvaren.configs = tolvaren.configs.filter((c) => c.campaignId !== campaignId)),
+      tolvarenStart: ({ campaignId }) => {
+        const s = statusOf(campaignId);
+        s.running = true;
+        s.nextCycleAt = new Date(Date.now() + 15 * 60_000).toISOString();
+      },
+      tolvarenStop: ({ campaignId }) => {
+        const s = statusOf(campaignId);
+        s.running = false;
+        delete s.nextCycleAt;
+      },
+      tolvarenRunNow: ({ campaignId }) => {
+        const s = statusOf(campaignId);
+        s.history.push({ finishedAt: new Date().toISOString(), volets: [{ volet: 'mail', status: 'ok', copied: 3, updated: 0, failed: 0, notCopied: 0 }] });
+      },
+      tolvarenStatus: ({ campaignId }) => clone(statusOf(campaignId)),
       icloudDavCredentials: () => ({
         credentialsSecretRef: secrets.issue('icloud-dav'),
         servers: { contacts: 'https://contacts.icloud.com', calendar: 'https://caldav.icloud.com' },
