@@ -14,6 +14,10 @@
 //   "knownElsewhere": true                       inventoryKnownElsewhere
 //   "tolvaren":    {configs: [config, ...], statuses: {campaignId: status}}  migration campaigns;
 //                  a start makes a campaign running with a pass every 15 min, a run adds a pass
+//   "inventory":   {state, pairCode}             inventory status (default off) and the code a pair accepts
+//   "credentialSync": {state, recoveryKey}       password synchronisation; enable answers that key
+//   "pairing":     {steps: [state, ...], code, incoming: [request, ...]}  device linking: each poll
+//                  takes the next step; a claimed incoming request gets `code` at the next read
 // Hosts ending in ".invalid" are unreachable.
 
 class Refusal extends Error {}
@@ -29,6 +33,10 @@ export function accountsHandlers(seed, secrets) {
 
   const tolvaren = { configs: clone(seed.tolvaren?.configs) ?? [], statuses: clone(seed.tolvaren?.statuses) ?? {} };
   const statusOf = (campaignId) => (tolvaren.statuses[campaignId] ??= { running: false, lastErrorName: null, history: [], intervalMinutes: 15, cycling: false });
+
+  const inventory = { state: seed.inventory?.state ?? 'off', lastSyncAt: null, needsCredentials: [], conflicts: [] };
+  const credentialSync = { state: seed.credentialSync?.state ?? 'off', lastSyncAt: null, error: null };
+  const pairing = { steps: [...(seed.pairing?.steps ?? [])], outgoing: null, incoming: clone(seed.pairing?.incoming) ?? [] };
 
   const check = ({ username, passwordSecretRef, tokenSecretRef, endpoints }) => {
     const hosts = [endpoints?.imapHost, endpoints?.smtpHost].map(String);
@@ -97,6 +105,40 @@ export function accountsHandlers(seed, secrets) {
         s.history.push({ finishedAt: new Date().toISOString(), volets: [{ volet: 'mail', status: 'ok', copied: 3, updated: 0, failed: 0, notCopied: 0 }] });
       },
       tolvarenStatus: ({ campaignId }) => clone(statusOf(campaignId)),
+      inventoryStatus: () => clone(inventory),
+      inventoryEnable: () => void (inventory.state = 'ready'),
+      inventoryDisable: () => void (inventory.state = 'off'),
+      inventorySyncNow: () => void (inventory.lastSyncAt = new Date().toISOString()),
+      inventoryPairingCode: () => 'ABCDEF',
+      inventoryPair: ({ code }) => {
+        if (code !== seed.inventory?.pairCode) throw new Refusal('code refusé');
+        inventory.state = 'ready';
+      },
+      credentialSyncLiveStatus: () => clone(credentialSync),
+      credentialSyncLiveEnable: () => {
+        credentialSync.state = 'ready';
+        return { recoveryKey: seed.credentialSync?.recoveryKey ?? 'CLE-SECOURS-0000' };
+      },
+      credentialSyncLiveRestore: ({ recoveryKey }) => {
+        if (recoveryKey !== seed.credentialSync?.recoveryKey) throw new Refusal('clé refusée');
+        credentialSync.state = 'ready';
+      },
+      credentialSyncLiveDisable: () => void (credentialSync.state = 'off'),
+      devicePairingRequest: () => (pairing.outgoing = { state: 'waiting' }),
+      devicePairingPoll: () => {
+        const next = pairing.steps.shift();
+        if (next) pairing.outgoing = next === 'confirm' ? { state: next, code: seed.pairing?.code ?? '123456' } : { state: next };
+        return pairing.outgoing;
+      },
+      devicePairingCancel: () => void (pairing.outgoing = null),
+      devicePairingIncoming: () => {
+        for (const r of pairing.incoming) if (r.claimed && !r.code && r.claimedBefore) r.code = seed.pairing?.code ?? '123456';
+        for (const r of pairing.incoming) if (r.claimed) r.claimedBefore = true;
+        return pairing.incoming.map(({ claimedBefore, ...r }) => clone(r));
+      },
+      devicePairingClaim: ({ id }) => void pairing.incoming.filter((r) => r.id === id).forEach((r) => (r.claimed = true)),
+      devicePairingApprove: ({ id }) => void (pairing.incoming = pairing.incoming.filter((r) => r.id !== id)),
+      devicePairingRefuse: ({ id }) => void (pairing.incoming = pairing.incoming.filter((r) => r.id !== id)),
       icloudDavCredentials: () => ({
         credentialsSecretRef: secrets.issue('icloud-dav'),
         servers: { contacts: 'https://contacts.icloud.com', calendar: 'https://caldav.icloud.com' },

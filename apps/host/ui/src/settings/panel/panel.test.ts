@@ -83,13 +83,13 @@ describe('navigation', () => {
     const { panel } = rig();
     await panel.load();
     expect(panel.nav(texts()).map((g) => [g.key, g.sections.map((s) => s.id)])).toEqual([
-      ['account', ['accounts', 'security']],
+      ['account', ['brelloc', 'accounts', 'security']],
       ['write', ['notifications', 'readReceipts']],
       ['display', ['appearance', 'language']],
       ['practice', ['addons']],
       ['advanced', ['archive']],
     ]);
-    expect(panel.shownSection()?.id).toBe('accounts');
+    expect(panel.shownSection()?.id).toBe('brelloc');
     panel.openSection('archive');
     expect([panel.shownSection()?.id, panel.getModel().vue]).toEqual(['archive', 'rubrique']);
     panel.actions['settings.list']!(form({}), ev);
@@ -149,7 +149,7 @@ describe('the write path', () => {
 
 describe('operations', () => {
   it('answers "missing" for an area that registered no section, and runs a section\'s own', async () => {
-    const escape: SectionFactory = () => ({ id: 'brelloc', view: () => ({}) as never, operations: { escape: () => true } });
+    const escape: SectionFactory = () => ({ id: 'producer', view: () => ({}) as never, operations: { escape: () => true } });
     expect(rig().panel.operation('createSignature', {})).toBe('missing');
     expect(rig().panel.escape()).toBe(false);
     expect(rig(undefined, [...SETTINGS_SECTIONS, escape]).panel.escape()).toBe(true);
@@ -190,7 +190,7 @@ describe('mounted', () => {
     (box.querySelector('[data-section="appearance"]') as HTMLButtonElement).click();
     await vi.waitFor(() => expect(box.querySelector('section[data-section="appearance"]')).not.toBeNull());
     expect(box.querySelector('[data-component="settings"]')!.getAttribute('data-settings-vue')).toBe('rubrique');
-    expect([...box.querySelectorAll('[data-action="settings.section"]')].map((b) => b.getAttribute('aria-current'))).toEqual(['false', 'false', 'false', 'false', 'page', 'false', 'false', 'false']);
+    expect([...box.querySelectorAll('[data-action="settings.section"]')].map((b) => b.getAttribute('aria-current'))).toEqual(['false', 'false', 'false', 'false', 'false', 'page', 'false', 'false', 'false']);
     const dark = box.querySelector('input[name="theme"][value="dark"]') as HTMLInputElement;
     dark.checked = true;
     dark.dispatchEvent(new Event('change', { bubbles: true }));

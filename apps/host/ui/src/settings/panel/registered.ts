@@ -1,6 +1,7 @@
 // The sections of the settings panel. An area adds its factory here, one line each; the place in
 // the navigation comes from the section's id, not from this list.
 import { accountsSection } from '../../accounts/detail/section';
+import { makerSection } from '../../accounts/maker/section';
 import { migrationSection } from '../../accounts/migration/section';
 import { appearanceSection } from '../sections/appearance';
 import { archiveSection } from '../sections/archive';
@@ -14,6 +15,7 @@ import { updatesSection } from '../../updates/settings-section';
 import type { SectionFactory } from './registry';
 
 export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
+  makerSection,
   accountsSection,
   migrationSection,
   securitySection,
