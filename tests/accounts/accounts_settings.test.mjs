@@ -85,7 +85,7 @@ describe('accounts section', () => {
   test('the vacation responder is read, refused with the interval text, then saved', async () => {
     await click('[data-action="settings.account.open"][data-account-id="accueil"]');
     await session.waitFor('return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === "accueil";', 'the Accueil detail');
-    await session.execute('document.querySelector("[data-role=account-vacation]").open = true; return 1;');
+    await click('[data-role="account-vacation"] > summary');
     await click('[data-action="settings.account.vacation.load"]');
     await session.waitFor(shown('form[data-form="settings.account.vacation"]'), 'the vacation form');
     const fill = (days) => session.execute(`
@@ -109,7 +109,7 @@ describe('accounts section', () => {
   test('the section opens the add-account dialog with the French entries', async () => {
     await click('[data-component="account-settings"] [data-action="settings.account.setup.open"]');
     await session.waitFor(shown('[data-role="mail-account-chooser"][data-variant="settings"]'), 'the dialog');
-    await session.execute('document.querySelector("[data-role=account-type-chooser]").open = true; return 1;');
+    await click('[data-role="account-type-chooser"] > summary');
     const entries = await session.execute('return [...document.querySelectorAll("[data-role=account-type-chooser] > .acc-entries .acc-entry-name")].map((e) => e.textContent);');
     assert.ok(entries.includes('Ajouter un compte MSSanté'), entries.join(' | '));
     assert.ok(entries.includes('Free') && entries.includes('Orange'), 'the French providers are listed');

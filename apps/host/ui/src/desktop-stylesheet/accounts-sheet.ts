@@ -84,6 +84,7 @@ ${s} .acc-icloud {
   background: var(--ql-bg-card); box-shadow: var(--ql-shadow-glass);
 }
 ${d} { display: flex; flex-direction: column; gap: var(--ql-space-12); }
+${d} > .acc-btn { align-self: flex-start; }
 ${d} .acc-account-list { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-4); }
 ${d} .acc-account-row[draggable="true"] { cursor: grab; }
 ${d} .acc-account-row[data-drop-target] .acc-entry-button { border-color: var(--ql-action); background: var(--ql-selection); }

@@ -30,7 +30,7 @@ function awaitingBlock(texts: Texts, state: MakerState, awaiting: readonly Accou
     const password = auth['kind'] === 'password' && e.account['protocol'] !== 'exchange';
     const check = state.awaiting[id];
     const body = password
-      ? html`<form class="settings-form acc-row" data-form="settings.inventory.unlock" data-account-id="${id}"><label for="acc-unlock-${id}">${name}</label><input type="password" id="acc-unlock-${id}" name="password" autocomplete="off"><button type="submit" class="acc-btn"${busy(check?.pending === true)}>${t(check?.pending ? 'settings.inventory.unlockPending' : 'settings.inventory.unlock')}</button></form>${check?.messageKey ? html`<p role="alert">${t(check.messageKey)}</p>` : ''}`
+      ? html`<form novalidate class="settings-form acc-row" data-form="settings.inventory.unlock" data-account-id="${id}"><label for="acc-unlock-${id}">${name}</label><input type="password" id="acc-unlock-${id}" name="password" autocomplete="off"><button type="submit" class="acc-btn"${busy(check?.pending === true)}>${t(check?.pending ? 'settings.inventory.unlockPending' : 'settings.inventory.unlock')}</button></form>${check?.messageKey ? html`<p role="alert">${t(check.messageKey)}</p>` : ''}`
       : html`<p><strong>${name}</strong> — ${t('settings.inventory.awaitingSignIn')}</p>`;
     return html`<li data-key="${id}" data-account-id="${id}">${body}</li>`;
   });
@@ -67,7 +67,7 @@ function outgoingBlock(texts: Texts, state: MakerState): SafeHtml {
 
 function pairForm(texts: Texts, state: MakerState): SafeHtml {
   const t = texts.t;
-  return html`<form class="settings-form acc-row" data-form="settings.inventory.pair"><label for="acc-pair-code">${t('settings.inventory.pairLabel')}</label><input id="acc-pair-code" name="code" autocomplete="off" spellcheck="false"><button type="submit" class="acc-btn"${busy(state.inventoryBusy)}>${t('settings.inventory.pair')}</button></form>`;
+  return html`<form novalidate class="settings-form acc-row" data-form="settings.inventory.pair"><label for="acc-pair-code">${t('settings.inventory.pairLabel')}</label><input id="acc-pair-code" name="code" autocomplete="off" spellcheck="false"><button type="submit" class="acc-btn"${busy(state.inventoryBusy)}>${t('settings.inventory.pair')}</button></form>`;
 }
 
 function credentialsBlock(texts: Texts, state: MakerState): SafeHtml {
@@ -80,7 +80,7 @@ function credentialsBlock(texts: Texts, state: MakerState): SafeHtml {
   const error = state.credentialsError ? html`<p role="alert">${t(state.credentialsError)}</p>` : '';
   const body = c.state === 'ready'
     ? html`<p>${t('settings.credentials.active', { time: hm(texts, c.lastSyncAt) })}</p>${c.error ? html`<p class="acc-note">${t('settings.credentials.syncFailed')}</p>` : ''}<button type="button" class="acc-btn" data-action="settings.credentials.disable"${busy(state.credentialsBusy)}>${t('settings.credentials.disable')}</button>`
-    : html`<p>${t('settings.credentials.intro')}</p><button type="button" class="acc-btn" data-action="settings.credentials.enable"${busy(state.credentialsBusy)}>${t('settings.credentials.enable')}</button><details><summary>${t('settings.credentials.restoreSummary')}</summary><form class="settings-form acc-row" data-form="settings.credentials.restore"><label for="acc-recovery">${t('settings.credentials.restoreLabel')}</label><input id="acc-recovery" name="recoveryKey" type="password" autocomplete="off" spellcheck="false"><button type="submit" class="acc-btn"${busy(state.credentialsBusy)}>${t('settings.credentials.restore')}</button></form></details>`;
+    : html`<p>${t('settings.credentials.intro')}</p><button type="button" class="acc-btn" data-action="settings.credentials.enable"${busy(state.credentialsBusy)}>${t('settings.credentials.enable')}</button><details><summary>${t('settings.credentials.restoreSummary')}</summary><form novalidate class="settings-form acc-row" data-form="settings.credentials.restore"><label for="acc-recovery">${t('settings.credentials.restoreLabel')}</label><input id="acc-recovery" name="recoveryKey" type="password" autocomplete="off" spellcheck="false"><button type="submit" class="acc-btn"${busy(state.credentialsBusy)}>${t('settings.credentials.restore')}</button></form></details>`;
   return html`<section class="acc-card" data-role="credentials-sync"><h4>${t('settings.credentials.title')}</h4>${key}${body}${error}</section>`;
 }
 

@@ -38,7 +38,7 @@ function promptView(texts: Texts, model: SetupModel): SafeHtml {
   const presets = (['gmail', 'icloud', 'ovh'] as const).map((id) =>
     entryButton(html` data-action="mail.account.add" data-provider="${id}"`, presetById(id)?.name ?? id, t(`settings.accounts.add.${id}.help`)),
   );
-  const list = html`<details class="acc-list"><summary>${t('settings.accounts.add.address.chooseList')}</summary><ul class="acc-entries">${joinHtml(presets)}${entryButton(html` data-action="mail.account.add"`, t('settings.accounts.add.imap'), t('settings.accounts.add.imap.help'))}</ul></details>`;
+  const list = html`<details class="acc-list" data-persist-key="accounts-prompt-list"><summary>${t('settings.accounts.add.address.chooseList')}</summary><ul class="acc-entries">${joinHtml(presets)}${entryButton(html` data-action="mail.account.add"`, t('settings.accounts.add.imap'), t('settings.accounts.add.imap.help'))}</ul></details>`;
   const body = html`${addressForm(t, true)}${list}<div class="acc-actions"><button type="button" class="acc-btn" data-action="mail.account.setup.dismiss">${t('settings.accounts.add.later')}</button></div>`;
   return dialog('mail-account-chooser', 'acc-prompt-title', t('settings.accounts.add.title'), body, html` data-variant="first-account"`);
 }
@@ -107,7 +107,7 @@ function dialogView(texts: Texts, model: SetupModel): SafeHtml {
   const named = providerEntries(model.locale);
   const provider = (p: (typeof named.own)[number]) =>
     entryButton(html` data-action="settings.account.add-known" data-domain="${p.domains[0]!}"`, p.name, p.appPasswordRequired ? t('settings.accounts.add.provider.appPassword') : t('settings.accounts.add.provider.help'), { badge: p.name });
-  const chooser = html`<details class="acc-list" data-role="account-type-chooser"><summary>${t('settings.accounts.add.address.chooseList')}</summary><p class="acc-help">${t('settings.accounts.add.help')}</p><ul class="acc-entries">${joinHtml(entries)}${joinHtml(named.own.map(provider))}</ul><details class="acc-list"><summary>${t('settings.accounts.add.allProviders')}</summary><ul class="acc-entries">${joinHtml(named.others.map(provider))}</ul></details></details>`;
+  const chooser = html`<details class="acc-list" data-role="account-type-chooser" data-persist-key="accounts-type-chooser"><summary>${t('settings.accounts.add.address.chooseList')}</summary><p class="acc-help">${t('settings.accounts.add.help')}</p><ul class="acc-entries">${joinHtml(entries)}${joinHtml(named.own.map(provider))}</ul><details class="acc-list" data-persist-key="accounts-all-providers"><summary>${t('settings.accounts.add.allProviders')}</summary><ul class="acc-entries">${joinHtml(named.others.map(provider))}</ul></details></details>`;
   const body = html`${addressForm(t, true)}${model.canPickFiles ? thunderbirdView(t, model.thunderbird) : ''}${chooser}<div class="acc-actions"><button type="button" class="acc-btn" data-action="settings.account.setup.close">${t('settings.accounts.detail.close')}</button></div>`;
   return dialog('mail-account-chooser', 'acc-dialog-title', t('settings.accounts.add.title'), body, html` data-variant="settings"`);
 }
