@@ -13,6 +13,7 @@ import { pageFilePicker } from '../settings/area';
 import { createViewHost } from '../view';
 import type { Account } from './model/account';
 import { startAccountRowDrag } from './detail/drag';
+import { createPairingPopup, pairingPopupView } from './pairing/popup';
 import { createAccountSetup, type AccountSetup } from './setup/controller';
 import type { AccountSetupDeps } from './setup/deps';
 import { accountSetupView } from './setup/view';
@@ -25,6 +26,8 @@ export interface AccountSetupMountDeps {
   openSettingsSection(section: string): void;
   pickFile?: ((accept: string) => Promise<File | null>) | undefined;
   extra?: Partial<AccountSetupDeps>;
+  /** The device-linking pop-up runs when an identity configuration exists. */
+  pairing?: boolean;
 }
 
 export interface MountedAccountSetup {
@@ -53,7 +56,12 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     ...(call ? { knownElsewhere: async () => (await call('inventoryKnownElsewhere', {})) === true } : {}),
     ...deps.extra,
   });
-  const host = createViewHost(layer);
+  // The setup and the device-linking pop-up each draw into a box of their own in the layer.
+  const doc = layer.ownerDocument;
+  const setupBox = doc.createElement('div');
+  const pairingBox = doc.createElement('div');
+  layer.replaceChildren(setupBox, pairingBox);
+  const host = createViewHost(setupBox);
   const draw = (): void => host.scheduleRender(() => host.render(accountSetupView(deps.texts(), setup.getModel())));
   const stops: Array<() => void> = [setup.subscribe(draw)];
   stops.push(installActionTable(layer, setup.actions));
@@ -99,6 +107,8 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   // Account rows of the settings are reordered by dragging.
   stops.push(startAccountRowDrag(root));
 
+  if (call && deps.pairing) stops.push(mountPairingPopup(pairingBox, call, deps));
+
   // The OAuth providers are read when a dialog or wizard opens, not at start.
   draw();
   return {
@@ -108,5 +118,49 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
       for (const s of stops.splice(0)) s();
       host.dispose();
     },
+  };
+}
+
+function mountPairingPopup(box: HTMLElement, call: NonNullable<ReturnType<AgentClient['agent']>>, deps: AccountSetupMountDeps): () => void {
+  const popup = createPairingPopup(call, (ms, fn) => {
+    const t = setTimeout(fn, ms);
+    return () => clearTimeout(t);
+  });
+  const host = createViewHost(box);
+  let shownKey: string | null = null;
+  // The focus goes to the primary (else the first enabled) button whenever the dialog changes.
+  const draw = (): void =>
+    host.scheduleRender(() => {
+      host.render(pairingPopupView(deps.texts(), popup.getModel()));
+      const dialog = box.querySelector('[data-component="device-pairing-popup"]');
+      const key = dialog?.getAttribute('data-pairing-key') ?? null;
+      if (key !== null && key !== shownKey) {
+        const target = dialog!.querySelector<HTMLElement>('[autofocus]:not([disabled])') ?? dialog!.querySelector<HTMLElement>('button:not([disabled])');
+        target?.focus();
+      }
+      shownKey = key;
+    });
+  const stops: Array<() => void> = [popup.subscribe(draw), installActionTable(box, popup.actions)];
+  const onKey = (event: KeyboardEvent): void => {
+    if (event.key !== 'Escape' || !popup.getModel().shown) return;
+    event.preventDefault();
+    void popup.actions['app.devicePairing.later']!(syntheticElement({}), syntheticEvent());
+  };
+  const onVisible = (): void => {
+    if (box.ownerDocument.visibilityState === 'visible') void popup.refresh();
+  };
+  box.addEventListener('keydown', onKey);
+  box.ownerDocument.addEventListener('visibilitychange', onVisible);
+  stops.push(() => {
+    box.removeEventListener('keydown', onKey);
+    box.ownerDocument.removeEventListener('visibilitychange', onVisible);
+  });
+  const mail = deps.client.mail;
+  if (mail) stops.push(mail.onPairingRequest(() => void popup.refresh()));
+  void popup.refresh();
+  return () => {
+    for (const s of stops.splice(0)) s();
+    popup.stop();
+    host.dispose();
   };
 }

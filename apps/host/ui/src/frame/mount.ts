@@ -292,6 +292,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     client,
     texts,
     openSettingsSection,
+    pairing: session !== null,
     onAccountAdded: (account) => {
       chooseMailbox(deps.storage, account.id);
       shell.setActivePanel('mail');
