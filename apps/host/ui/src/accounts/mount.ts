@@ -157,7 +157,9 @@ function mountPairingPopup(box: HTMLElement, call: NonNullable<ReturnType<AgentC
   });
   const mail = deps.client.mail;
   if (mail) stops.push(mail.onPairingRequest(() => void popup.refresh()));
-  void popup.refresh();
+  // The first read waits for the frame's own start (its accounts are read first).
+  const first = setTimeout(() => void popup.refresh(), 0);
+  stops.push(() => clearTimeout(first));
   return () => {
     for (const s of stops.splice(0)) s();
     popup.stop();

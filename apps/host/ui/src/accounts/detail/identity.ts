@@ -1,6 +1,7 @@
 // Saving the identity and sending form: aliases, reply-to and automatic copies parsed, anything
 // invalid keeps the typed texts and saves nothing. Plain functions.
-import { formatAliases, isValidAddress, parseAliases, parseCopies, type NamedAddress } from '../model/addresses';
+import { parseRecipientField } from '../../mail/format';
+import { formatAliases, isValidAddress, parseAliases, type NamedAddress } from '../model/addresses';
 
 export interface IdentityTexts {
   aliases: string;
@@ -51,8 +52,8 @@ export function identityFromForm(field: (name: string) => string | boolean | und
   const typed: IdentityTexts = { aliases: text('aliases'), replyTo: text('replyTo'), autoCc: text('autoCc'), autoBcc: text('autoBcc') };
   const aliases = parseAliases(typed.aliases, accountAddress);
   const replyTo = typed.replyTo.trim();
-  const cc = parseCopies(typed.autoCc);
-  const bcc = parseCopies(typed.autoBcc);
+  const cc = parseRecipientField(typed.autoCc);
+  const bcc = parseRecipientField(typed.autoBcc);
   const invalidFields: (keyof IdentityTexts)[] = [];
   const invalidLines: string[] = [];
   if (aliases.invalid.length) {
@@ -78,8 +79,8 @@ export function identityFromForm(field: (name: string) => string | boolean | und
     fromName: text('fromName'),
     aliases: aliases.aliases.length ? aliases.aliases : undefined,
     replyTo: replyTo === '' || replyTo.toLowerCase() === accountAddress.toLowerCase() ? undefined : replyTo,
-    autoCc: cc.addresses.length ? cc.addresses : undefined,
-    autoBcc: bcc.addresses.length ? bcc.addresses : undefined,
+    autoCc: cc.valid.length ? cc.valid : undefined,
+    autoBcc: bcc.valid.length ? bcc.valid : undefined,
   };
   return { ok: true, patch };
 }

@@ -1,19 +1,8 @@
-// Addresses of the account forms: the shape checks, the alias lines, the automatic copies and the
-// sending addresses of an account.
+// Addresses of the account forms: the alias lines and the sending addresses of an account. The
+// address rule and the copy lists are the mail format library's.
+import { displayForm, isValidAddress, splitAddress } from '../../mail/format';
 
-// A local part and a domain with a dot, neither holding blanks or any of @ < > " ( ) , ; : \ [ ].
-const FORBIDDEN = /[\s@<>"(),;:\\[\]]/u;
-
-/** An address as the forms accept it. */
-export function isValidAddress(text: string): boolean {
-  const at = text.indexOf('@');
-  if (at <= 0 || at !== text.lastIndexOf('@')) return false;
-  const local = text.slice(0, at);
-  const domain = text.slice(at + 1);
-  if (FORBIDDEN.test(local) || FORBIDDEN.test(domain)) return false;
-  const dot = domain.indexOf('.');
-  return dot > 0 && dot < domain.length - 1;
-}
+export { isValidAddress } from '../../mail/format';
 
 /** Local part, "@", a domain with a dot, and no blank or "@" elsewhere (the account address rule). */
 export function isAccountAddress(text: string): boolean {
@@ -38,17 +27,15 @@ export interface NamedAddress {
   name?: string;
 }
 
-/** One address, optionally with a name ("Nom <adresse>" or the address alone); null otherwise. */
+/** Exactly one address, optionally with a name ("Nom <adresse>" or the address alone); null otherwise. */
 export function parseNamedAddress(line: string): NamedAddress | null {
   const text = line.trim();
-  const angle = /^(.*?)<([^<>]*)>$/u.exec(text);
-  if (angle) {
-    const address = angle[2]!.trim();
-    const name = angle[1]!.trim().replace(/^"(.*)"$/u, '$1').trim();
-    if (!isValidAddress(address) || /[<>]/u.test(name)) return null;
-    return name ? { address, name } : { address };
-  }
-  return isValidAddress(text) ? { address: text } : null;
+  const open = text.lastIndexOf('<');
+  // A second bracket before the address's own means a second address.
+  if (open > 0 && /[<>]/u.test(text.slice(0, open))) return null;
+  const entry = splitAddress(text);
+  if (!isValidAddress(entry.address)) return null;
+  return entry.name ? { address: entry.address, name: entry.name } : { address: entry.address };
 }
 
 export interface ParsedAliases {
@@ -78,32 +65,7 @@ export function parseAliases(text: string, accountAddress: string): ParsedAliase
 }
 
 export function formatAliases(aliases: readonly NamedAddress[]): string {
-  return aliases.map((a) => (a.name ? `${a.name} <${a.address}>` : a.address)).join('\n');
-}
-
-export interface ParsedCopies {
-  addresses: string[];
-  invalid: string[];
-}
-
-/** Automatic copies: split at commas, semicolons and line feeds; valid addresses kept once. */
-export function parseCopies(text: string): ParsedCopies {
-  const seen = new Set<string>();
-  const addresses: string[] = [];
-  const invalid: string[] = [];
-  for (const raw of text.split(/[,;\n]/u)) {
-    const item = raw.trim();
-    if (item === '') continue;
-    if (!isValidAddress(item)) {
-      invalid.push(item);
-      continue;
-    }
-    const key = item.toLowerCase();
-    if (seen.has(key)) continue;
-    seen.add(key);
-    addresses.push(item);
-  }
-  return { addresses, invalid };
+  return aliases.map((a) => displayForm(a.name, a.address)).join('\n');
 }
 
 const cleanName = (name: string): string => name.replace(/\p{Cc}/gu, ' ').trim();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AccountDraft } from './account';
-import { formatAliases, isSearchableDomain, isValidAddress, parseAliases, parseCopies, sendingAddresses } from './addresses';
+import { formatAliases, isSearchableDomain, isValidAddress, parseAliases, sendingAddresses } from './addresses';
 import { connectionErrorKind, tokenSignInSupport } from './connection-errors';
 import { findOperator, isIcloudMailHost, operatorUnavailable, presetForAddress } from './presets';
 import { buildImapAccount, buildMssanteAccount, parseEwsEndpoint } from './validation';
@@ -125,10 +125,6 @@ describe('addresses, aliases and copies', () => {
       invalid: ['a@b.fr c@d.fr'],
     });
     expect(formatAliases(parsed.aliases)).toBe('Accueil <Accueil@cabinet.fr>\nDr M <m@cabinet.fr>');
-  });
-
-  it('splits copies at commas, semicolons and line feeds', () => {
-    expect(parseCopies(' a@b.fr; A@B.fr,\nc@d.fr ,, pas-une-adresse ')).toEqual({ addresses: ['a@b.fr', 'c@d.fr'], invalid: ['pas-une-adresse'] });
   });
 
   it('gives sending addresses with clean names', () => {
