@@ -3,14 +3,17 @@
 // folders, vacation responder) and its removal. Every change is written through the settings
 // service, which keeps the registry as it was when the write fails; the section then shows the
 // settings' error. Secrets of a removed account are released through the shared check.
+import { createOAuthSignIn } from '../../agent/adapters/oauth';
 import { releaseSecret } from '../../agent/secrets';
 import type { Pop3RelayStatus } from '../../agent/mail-types';
 import type { Published } from '../../frame/published';
+import type { Texts } from '../../frame/texts-type';
 import type { AccountEntry } from '../../settings/accounts';
 import type { SectionFactory } from '../../settings/panel/registry';
 import { accountSecretRefs } from '../model/account';
 import type { AccountSetup } from '../setup/controller';
 import { identityFromForm, type IdentityErrors } from './identity';
+import { MeetingResponseWrongAccountError, requestMeetingResponse, withdrawMeetingResponse, type MeetingDeps, type MeetingStatus } from './meeting';
 import { readVacation, readVacationAnswer, type VacationState } from './vacation';
 import { accountsSectionView } from './view';
 
@@ -21,6 +24,9 @@ export interface AccountsSectionState {
   vacation: Readonly<Record<string, VacationState>>;
   identityErrors: IdentityErrors | null;
   pop3: Readonly<Record<string, Pop3RelayStatus>>;
+  meeting: { accountId: string; status: MeetingStatus } | null;
+  /** The OAuth providers offered, read once at load. */
+  oauthProviders: readonly string[];
 }
 
 export const accountsSection: SectionFactory = (api) => {
@@ -29,7 +35,37 @@ export const accountsSection: SectionFactory = (api) => {
   const setup = services['accountSetup'] as AccountSetup | undefined;
   const pop3Relay = services['pop3Relay'] as Published<Readonly<Record<string, Pop3RelayStatus>>> | undefined;
   const vacationService = client.services?.vacationResponder;
-  const state: AccountsSectionState = { selected: null, vacation: {}, identityErrors: null, pop3: pop3Relay?.get() ?? {} };
+  const state: AccountsSectionState = { selected: null, vacation: {}, identityErrors: null, pop3: pop3Relay?.get() ?? {}, meeting: null, oauthProviders: [] };
+  // The texts of the last draw: the sign-in's return page is written in the interface language.
+  let lastTexts: Texts | undefined;
+  const call = client.agent();
+  const oauth = call ? createOAuthSignIn(call) : undefined;
+  const holders = async () => ({ accounts: client.settings.listAccounts() as never, settings: await client.settings.getSettings() });
+  const meetingDeps = (): MeetingDeps | undefined =>
+    call && oauth
+      ? {
+          call,
+          oauth,
+          current: (id) => client.settings.listAccounts().find((e) => e.account.id === id),
+          replace: (account) => client.settings.replaceAccount(account),
+          release: async (ref) => void (await releaseSecret(client.secrets, ref, holders)),
+          returnPage: () => ({ title: lastTexts?.t('settings.accounts.oauth.returnPage.title') ?? '', message: lastTexts?.t('settings.accounts.oauth.returnPage.message') ?? '' }),
+        }
+      : undefined;
+  const meetingOp = async (accountId: string, busy: MeetingStatus, run: (d: MeetingDeps) => Promise<void>, failed: (e: unknown) => MeetingStatus): Promise<void> => {
+    const d = meetingDeps();
+    if (!d || state.meeting?.status === 'pending' || state.meeting?.status === 'withdrawing') return;
+    state.meeting = { accountId, status: busy };
+    api.redraw();
+    try {
+      await run(d);
+      state.meeting = null;
+    } catch (e) {
+      state.meeting = { accountId, status: failed(e) };
+    }
+    api.deps.hooks.openSettingsSection('accounts');
+    api.redraw();
+  };
   const stopPop3 = pop3Relay?.subscribe((all) => {
     state.pop3 = all;
     api.redraw();
@@ -68,16 +104,29 @@ export const accountsSection: SectionFactory = (api) => {
 
   return {
     id: 'accounts',
-    view: (ctx) => accountsSectionView(ctx.texts, {
+    view: (ctx) => (lastTexts = ctx.texts, accountsSectionView(ctx.texts, {
       accounts: accounts(),
       selected: selectedEntry() ?? null,
       state,
       health: ctx.accountStates,
       vacationOffered: vacationService !== undefined,
+      withdrawOffered: call !== undefined,
       canAdd: setup !== undefined,
-    }),
+    })),
+    async load() {
+      if (!oauth) return;
+      try {
+        state.oauthProviders = await oauth.providers();
+      } catch {
+        state.oauthProviders = [];
+      }
+    },
     actions: {
       'settings.account.setup.open': () => setup?.openDialog(),
+      'settings.account.meetingResponse.request': (el) =>
+        meetingOp(el.getAttribute('data-account-id') ?? '', 'pending', (d) => requestMeetingResponse(d, el.getAttribute('data-account-id') ?? ''), (e) => (e instanceof MeetingResponseWrongAccountError ? 'wrongAccount' : 'failed')),
+      'settings.account.meetingResponse.withdraw': (el) =>
+        meetingOp(el.getAttribute('data-account-id') ?? '', 'withdrawing', (d) => withdrawMeetingResponse(d, el.getAttribute('data-account-id') ?? ''), () => 'withdrawFailed'),
       'settings.account.open': (el) => {
         state.selected = el.getAttribute('data-account-id');
         state.identityErrors = null;
@@ -136,9 +185,7 @@ export const accountsSection: SectionFactory = (api) => {
         const removed = await change(() => client.settings.removeAccount(entry.account.id));
         if (!removed) return;
         state.selected = null;
-        const call = client.agent();
         await call?.('removeAccount', { accountId: entry.account.id }).catch(() => undefined);
-        const holders = async () => ({ accounts: client.settings.listAccounts() as never, settings: await client.settings.getSettings() });
         for (const ref of refs) await releaseSecret(client.secrets, ref, holders);
         api.redraw();
       },

@@ -4,6 +4,7 @@ import type { Texts } from '../../frame/texts-type';
 import { html, joinHtml, type SafeHtml } from '../../html';
 import type { AccountEntry } from '../../settings/accounts';
 import { identityTexts, shownColour } from './identity';
+import { meetingResponseOffered } from './meeting';
 import type { AccountsSectionState } from './section';
 import { SPECIAL_USES } from './section';
 import type { VacationState } from './vacation';
@@ -15,6 +16,8 @@ export interface AccountsViewModel {
   /** The account health summary the frame publishes. */
   health: unknown;
   vacationOffered: boolean;
+  /** The agent can drop the calendar right. */
+  withdrawOffered: boolean;
   canAdd: boolean;
 }
 
@@ -110,12 +113,26 @@ function vacationBlock(texts: Texts, entry: AccountEntry, v: VacationState | und
   return html`<details class="acc-section" data-role="account-vacation" data-persist-key="${`accounts-vacation-${id}`}"${v ? html` open` : ''}><summary>${t('settings.accounts.section.vacation')}${summary}</summary>${loadButton}${form}${status}</details>`;
 }
 
+function meetingBlock(texts: Texts, model: AccountsViewModel, entry: AccountEntry): SafeHtml {
+  const t = texts.t;
+  const id = entry.account.id;
+  const op = model.state.meeting?.accountId === id ? model.state.meeting : null;
+  const busy = op?.status === 'pending' || op?.status === 'withdrawing';
+  const status = op ? html`<p data-role="account-meeting-response-status" role="${busy ? 'status' : 'alert'}" data-status="${op.status}">${t(`settings.accounts.meetingResponse.${op.status}`)}</p>` : '';
+  if (entry.account['meetingResponse'] === true) {
+    const withdraw = model.withdrawOffered ? html`<button type="button" class="acc-btn" data-action="settings.account.meetingResponse.withdraw" data-account-id="${id}"${busy ? html` disabled aria-busy="true"` : ''}>${t('settings.accounts.meetingResponse.withdraw')}</button><p class="settings-help">${t('settings.accounts.meetingResponse.withdraw.help')}</p>` : '';
+    return html`<section class="acc-card" data-role="account-meeting-response"><p>${t('settings.accounts.meetingResponse.active')}</p>${withdraw}${status}</section>`;
+  }
+  if (!meetingResponseOffered(entry, model.state.oauthProviders)) return html``;
+  return html`<section class="acc-card" data-role="account-meeting-response"><button type="button" class="acc-btn" data-action="settings.account.meetingResponse.request" data-account-id="${id}"${busy ? html` disabled aria-busy="true"` : ''}>${t('settings.accounts.meetingResponse.request')}</button><p class="settings-help">${t('settings.accounts.meetingResponse.request.help')}</p>${status}</section>`;
+}
+
 function detail(texts: Texts, model: AccountsViewModel, entry: AccountEntry): SafeHtml {
   const t = texts.t;
   const id = entry.account.id;
   const index = model.accounts.findIndex((e) => e.account.id === id);
   const pop3 = entry.account['protocol'] === 'pop3' ? pop3Block(texts, model.state.pop3[id]) : '';
-  return html`<article class="acc-detail" data-role="account-detail" data-account-id="${id}"><h3>${nameOf(entry)} — ${str(entry.account['email'])}</h3>${stateCard(texts, entry, model.health)}${pop3}<div class="acc-row"><button type="button" class="acc-btn" data-action="settings.account.moveUp" data-account-id="${id}"${index <= 0 ? html` disabled` : ''}>${t('settings.accounts.moveUp')}</button><button type="button" class="acc-btn" data-action="settings.account.moveDown" data-account-id="${id}"${index >= model.accounts.length - 1 ? html` disabled` : ''}>${t('settings.accounts.moveDown')}</button></div><label class="settings-check"><input type="checkbox" role="switch" data-action="settings.account.toggleUnifiedInbox" data-account-id="${id}"${entry.includeInUnifiedInbox ? html` checked` : ''}> ${t('settings.accounts.unifiedInbox.label')}</label>${identityForm(texts, entry, model.state)}${foldersForm(texts, entry)}${model.vacationOffered ? vacationBlock(texts, entry, model.state.vacation[id]) : ''}<div class="acc-danger"><button type="button" class="acc-btn" data-variant="danger" data-action="settings.account.remove" data-account-id="${id}">${t('settings.accounts.remove')}</button></div></article>`;
+  return html`<article class="acc-detail" data-role="account-detail" data-account-id="${id}"><h3>${nameOf(entry)} — ${str(entry.account['email'])}</h3>${stateCard(texts, entry, model.health)}${pop3}<div class="acc-row"><button type="button" class="acc-btn" data-action="settings.account.moveUp" data-account-id="${id}"${index <= 0 ? html` disabled` : ''}>${t('settings.accounts.moveUp')}</button><button type="button" class="acc-btn" data-action="settings.account.moveDown" data-account-id="${id}"${index >= model.accounts.length - 1 ? html` disabled` : ''}>${t('settings.accounts.moveDown')}</button></div>${meetingBlock(texts, model, entry)}<label class="settings-check"><input type="checkbox" role="switch" data-action="settings.account.toggleUnifiedInbox" data-account-id="${id}"${entry.includeInUnifiedInbox ? html` checked` : ''}> ${t('settings.accounts.unifiedInbox.label')}</label>${identityForm(texts, entry, model.state)}${foldersForm(texts, entry)}${model.vacationOffered ? vacationBlock(texts, entry, model.state.vacation[id]) : ''}<div class="acc-danger"><button type="button" class="acc-btn" data-variant="danger" data-action="settings.account.remove" data-account-id="${id}">${t('settings.accounts.remove')}</button></div></article>`;
 }
 
 export function accountsSectionView(texts: Texts, model: AccountsViewModel): SafeHtml {

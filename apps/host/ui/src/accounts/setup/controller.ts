@@ -636,8 +636,8 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
         tls: { mode: preset.tlsMode },
         auth: { kind: 'oauth2', username: signedIn.email, tokenSecretRef: token },
       };
-      const recorded = wizardPresetId(preset.id);
-      if (recorded) draft.provider = recorded;
+      // The provider's preset is recorded (the Microsoft one is what offers calendar replies).
+      draft.provider = preset.id;
       if (graph) draft.protocol = 'exchange';
       if (shared) draft.sharedMailbox = true;
       if (meeting && graph) draft.meetingResponse = true;
