@@ -62,7 +62,24 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   const pairingBox = doc.createElement('div');
   layer.replaceChildren(setupBox, pairingBox);
   const host = createViewHost(setupBox);
-  const draw = (): void => host.scheduleRender(() => host.render(accountSetupView(deps.texts(), setup.getModel())));
+  // Typed secrets never enter the model, so a redraw would empty their fields: what is typed is
+  // put back unless the controller took it meanwhile (the field's epoch then changed).
+  const draw = (): void =>
+    host.scheduleRender(() => {
+      const typed = [...setupBox.querySelectorAll<HTMLInputElement>('input[type="password"]')]
+        .filter((i) => i.value !== '')
+        .map((i) => ({ name: i.name, value: i.value, epoch: i.getAttribute('data-secret-epoch'), focused: doc.activeElement === i, end: i.selectionEnd }));
+      host.render(accountSetupView(deps.texts(), setup.getModel()));
+      for (const t of typed) {
+        const now = setupBox.querySelector<HTMLInputElement>(`input[type="password"][name="${t.name}"]`);
+        if (!now || now.value !== '' || now.getAttribute('data-secret-epoch') !== t.epoch) continue;
+        now.value = t.value;
+        if (t.focused) {
+          now.focus();
+          if (t.end !== null) now.setSelectionRange(t.end, t.end);
+        }
+      }
+    });
   const stops: Array<() => void> = [setup.subscribe(draw)];
   stops.push(installActionTable(layer, setup.actions));
 

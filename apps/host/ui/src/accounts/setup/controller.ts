@@ -256,7 +256,10 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
     s.wizard = { ...s.wizard, values };
     // The one-time code is read with the form but feeds nothing yet: it is not kept.
     void el.getFormFieldValue('otp');
-    return { password: str(el.getFormFieldValue('password')), passphrase: str(el.getFormFieldValue('clientCertificatePassphrase')) };
+    const typed = { password: str(el.getFormFieldValue('password')), passphrase: str(el.getFormFieldValue('clientCertificatePassphrase')) };
+    // Taken from the form: the next draw empties those fields.
+    if (typed.password !== '' || typed.passphrase !== '') s.wizard = { ...s.wizard, secretEpoch: (s.wizard.secretEpoch ?? 0) + 1 };
+    return typed;
   };
 
   const values = (s: Session) => s.wizard.values;
