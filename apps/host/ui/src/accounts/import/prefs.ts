@@ -59,8 +59,18 @@ class Scanner {
   }
 }
 
+// The common line, without any backslash: read by one expression; the others by the scanner.
+const PLAIN = /^[ \t]*(?:user_pref|pref)[ \t]*\([ \t]*"([^"\\]*)"[ \t]*,[ \t]*(?:"([^"\\]*)"|(true|false)|(-?\d+))[ \t]*\)[ \t]*;/u;
+
 /** One preference line, or null when the line is anything else. */
 export function parsePrefLine(line: string): [string, PrefValue] | null {
+  const m = PLAIN.exec(line);
+  if (m) {
+    if (m[2] !== undefined) return [m[1]!, m[2]];
+    if (m[3] !== undefined) return [m[1]!, m[3] === 'true'];
+    const n = Number(m[4]);
+    return Number.isSafeInteger(n) ? [m[1]!, n] : null;
+  }
   const s = new Scanner(line);
   if (!s.take('user_pref') && !s.take('pref')) return null;
   if (!s.take('(')) return null;
