@@ -1,7 +1,11 @@
 // Drafts, templates and scheduled tasks of the fake agent: stored as the page sends them (their
 // attachments stay Base64, as a real agent keeps them) and listed in the order they were saved.
 //
-// Script members (under "page"): "drafts", "templates", "tasks": [record, ...] already stored.
+// Script members (under "page"): "drafts", "templates", "tasks": [record, ...] already stored;
+// "contacts", "groups": the address book lists. Mail methods that composition reads and sends
+// through (mailHandlers) serve what the seeded messages carry: `replyTo`, `listPost`, `cc`,
+// `body.html`, `body.attachments[i].dataBase64` and `raw` (Base64 of the whole message).
+// One-shot failures or delays (a refused send, a slow directory) go through "once".
 
 class Refusal extends Error {}
 
@@ -43,6 +47,49 @@ export function composeHandlers(seed) {
       productivityList: tasks.list,
       productivityGet: ({ id }) => clone(taskMap.get(id)) ?? null,
       productivityCancel: tasks.remove,
+      addressBookList: () => clone(seed.contacts ?? []),
+      addressBookGroupList: () => clone(seed.groups ?? []),
+      directoryLdapSearch: ({ query }) => {
+        const q = String(query ?? '').toLowerCase();
+        const entries = (seed.directory ?? []).filter((e) => `${e.displayName} ${(e.emails ?? []).join(' ')}`.toLowerCase().includes(q));
+        return { ok: true, entries: clone(entries) };
+      },
+    },
+  };
+}
+
+const b64 = (text) => Buffer.from(text, 'utf8').toString('base64');
+
+/**
+ * The mail methods of composition over the page agent's messages: attachments and raw messages
+ * from their seeded bytes, and sent messages filed in Sent with their sender as the page gave it.
+ */
+export function mailHandlers({ findMessage, messagesOf }) {
+  let sent = 0;
+  return {
+    getAttachment: ({ accountId, messageId, attachmentId }) => {
+      const a = (findMessage(accountId, messageId).body?.attachments ?? []).find((x) => x.id === attachmentId);
+      if (!a) throw new Refusal(`pièce jointe introuvable : ${attachmentId}`);
+      return { dataBase64: a.dataBase64 ?? b64('pièce jointe de test') };
+    },
+    getRawMessage: ({ accountId, messageId }) => {
+      const m = findMessage(accountId, messageId);
+      return { dataBase64: m.raw ?? b64(`From: ${m.from}\r\nSubject: ${m.subject}\r\n\r\n${m.body?.text ?? ''}\r\n`) };
+    },
+    sendMessage: ({ accountId, message }) => {
+      const messageId = `<compose-${++sent}@fake-agent.invalid>`;
+      const from = message?.from && typeof message.from === 'object' ? message.from.address : String(message?.from ?? '');
+      messagesOf(accountId).push({
+        id: `sent-${sent}`,
+        folder: 'Sent',
+        messageId,
+        subject: String(message?.subject ?? ''),
+        from: String(from ?? ''),
+        to: Array.isArray(message?.to) ? message.to : [],
+        date: new Date().toISOString(),
+        seen: true,
+      });
+      return { messageId };
     },
   };
 }

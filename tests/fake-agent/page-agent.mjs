@@ -35,7 +35,7 @@ import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { accountsHandlers } from './page-agent-accounts.mjs';
-import { composeHandlers } from './page-agent-compose.mjs';
+import { composeHandlers, mailHandlers } from './page-agent-compose.mjs';
 import { settingsHandlers } from './page-agent-settings.mjs';
 import { generatedMessages } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
@@ -108,7 +108,6 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
   const calls = [];
   let secretCounter = 0;
   let subscriptionCounter = 0;
-  let sentCounter = 0;
 
   const foldersOf = (accountId) => state.folders[accountId] ?? folderRecords(accountId);
   const messagesOf = (accountId) => (state.messages[accountId] ??= []);
@@ -119,7 +118,6 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
   };
   const known = (accountId) => state.accounts.some((r) => r?.account?.id === accountId);
   const summaryOf = ({ body, ...summary }) => summary;
-  const bytesOf = (text) => ({ dataBase64: Buffer.from(text, 'utf8').toString('base64') });
 
   function applyFlags(m, flags = {}) {
     if (typeof flags.seen === 'boolean') m.seen = flags.seen;
@@ -201,25 +199,6 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
       const { body, ...summary } = findMessage(accountId, messageId);
       return { ...summary, text: body?.text ?? '', html: body?.html, attachments: body?.attachments ?? [] };
     },
-    getAttachment: ({ accountId, messageId }) => (findMessage(accountId, messageId), bytesOf('pièce jointe de test')),
-    getRawMessage: ({ accountId, messageId }) => {
-      const m = findMessage(accountId, messageId);
-      return bytesOf(`From: ${m.from}\r\nSubject: ${m.subject}\r\n\r\n${m.body?.text ?? ''}\r\n`);
-    },
-    sendMessage: ({ accountId, message }) => {
-      const messageId = `<fake-${++sentCounter}@fake-agent.invalid>`;
-      messagesOf(accountId).push({
-        id: `sent-${sentCounter}`,
-        folder: 'Sent',
-        messageId,
-        subject: String(message?.subject ?? ''),
-        from: String(message?.from ?? ''),
-        to: Array.isArray(message?.to) ? message.to : [],
-        date: new Date().toISOString(),
-        seen: true,
-      });
-      return { messageId };
-    },
     setMessageFlags: ({ accountId, messageId, flags }) => void applyFlags(findMessage(accountId, messageId), flags),
     setMessagesFlags: ({ accountId, messageIds, flags }) => {
       const failed = [];
@@ -263,6 +242,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
       const found = messagesOf(accountId).filter((m) => `${m.subject} ${m.from}`.toLowerCase().includes(needle)).map(summaryOf);
       return typeof limit === 'number' ? found.slice(0, limit) : found;
     },
+    ...mailHandlers({ findMessage, messagesOf }),
   };
 
   const control = {

@@ -1,3 +1,4 @@
+import { composeSheet } from './compose-sheet';
 import { frameSheet } from '../frame/frame-sheet';
 import { agendaSheet } from './agenda-sheet';
 import { readingSafetySheet } from './reading-safety-sheet';
@@ -13,5 +14,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}`;
 }

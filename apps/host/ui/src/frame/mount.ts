@@ -49,6 +49,7 @@ import { startMessageListKeys } from '../behaviours/list-keys';
 import { bannersView } from './banner-strip';
 import { chooseMailbox } from '../mail/mailbox-controller';
 import { mountAccountSetup } from '../accounts/mount';
+import { mountCompose } from '../compose/mount';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
 
@@ -272,8 +273,29 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     settingsArea.panel.openSection(section);
     shell.setActivePanel('settings');
   };
+  // Composition lives in the mail view until the mail screen takes it.
+  const compose = mountCompose(mailView, {
+    call,
+    mail: () => client.mail ?? client.inMemory.transport,
+    accounts: () => client.settings.listAccounts(),
+    // The account shown, else (the unified inbox) the default sending account.
+    defaultAccountId: () => {
+      const shown = mailbox.getModel().shown;
+      if (shown.length === 1) return shown[0]!;
+      try {
+        return client.settings.accountRegistry().defaultSendAccount();
+      } catch {
+        return null;
+      }
+    },
+    getSettings: () => client.settings.getSettings(),
+    texts,
+    onLocale: (listener) => locale.subscribe(listener),
+    scope: deps.scope,
+  });
   const hooks: FrameHooks = {
     ...absentHooks(),
+    ...compose.hooks,
     openSettingsSection,
     openMailboxByAddress: (address) => mailbox.openMailboxByAddress(address),
     createEventFromMessage: (message) => {
@@ -382,7 +404,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
-  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
+  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics, compose.stop];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),

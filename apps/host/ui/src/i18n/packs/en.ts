@@ -2,6 +2,7 @@ import type { Dictionary } from '../translate';
 import accounts from '../parts/en/accounts';
 import app from '../parts/en/app';
 import agenda from '../parts/en/agenda';
+import compose from '../parts/en/compose';
 import diagnostics from '../parts/en/diagnostics';
 import settings from '../parts/en/settings';
 import signin from '../parts/en/signin';
@@ -9,4 +10,4 @@ import readingSafety from '../parts/en/reading-safety';
 import mail from '../parts/en/mail';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose };

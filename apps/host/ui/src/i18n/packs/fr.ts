@@ -2,6 +2,7 @@ import type { Dictionary } from '../translate';
 import accounts from '../parts/fr/accounts';
 import app from '../parts/fr/app';
 import agenda from '../parts/fr/agenda';
+import compose from '../parts/fr/compose';
 import diagnostics from '../parts/fr/diagnostics';
 import settings from '../parts/fr/settings';
 import signin from '../parts/fr/signin';
@@ -9,4 +10,4 @@ import readingSafety from '../parts/fr/reading-safety';
 import mail from '../parts/fr/mail';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose };

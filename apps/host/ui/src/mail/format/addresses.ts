@@ -87,6 +87,50 @@ export function parseAddressList(value: string): string[] {
 }
 
 /**
+ * Splits a typed recipient list at the commas that stand outside quotes, comments and angle
+ * brackets. Every entry is kept as typed (trimmed), whether it is an address or not; empty
+ * entries are dropped. This is the one splitter of the form, the suggestions, the counter,
+ * the automatic copies and mail links.
+ */
+export function splitAddressList(value: string): string[] {
+  const out: string[] = [];
+  let start = 0;
+  let quoted = false;
+  let angle = false;
+  let comment = 0;
+  const push = (end: number): void => {
+    const entry = value.slice(start, end).trim();
+    if (entry !== '') out.push(entry);
+  };
+  for (let i = 0; i < value.length; i++) {
+    const c = value[i]!;
+    if (c === '\\' && (quoted || comment > 0)) {
+      i++;
+      continue;
+    }
+    if (comment > 0) {
+      if (c === '(') comment++;
+      else if (c === ')') comment--;
+      continue;
+    }
+    if (quoted) {
+      if (c === '"') quoted = false;
+      continue;
+    }
+    if (c === '"') quoted = true;
+    else if (c === '(') comment = 1;
+    else if (c === '<') angle = true;
+    else if (c === '>') angle = false;
+    else if (c === ',' && !angle) {
+      push(i);
+      start = i + 1;
+    }
+  }
+  push(value.length);
+  return out;
+}
+
+/**
  * Display form of (name, address): the name cleaned, quoted when it holds specials, then the
  * address in angle brackets; the bare address without a name.
  */

@@ -55,6 +55,7 @@ export {
   receivingAlias,
   senderToShow,
   splitAddress,
+  splitAddressList,
   visibleRecipientWarning,
   type AddressEntry,
   type AddressTextResult,

@@ -1,0 +1,224 @@
+// Mounting composition into the mail view: the entry bar and send notice, the compose form, the
+// form's input and drop handling, the page's file chooser, the outbox retries, the shell's
+// composing flag and the editing behaviours. The frame calls this once.
+import { agentDraftStore, inPageDraftStore } from '../agent/adapters/compose-stores';
+import type { AgentCall } from '../agent/call';
+import type { MailTransport, OutgoingAttachment } from '../agent/mail-types';
+import { installActionTable } from '../actions';
+import { AddressBookService } from '../contacts/service';
+import { wrapElement } from '../dom';
+import type { Texts } from '../frame/texts-type';
+import type { FrameHooks } from '../frame/hooks';
+import { makeIdentifier } from '../mail/format';
+import type { AccountEntry } from '../settings/accounts';
+import type { SettingsRecord } from '../settings/record';
+import { spellCheckLanguage } from '../settings/normalise';
+import { pageBridge } from '../start/bridge';
+import { createViewHost } from '../view';
+import { createComposeController, type ComposeController, type ComposeDeps } from './controller';
+import { installEditor } from './editor/behaviours';
+import { composeAccountOf, isExchange } from './fields';
+import { installRecipients } from './recipients';
+import { composeBarView, composeFormView } from './view';
+
+export const OUTBOX_RETRY_MS = 30_000;
+
+export interface ComposeMountDeps {
+  call: AgentCall | undefined;
+  /** The transport that sends and reads messages (the agent's, else the in-page one). */
+  mail: () => MailTransport | undefined;
+  accounts: () => AccountEntry[];
+  defaultAccountId: () => string | null;
+  getSettings: () => Promise<SettingsRecord>;
+  texts: () => Texts;
+  /** Called back on each change of the language. */
+  onLocale: (listener: () => void) => () => void;
+  scope: object;
+}
+
+export interface MountedCompose {
+  controller: ComposeController;
+  hooks: Pick<FrameHooks, 'composeTo' | 'composeWithAttachment' | 'composeDraft' | 'composeMailto'>;
+  stop(): void;
+}
+
+async function fileToAttachment(file: File): Promise<OutgoingAttachment> {
+  return { filename: file.name, mimeType: file.type || 'application/octet-stream', data: new Uint8Array(await file.arrayBuffer()) };
+}
+
+// The archive folder of an account: its "archive" special folder, else an all-mail folder right
+// under "[Gmail]" or "[Google Mail]".
+async function archiveFolder(mail: MailTransport, accountId: string): Promise<string | null> {
+  const folders = (await mail.listFolders?.(accountId)) ?? [];
+  const archive = folders.find((f) => f.specialUse === 'archive' || f.specialUse === '\\Archive');
+  if (archive) return archive.path;
+  const all = folders.find((f) => (f.specialUse === 'all' || f.specialUse === '\\All') && /^\[(Gmail|Google Mail)\]$/.test(f.parentPath ?? ''));
+  return all ? all.path : null;
+}
+
+export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): MountedCompose {
+  const doc = container.ownerDocument;
+  const view = doc.defaultView;
+  const bar = doc.createElement('div');
+  bar.className = 'app-compose-bar';
+  const formBox = doc.createElement('section');
+  formBox.className = 'app-compose';
+  formBox.hidden = true;
+  container.prepend(bar);
+  container.append(formBox);
+  const bridge = pageBridge(deps.scope);
+  const call = deps.call;
+  const contacts = call
+    ? new AddressBookService({ call, collectRecipients: () => collect })
+    : undefined;
+  let collect = true;
+  const archives = new Map<string, string | null>();
+
+  const controllerDeps: ComposeDeps = {
+    accounts: () => deps.accounts().map(composeAccountOf),
+    defaultAccountId: deps.defaultAccountId,
+    mail: deps.mail,
+    drafts: call ? agentDraftStore(call) : inPageDraftStore(),
+    ...(contacts ? { contacts } : {}),
+    async spellLanguage() {
+      const settings = await deps.getSettings();
+      collect = settings['security']?.['collectRecipients'] !== false;
+      return spellCheckLanguage(settings);
+    },
+    t: (key, params) => deps.texts().t(key, params),
+    locale: () => deps.texts().locale,
+    now: () => new Date(),
+    newId: (kind) => makeIdentifier(kind),
+    async archive(accountId, messageId) {
+      const mail = deps.mail();
+      if (!mail) return;
+      if (!archives.has(accountId)) archives.set(accountId, await archiveFolder(mail, accountId));
+      const folder = archives.get(accountId);
+      if (folder) await mail.moveMessage(accountId, messageId, folder);
+    },
+    pickFiles: () => pickFiles(doc),
+    setComposing: (open) => void bridge?.invoke('set_composing', { composing: open }).catch(() => undefined),
+    after: (ms, run) => {
+      const id = setTimeout(run, ms);
+      return () => clearTimeout(id);
+    },
+  };
+  const controller = createComposeController(controllerDeps);
+
+  const barHost = createViewHost(bar);
+  const formHost = createViewHost(formBox);
+  const context = () => {
+    const fields = controller.getModel().fields;
+    const account = fields ? controller.accountOf(fields.accountId) : undefined;
+    return {
+      choices: controller.fromChoices(),
+      exchange: account ? isExchange(account) : false,
+      canPickFiles: true,
+      canArchive: deps.mail()?.listFolders !== undefined,
+      delayedSending: false,
+      assistantEnabled: false,
+    };
+  };
+  let drawnRevision = -1;
+  const draw = (): void => {
+    const model = controller.getModel();
+    barHost.scheduleRender(() => barHost.render(composeBarView(deps.texts(), model)));
+    formBox.hidden = model.fields === null;
+    container.toggleAttribute('data-composing', model.fields !== null && !model.listShown);
+    formHost.scheduleRender(() => {
+      const m = controller.getModel();
+      drawnRevision = m.revision;
+      formHost.render(composeFormView(deps.texts(), m, context()));
+    });
+  };
+  const stops: Array<() => void> = [controller.subscribe(draw), deps.onLocale(draw)];
+  stops.push(installActionTable(bar, controller.actions), installActionTable(formBox, controller.actions));
+
+  // Every input in the form reads it back; the form is drawn again only when the model asks.
+  const onInput = (event: Event): void => {
+    const form = event.target instanceof Element ? event.target.closest('form[data-form="compose"]') : null;
+    if (form) controller.actions['compose.input']!(wrapElement(form), { target: null, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault: () => undefined });
+  };
+  formBox.addEventListener('input', onInput);
+  formBox.addEventListener('change', onInput);
+  stops.push(() => {
+    formBox.removeEventListener('input', onInput);
+    formBox.removeEventListener('change', onInput);
+  });
+
+  // Files dropped on the form are attached.
+  const onDragOver = (event: DragEvent): void => {
+    if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
+  };
+  const onDrop = (event: DragEvent): void => {
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (files.length === 0) return;
+    event.preventDefault();
+    void Promise.all(files.map(fileToAttachment)).then((list) => controller.attachFiles(list), () => undefined);
+  };
+  formBox.addEventListener('dragover', onDragOver);
+  formBox.addEventListener('drop', onDrop);
+  stops.push(() => {
+    formBox.removeEventListener('dragover', onDragOver);
+    formBox.removeEventListener('drop', onDrop);
+  });
+
+  // The outbox goes out again when the network is back and every 30 s.
+  const retry = (): void => void controller.retryOutbox().catch(() => undefined);
+  view?.addEventListener('online', retry);
+  const every = setInterval(() => {
+    if (controller.outbox.list().length > 0) retry();
+  }, OUTBOX_RETRY_MS);
+  stops.push(() => {
+    view?.removeEventListener('online', retry);
+    clearInterval(every);
+  });
+
+  if (contacts) stops.push(installRecipients(doc.documentElement, { suggest: (q, present) => contacts.suggest(q, present), getLocale: () => deps.texts().locale }));
+  stops.push(installEditor(doc.documentElement, { t: (k, p) => deps.texts().t(k, p) }));
+  draw();
+  void drawnRevision;
+
+  const hooks: MountedCompose['hooks'] = {
+    composeTo: (recipients) => controller.composeTo(recipients),
+    composeWithAttachment: (file) => {
+      if (controller.getModel().fields !== null || !deps.defaultAccountId()) return false;
+      void fileToAttachment(file).then((a) => controller.composeWithAttachment(a.filename, a), () => undefined);
+      return true;
+    },
+    composeDraft: (draft) => controller.composeDraft(draft),
+    composeMailto: (url) => controller.composeMailto(url),
+  };
+  return {
+    controller,
+    hooks,
+    stop() {
+      for (const s of stops.splice(0)) s();
+      barHost.dispose();
+      formHost.dispose();
+      bar.remove();
+      formBox.remove();
+    },
+  };
+}
+
+// A hidden multiple-file input, used once per pick.
+function pickFiles(doc: Document): Promise<OutgoingAttachment[]> {
+  return new Promise((resolve, reject) => {
+    const input = doc.createElement('input');
+    input.type = 'file';
+    input.multiple = true;
+    input.hidden = true;
+    input.addEventListener('change', () => {
+      const files = [...(input.files ?? [])];
+      input.remove();
+      Promise.all(files.map(fileToAttachment)).then(resolve, reject);
+    });
+    input.addEventListener('cancel', () => {
+      input.remove();
+      resolve([]);
+    });
+    doc.body.append(input);
+    input.click();
+  });
+}

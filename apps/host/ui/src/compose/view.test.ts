@@ -1,0 +1,99 @@
+// @vitest-environment happy-dom
+import { describe, expect, it } from 'vitest';
+import { createAppLocaleStore } from '../i18n';
+import type { ComposeModel } from './controller';
+import { editorSuffix, codePointLabel, toolbarView } from './editor/toolbar-view';
+import { freshFields, type ComposeFields, type FromChoice } from './fields';
+import { composeFormView, formatSize, type ComposeViewContext } from './view';
+
+const locale = createAppLocaleStore();
+const texts = { locale: 'fr', t: (k: string, p?: Readonly<Record<string, string | number>>) => locale.t(k, p), plural: (k: string, n: number) => locale.plural(k, n) };
+const model = (fields: Partial<ComposeFields> = {}, over: Partial<ComposeModel> = {}): ComposeModel => ({
+  fields: { ...freshFields('cab'), ...fields },
+  sourceMessageId: null, snapshot: null, dirty: false, draftId: null, serverDraftId: null, status: null, error: null, confirmed: [],
+  listShown: false, archiveOnSend: false, sending: false, aiGenerated: false, spellLanguage: 'fr', notice: null, revision: 1, ...over,
+});
+const ctx = (over: Partial<ComposeViewContext> = {}): ComposeViewContext => ({ choices: [], exchange: false, canPickFiles: true, canArchive: true, delayedSending: false, assistantEnabled: false, ...over });
+const render = (m: ComposeModel, c = ctx()): HTMLElement => {
+  const box = document.createElement('div');
+  box.innerHTML = composeFormView(texts, m, c).html;
+  return box;
+};
+const bytes = (n: number) => new Uint8Array(n);
+
+describe('compose form', () => {
+  it('shows From only with two choices, the alias selected', () => {
+    const one: FromChoice[] = [{ id: 'cab', accountId: 'cab', name: 'Dr Martin', email: 'm@cab.fr' }];
+    expect(render(model(), ctx({ choices: one })).querySelector('[name="fromAccount"]')).toBeNull();
+    const two = [...one, { id: '["cab","a@cab.fr"]', accountId: 'cab', email: 'a@cab.fr' }];
+    const select = render(model({ fromAddress: 'A@cab.fr' }), ctx({ choices: two })).querySelector<HTMLSelectElement>('[name="fromAccount"]')!;
+    expect([...select.options].map((o) => [o.textContent, o.selected])).toEqual([['Dr Martin <m@cab.fr>', false], ['a@cab.fr', true]]);
+  });
+
+  it('opens the copies row only with Cc or Bcc, and counts from two addresses', () => {
+    expect(render(model()).querySelector('[data-role="compose-copies"]')?.hasAttribute('open')).toBe(false);
+    const box = render(model({ to: ['"Dupont, J" <j@x.fr>', 'b@x.fr'], bcc: ['c@x.fr'] }));
+    expect(box.querySelector('[data-role="compose-copies"]')?.hasAttribute('open')).toBe(true);
+    const counters = [...box.querySelectorAll<HTMLElement>('[data-role="recipient-count"]')].map((c) => (c.hidden ? null : c.textContent));
+    expect(counters).toEqual(['2', null, null]);
+  });
+
+  it('offers voting buttons for Exchange only and send-and-archive only for a source message', () => {
+    expect(render(model()).querySelector('[name="votingOptions"]')).toBeNull();
+    expect(render(model({ votingOptions: ['Oui', 'Non'] }), ctx({ exchange: true })).querySelector<HTMLInputElement>('[name="votingOptions"]')?.value).toBe('Oui;Non');
+    expect(render(model()).querySelector('[data-action="send-and-archive"]')).toBeNull();
+    expect(render(model({}, { sourceMessageId: 'm1' }), ctx({ canArchive: false })).querySelector('[data-action="send-and-archive"]')).toBeNull();
+    expect(render(model({}, { sourceMessageId: 'm1' })).querySelectorAll('[data-action="send-and-archive"]')).toHaveLength(2);
+  });
+
+  it('shows sizes in French and a total from two attachments', () => {
+    // French writes a narrow no-break space before the unit.
+    const plain = (s: string | null | undefined): string => (s ?? '').replace(/[\u00a0\u202f]/g, ' ');
+    expect(plain(formatSize(1536, 'fr'))).toBe('1,5 ko');
+    expect(formatSize(1536, 'en')).toBe('1.5 kB');
+    expect(plain(formatSize(5 * 1024 ** 3, 'fr'))).toBe('5 Go');
+    const one = render(model({ attachments: [{ filename: 'a.pdf', mimeType: 'x', data: bytes(1536) }] }));
+    expect(one.querySelector('[data-role="attachments-total"]')).toBeNull();
+    expect(one.querySelector('[data-action="remove-attachment"]')?.getAttribute('aria-label')).toBe('Retirer la pièce jointe a.pdf');
+    const two = render(model({ attachments: [{ filename: 'a', mimeType: 'x', data: bytes(1024) }, { filename: 'b', mimeType: 'x', data: bytes(512) }] }));
+    expect(plain(two.querySelector('[data-role="attachments-total"]')?.textContent)).toBe('Total : 1,5 ko');
+    expect(render(model()).querySelector('[data-role="attachments-list"]')?.classList.contains('attachments-empty')).toBe(true);
+  });
+
+  it('shows only the error when there is both an error and a status', () => {
+    const status = render(model({}, { error: 'Refusé', status: 'draft-saved' })).querySelector('[data-role="compose-status"]')!;
+    expect(status.innerHTML).toBe('<p role="alert">Refusé</p>');
+    expect(render(model({}, { status: 'draft-saved' })).querySelector('[data-role="compose-status"] [role="status"]')?.textContent).toBe('Brouillon enregistré');
+  });
+
+  it('sets spell checking on the subject and body', () => {
+    const on = render(model());
+    expect(['subject', 'body-html'].map((n) => on.querySelector(n === 'subject' ? '[name="subject"]' : '[data-role="body-html"]')!.getAttribute('lang'))).toEqual(['fr', 'fr']);
+    const off = render(model({ isHtml: false }, { spellLanguage: null }));
+    const body = off.querySelector('[data-role="body-text"]')!;
+    expect([body.getAttribute('spellcheck'), body.hasAttribute('lang'), off.querySelector('[name="subject"]')!.getAttribute('spellcheck')]).toEqual(['false', false, 'false']);
+    expect(off.querySelector('[data-role="format-toolbar"]')?.getAttribute('data-variant')).toBe('plain');
+  });
+
+  it('splits the word count texts around data elements', () => {
+    const wc = render(model()).querySelector('[data-role="compose-word-count"]')!;
+    expect(wc.textContent).toBe('Mots : 0 Caractères : 0');
+    expect([...wc.querySelectorAll('data')].map((d) => d.getAttribute('data-count'))).toEqual(['words', 'characters']);
+  });
+});
+
+describe('toolbar', () => {
+  it('has three variants and unique panel ids per editor', () => {
+    const box = document.createElement('div');
+    box.innerHTML = toolbarView(texts, 'signature', editorSuffix('sig 1', 'html')).html + toolbarView(texts, 'rich').html;
+    const [signature, rich] = [...box.querySelectorAll('[data-role="format-toolbar"]')];
+    expect(signature!.querySelector('[data-compose-find], [data-compose-symbols]')).toBeNull();
+    expect(signature!.querySelector('[data-role="editor-link"]')?.id).toBe('ql-editor-link-sig_1-html');
+    expect(rich!.querySelector('[data-role="editor-link"]')?.id).toBe('ql-editor-link');
+    expect([...rich!.querySelectorAll('[aria-pressed]')].map((b) => b.getAttribute('data-editor-command'))).toEqual([
+      'bold', 'italic', 'underline', 'insertUnorderedList', 'insertOrderedList', 'strikeThrough', 'superscript', 'subscript', 'justifyLeft', 'justifyCenter', 'justifyRight',
+    ]);
+    expect(codePointLabel('é')).toBe('U+00E9');
+    expect(codePointLabel('🩺')).toBe('U+1FA7A');
+  });
+});
