@@ -340,8 +340,10 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     return { account, mail, source };
   }
 
-  const actions: ActionTable = {
-    'compose.new': () => void openNew(),
+  const actions: Record<string, ActionTable[string]> = {
+    'compose.new': () => {
+      if (!openNew() && !isOpen()) showNotice(deps.t('compose.error.noAccount'), true);
+    },
     send: (el) => track(send(el, false)),
     compose: (el) => track(send(el, false)),
     'send-and-archive': (el) => track(send(el, true)),
@@ -396,6 +398,36 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     },
   };
 
+  // The reading pane's and the message list's actions: the message by data-message-id, its
+  // account by data-account-id (else the account new messages start in).
+  const target = (el: ElementRef): [string, string] | null => {
+    const id = el.getAttribute('data-message-id');
+    const account = el.getAttribute('data-account-id') ?? deps.defaultAccountId();
+    return id && account ? [account, id] : null;
+  };
+  const messageAction = (run: (accountId: string, messageId: string, el: ElementRef) => Promise<boolean>) => (el: ElementRef) => {
+    const t = target(el);
+    if (t) return run(t[0], t[1], el).then(() => undefined);
+  };
+  Object.assign(actions, {
+    'message.reply': messageAction((a, m) => controller.reply(a, m)),
+    'message.replyAll': messageAction((a, m) => controller.reply(a, m, { all: true })),
+    'message.replyList': messageAction((a, m) => controller.reply(a, m, { list: true })),
+    'message.forward': messageAction((a, m) => controller.forward(a, m)),
+    'message.forwardAsAttachment': messageAction((a, m) => controller.forwardAsAttachment(a, [m])),
+    'message.editAsNew': messageAction((a, m) => controller.editAsNew(a, m)),
+    'message.editDraft': messageAction((a, m) => controller.editAsNew(a, m, true)),
+    'message.vote': messageAction(async (a, m, el) => {
+      const index = Number(el.getAttribute('data-vote-index'));
+      const mail = deps.mail();
+      if (!mail || !Number.isInteger(index) || index < 0) return false;
+      const source = (await mail.getMessage(a, m)) as SourceMessage;
+      const options = Array.isArray(source.votingOptions) ? source.votingOptions : [];
+      const option = options[index];
+      return typeof option === 'string' ? controller.vote(a, m, option) : false;
+    }),
+  });
+
   function openNew(accountId?: string): boolean {
     const account = accountId ? accountOf(accountId) : defaultAccount();
     return account ? open(newMessage(account)) : false;
@@ -410,7 +442,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     }
   }
 
-  return {
+  const controller: ComposeController = {
     getModel: get,
     subscribe: store.subscribe,
     actions,
@@ -507,4 +539,5 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       while (running.size > 0) await Promise.allSettled([...running]);
     },
   };
+  return controller;
 }
