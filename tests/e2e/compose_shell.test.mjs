@@ -107,9 +107,12 @@ describe('composing and sending', () => {
     await keys('Bilan de Mme Durand');
     await tabTo('[data-role="body-html"]');
     await keys('Bonjour, ', [CTRL, 'b'], 'urgent', [CTRL, 'b'], ' à voir.');
-    const body = await session.execute('return { html: document.querySelector("[data-role=body-html]").innerHTML, words: document.querySelector("data[data-count=words]").value };');
-    assert.match(body.html, /Bonjour, <b>urgent<\/b> à voir\./);
-    assert.equal(body.words, '4');
+    const html = await session.execute('return document.querySelector("[data-role=body-html]").innerHTML;');
+    assert.match(html, /Bonjour, <b>urgent<\/b>(?: |&nbsp;)à voir\./);
+    assert.equal(await session.execute('return document.querySelector("[data-editor-command=bold]").getAttribute("aria-pressed");'), 'false');
+    // The segmenter's words and graphemes, written once the frame has drawn.
+    await session.waitFor('return document.querySelector("data[data-count=words]").value === "4";', 'four words counted');
+    assert.equal(await session.execute('return document.querySelector("data[data-count=characters]").textContent;'), '23');
     if (OUTPUT) {
       mkdirSync(OUTPUT, { recursive: true });
       writeFileSync(join(OUTPUT, 'compose-form.png'), await session.screenshot());
@@ -129,7 +132,7 @@ describe('composing and sending', () => {
       },
     });
     await session.waitFor('return document.querySelector("[data-role=send-notice]")?.textContent === "Message envoyé.";', 'the sent notice');
-    assert.equal(await session.execute('return document.querySelector("form[data-form=compose]");'), null);
+    await session.waitFor('return document.querySelector("form[data-form=compose]") === null;', 'the form gone');
   });
 
   test('a refused send keeps the form with its error; an unreachable server queues the message', async () => {
@@ -158,7 +161,7 @@ describe('composing and sending', () => {
     assert.deepEqual(await agentCall('draftList', {}), []);
   });
 
-  test('a forward from the reading pane's button carries the attachment', async () => {
+  test('a forward from the reading pane button carries the attachment', async () => {
     // The reading pane's forward button, as that pane will render it.
     await session.execute(`
       const b = document.createElement('button');
