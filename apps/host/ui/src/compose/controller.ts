@@ -58,6 +58,8 @@ export interface ComposeModel {
   notice: { text: string; alert: boolean } | null;
   /** Changes whenever the form must be drawn again from the fields (not on plain typing). */
   revision: number;
+  /** Changes when the composition itself rewrites the body (format toggle); typing does not. */
+  bodyRevision: number;
 }
 
 export const SEND_NOTICE_MS = 10_000;
@@ -107,6 +109,8 @@ export interface ComposeController {
   composeMailto(url: string): boolean;
   composeDraft(draft: unknown): boolean;
   composeWithAttachment(subject: string, attachment: OutgoingAttachment): boolean;
+  /** Reads the form back (the body too) before it is drawn again over what was typed. */
+  readBack(form: ElementRef): void;
   /** Appends files to the open composition (drop, paste, chooser). */
   attachFiles(files: OutgoingAttachment[]): void;
   /** Sends the outbox again (the network is back, or the periodic retry). */
@@ -132,6 +136,7 @@ const closedModel = (previous?: ComposeModel): ComposeModel => ({
   spellLanguage: previous?.spellLanguage ?? null,
   notice: previous?.notice ?? null,
   revision: (previous?.revision ?? 0) + 1,
+  bodyRevision: (previous?.bodyRevision ?? 0) + 1,
 });
 
 // Fields compared on close: attachments by name, type and size; a rich body by its bare text.
@@ -221,11 +226,14 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
   };
 
   // Reads the form into the fields, applying the From choice; answers whether the account changed.
-  function read(el: ElementRef): boolean {
+  // Typing reads every field but the rich body: sanitising a long body at each keystroke would
+  // slow typing down, and every action reads the body before it runs.
+  function read(el: ElementRef, withBody = true): boolean {
     const m = get();
     if (!m.fields) return false;
     const values: Record<string, string | boolean | undefined> = {};
     for (const name of FIELD_NAMES) {
+      if (!withBody && name === 'bodyHtml') continue;
       const v = el.getFormFieldValue(name);
       if (v !== undefined) values[name] = v;
     }
@@ -362,8 +370,8 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     'compose.input': (el) => {
       const m = get();
       if (!m.fields) return;
-      read(el);
-      // The autosave of the local draft starts here.
+      read(el, false);
+      // The autosave of the local draft starts here; it reads the body when it saves.
       set({ dirty: true, draftId: m.draftId ?? deps.newId('draft') });
     },
     'toggle-format': (el) => {
@@ -371,7 +379,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       read(el);
       const f = get().fields!;
       const fields = f.isHtml ? { ...f, isHtml: false, bodyText: richToPlain(f.bodyHtml) } : { ...f, isHtml: true, bodyHtml: plainToRich(f.bodyText) };
-      set({ fields, dirty: true, error: null, revision: get().revision + 1 });
+      set({ fields, dirty: true, error: null, revision: get().revision + 1, bodyRevision: get().bodyRevision + 1 });
     },
     'attach-file': async (el) => {
       if (!get().fields || !deps.pickFiles) return;
@@ -534,6 +542,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       return open({ ...newMessage(account), subject, attachments: [attachment] });
     },
     attachFiles,
+    readBack: (form) => void read(form),
     retryOutbox: () => track(outbox.retry((error) => showNotice(deps.t('productivity.send.failed', { error }), true))),
     async settled() {
       while (running.size > 0) await Promise.allSettled([...running]);

@@ -119,16 +119,30 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       assistantEnabled: false,
     };
   };
-  let drawnRevision = -1;
+  // The form is drawn again when the composition asks for it (revision), or when what it shows
+  // beside the typed fields changes; plain typing leaves the document to the person typing.
+  let drawnKey = '';
+  let drawnBody = -1;
+  const formKey = (): string => {
+    const { fields, dirty, draftId, snapshot, bodyRevision: _b, ...shown } = controller.getModel();
+    return JSON.stringify([fields === null, shown, deps.texts().locale]);
+  };
   const draw = (): void => {
     const model = controller.getModel();
     barHost.scheduleRender(() => barHost.render(composeBarView(deps.texts(), model)));
     formBox.hidden = model.fields === null;
     container.toggleAttribute('data-composing', model.fields !== null && !model.listShown);
+    const key = formKey();
+    if (key === drawnKey) return;
+    drawnKey = key;
     formHost.scheduleRender(() => {
+      // What was typed since the last read goes into the fields first, unless the composition
+      // rewrote the body itself meanwhile.
+      const form = formBox.querySelector('form[data-form="compose"]');
       const m = controller.getModel();
-      drawnRevision = m.revision;
-      formHost.render(composeFormView(deps.texts(), m, context()));
+      if (form && m.fields && m.bodyRevision === drawnBody) controller.readBack(wrapElement(form));
+      drawnBody = controller.getModel().bodyRevision;
+      formHost.render(composeFormView(deps.texts(), controller.getModel(), context()));
     });
   };
   const stops: Array<() => void> = [controller.subscribe(draw), deps.onLocale(draw)];
@@ -177,7 +191,6 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   if (contacts) stops.push(installRecipients(doc.documentElement, { suggest: (q, present) => contacts.suggest(q, present), getLocale: () => deps.texts().locale }));
   stops.push(installEditor(doc.documentElement, { t: (k, p) => deps.texts().t(k, p) }));
   draw();
-  void drawnRevision;
 
   const hooks: MountedCompose['hooks'] = {
     composeTo: (recipients) => controller.composeTo(recipients),

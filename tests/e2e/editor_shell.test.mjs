@@ -1,0 +1,218 @@
+// The rich-text editor of the compose form in the real engine, by keyboard where a person would
+// use it: formatting commands and their pressed state, the link and table panels, table tools
+// with spans, paste from the X clipboard (rich, plain and an image, scaled in a signature), find
+// and replace with the named highlights, symbols, the segmenter's word count and the folded
+// toolbar (looked at in a screenshot).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startDesktop } from './harness.mjs';
+
+const BINARY = process.env.QUILLANE_DESKTOP;
+const OUTPUT = process.env.E2E_OUTPUT;
+const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
+
+const TAB = '\uE004';
+const ENTER = '\uE007';
+const SHIFT = '\uE008';
+const CTRL = '\uE009';
+const ESCAPE = '\uE00C';
+const HOME = '\uE011';
+const END = '\uE010';
+const RIGHT = '\uE014';
+
+describe('the rich-text editor', () => {
+  let desktop;
+  let session;
+
+  async function keys(...sequence) {
+    const actions = [];
+    for (const k of sequence) {
+      if (Array.isArray(k)) {
+        for (const v of k) actions.push({ type: 'keyDown', value: v });
+        for (const v of [...k].reverse()) actions.push({ type: 'keyUp', value: v });
+      } else for (const ch of k) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
+    }
+    await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
+    await session.command('DELETE', '/actions');
+  }
+  async function tabTo(selector, backwards = false, limit = 120) {
+    for (let i = 0; i < limit; i++) {
+      if (await session.execute('return document.activeElement?.matches(arguments[0]) === true;', selector)) return;
+      await keys(backwards ? [SHIFT, TAB] : [TAB]);
+    }
+    throw new Error(`focus never reached ${selector}`);
+  }
+  const body = () => session.execute('return document.querySelector("[data-role=body-html]").innerHTML;');
+  const setBody = (markup, caretSelector) =>
+    session.execute(`
+      const b = document.querySelector('[data-role=body-html]');
+      b.innerHTML = arguments[0];
+      b.focus();
+      const target = arguments[1] ? b.querySelector(arguments[1]) : b;
+      const r = document.createRange();
+      r.selectNodeContents(target); r.collapse(true);
+      getSelection().removeAllRanges(); getSelection().addRange(r);
+      return 1;`, markup, caretSelector ?? null);
+  const xclip = (type, data) => execFileSync('xclip', ['-selection', 'clipboard', '-t', type, '-i', '-loops', '1'], { input: data, env: { ...process.env, DISPLAY: desktop.display }, timeout: 1000, killSignal: 'SIGKILL', stdio: ['pipe', 'ignore', 'ignore'] });
+  // xclip serves the clipboard until one paste took it; it runs in the background meanwhile.
+  const offerClipboard = (type, data) => {
+    try {
+      xclip(type, data);
+    } catch {
+      // The serving xclip is stopped after its time; the paste has been served by then.
+    }
+  };
+  const pasteByKeys = (shift = false) => execFileSync('xdotool', ['key', '--clearmodifiers', shift ? 'ctrl+shift+v' : 'ctrl+v'], { env: { ...process.env, DISPLAY: desktop.display } });
+
+  before(async () => {
+    desktop = await startDesktop();
+    const script = structuredClone(SEED);
+    session = await desktop.session(BINARY, {
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    });
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 2;', 'the account inbox');
+    await tabTo('[data-action="compose.new"]');
+    await keys([ENTER]);
+    await session.waitFor('return document.querySelector("[data-role=body-html]") !== null;', 'the compose form');
+    await tabTo('[data-role="body-html"]');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('shortcuts run the engine commands and the toolbar shows their state', async () => {
+    await setBody('<div>ligne</div>', 'div');
+    await keys([SHIFT, END], [CTRL, 'i'], [CTRL, 'u']);
+    assert.equal(await body(), '<div><i><u>ligne</u></i></div>');
+    const pressed = await session.execute('return ["italic","underline","bold"].map((c) => document.querySelector(`[data-editor-command=${c}]`).getAttribute("aria-pressed"));');
+    assert.deepEqual(pressed, ['true', 'true', 'false']);
+    await keys([CTRL, SHIFT, 'e']);
+    assert.match(await body(), /text-align: center/);
+    // Indent eleven times stops at 400 px; outdenting from 40 px removes the margin.
+    await setBody('<p>retrait</p>', 'p');
+    for (let i = 0; i < 11; i++) await keys([CTRL, ']']);
+    assert.equal(await body(), '<p style="margin-left: 400px;">retrait</p>');
+    await setBody('<p style="margin-left: 40px;">retrait</p>', 'p');
+    await keys([CTRL, '[']);
+    assert.equal(await body(), '<p>retrait</p>');
+  });
+
+  test('the link panel normalises addresses and refuses other schemes', async () => {
+    await setBody('<div>voir</div>', 'div');
+    await keys([SHIFT, END], [CTRL, 'k']);
+    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'editor-link-url');
+    await keys('javascript:alert(1)', [ENTER]);
+    assert.equal(await session.execute('return document.activeElement.getAttribute("aria-invalid");'), 'true');
+    await keys([CTRL, 'a'], 'exemple.fr:8443/cr', [ENTER]);
+    assert.equal(await body(), '<div><a href="https://exemple.fr:8443/cr">voir</a></div>');
+    assert.equal(await session.execute('return document.querySelector("[data-role=editor-link]").hidden;'), true);
+  });
+
+  test('tables: sizes refused above 20, tools with spans, Tab adds a row', async () => {
+    await setBody('<p>x</p>', 'p');
+    await session.execute('document.querySelector("[data-role=format-more]").open = true; document.querySelector("[data-editor-command=insertTable]").click(); return 1;');
+    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'editor-table-rows');
+    await keys([CTRL, 'a'], '21', [ENTER]);
+    assert.equal(await session.execute('return document.querySelector("[data-role=editor-table-rows]").getAttribute("aria-invalid");'), 'true');
+    await keys([CTRL, 'a'], '2', [TAB], [CTRL, 'a'], '2', [ENTER]);
+    await session.waitFor('return document.querySelectorAll("[data-role=body-html] td").length === 4;', 'a 2 by 2 table');
+    // A spanning first row: inserting a column keeps the span and adds a cell where it belongs.
+    await setBody('<table><tbody><tr><td colspan="2">a</td></tr><tr><td>b</td><td>c</td></tr></tbody></table>', 'tr:nth-child(2) td:nth-child(2)');
+    await session.waitFor('return !document.querySelector("[data-role=editor-table-tools]").hidden;', 'the table tools');
+    await session.execute('document.querySelector("[data-editor-command=tableColumnRight]").click(); return 1;');
+    const grid = () => session.execute('return [...document.querySelectorAll("[data-role=body-html] tr")].map((r) => [...r.cells].map((c) => (c.colSpan > 1 ? c.colSpan + ":" : "") + c.textContent));');
+    assert.deepEqual(await grid(), [['2:a', ''], ['b', 'c', '']]);
+    await session.execute('document.querySelector("[data-editor-command=tableDeleteColumn]").click(); return 1;');
+    assert.deepEqual(await grid(), [['2:a'], ['b', 'c']]);
+    await setBody('<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>', 'td:nth-child(2)');
+    await keys([TAB]);
+    assert.deepEqual(await grid(), [['a', 'b'], ['', '']]);
+  });
+
+  test('paste from the X clipboard: sanitised rich text, plain text, an image', async () => {
+    await setBody('<div><br></div>', 'div');
+    offerClipboard('text/html', '<b>gras</b><script>alert(1)</script><img src="https://pisteur.invalid/p.gif">');
+    pasteByKeys();
+    await session.waitFor('return /gras/.test(document.querySelector("[data-role=body-html]").textContent);', 'the pasted text');
+    const pasted = await body();
+    assert.doesNotMatch(pasted, /script|pisteur/);
+    await setBody('<div><br></div>', 'div');
+    offerClipboard('text/html', '<i>penché</i>');
+    pasteByKeys(true);
+    await session.waitFor('return /penché/.test(document.querySelector("[data-role=body-html]").textContent);', 'the plain paste');
+    assert.doesNotMatch(await body(), /<i>/);
+    // A 900 x 300 PNG pasted into the body stays at full size.
+    const png = execFileSync('convert', ['-size', '900x300', 'xc:#3b6fd6', 'png:-']);
+    await setBody('<div><br></div>', 'div');
+    offerClipboard('image/png', png);
+    pasteByKeys();
+    await session.waitFor('return document.querySelector("[data-role=body-html] img") !== null;', 'the pasted image');
+    const size = await session.executeAsync('const i = document.querySelector("[data-role=body-html] img"); await i.decode(); return [i.naturalWidth, i.naturalHeight];');
+    assert.deepEqual(size.ok, [900, 300]);
+  });
+
+  test('find and replace highlights matches and replaces from the last', async () => {
+    await setBody('<p>bilan du bilan</p><p>Bilan</p>', 'p');
+    await keys([CTRL, 'h']);
+    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'compose-find-query');
+    await keys('bilan');
+    const state = await session.execute(`return { status: document.querySelector('[data-role=compose-find-status]').textContent,
+      all: CSS.highlights.get('quillane-compose-find')?.size, current: CSS.highlights.get('quillane-compose-find-current')?.size };`);
+    assert.deepEqual(state, { status: '1 sur 3', all: 3, current: 1 });
+    await keys([ENTER]);
+    assert.equal(await session.execute('return document.querySelector("[data-role=compose-find-status]").textContent;'), '2 sur 3');
+    await keys([TAB]);
+    await tabTo('[data-role="compose-find-replacement"]');
+    await keys('bilan complet');
+    await session.execute('document.querySelector("[data-compose-find=replaceAll]").click(); return 1;');
+    assert.equal(await session.execute('return document.querySelector("[data-role=body-html]").textContent;'), 'bilan complet du bilan completbilan complet');
+    assert.equal(await session.execute('return document.querySelector("[data-role=compose-find-status]").textContent;'), 'Remplacements : 3');
+    await keys([ESCAPE]);
+    assert.equal(await session.execute('return [document.querySelector("[data-role=compose-find]").hidden, CSS.highlights.has("quillane-compose-find"), document.activeElement.getAttribute("data-role")];').then(String), 'true,false,body-html');
+  });
+
+  test('symbols by keyboard, the word count and the folded toolbar', async () => {
+    await setBody('<p>Bonjour</p>', 'p');
+    await keys([END]);
+    await session.execute('document.querySelector("[data-role=format-more]").open = true; document.querySelector("[data-compose-symbols][data-panel-kind=symbols]").click(); return 1;');
+    await keys([RIGHT], [RIGHT], [ENTER]);
+    assert.equal(await session.execute('return document.querySelector("[data-role=body-html]").textContent;'), 'Bonjour„');
+    await keys([HOME], [ESCAPE]);
+    await session.waitFor('return document.querySelector("data[data-count=words]").value === "1" && document.querySelector("data[data-count=characters]").value === "8";', 'one word, eight graphemes');
+    await session.execute('document.querySelector("[data-role=format-more]").open = false; return 1;');
+    const r = await session.executeAsync('return await window.__QUILLANE__.window.setSize(720, 700);');
+    assert.ok(!('err' in r), r.err);
+    await session.waitFor('return document.querySelectorAll("[data-role=format-more-commands] [data-format-folded]").length > 0;', 'commands folded into the overflow');
+    const room = await session.execute('return document.querySelector("[data-role=format-toolbar]").style.getPropertyValue("--format-more-room");');
+    assert.match(room, /^\d+px$/);
+    if (OUTPUT) {
+      mkdirSync(OUTPUT, { recursive: true });
+      await session.execute('document.querySelector("[data-role=format-more]").open = true; return 1;');
+      writeFileSync(join(OUTPUT, 'editor-folded-toolbar.png'), await session.screenshot());
+    }
+  });
+
+  test('a signature field scales a pasted image to 400 pixels', async () => {
+    await session.execute(`
+      const field = document.createElement('div');
+      field.setAttribute('data-role', 'signature-field');
+      const tb = document.querySelector('[data-role=format-toolbar]').cloneNode(true);
+      tb.querySelectorAll('[data-compose-find], [data-compose-symbols]').forEach((b) => b.remove());
+      const ed = document.createElement('div');
+      ed.contentEditable = 'true';
+      ed.innerHTML = '<div><br></div>';
+      field.append(tb, ed);
+      document.querySelector('.app-compose-bar').append(field);
+      ed.focus();
+      return 1;`);
+    const png = execFileSync('convert', ['-size', '900x300', 'xc:#c0392b', 'png:-']);
+    offerClipboard('image/png', png);
+    pasteByKeys();
+    await session.waitFor('return document.querySelector("[data-role=signature-field] img") !== null;', 'the signature image');
+    const size = await session.executeAsync('const i = document.querySelector("[data-role=signature-field] img"); await i.decode(); return [i.naturalWidth, i.naturalHeight];');
+    assert.deepEqual(size.ok, [400, 133]);
+  });
+});
