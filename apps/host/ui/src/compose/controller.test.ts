@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The composition controller and its form over the fake agent's real process: what sendMessage
 // receives, the failure paths, replies and forwards read through the agent, close and discard.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { agentDraftStore } from '../agent/adapters/compose-stores';
 import { AgentMailTransport } from '../agent/agent-mail-transport';
 import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
@@ -28,15 +28,22 @@ const MESSAGES = {
   ],
 };
 
+// One agent process for the file; each test puts its state back.
 let agent: FakeAgent | null = null;
-afterEach(async () => {
+beforeAll(() => {
+  agent = startFakeAgent({ page: { messages: MESSAGES } });
+});
+afterAll(async () => {
   await agent?.stop();
-  agent = null;
+});
+afterEach(() => {
   document.body.innerHTML = '';
 });
 
-function setUp(once: Record<string, unknown[]> = {}) {
-  agent = startFakeAgent({ page: { messages: MESSAGES, once } });
+async function setUp(once: Record<string, unknown[]> = {}) {
+  await agent!.call('fakeSeed', { messages: MESSAGES, once });
+  for (const d of (await agent!.call('draftList', {})) as { id: string }[]) await agent!.call('draftRemove', { id: d.id });
+  await agent!.call('fakeCallLog', { clear: true });
   const mail = new AgentMailTransport(agent.call);
   const notices: string[] = [];
   const controller = createComposeController({
@@ -73,7 +80,7 @@ const settle = (c: ComposeController) => c.settled();
 
 describe('sending through the agent', () => {
   it('sends exactly the form’s message and closes with the notice', async () => {
-    const s = setUp();
+    const s = await setUp();
     expect(s.controller.openNew()).toBe(true);
     s.draw();
     s.input('to', '"Dupont, Jean" <jd@ext.invalid>, pas-une-adresse');
@@ -103,7 +110,7 @@ describe('sending through the agent', () => {
   });
 
   it('keeps the composition open with the error when the server refuses, and queues when it is unreachable', async () => {
-    const s = setUp({ sendMessage: [{ error: { message: '550 5.1.1 boîte inconnue' } }, { error: { message: 'connect ECONNREFUSED 127.0.0.1:587' } }] });
+    const s = await setUp({ sendMessage: [{ error: { message: '550 5.1.1 boîte inconnue' } }, { error: { message: 'connect ECONNREFUSED 127.0.0.1:587' } }] });
     s.controller.openNew();
     s.draw();
     s.input('to', 'a@ext.invalid');
@@ -125,7 +132,7 @@ describe('sending through the agent', () => {
   });
 
   it('refuses an expiry in the past before anything is sent', async () => {
-    const s = setUp();
+    const s = await setUp();
     s.controller.openNew();
     s.draw();
     s.input('to', 'a@ext.invalid');
@@ -139,7 +146,7 @@ describe('sending through the agent', () => {
 
 describe('replies, forwards and drafts through the agent', () => {
   it('replies to all from the alias and sends and archives', async () => {
-    const s = setUp();
+    const s = await setUp();
     expect(await s.controller.reply('cab', 'm1', { all: true })).toBe(true);
     const f = s.controller.getModel().fields!;
     expect(f).toMatchObject({ mode: 'reply-all', to: ['secretariat@ext.invalid'], cc: ['autre@ext.invalid'], bcc: ['trace@cabinet.invalid'], fromAddress: 'accueil@cabinet.invalid', inReplyTo: '<m1@ext.invalid>' });
@@ -154,7 +161,7 @@ describe('replies, forwards and drafts through the agent', () => {
   });
 
   it('forwards with the attachment bytes and as an attachment without Bcc', async () => {
-    const s = setUp();
+    const s = await setUp();
     await s.controller.forward('cab', 'm1');
     const f = s.controller.getModel().fields!;
     expect(f.attachments.map((a) => [a.filename, new TextDecoder().decode(a.data)])).toEqual([['bilan.pdf', 'PDF']]);
@@ -170,7 +177,7 @@ describe('replies, forwards and drafts through the agent', () => {
   });
 
   it('deletes the server draft after sending it', async () => {
-    const s = setUp();
+    const s = await setUp();
     await s.controller.editAsNew('cab', 'd1', true);
     expect(s.controller.getModel()).toMatchObject({ serverDraftId: 'd1', fields: { mode: 'reply', inReplyTo: '<m1@ext.invalid>' } });
     s.draw();
@@ -180,7 +187,7 @@ describe('replies, forwards and drafts through the agent', () => {
   });
 
   it('closes an untouched reply without saving; a format toggle makes close save a draft', async () => {
-    const s = setUp();
+    const s = await setUp();
     await s.controller.reply('cab', 'm1');
     s.draw();
     s.click('[data-action="compose.close"]');
@@ -196,7 +203,7 @@ describe('replies, forwards and drafts through the agent', () => {
   });
 
   it('opens mail links with their Bcc visible and never sends by itself', async () => {
-    const s = setUp();
+    const s = await setUp();
     expect(s.controller.composeMailto('mailto:a@ext.invalid?cc=b@ext.invalid&bcc=TRACE@cabinet.invalid,c@ext.invalid&subject=Rendez-vous&body=Bonjour%0Aà%20bientôt')).toBe(true);
     expect(s.controller.getModel().fields).toMatchObject({ to: ['a@ext.invalid'], cc: ['b@ext.invalid'], bcc: ['trace@cabinet.invalid', 'c@ext.invalid'], subject: 'Rendez-vous', bodyText: 'Bonjour\nà bientôt', bodyHtml: 'Bonjour<br>à bientôt' });
     s.draw();
