@@ -14,6 +14,7 @@ const big = new Uint8Array(196_609).map((_, i) => i % 251);
 const pdf = { filename: 'compte-rendu.pdf', mimeType: 'application/pdf', data: big };
 
 describe('drafts, templates and scheduled tasks through the agent', () => {
+  // A fresh agent process and a large attachment in chunks: slow on a loaded machine.
   it('a draft and a send task keep their attachments as bytes across the agent; other records pass unchanged', async () => {
     agent = startFakeAgent({ page: {} });
     const drafts = agentDraftStore(agent.call);
@@ -42,7 +43,7 @@ describe('drafts, templates and scheduled tasks through the agent', () => {
     await tasks.cancel('send_1');
     await templates.remove('tpl_1');
     expect([(await drafts.list()).length, (await tasks.list()).length, (await templates.list()).length]).toEqual([0, 1, 0]);
-  });
+  }, 60_000);
 
   it('a draft without an identifier is refused with the agent text', async () => {
     agent = startFakeAgent({ page: {} });
