@@ -44,13 +44,13 @@ async function setUp(once: Record<string, unknown[]> = {}) {
   await agent!.call('fakeSeed', { messages: MESSAGES, once });
   for (const d of (await agent!.call('draftList', {})) as { id: string }[]) await agent!.call('draftRemove', { id: d.id });
   await agent!.call('fakeCallLog', { clear: true });
-  const mail = new AgentMailTransport(agent.call);
+  const mail = new AgentMailTransport(agent!.call);
   const notices: string[] = [];
   const controller = createComposeController({
     accounts: () => [CABINET],
     defaultAccountId: () => 'cab',
     mail: () => mail,
-    drafts: agentDraftStore(agent.call),
+    drafts: agentDraftStore(agent!.call),
     spellLanguage: async () => 'fr',
     t: texts.t,
     locale: () => 'fr',

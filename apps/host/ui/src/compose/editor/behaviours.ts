@@ -5,6 +5,7 @@
 // commands so that undo keeps working; whatever is inserted as HTML passes the sanitiser.
 import { escapeHtml } from '../../html';
 import { styledElement } from '../body-markup';
+import { htmlToText } from '../convert';
 import { sanitiseRichText } from '../sanitise';
 import { blockChoice, countText, findMatches, fontChoice, nextMargin, normaliseFont, normaliseLinkUrl, sizeChoice, tableSize, type Match } from './rules';
 
@@ -507,6 +508,12 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     showFind(scope);
   }
   function replaceAt(scope: Element, m: Match, replacement: string): void {
+    const back = doc.activeElement as HTMLElement | null;
+    replaceInBody(scope, m, replacement);
+    // The editing command needs the body focused; the person stays in the panel.
+    back?.focus();
+  }
+  function replaceInBody(scope: Element, m: Match, replacement: string): void {
     const editor = editorOf(scope);
     if (editor) {
       const range = rangeOf(textModel(editor), m, doc);
@@ -895,7 +902,8 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     if (plainPaste) {
       plainPaste = false;
       e.preventDefault();
-      exec('insertText', data.getData('text/plain'));
+      // A clipboard holding only HTML gives its text.
+      exec('insertText', data.getData('text/plain') || htmlToText(data.getData('text/html')));
       return;
     }
     const markup = data.getData('text/html');
