@@ -109,8 +109,7 @@ describe('the rich-text editor', () => {
     assert.equal(await session.execute('return document.querySelector("[data-role=editor-link]").hidden;'), true);
   });
 
-  // Inserting goes through the strict sanitiser, which the page takes from the safe-display work.
-  test('the table panel refuses 21 rows and inserts a 2 by 2 table', { todo: 'the strict sanitiser keeps tables' }, async () => {
+  test('the table panel refuses 21 rows and inserts a 2 by 2 table', async () => {
     await setBody('<p>x</p>', 'p');
     await session.execute('document.querySelector("[data-role=format-more]").open = true; document.querySelector("[data-editor-command=insertTable]").click(); return 1;');
     assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'editor-table-rows');
@@ -151,7 +150,8 @@ describe('the rich-text editor', () => {
     assert.equal(await session.execute('return document.querySelector("[data-role=body-html]").textContent;'), 'penché');
   });
 
-  test('an image pasted into the body keeps its full size', { todo: 'the strict sanitiser keeps data images' }, async () => {
+  // WebKitGTK pastes an X clipboard image as its own blob markup, not as a file the page can read.
+  test('an image pasted into the body keeps its full size', { todo: 'the engine gives no file for a pasted X clipboard image' }, async () => {
     // A 900 x 300 PNG pasted into the body stays at full size.
     const png = execFileSync('convert', ['-size', '900x300', 'xc:#3b6fd6', 'png:-']);
     await setBody('<div><br></div>', 'div');
@@ -159,7 +159,7 @@ describe('the rich-text editor', () => {
     pasteByKeys();
     await session.waitFor('return document.querySelector("[data-role=body-html] img") !== null;', 'the pasted image');
     const size = await session.executeAsync('const i = document.querySelector("[data-role=body-html] img"); await i.decode(); return [i.naturalWidth, i.naturalHeight];');
-    assert.deepEqual(size.ok, [900, 300]);
+    assert.deepEqual(size, { ok: [900, 300] }, await session.execute('return document.querySelector("[data-role=body-html]").innerHTML.slice(0, 200);'));
   });
 
   test('find and replace highlights matches and replaces from the last', async () => {
@@ -203,7 +203,7 @@ describe('the rich-text editor', () => {
     }
   });
 
-  test('a signature field scales a pasted image to 400 pixels', { todo: 'the strict sanitiser keeps data images' }, async () => {
+  test('a signature field scales a pasted image to 400 pixels', { todo: 'the engine gives no file for a pasted X clipboard image' }, async () => {
     await session.execute(`
       const field = document.createElement('div');
       field.setAttribute('data-role', 'signature-field');

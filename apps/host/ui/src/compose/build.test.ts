@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { runPython } from '../mail/format/testing/python';
 import { buildEditAsNew, buildForward, buildForwardAsAttachment, buildReply, messageFileName, replyRecipients, replySubject, forwardSubject, storedVotingOptions, withoutBcc, type SourceMessage } from './build';

@@ -99,7 +99,7 @@ describe('sending through the agent', () => {
           bcc: ['trace@cabinet.invalid'],
           subject: 'Résultats',
           text: 'Bonjour',
-          html: 'Bonjour',
+          html: '<p>Bonjour</p>',
           priority: 'high',
           requestReadReceipt: true,
         },

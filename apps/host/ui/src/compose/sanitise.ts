@@ -1,15 +1,15 @@
 // The one way rich text enters a composition (quotes, paste, loaded drafts, links, mentions,
-// images). It goes to the page's strict sanitiser; until that sanitiser is part of the page, the
-// HTML is reduced to its text, escaped, which is always safe and loses only the formatting.
-import { html, joinHtml, type SafeHtml } from '../html';
-import { htmlToText } from './convert';
+// images): the page's strict sanitiser, with the remote references of received mail neutralised
+// first when the text is quoted from a message.
+import type { SafeHtml } from '../html';
+import { blockRemoteContent } from '../mail/display';
+import { sanitiseRichText as strict } from '../mail/sanitiser';
 
 export interface RichTextOptions {
   /** Remote images and styles are neutralised (quotes of received mail). */
   blockRemote?: boolean;
 }
 
-export function sanitiseRichText(markup: string, _options: RichTextOptions = {}): SafeHtml {
-  const lines = htmlToText(markup).split('\n');
-  return joinHtml(lines.map((line) => html`${line}`), '<br>');
+export function sanitiseRichText(markup: string, options: RichTextOptions = {}): SafeHtml {
+  return strict(options.blockRemote ? blockRemoteContent(markup).html : markup);
 }

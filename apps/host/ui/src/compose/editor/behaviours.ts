@@ -907,7 +907,9 @@ export function installEditor(root: Element, options: EditorOptions): () => void
       return;
     }
     const markup = data.getData('text/html');
-    const images = [...data.files].filter((f) => IMAGE_TYPES.includes(f.type));
+    // The engine may offer a copied image as an item only, not among the files.
+    const offered = data.files.length > 0 ? [...data.files] : [...data.items].filter((i) => i.kind === 'file').map((i) => i.getAsFile()).filter((f): f is File => f !== null);
+    const images = offered.filter((f) => IMAGE_TYPES.includes(f.type));
     const safe = markup ? sanitiseRichText(markup).html : '';
     const hasContent = safe.replace(/<[^>]*>/g, '').trim() !== '' || /<img\b/i.test(safe);
     if (!hasContent && images.length > 0) {
