@@ -71,7 +71,7 @@ describe('the rich-text editor', () => {
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
-    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > li").length === 2;', 'the account inbox');
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
     await tabTo('[data-action="compose.new"]');
     await keys([ENTER]);
     await session.waitFor('return document.querySelector("[data-role=body-html]") !== null;', 'the compose form');
