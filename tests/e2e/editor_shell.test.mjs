@@ -191,8 +191,10 @@ describe('the rich-text editor', () => {
     await keys([HOME], [ESCAPE]);
     await session.waitFor('return document.querySelector("data[data-count=words]").value === "1" && document.querySelector("data[data-count=characters]").value === "8";', 'one word, eight graphemes');
     await session.execute('document.querySelector("[data-role=format-more]").open = false; return 1;');
+    // The window's narrowest width, with the largest text zoom, leaves the first row too little room.
     const r = await session.executeAsync('return await window.__QUILLANE__.window.setSize(720, 700);');
     assert.ok(!('err' in r), r.err);
+    await session.execute('document.documentElement.setAttribute("data-text-zoom", "150"); return 1;');
     await session.waitFor('return document.querySelectorAll("[data-role=format-more-commands] [data-format-folded]").length > 0;', 'commands folded into the overflow');
     const room = await session.execute('return document.querySelector("[data-role=format-toolbar]").style.getPropertyValue("--format-more-room");');
     assert.match(room, /^\d+px$/);
