@@ -92,3 +92,26 @@ describe('back to top', () => {
     expect(document.activeElement).toBe(app.querySelector('[role="grid"]'));
   });
 });
+
+describe('list menus', () => {
+  it('close on a click elsewhere, on a choice, and on Escape with focus back on their summary', async () => {
+    const { startListMenus } = await import('./message-list');
+    app.insertAdjacentHTML('beforeend', '<details class="ql-list-menu" open><summary>Trier</summary><div role="menu"><button data-action="messageList.sort" data-field="date">Date</button><span data-role="inert">x</span></div></details><p data-role="elsewhere">ailleurs</p>');
+    const menu = app.querySelector<HTMLDetailsElement>('details.ql-list-menu')!;
+    const off = startListMenus(app);
+    try {
+      app.querySelector<HTMLElement>('[data-role="inert"]')!.click();
+      expect(menu.open).toBe(true);
+      app.querySelector<HTMLElement>('[data-role="elsewhere"]')!.click();
+      expect(menu.open).toBe(false);
+      menu.open = true;
+      app.querySelector<HTMLElement>('[data-action="messageList.sort"]')!.click();
+      expect(menu.open).toBe(false);
+      menu.open = true;
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      expect([menu.open, document.activeElement?.tagName]).toEqual([false, 'SUMMARY']);
+    } finally {
+      off();
+    }
+  });
+});

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, test } from 'vitest';
 import {
   buildRows, clearRowCaches, dateSections, dueState, filterRows, groupConversations, junkVerdict, normalizeAddress, normalizeSubject,
   QUICK_FILTERS, recomputeList, recordScreenerDecision, setMuted, setPinned, sortRows, splitUnifiedId, toggleVip, trainJunkModel,
-  unifiedId, emptyJunkModel, type ListedMessage, type ListInputs, type MessageListItem, type RowOptions, type SortField, SORT_FIELDS,
+  unifiedId, emptyJunkModel, warmRows, type ListedMessage, type ListInputs, type MessageListItem, type RowOptions, type SortField, SORT_FIELDS,
 } from './index';
 
 // The date tables pin the spring clock change in Paris (Sunday 29 March 2026); CTest runs this file
@@ -328,5 +328,19 @@ describe('personal lists', () => {
     expect(splitUnifiedId(id)).toEqual({ accountId: 'compte|1', messageId: 'a|b' });
     expect(() => splitUnifiedId('|x')).toThrow('Identifiant de message unifié invalide : « |x »');
     expect(() => splitUnifiedId('sans')).toThrow('Identifiant de message unifié invalide : ');
+  });
+});
+
+describe('background preparation', () => {
+  test('rows are prepared in slices of 1000 with a yield between slices; the list then reuses them', async () => {
+    const list = Array.from({ length: 2500 }, (_, i) => msg(`w${i}`));
+    let pauses = 0;
+    await warmRows(list, options(), async () => void pauses++);
+    expect(pauses).toBe(2);
+    // Slices run on the shared caches: a changed context builds new rows, the same one reuses them.
+    const warm = buildRows(list, options());
+    await warmRows(list, options({ vipSenders: ['w1@exemple.fr'] }), async () => undefined);
+    expect(buildRows(list, options({ vipSenders: ['w1@exemple.fr'] }))[1]!.vip).toBe(true);
+    expect(buildRows(list, options())[1234]).not.toBe(warm[1234]);
   });
 });

@@ -104,15 +104,25 @@ export function recomputeList(input: ListInputs): ListResult {
     if (r.category) categoryUnread[r.category]++;
   }
 
-  // 3. Filters that lost their meaning fall back to "all".
+  // 3. Filters that lost their meaning fall back to "all" (one pass over the rows, the due
+  // filters over the flagged ones only).
   const now = input.now;
-  const state = (r: MessageListItem) => (r.flagged ? dueState(r.flagDue, now, input.weekStart) : 'none');
-  const focusFilter = allRows.some((r) => r.inboxFocus !== undefined);
-  const completeFilter = allRows.some((r) => r.flagComplete);
-  const overdueFilter = allRows.some((r) => state(r) === 'overdue');
-  const dueTodayFilter = allRows.some((r) => state(r) === 'today');
-  const dueThisWeekFilter = filterRows(allRows, 'flagDueThisWeek', { now, weekStart: input.weekStart, selectedId: null, tag: null }).length > 0;
-  const startedFilter = filterRows(allRows, 'flagStarted', { now, weekStart: input.weekStart, selectedId: null, tag: null }).length > 0;
+  let focusFilter = false;
+  let completeFilter = false;
+  let overdueFilter = false;
+  let dueTodayFilter = false;
+  const flagged: MessageListItem[] = [];
+  for (const r of allRows) {
+    if (r.inboxFocus !== undefined) focusFilter = true;
+    if (r.flagComplete) completeFilter = true;
+    if (!r.flagged) continue;
+    flagged.push(r);
+    const due = dueState(r.flagDue, now, input.weekStart);
+    if (due === 'overdue') overdueFilter = true;
+    else if (due === 'today') dueTodayFilter = true;
+  }
+  const dueThisWeekFilter = filterRows(flagged, 'flagDueThisWeek', { now, weekStart: input.weekStart, selectedId: null, tag: null }).length > 0;
+  const startedFilter = filterRows(flagged, 'flagStarted', { now, weekStart: input.weekStart, selectedId: null, tag: null }).length > 0;
   const contactsFilter = input.contactAddresses !== null;
   const meaningless: Partial<Record<QuickFilter, boolean>> = {
     focused: !focusFilter, other: !focusFilter, flagComplete: !completeFilter, flagOverdue: !overdueFilter, flagDueToday: !dueTodayFilter,

@@ -247,9 +247,16 @@ function repliedIds(summaries: readonly ListedMessage[]): Set<string> {
   return out;
 }
 
-function cachedSingle(s: ListedMessage, ctx: Context, replied: Set<string>): MessageListItem {
+// The Message-IDs answered by listed messages, built once per listing and only when a message from
+// an own address needs it (only such rows can await a reply).
+function lazyReplied(summaries: readonly ListedMessage[]): () => Set<string> {
+  let set: Set<string> | null = null;
+  return () => (set ??= repliedIds(summaries));
+}
+
+function cachedSingle(s: ListedMessage, ctx: Context, replied: () => Set<string>): MessageListItem {
   const outgoing = ctx.options.isOutgoing(s);
-  const isReplied = s.messageId !== undefined && replied.has(s.messageId);
+  const isReplied = s.messageId !== undefined && ctx.own.has(normalizeAddress(s.from ?? '')) && replied().has(s.messageId);
   const known = singles.get(s.id);
   if (known && known.key === ctx.key && known.outgoing === outgoing && known.replied === isReplied && (known.summary === s || sameValue(known.summary, s))) {
     known.summary = s;
@@ -263,7 +270,7 @@ function cachedSingle(s: ListedMessage, ctx: Context, replied: Set<string>): Mes
 /** The rows of the listed messages (conversations newest first when grouped, else listing order). */
 export function buildRows(summaries: readonly ListedMessage[], options: RowOptions): MessageListItem[] {
   const ctx = contextOf(options);
-  const replied = repliedIds(summaries);
+  const replied = lazyReplied(summaries);
   if (!options.groupThreads) return summaries.map((s) => cachedSingle(s, ctx, replied));
   return groupMembers(summaries).map((members) => {
     const rows = members.map((s) => cachedSingle(s, ctx, replied));
@@ -280,7 +287,7 @@ export function buildRows(summaries: readonly ListedMessage[], options: RowOptio
 /** Prepares the rows of a large listing in slices, yielding between slices so the page stays responsive. */
 export async function warmRows(summaries: readonly ListedMessage[], options: RowOptions, pause: () => Promise<void>, slice = 1000): Promise<void> {
   const ctx = contextOf(options);
-  const replied = repliedIds(summaries);
+  const replied = lazyReplied(summaries);
   for (let i = 0; i < summaries.length; i += slice) {
     for (const s of summaries.slice(i, i + slice)) cachedSingle(s, ctx, replied);
     if (i + slice < summaries.length) await pause();
