@@ -7,17 +7,14 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startDesktop } from './harness.mjs';
+import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const b64 = (s) => Buffer.from(s).toString('base64');
 
-const TAB = '\uE004';
-const ENTER = '\uE007';
-const SHIFT = '\uE008';
-const CTRL = '\uE009';
-const DOWN = '\uE015';
+const { TAB, ENTER, SHIFT, CTRL, ESCAPE, HOME, END, RIGHT, DOWN } = KEY;
 
 describe('composing and sending', () => {
   let desktop;
@@ -31,27 +28,8 @@ describe('composing and sending', () => {
     if ('err' in r) throw new Error(r.err);
     return r.ok;
   }
-  async function keys(...sequence) {
-    const actions = [];
-    for (const k of sequence) {
-      if (Array.isArray(k)) {
-        for (const v of k) actions.push({ type: 'keyDown', value: v });
-        for (const v of [...k].reverse()) actions.push({ type: 'keyUp', value: v });
-      } else {
-        for (const ch of k) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
-      }
-    }
-    await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-    await session.command('DELETE', '/actions');
-  }
-  // Presses Tab (or Shift+Tab) until the focused element matches, as a person would.
-  async function tabTo(selector, backwards = false, limit = 80) {
-    for (let i = 0; i < limit; i++) {
-      if (await session.execute('return document.activeElement?.matches(arguments[0]) === true;', selector)) return;
-      await keys(backwards ? [SHIFT, TAB] : [TAB]);
-    }
-    throw new Error(`focus never reached ${selector}`);
-  }
+  const keys = (...sequence) => pressKeys(session, ...sequence);
+  const tabTo = (selector, backwards = false) => tabToKey(session, selector, backwards);
   const focused = () => session.execute('const a = document.activeElement; return a ? (a.getAttribute("name") || a.getAttribute("data-role") || a.getAttribute("data-action") || a.tagName) : null;');
   const waitCalls = async (method, n) => {
     for (let i = 0; i < 100 && calls(method).length < n; i++) await new Promise((r) => setTimeout(r, 100));
