@@ -1,7 +1,7 @@
 // Health documents: the XDM/CDA reader and the deposit documents (CDA and XDS metadata).
 // Pure functions with no document access. The ZIP and XDM readers reject with
 // InvalidZipArchiveError; the CDA readers never throw; the deposit builders throw the named
-// errors of ./deposit/errors.ts with their French texts.
+// errors of ./deposit/errors.ts with their French texts; the card records throw CpsDataError.
 
 export { ZIP_LIMITS, InvalidZipArchiveError, readZipEntries, type ArchiveEntry } from './zip.js';
 export { MAX_XDM_ATTACHMENT_BYTES, isXdmCandidate, isXdmDocumentPath, readXdmPackage } from './xdm.js';
@@ -30,6 +30,45 @@ export {
   type ProducerIdentity,
   type ProducerProblem,
 } from './producer.js';
+export {
+  CPS_ERROR_CODES,
+  CpsDataError,
+  cpsErrorCode,
+  readCpsActivity,
+  readCpsCard,
+  readCpsHolder,
+  readCpsProfessional,
+  type CpsActivity,
+  type CpsCard,
+  type CpsCardRaw,
+  type CpsErrorCode,
+  type CpsHolder,
+  type CpsProfessional,
+} from './cps-card.js';
+export { EMPTY_PRODUCER_IDENTITY, cardSpecialtyCode, fillProducerFromCard, type CpsFill } from './producer-fill.js';
+export {
+  PROBLEM_FIELDS,
+  checkProducerForm,
+  normaliseTelecom,
+  organizationFromForm,
+  producerFormValues,
+  producerFromForm,
+  telecomForForm,
+  type ProducerField,
+  type ProducerFormCheck,
+  type ProducerFormValues,
+} from './producer-form.js';
+export {
+  addProducerSituation,
+  chooseAccountSituation,
+  makeDefaultProducerSituation,
+  producerForAccount,
+  producerSituationList,
+  removeProducerSituation,
+  type AddSituationResult,
+  type ProducerOrganization,
+  type ProducerSituationSettings,
+} from './producer-situations.js';
 export {
   LOINC_SYSTEM,
   TRE_A05_CODES,

@@ -8,6 +8,7 @@ import settings from '../parts/en/settings';
 import signin from '../parts/en/signin';
 import readingSafety from '../parts/en/reading-safety';
 import mail from '../parts/en/mail';
+import health from '../parts/en/health';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose , ...health };

@@ -8,6 +8,7 @@ import settings from '../parts/fr/settings';
 import signin from '../parts/fr/signin';
 import readingSafety from '../parts/fr/reading-safety';
 import mail from '../parts/fr/mail';
+import health from '../parts/fr/health';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose , ...health };
