@@ -69,6 +69,43 @@ export {
   type ProducerOrganization,
   type ProducerSituationSettings,
 } from './producer-situations.js';
+export { InsiClientNotImplementedError, notConnectedInsiClient, type InsiClient } from './insi-client.js';
+export {
+  createMemoryPatientDirectory,
+  type MemoryPatientDirectory,
+  type PatientCandidate,
+  type PatientDirectory,
+} from './patient-directory.js';
+export {
+  chooseReportDocument,
+  type IntakeAttachment,
+  type IntakeMessage,
+  type ReportDocumentChoice,
+} from './report-document.js';
+export { completeTraits, htmlWithoutTags, messageTraitText, missingTraits, traitsFromText, type TextTraits } from './text-traits.js';
+export {
+  matchCandidate,
+  matchCandidates,
+  normaliseTraitName,
+  type CandidateMatch,
+  type MatchConfidence,
+  type TraitName,
+} from './candidate-match.js';
+export { routeReport, type ReportRoute } from './report-routing.js';
+export {
+  CrValidationCandidateNotFoundError,
+  CrValidationQueueEntryAlreadyHandledError,
+  CrValidationQueueEntryNotFoundError,
+  CrValidationRequiresQualifiedInsError,
+  createMemoryValidationQueue,
+  queuedCandidateMatches,
+  type MemoryQueueOptions,
+  type ValidationQueueEntry,
+  type ValidationQueueInput,
+  type ValidationQueueStore,
+  type ValidationStatus,
+} from './validation-queue.js';
+export { newDocumentUniqueId, uuidOid } from './document-id.js';
 export {
   LOINC_SYSTEM,
   TRE_A05_CODES,
