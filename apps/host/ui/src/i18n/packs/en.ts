@@ -11,4 +11,4 @@ import mail from '../parts/en/mail';
 import health from '../parts/en/health';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose , ...health };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };

@@ -11,4 +11,4 @@ import mail from '../parts/fr/mail';
 import health from '../parts/fr/health';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose , ...health };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };
