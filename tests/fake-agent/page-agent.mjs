@@ -21,8 +21,9 @@
 //   "drafts", "templates", "tasks": see page-agent-compose.mjs
 //   "releaseFeed", "offlineCache", "betaStatus": see page-agent-settings.mjs
 //   "mailbox":   {accountId: {count, ...}}          a generated folder: see page-agent-mail.mjs
-//   "calendars", "calendarEvents", "caldav…", "freeBusy", "published", "contacts": see page-agent-calendar.mjs
+//   "calendars", "calendarEvents", "caldav…", "freeBusy", "published": see page-agent-calendar.mjs
 //   "credentials", "discovery", "oauth", "vacation", ...: see page-agent-accounts.mjs
+//   "contacts", "contactGroups", "carddav…", "ldap…": see page-agent-contacts.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -39,6 +40,7 @@ import { composeHandlers, mailHandlers } from './page-agent-compose.mjs';
 import { settingsHandlers } from './page-agent-settings.mjs';
 import { generatedMessages } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
+import { contactsHandlers } from './page-agent-contacts.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -144,12 +146,14 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     },
     value: (ref) => state.secrets.get(ref),
   });
+  const contactsArea = contactsHandlers(seed);
 
   const handlers = {
     ...compose.handlers,
     ...settingsArea.handlers,
     ...accounts.handlers,
     ...calendar.handlers(state),
+    ...contactsArea.handlers(state),
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),

@@ -66,6 +66,15 @@ export class AddressBookService {
     return run;
   }
 
+  /** Drops the kept lists: the next read asks the agent again (at load, after a synchronisation). */
+  // Queued, so that a change under way finishes on the lists it started with.
+  forget(): Promise<void> {
+    return this.enqueue(async () => {
+      this.contacts = null;
+      this.groups = null;
+    });
+  }
+
   async list(): Promise<ContactRecord[]> {
     return structuredClone(await this.loadContacts());
   }

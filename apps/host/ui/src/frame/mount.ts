@@ -38,6 +38,7 @@ import { createFrameBanners, type FrameBanners } from './frame-banners';
 import { MINUTE_MS, startPeriodicWork } from './periodic';
 import { createModelStore } from '../core/store';
 import { createAgendaPanel, organizerIdentity } from '../calendar/agenda-panel';
+import { createContactsPanel } from '../contacts/contacts-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -191,6 +192,30 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     })
     : null;
 
+  // Compose hand-offs reach the hooks once these exist; a Bcc hand-off is a draft.
+  let composeHooks: FrameHooks | null = null;
+  const contacts = call
+    ? createContactsPanel({
+      call,
+      settings: client.settings,
+      readGroup: (group) => lastSettings?.[group],
+      doc,
+      texts,
+      secrets: client.secrets,
+      invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined,
+      composeTo: (to, bcc) => {
+        const accepted = bcc ? composeHooks?.composeDraft({ to: [], bcc: to }) : composeHooks?.composeTo(to);
+        if (accepted) shell.setActivePanel('mail');
+        return accepted === true;
+      },
+      composeWithAttachment: (file) => {
+        const accepted = composeHooks?.composeWithAttachment(file) === true;
+        if (accepted) shell.setActivePanel('mail');
+        return accepted;
+      },
+    })
+    : null;
+
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);
@@ -205,7 +230,12 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     mailView.hidden = !mail;
     settingsView.hidden = !settingsShown;
     otherView.hidden = mail || settingsShown;
-    if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(agenda && state.active === 'agenda' ? agenda.render(texts()) : shell.renderPanel(texts(), state.active)));
+    const panel = (): ReturnType<typeof shell.renderPanel> => {
+      if (agenda && state.active === 'agenda') return agenda.render(texts());
+      if (contacts && state.active === 'contacts') return contacts.render(texts());
+      return shell.renderPanel(texts(), state.active);
+    };
+    if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(panel()));
   };
   const drawSession = (): void => {
     const markup = sessionBannerView(texts(), session, sessionDismissed);
@@ -253,6 +283,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   agenda?.controller.subscribe((m) => {
     shell.setBadge('agenda', m.todayCount);
     if (shell.getModel().active === 'agenda') drawShell();
+  });
+  contacts?.controller.subscribe(() => {
+    if (shell.getModel().active === 'contacts') drawShell();
   });
   mailbox.subscribe(drawMail);
   list.subscribe(drawInbox);
@@ -303,6 +336,11 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       shell.setActivePanel('agenda');
       return true;
     },
+    createContactFromMessage: (message) => {
+      if (!contacts?.contactFromMessage(message)) return false;
+      shell.setActivePanel('contacts');
+      return true;
+    },
     lockApplication: () => appLock?.lock() ?? false,
   };
   // The account setup: the first-account prompt while the mail view has no account, the
@@ -321,6 +359,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       void mailbox.selectMailbox();
     },
   });
+  composeHooks = hooks;
   const settingsArea = mountSettingsArea(settingsView, {
     client,
     hooks,
@@ -377,7 +416,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
   });
   installActionTable(mailView, { ...mailbox.actions, ...banners.actions, ...list.actions });
-  installActionTable(otherView, { ...agenda?.actions, 'settings.brelloc.signOut': signOut });
+  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
@@ -456,6 +495,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const loaded = mailbox.load().catch(() => undefined);
   const settingsRead = reloadSettings();
   if (agenda) void settingsRead.then(() => agenda.start());
+  if (contacts) void settingsRead.then(() => contacts.start());
   // The panel starts from the mount's one read (or what a save gave since).
   void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();
@@ -475,8 +515,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     publishHealth();
   };
   if (agenda) stops.push(agenda.attach(otherView));
+  if (contacts) stops.push(contacts.attach(otherView));
   stops.push(banners.stop, mailbox.stop, startPeriodicWork([
     ...(agenda?.jobs ?? []),
+    ...(contacts?.jobs ?? []),
     { name: 'mail-refresh', firstMs: FRAME_PERIODS.mailRefreshMs, everyMs: FRAME_PERIODS.mailRefreshMs, run: () => mailbox.requestRefresh() },
     { name: 'unsupported-version', firstMs: FRAME_PERIODS.unsupportedCheckMs, everyMs: FRAME_PERIODS.unsupportedCheckMs, run: () => banners.checkUnsupported() },
     { name: 'quotas', firstMs: FRAME_PERIODS.quotaFirstMs, everyMs: FRAME_PERIODS.quotaEveryMs, run: readQuotas },

@@ -3,6 +3,7 @@ import accounts from '../parts/en/accounts';
 import app from '../parts/en/app';
 import agenda from '../parts/en/agenda';
 import compose from '../parts/en/compose';
+import contacts from '../parts/en/contacts';
 import diagnostics from '../parts/en/diagnostics';
 import settings from '../parts/en/settings';
 import signin from '../parts/en/signin';
@@ -11,4 +12,4 @@ import mail from '../parts/en/mail';
 import health from '../parts/en/health';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };

@@ -3,6 +3,7 @@ import accounts from '../parts/fr/accounts';
 import app from '../parts/fr/app';
 import agenda from '../parts/fr/agenda';
 import compose from '../parts/fr/compose';
+import contacts from '../parts/fr/contacts';
 import diagnostics from '../parts/fr/diagnostics';
 import settings from '../parts/fr/settings';
 import signin from '../parts/fr/signin';
@@ -11,4 +12,4 @@ import mail from '../parts/fr/mail';
 import health from '../parts/fr/health';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };

@@ -1,0 +1,134 @@
+// The contacts panel as the frame mounts it: the controller over the address book service, the
+// settings groups `contacts` and `views`, the pickers, the save-file and print facilities and the
+// compose hand-offs; its view; its background work; and the document glue (the search field and
+// the sort select that applies on change).
+import type { AgentCall } from '../agent/call';
+import type { SecretStore } from '../agent/secrets';
+import { createPrintFacility } from '../calendar/print';
+import { pageFilesPicker } from '../calendar/agenda-panel';
+import type { ActionTable } from '../core/contract';
+import type { PeriodicJob } from '../frame/periodic';
+import type { Texts } from '../frame/texts-type';
+import type { SafeHtml } from '../html';
+import { pageFileSaver } from '../settings/area';
+import type { ShellInvoke } from '../settings/panel/registry';
+import type { SettingsService } from '../settings/service';
+import { createContactsController, type ContactsController } from './contacts-controller';
+import { sameAddress } from './model';
+import { pagePhotoPicker } from './photo-picker';
+import { contactsPrintDocument } from './print';
+import { senderValues } from './sender';
+import { AddressBookService } from './service';
+import { contactsView } from './views/contacts-view';
+
+export const CONTACTS_SYNC_FIRST_MS = 20_000;
+export const CONTACTS_SYNC_EVERY_MS = 15 * 60_000;
+
+export interface ContactsPanelDeps {
+  call: AgentCall;
+  settings: SettingsService;
+  /** A settings group as the frame's own read gave it. */
+  readGroup: (group: string) => Readonly<Record<string, unknown>> | undefined;
+  doc: Document;
+  texts: () => Texts;
+  secrets: SecretStore;
+  invoke?: ShellInvoke | undefined;
+  /** The frame's compose hand-offs; each answers false when a message is already being written. */
+  composeTo: (recipients: string[], bcc: boolean) => boolean;
+  composeWithAttachment: (file: File) => boolean;
+  /** Whether recipients of sent messages are collected. */
+  collectRecipients?: () => boolean;
+  now?: () => number;
+}
+
+export interface ContactsPanel {
+  controller: ContactsController;
+  service: AddressBookService;
+  actions: ActionTable;
+  render(texts: Texts): SafeHtml;
+  jobs: PeriodicJob[];
+  start(): Promise<void>;
+  /** A contact from a message: "open", "add" or "associate" with the sender's text. */
+  contactFromMessage(message: unknown): boolean;
+  attach(container: Element): () => void;
+}
+
+interface ContactFromMessage {
+  mode: 'open' | 'add' | 'associate';
+  sender: string;
+  text?: string | null;
+}
+
+function isContactFromMessage(v: unknown): v is ContactFromMessage {
+  if (typeof v !== 'object' || v === null) return false;
+  const m = v as Record<string, unknown>;
+  return (m['mode'] === 'open' || m['mode'] === 'add' || m['mode'] === 'associate') && typeof m['sender'] === 'string';
+}
+
+export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
+  const { call } = deps;
+  const now = deps.now ?? Date.now;
+  const service = new AddressBookService({ call, collectRecipients: deps.collectRecipients ?? (() => false) });
+  const printer = createPrintFacility(deps.doc);
+  const pick = pageFilesPicker(deps.doc);
+  const controller = createContactsController({
+    service,
+    readGroup: (group) => deps.readGroup(group),
+    writeGroup: async (group, patch) => {
+      await deps.settings.updateSettings({ [group]: { ...patch } });
+    },
+    locale: () => deps.texts().locale,
+    pickFiles: async (accept) => (await pick(accept)).map((f) => ({ filename: f.filename, data: f.data })),
+    pickPhoto: pagePhotoPicker(deps.doc),
+    saveFile: pageFileSaver(deps.doc, deps.invoke),
+    print: (model) => printer.print(contactsPrintDocument(deps.texts(), model, now())),
+    composeTo: (to, bcc) => deps.composeTo(to, bcc),
+    composeWithAttachment: (file) => deps.composeWithAttachment(new File([file.bytes as BlobPart], file.name, { type: file.type })),
+  });
+  let loaded: Promise<void> | null = null;
+  const start = (): Promise<void> => (loaded ??= controller.load().catch(() => undefined));
+  const jobs: PeriodicJob[] = [];
+
+  const attach = (container: Element): (() => void) => {
+    const inContacts = (el: EventTarget | null): Element | null => (el instanceof Element && el.closest('[data-panel="contacts"]') ? el : null);
+    const onInput = (e: Event): void => {
+      const el = inContacts(e.target);
+      if (el instanceof HTMLInputElement && el.getAttribute('data-role') === 'contact-search') controller.search(el.value);
+    };
+    const onChange = (e: Event): void => {
+      const el = inContacts(e.target);
+      if (el instanceof HTMLSelectElement && el.hasAttribute('data-submit-on-change')) el.form?.requestSubmit();
+    };
+    container.addEventListener('input', onInput);
+    container.addEventListener('change', onChange);
+    return () => {
+      container.removeEventListener('input', onInput);
+      container.removeEventListener('change', onChange);
+    };
+  };
+
+  return {
+    controller,
+    service,
+    actions: controller.actions,
+    render: (texts) => contactsView(texts, controller.getModel()),
+    jobs,
+    start,
+    contactFromMessage(message) {
+      if (!isContactFromMessage(message)) return false;
+      const values = senderValues(message.sender, message.text ?? null);
+      if (!values) return false;
+      void start().then(async () => {
+        if (message.mode === 'open') await controller.openByEmail(values.primaryEmail);
+        else if (message.mode === 'associate') controller.associate(values);
+        else {
+          const holder = controller.getModel().contacts.find((c) => c.emails.some((e) => sameAddress(e.address, values.primaryEmail)) && c.source !== 'collected');
+          if (holder) await controller.openByEmail(values.primaryEmail);
+          else controller.startContact(values);
+        }
+      });
+      return true;
+    },
+    attach,
+  };
+}

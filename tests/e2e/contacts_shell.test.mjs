@@ -1,0 +1,182 @@
+// The contacts panel in the real quillane-desktop with the fake agent, by keyboard only: the list
+// with its letter headings, the accent-blind search, a contact created and edited, saving over a
+// collected address, the duplicate refusal, French texts, and screenshots.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startDesktop } from './harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
+
+async function press(session, ...keys) {
+  const down = keys.map((value) => ({ type: 'keyDown', value }));
+  const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [...down, ...up] }] });
+  await session.command('DELETE', '/actions');
+}
+
+async function type(session, text) {
+  const actions = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
+  await session.command('DELETE', '/actions');
+}
+
+async function shot(session, name) {
+  mkdirSync(OUTPUT, { recursive: true });
+  // Two frames and a pause, so the picture shows what the page has just drawn.
+  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
+  writeFileSync(join(OUTPUT, name), await session.screenshot());
+}
+const ENTER = '\uE007';
+
+const person = (id, displayName, address, extra = {}) => ({ id, displayName, emails: address ? [{ address, label: null }] : [], phones: [], groupIds: [], source: 'local', ...extra });
+
+describe('contacts panel', () => {
+  let desktop;
+  let session;
+
+  // Focus a control the way Tab would reach it, then act with the real Enter key.
+  async function activate(selector) {
+    const found = await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector);
+    assert.ok(found, `no focusable ${selector}`);
+    await press(session, ENTER);
+  }
+  async function fill(selector, text) {
+    const found = await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); el.select?.(); return document.activeElement === el;', selector);
+    assert.ok(found, `no field ${selector}`);
+    await type(session, text);
+  }
+  const names = () => session.execute('return [...document.querySelectorAll("[data-role=contacts-list] .contacts-row-name")].map((n) => n.textContent);');
+  const saves = async () => {
+    const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
+    return r.ok.filter((c) => c.method === 'addressBookSave').map((c) => c.params.contact);
+  };
+
+  before(async () => {
+    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    script.page.contacts = [
+      person('c-1', 'Élodie Durand', 'e.durand@msp.invalid', { givenName: 'Élodie', familyName: 'Durand', jobTitle: 'Infirmière', organization: 'MSP du Centre' }),
+      person('c-2', 'André Petit', 'andre.petit@labo.invalid', { givenName: 'André', familyName: 'Petit', phones: [{ number: '01 23 45 67 89', label: 'work' }] }),
+      person('c-3', 'Zoé Abel', 'zoe.abel@cabinet.invalid'),
+      person('c-4', '3M Santé', 'contact@3m.invalid'),
+      person('c-5', 'jeanne.martin@cabinet.invalid', 'jeanne.martin@cabinet.invalid', { source: 'collected' }),
+    ];
+    script.page.contactGroups = [{ id: 'g-1', name: 'Équipe de garde', contactIds: ['c-1', 'c-2'] }];
+    desktop = await startDesktop();
+    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    });
+    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
+    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('the panel opens by keyboard on the list, sorted with letter headings, in French', async () => {
+    await activate('button[data-action="app.panel"][data-panel="contacts"]');
+    await session.waitFor('return document.querySelectorAll("[data-role=contacts-list] .contacts-row").length === 5;', 'five rows');
+    assert.deepEqual(await names(), ['3M Santé', 'André Petit', 'Élodie Durand', 'jeanne.martin@cabinet.invalid', 'Zoé Abel']);
+    const page = await session.execute(`return {
+      headings: [...document.querySelectorAll("[data-role=contacts-heading]")].map((h) => h.textContent),
+      title: document.querySelector("#contacts-heading").textContent,
+      placeholder: document.querySelector("[data-role=contact-search]").placeholder,
+      state: document.querySelector("[data-role=contacts-main]").dataset.state,
+      empty: document.querySelector("[data-role=contacts-main]").textContent,
+      groups: [...document.querySelectorAll(".contacts-groups button")].map((b) => b.textContent),
+      badge: document.querySelector(".contacts-badge").textContent,
+    };`);
+    assert.deepEqual(page.headings, ['#', 'A', 'E', 'J', 'Z']);
+    assert.equal(page.title, 'Carnet d’adresses');
+    assert.equal(page.placeholder, 'Rechercher un contact');
+    assert.equal(page.state, 'empty');
+    assert.equal(page.empty, 'Sélectionnez un contact pour afficher sa fiche.');
+    assert.deepEqual(page.groups, ['Tous les contacts 5', 'Équipe de garde 2']);
+    assert.equal(page.badge, 'Collecté');
+    await shot(session, 'contacts-list.png');
+  });
+
+  test('the search ignores accents and case, keeps the typed text, and says when nothing matches', async () => {
+    await fill('[data-role=contact-search]', 'elodie');
+    await session.waitFor('return document.querySelectorAll("[data-role=contacts-list] .contacts-row").length === 1;', 'one row');
+    assert.deepEqual(await names(), ['Élodie Durand']);
+    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role") + "|" + document.activeElement.value;'), 'contact-search|elodie');
+    await type(session, ' zz');
+    await session.waitFor('return document.querySelector("[data-role=contacts-list-empty]")?.textContent === "Aucun contact ne correspond à la recherche.";', 'no result');
+    await fill('[data-role=contact-search]', 'petit 01 23');
+    await session.waitFor('return document.querySelectorAll("[data-role=contacts-list] .contacts-row").length === 1;', 'the phone matches');
+    await fill('[data-role=contact-search]', '\uE003');
+    await session.waitFor('return document.querySelectorAll("[data-role=contacts-list] .contacts-row").length === 5;', 'all rows again');
+  });
+
+  test('a new contact over a collected address, typed and saved by keyboard, becomes that local contact', async () => {
+    await activate('[data-action="contacts.new"]');
+    await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state === "form";', 'the form');
+    const heading = await session.execute('return document.querySelector("#contact-form-title").textContent + "|" + [...document.querySelectorAll(".contacts-form label")].slice(0, 6).map((l) => l.firstChild.textContent.trim()).join(",") + "|" + document.querySelector(".contacts-form [type=submit]").textContent;');
+    assert.equal(heading, 'Ajouter un contact|Civilité,Prénom,Nom de famille,Suffixe,Nom affiché,Surnom|Enregistrer le contact');
+    await fill('.contacts-form [name=givenName]', 'Jeanne');
+    await press(session, '\uE004');
+    await type(session, 'Martin');
+    await fill('.contacts-form [name=primaryEmail]', 'Jeanne.Martin@cabinet.invalid');
+    await fill('.contacts-form [name="phone:0"]', '06 11 22 33 44');
+    await fill('.contacts-form [name=jobTitle]', 'Médecin généraliste');
+    await session.execute('document.querySelector(".contacts-form [name=\\"group:g-1\\"]").focus();');
+    await press(session, '\uE00D');
+    await shot(session, 'contacts-form.png');
+    await fill('.contacts-form [name=jobTitle]', '');
+    await press(session, ENTER);
+    await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state === "card";', 'the card');
+    const card = await session.execute(`return {
+      name: document.querySelector("#contact-card-name").textContent,
+      role: document.querySelector(".contacts-card header p")?.textContent,
+      notice: document.querySelector("[data-role=contacts-notice]").textContent,
+      fields: [...document.querySelectorAll(".contacts-card dt")].map((d) => d.textContent),
+      rows: [...document.querySelectorAll("[data-role=contacts-list] .contacts-row-name")].map((n) => n.textContent),
+      collected: document.querySelectorAll(".contacts-badge").length,
+    };`);
+    assert.deepEqual(card, {
+      name: 'Jeanne Martin', role: 'Médecin généraliste', notice: 'Contact enregistré.',
+      fields: ['Adresse mail', 'Téléphone', 'Groupes'], rows: ['3M Santé', 'André Petit', 'Élodie Durand', 'Jeanne Martin', 'Zoé Abel'], collected: 0,
+    });
+    const [saved] = (await saves()).slice(-1);
+    assert.equal(saved.id, 'c-5', 'the collected record took the values');
+    assert.equal(saved.source, 'local');
+    assert.deepEqual(saved.phones, [{ number: '06 11 22 33 44', label: null }]);
+    assert.equal(await session.execute('return document.querySelector(".contacts-groups button[data-group-id=\\"g-1\\"]").textContent;'), 'Équipe de garde 3');
+    await shot(session, 'contacts-card.png');
+  });
+
+  test('the edit form keeps the values; an address held by another saved contact is refused', async () => {
+    await activate('[data-action="contacts.edit"]');
+    await session.waitFor('return document.querySelector("#contact-form-title")?.textContent === "Modifier le contact";', 'the edit form');
+    assert.equal(await session.execute('return document.querySelector(".contacts-form [name=primaryEmail]").value;'), 'Jeanne.Martin@cabinet.invalid');
+    const before = (await saves()).length;
+    await fill('.contacts-form [name=primaryEmail]', 'ZOE.abel@cabinet.invalid');
+    await press(session, ENTER);
+    await session.waitFor('return document.querySelector("[data-role=contacts-notice]")?.textContent === "Cette adresse est déjà dans vos contacts.";', 'the refusal');
+    const state = await session.execute('return { role: document.querySelector("[data-role=contacts-notice]").getAttribute("role"), invalid: document.querySelector(".contacts-form [name=primaryEmail]").getAttribute("aria-invalid"), errors: document.querySelector("[data-role=contact-form-errors] p").textContent, jobTitle: document.querySelector(".contacts-form [name=jobTitle]").value };');
+    assert.deepEqual(state, { role: 'alert', invalid: 'true', errors: 'Vérifiez les champs signalés.', jobTitle: 'Médecin généraliste' });
+    assert.equal((await saves()).length, before, 'nothing saved');
+    await fill('.contacts-form [name=primaryEmail]', 'jeanne.martin@cabinet.invalid');
+    await fill('.contacts-form [name=nickname]', 'Dr Jeanne');
+    await press(session, ENTER);
+    await session.waitFor('return document.querySelector("[data-role=contacts-notice]")?.textContent === "Contact enregistré.";', 'saved');
+    assert.equal((await saves()).slice(-1)[0].nickname, 'Dr Jeanne');
+    await shot(session, 'contacts-refused.png');
+  });
+
+  test('a form without a name shows the French errors and marks the field', async () => {
+    await activate('[data-action="contacts.new"]');
+    await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state === "form";', 'the form');
+    await fill('.contacts-form [name=primaryEmail]', 'pas-une-adresse');
+    await press(session, ENTER);
+    await session.waitFor('return document.querySelector("[data-role=contact-form-errors]") !== null;', 'the errors');
+    const errors = await session.execute('return [...document.querySelectorAll("[data-role=contact-form-errors] li")].map((l) => l.textContent);');
+    assert.deepEqual(errors, ['Indiquez un nom affiché, ou un prénom ou un nom de famille.', 'Adresse mail invalide : vérifiez la forme nom@domaine.fr.']);
+    await activate('[data-action="contacts.closeForm"]');
+    await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state !== "form";', 'closed');
+  });
+});
