@@ -18,6 +18,7 @@ import { sameAddress } from './model';
 import { pagePhotoPicker } from './photo-picker';
 import { contactsPrintDocument } from './print';
 import { senderValues } from './sender';
+import { createContactSources, type ContactSources } from './sources';
 import { AddressBookService } from './service';
 import { contactsView } from './views/contacts-view';
 
@@ -38,12 +39,15 @@ export interface ContactsPanelDeps {
   composeWithAttachment: (file: File) => boolean;
   /** Whether recipients of sent messages are collected. */
   collectRecipients?: () => boolean;
+  /** Whether another area still holds a credentials reference (the calendar's accounts). */
+  heldElsewhere?: (ref: string) => boolean;
   now?: () => number;
 }
 
 export interface ContactsPanel {
   controller: ContactsController;
   service: AddressBookService;
+  sources: ContactSources;
   actions: ActionTable;
   render(texts: Texts): SafeHtml;
   jobs: PeriodicJob[];
@@ -85,9 +89,32 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
     composeTo: (to, bcc) => deps.composeTo(to, bcc),
     composeWithAttachment: (file) => deps.composeWithAttachment(new File([file.bytes as BlobPart], file.name, { type: file.type })),
   });
+  const sources = createContactSources({
+    controller,
+    call,
+    secrets: deps.secrets,
+    readGroup: () => deps.readGroup('contacts'),
+    writeGroup: async (patch) => {
+      await deps.settings.updateSettings({ contacts: { ...patch } });
+    },
+    ...(deps.heldElsewhere ? { heldElsewhere: deps.heldElsewhere } : {}),
+    now,
+  });
   let loaded: Promise<void> | null = null;
-  const start = (): Promise<void> => (loaded ??= controller.load().catch(() => undefined));
-  const jobs: PeriodicJob[] = [];
+  const start = (): Promise<void> => {
+    loaded ??= (async () => {
+      sources.load();
+      await controller.load();
+    })().catch(() => undefined);
+    return loaded;
+  };
+  // Failures of the quiet synchronisation show nowhere but in the section's own error line.
+  const jobs: PeriodicJob[] = [
+    { name: 'contacts-sync', firstMs: CONTACTS_SYNC_FIRST_MS, everyMs: CONTACTS_SYNC_EVERY_MS, run: async () => {
+      await start();
+      await sources.backgroundSync().catch(() => undefined);
+    } },
+  ];
 
   const attach = (container: Element): (() => void) => {
     const inContacts = (el: EventTarget | null): Element | null => (el instanceof Element && el.closest('[data-panel="contacts"]') ? el : null);
@@ -110,7 +137,8 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
   return {
     controller,
     service,
-    actions: controller.actions,
+    sources,
+    actions: { ...controller.actions, ...sources.actions },
     render: (texts) => contactsView(texts, controller.getModel()),
     jobs,
     start,

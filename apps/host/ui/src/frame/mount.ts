@@ -208,6 +208,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
         if (accepted) shell.setActivePanel('mail');
         return accepted === true;
       },
+      heldElsewhere: (ref) => agenda?.sources.holdsSecret(ref) ?? false,
       composeWithAttachment: (file) => {
         const accepted = composeHooks?.composeWithAttachment(file) === true;
         if (accepted) shell.setActivePanel('mail');
