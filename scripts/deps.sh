@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PKGS=(
   build-essential cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libpulse-dev libsodium-dev
-  libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev libasio-dev libgtest-dev libp11-kit-dev
+  libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev libsimdjson-dev libasio-dev libgtest-dev libp11-kit-dev
 )
 # What the shell runs on the desktop: xdg-mime for the default mail application, and Python's GTK 3
 # bindings for the theme colours (gsettings comes with GLib).

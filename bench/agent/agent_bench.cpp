@@ -89,7 +89,7 @@ Figures bare_pipe(const char* echo, int in_flight, int calls) {
 }
 
 // The bridge: agent_call from the completions themselves, keeping `in_flight` calls outstanding.
-Figures bridge(runtime::Runtime& rt, int in_flight, int calls) {
+Figures bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t result_bytes) {
   auto state = agent::start({.resource_dir = std::filesystem::path("/"),
                              .data_dir = std::filesystem::path("/tmp"),
                              .log_path = std::nullopt,
@@ -103,8 +103,9 @@ Figures bridge(runtime::Runtime& rt, int in_flight, int calls) {
   std::atomic<int> issued{0}, done{0}, failed{0};
   std::function<void()> next = [&] {
     if (issued.fetch_add(1) >= calls) return;
-    agent::agent_call(*state, rt, "echo", params, [&](agent::Outcome r) {
-      if (!r.ok()) failed.fetch_add(1);
+    // The page's path: the result handed on as the agent's text.
+    agent::agent_call_raw(*state, rt, "echo", params, [&](agent::RawOutcome r) {
+      if (!r.ok() || r->text.size() != result_bytes + 2) failed.fetch_add(1);
       next();
       if (done.fetch_add(1) + 1 == calls) done.notify_one();
     });
@@ -160,8 +161,8 @@ int main(int argc, char** argv) {
       // One short warm-up of each, then the measured runs.
       (void)bare_pipe(echo, in_flight, std::min(calls, 200));
       const Figures pipe = bare_pipe(echo, in_flight, calls);
-      (void)bridge(rt, in_flight, std::min(calls, 200));
-      const Figures br = bridge(rt, in_flight, calls);
+      (void)bridge(rt, in_flight, std::min(calls, 200), s.bytes);
+      const Figures br = bridge(rt, in_flight, calls, s.bytes);
       std::printf("%-8s %9d %14.2f %14.2f %14.0f %14.0f %7.2fx\n", s.name, in_flight, pipe.us_per_call(),
                   br.us_per_call(), pipe.calls_per_s(), br.calls_per_s(), br.us_per_call() / pipe.us_per_call());
       std::fflush(stdout);

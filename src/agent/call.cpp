@@ -68,7 +68,7 @@ void sweep(const std::shared_ptr<PendingCalls>& pending, runtime::Runtime& rt, s
 }
 
 void run_ready(const std::shared_ptr<Completions>& completions) {
-  std::vector<std::pair<Completion, Outcome>> batch;
+  std::vector<std::pair<RawCompletion, RawOutcome>> batch;
   {
     std::lock_guard lock(completions->m);
     batch.swap(completions->ready);
@@ -87,8 +87,8 @@ void run_ready(const std::shared_ptr<Completions>& completions) {
   }
 }
 
-void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& completions, Completion done,
-               Outcome outcome) {
+void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& completions, RawCompletion done,
+               RawOutcome outcome) {
   bool post;
   {
     std::lock_guard lock(completions->m);
@@ -102,13 +102,22 @@ void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& complet
 
 void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options) {
+  // The tree is built on the worker that runs the completion, never on the reader thread.
+  agent_call_raw(st, rt, method, params, [done = std::move(done)](RawOutcome raw) {
+    if (!raw) return done(support::fail(raw.error()));
+    done(parse_result(*raw));
+  }, options);
+}
+
+void agent_call_raw(AgentState& st, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
+                    RawCompletion done, CallOptions options) {
   const auto started = Clock::now();
   // Limits far beyond any real wait are cut to a year, so that deadlines cannot overflow.
   constexpr Clock::duration kYear = std::chrono::hours(24 * 365);
   options.limit = std::clamp(options.limit, Clock::duration::zero(), kYear);
   const auto write_limit = std::clamp(options.write_limit.value_or(options.limit), Clock::duration::zero(), kYear);
   // The completion always runs on a worker, never on the reader thread nor inside this call.
-  auto deliver = [&rt, completions = st.completions, done = std::move(done)](Outcome outcome) {
+  auto deliver = [&rt, completions = st.completions, done = std::move(done)](RawOutcome outcome) {
     hand_over(rt, completions, done, std::move(outcome));
   };
   st.completions->rt.store(&rt, std::memory_order_relaxed);

@@ -1,5 +1,9 @@
 #include "agent/protocol.hpp"
 
+#include <simdjson.h>
+
+#include <optional>
+
 namespace agent {
 
 using nlohmann::json;
@@ -17,7 +21,101 @@ std::string encode_request(std::uint64_t id, std::string_view method, const json
   return line;
 }
 
+namespace {
+
+// Lines up to this size reuse their thread's parsers; the buffers of a bigger one go with it.
+constexpr std::size_t kKeepParsers = 256 * 1024;
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool plain_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The text of one member's value, as it stands in the line.
+std::optional<std::string_view> raw_value(simdjson::ondemand::value value) {
+  simdjson::ondemand::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+  std::string_view raw;
+  if (type == simdjson::ondemand::json_type::object) {
+    simdjson::ondemand::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(raw) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+  } else if (type == simdjson::ondemand::json_type::array) {
+    simdjson::ondemand::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(raw) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+  } else {
+    raw = value.raw_json_token();
+  }
+  return trim_end(raw);
+}
+
+// A plain reply, {"id":<digits>,"result":…} in any order with other members, each of the two at
+// most once and no "error": the whole line validated, then the result's own text taken. Empty for
+// any other line, which the tree reading below decides (so duplicate members, errors, numbers
+// beyond 64 bits and nesting deeper than the fast parser's limit all keep their one reading).
+std::optional<Reply> plain_reply(std::string_view line, simdjson::dom::parser& whole,
+                                 simdjson::ondemand::parser& members) {
+  const simdjson::padded_string padded(line);
+  if (whole.parse(padded).error() != simdjson::SUCCESS) return std::nullopt;
+  simdjson::ondemand::document doc;
+  simdjson::ondemand::object object;
+  if (members.iterate(padded).get(doc) != simdjson::SUCCESS || doc.get_object().get(object) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> id;
+  std::optional<std::string_view> result;
+  for (auto field : object) {
+    std::string_view key;
+    simdjson::ondemand::value value;
+    if (field.unescaped_key().get(key) != simdjson::SUCCESS || field.value().get(value) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+    if (key == "id") {
+      std::uint64_t n;
+      if (id || !plain_digits(trim_end(value.raw_json_token())) || value.get_uint64().get(n) != simdjson::SUCCESS) {
+        return std::nullopt;
+      }
+      id = n;
+    } else if (key == "result") {
+      if (result) return std::nullopt;
+      result = raw_value(value);
+      if (!result) return std::nullopt;
+    } else if (key == "error") {
+      return std::nullopt;
+    }
+  }
+  if (!id) return std::nullopt;
+  return Reply{*id, RawJson{result ? std::string(*result) : std::string("null")}};
+}
+
+std::optional<Reply> fast_reply(std::string_view line) {
+  if (line.size() > kKeepParsers) {
+    simdjson::dom::parser whole;
+    simdjson::ondemand::parser members;
+    return plain_reply(line, whole, members);
+  }
+  thread_local simdjson::dom::parser whole;
+  thread_local simdjson::ondemand::parser members;
+  return plain_reply(line, whole, members);
+}
+
+}  // namespace
+
 AgentLine decode_line(std::string_view line) {
+  if (auto reply = fast_reply(line)) return std::move(*reply);
   json v = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded() || !v.is_object()) return Ignored{};
   const auto id = v.find("id");
@@ -33,10 +131,15 @@ AgentLine decode_line(std::string_view line) {
       return Reply{n, support::fail(texte::kErreurAgent)};
     }
     const auto res = v.find("result");
-    return Reply{n, res != v.end() ? std::move(*res) : json(nullptr)};
+    return Reply{n, RawJson{res != v.end() ? res->dump() : std::string("null")}};
   }
   if (v.contains("event")) return Event{std::move(v)};
   return Ignored{};
+}
+
+json parse_result(const RawJson& raw) {
+  json v = json::parse(raw.text, nullptr, /*allow_exceptions=*/false);
+  return v.is_discarded() ? json(nullptr) : std::move(v);
 }
 
 }  // namespace agent

@@ -12,6 +12,17 @@ const BINARY = process.env.QUILLANE_DESKTOP;
 let desktop;
 let session;
 
+// Results as an agent may write them, byte for byte: the page must get the values JSON.parse gives.
+const RESULTS = {
+  accents: '{"sujet":"Résultats d\'analyses — Hôpital 🏥","de":"Zoë Lefèvre","vide":""}',
+  echappes: '"ligne\\u00e9\\n\\t\\"cité\\" \\\\ \\/ \\u2028 \\ud83d\\ude00 \\u0000"',
+  nombres: '[18446744073709551615,18446744073709551616,123456789012345678901234567890,-9007199254740993,1e300,0.1,-0,2.5E-3]',
+  imbriques: '[[[[1,[2,[3,[]]]]]],{"a":[{"b":[null,true,false,{}]}]}]',
+  espaces: ' { "a" : [ 1 , 2 ] ,\t"b" : "c" } ',
+  doublon: '{"a":1,"a":2}',
+  rien: 'null',
+};
+
 // Gone, or a zombie left to whoever inherited it.
 function dead(pid) {
   try {
@@ -35,7 +46,11 @@ before(async () => {
   desktop = await startDesktop();
   const script = {
     onEof: 'ignore',
-    methods: { refus: { error: { message: 'boîte introuvable' } }, muet: { error: null } },
+    methods: {
+      refus: { error: { message: 'boîte introuvable' } },
+      muet: { error: null },
+      ...Object.fromEntries(Object.entries(RESULTS).map(([name, text]) => [name, { text }])),
+    },
   };
   session = await desktop.session(BINARY, {
     env: {
@@ -59,6 +74,21 @@ test('agent errors reach the page as their texts', async () => {
   const echo = await session.invoke('agent_call', { method: 'echo', params: { b: [{ d: 1, c: 2 }], a: 'é' } });
   // The page's own boot also calls the agent, so only the line's form is fixed, not its id.
   assert.match(echo.ok?.line ?? '', /^\{"id":\d+,"method":"echo","params":\{"a":"é","b":\[\{"c":2,"d":1\}\]\}\}$/);
+});
+
+test('results reach the page value for value, whatever their text', async () => {
+  for (const [method, text] of Object.entries(RESULTS)) {
+    const same = await session.executeAsync(`
+      const got = await window.__QUILLANE__.invoke('agent_call', { method: arguments[0], params: {} });
+      return JSON.stringify(got) === JSON.stringify(JSON.parse(arguments[1]));`, method, text);
+    assert.deepEqual(same, { ok: true }, method);
+  }
+  // A big answer both ways: 5 MiB of French text sent, then echoed back inside the result.
+  const big = await session.executeAsync(`
+    const body = 'Compte rendu : « élève », cœur, 10 µg — '.repeat(Math.ceil((5 << 20) / 44));
+    const got = await window.__QUILLANE__.invoke('agent_call', { method: 'echo', params: { body } });
+    return got.params.body === body && JSON.parse(got.line).params.body === body;`);
+  assert.deepEqual(big, { ok: true });
 });
 
 test("the agent's standard error is in the diagnostic log, redacted", async () => {

@@ -15,6 +15,7 @@
 //   "result": v          answer {"id", "result": v}
 //   "error": v           answer {"id", "error": v}
 //   "reply": {...}       answer {"id", ...fields} (e.g. {} for a reply without result)
+//   "text": "..."        answer {"id":…,"result":<this text as it stands>} (exact bytes of a result)
 //   "lines": [line, ...] write these lines instead of an answer (then exit, with "exit" beside it)
 //   "hold": true         keep the call until a "release" call
 //   "exit": code         exit at once, without answering
@@ -138,6 +139,7 @@ function apply(rule, req, raw) {
   if ('result' in rule) return answer(id, { result: rule.result });
   if ('error' in rule) return answer(id, { error: rule.error });
   if ('reply' in rule) return answer(id, rule.reply);
+  if ('text' in rule) return void writeLines([`{"id":${JSON.stringify(id)},"result":${rule.text}}`]);
   if ('lines' in rule) {
     writeLines(rule.lines);
     if ('exit' in rule) exitAfterOutput(rule.exit);

@@ -10,6 +10,13 @@ namespace {
 
 constexpr const char* kHandler = "quillane";
 
+// Raw answers travel as a binary value with a subtype of their own: no command answers binary.
+constexpr std::uint64_t kRawAnswer = 0x51;
+
+bool is_raw_answer(const nlohmann::json& value) {
+  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kRawAnswer;
+}
+
 // The page's pending promise; settled once, on the main thread, whoever calls first.
 // It may outlive the App (a task answering late): it holds only the App's liveness flag.
 struct Pending {
@@ -23,6 +30,14 @@ struct Pending {
 
   void settle(support::Result<nlohmann::json> result) {
     if (done.exchange(true)) return;
+    if (result.ok() && is_raw_answer(result.value())) {
+      const auto& bytes = result.value().get_binary();
+      std::string text;
+      text.reserve(bytes.size() + 7);
+      text.append("{\"ok\":").append(bytes.begin(), bytes.end()).append("}");
+      send(std::move(text));
+      return;
+    }
     nlohmann::json answer = result.ok() ? nlohmann::json{{"ok", std::move(result).value()}}
                                         : nlohmann::json{{"err", result.error()}};
     send(js_literal(answer));
@@ -153,6 +168,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }
 
 }  // namespace
+
+nlohmann::json raw_json_answer(std::string_view text) {
+  return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawAnswer);
+}
 
 void install_bridge(App::Impl& impl, WebKitUserContentManager* manager) {
   g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kHandler).c_str(),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "agent/protocol.hpp"
 
 namespace {
@@ -58,7 +60,7 @@ TEST(DecodeLine, Table) {
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->id, c.id);
         ASSERT_TRUE(r->outcome.ok());
-        EXPECT_EQ(r->outcome.value(), json::parse(c.value));
+        EXPECT_EQ(json::parse(r->outcome.value().text), json::parse(c.value));
         break;
       }
       case reply_err: {
@@ -79,6 +81,89 @@ TEST(DecodeLine, Table) {
         EXPECT_TRUE(std::holds_alternative<agent::Ignored>(got));
         break;
     }
+  }
+}
+
+TEST(DecodeLine, ResultsKeepTheAgentsOwnText) {
+  // Plain replies hand on the result's bytes as they stand; the others give the same values.
+  const struct {
+    const char* line;
+    const char* text;  // the result text expected, or nullptr when only the value is fixed
+  } cases[] = {
+      {R"({"id":1,"result":{"b":1,"a":"é\u00e9 \ud83d\ude00"}})", R"({"b":1,"a":"é\u00e9 \ud83d\ude00"})"},
+      {R"({"result": [ 1 , 2.50 ] , "id":2 })", "[ 1 , 2.50 ]"},
+      {R"({"id":3,"result":"a\"b"  })", R"("a\"b")"},
+      {R"({"id":4,"result":-0.0e0,"autre":{"x":[]}})", "-0.0e0"},
+      {R"({"id":5,"result":true})", "true"},
+      {R"({"id":6,"event":"x"})", "null"},
+      {R"({"id":7,"result":1,"result":2})", nullptr},
+      {R"({"id":8,"result":123456789012345678901234567890})", nullptr},
+      {R"({"\u0069d":9,"result":[1]})", "[1]"},
+      {R"({"id":10,"result":{"a":1,"a":2}})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const agent::AgentLine got = agent::decode_line(c.line);
+    const auto* r = std::get_if<agent::Reply>(&got);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->outcome.ok());
+    if (c.text) {
+      EXPECT_EQ(r->outcome.value().text, c.text);
+    }
+    EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(c.line)["result"]);
+  }
+}
+
+// Random documents with random spacing: the result's value is the one a full reading gives.
+TEST(DecodeLine, RandomResultsGiveTheValuesOfAFullReading) {
+  std::uint64_t seed = 0x9e3779b97f4a7c15ULL;
+  auto next = [&seed](std::uint64_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % n;
+  };
+  auto space = [&]() -> std::string { return std::string(next(3), " \t\r"[next(3)]); };
+  std::function<std::string(int)> value = [&](int depth) -> std::string {
+    switch (next(depth > 4 ? 5 : 7)) {
+      case 0: return "null";
+      case 1: return next(2) ? "true" : "false";
+      case 2: {
+        static const char* numbers[] = {"0", "-1", "42", "3.25", "-1e-7", "1E+300", "18446744073709551615",
+                                        "-9223372036854775808", "99999999999999999999999"};
+        return numbers[next(9)];
+      }
+      case 3: {
+        static const char* strings[] = {R"("")", R"("é")", R"("\u00e9\n")", R"("\"\\\/")", R"("\ud83d\ude00")",
+                                        R"("a b")"};
+        return strings[next(6)];
+      }
+      case 4: return "\"k" + std::to_string(next(100)) + "\"";
+      case 5: {
+        std::string out = "[" + space();
+        for (std::uint64_t i = 0, n = next(4); i < n; ++i) out += (i ? "," : "") + space() + value(depth + 1) + space();
+        return out + "]";
+      }
+      default: {
+        std::string out = "{" + space();
+        for (std::uint64_t i = 0, n = next(4); i < n; ++i) {
+          out += (i ? "," : "") + space() + "\"m" + std::to_string(next(3)) + "\"" + space() + ":" + space() + value(depth + 1);
+        }
+        return out + "}";
+      }
+    }
+  };
+  for (int k = 0; k < 3000; ++k) {
+    const std::string result = value(0);
+    const std::string line = "{" + space() + "\"id\"" + space() + ":" + space() + std::to_string(k) + "," + space() +
+                             "\"result\"" + space() + ":" + space() + result + space() + "}";
+    SCOPED_TRACE(line);
+    const agent::AgentLine got = agent::decode_line(line);
+    const auto* r = std::get_if<agent::Reply>(&got);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->id, static_cast<std::uint64_t>(k));
+    ASSERT_TRUE(r->outcome.ok());
+    EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(result));
   }
 }
 

@@ -2,6 +2,7 @@
 #include "commands.hpp"
 #include "agent/agent.hpp"
 #include "main/args.hpp"
+#include "webview/app.hpp"
 
 namespace shell::commands {
 namespace {
@@ -12,8 +13,12 @@ void agent_call(Shell& shell, Request& req, Reply reply) {
   auto params = args::value(req, "params");
   if (!params) return reply(support::fail(params.take_error()));
   if (!shell.state.agent) return reply(support::fail(agent::texte::kArrete));
-  agent::agent_call(*shell.state.agent, shell.runtime, *method, *params,
-                    [reply = std::move(reply)](agent::Outcome outcome) { reply(std::move(outcome)); });
+  // The result goes to the page as the agent wrote it: the engine parses it, once.
+  agent::agent_call_raw(*shell.state.agent, shell.runtime, *method, *params,
+                        [reply = std::move(reply)](agent::RawOutcome outcome) {
+                          if (!outcome) return reply(support::fail(outcome.error()));
+                          reply(webview::raw_json_answer(outcome->text));
+                        });
 }
 
 constexpr Command kCommands[] = {

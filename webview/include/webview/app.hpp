@@ -38,6 +38,11 @@ struct Invocation {
 // Call once, from any thread; later calls and calls after the window is gone are dropped.
 using Reply = std::function<void(support::Result<nlohmann::json>)>;
 
+// An answer made of JSON text the caller knows to be valid (a local agent's result): given to a
+// Reply as the whole value, it reaches the page as that text, parsed by the engine alone, with no
+// tree built and written out again here. Any thread.
+nlohmann::json raw_json_answer(std::string_view text);
+
 // Returns false, without replying, for a command it does not know; the page's call is then
 // rejected with "Command <name> not found". Main thread.
 using CommandHandler = std::function<bool(App&, Invocation, Reply)>;

@@ -39,10 +39,10 @@ using Slot = runtime::OneShot<Outcome>;
 // to the framework's emit to every web view (a JSON serializer, never script text).
 using EventSink = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-// A call waiting for its answer: its reply slot, and its deadline (steady-clock nanoseconds) once
-// its request is written.
+// A call waiting for its answer: its reply slot (the result as the agent wrote it), and its
+// deadline (steady-clock nanoseconds) once its request is written.
 inline constexpr std::int64_t kNoDeadline = INT64_MAX;
-struct Call : Slot {
+struct Call : runtime::OneShot<RawOutcome> {
   std::atomic<std::int64_t> deadline{kNoDeadline};
 };
 
@@ -55,12 +55,13 @@ struct PendingCalls {
 };
 
 using Completion = std::function<void(Outcome)>;
+using RawCompletion = std::function<void(RawOutcome)>;
 
 // Completions waiting to run on the run time. They are handed over in batches: one run-time task
 // per batch rather than one per call, which keeps a busy agent from waking a worker per reply.
 struct Completions {
   std::mutex m;
-  std::vector<std::pair<Completion, Outcome>> ready;
+  std::vector<std::pair<RawCompletion, RawOutcome>> ready;
   bool scheduled = false;
   std::atomic<runtime::Runtime*> rt{nullptr};  // the run time of the calls, for the reader's use
 };
@@ -148,6 +149,11 @@ struct CallOptions {
 // calls to one agent use the same run time.
 void agent_call(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options = {});
+
+// The same call, completed with the result as the agent wrote it (valid JSON text, unchanged), for
+// callers that hand it on whole (the page's `agent_call`): no tree is built on the way.
+void agent_call_raw(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
+                    RawCompletion done, CallOptions options = {});
 
 // Blocking form for callers with a limit of their own (the updater's exit path, 15 s): waits at
 // most `wait_limit` in all. Empty when the limit passed first: the call is then abandoned, its entry

@@ -26,10 +26,16 @@ inline constexpr const char* kEvenement = "quillane-agent://event";
 // followed by a line feed. Strings that are not valid UTF-8 are written with U+FFFD.
 std::string encode_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
 
+// A result as the agent wrote it: JSON text known to be valid, handed on without building a tree.
+struct RawJson {
+  std::string text;
+};
+using RawOutcome = support::Result<RawJson>;
+
 // An answer to call `id`: the result, or the agent's error text.
 struct Reply {
   std::uint64_t id;
-  support::Result<nlohmann::json> outcome;
+  RawOutcome outcome;
 };
 // Any other object with an "event" member: relayed whole to the page.
 struct Event {
@@ -40,7 +46,12 @@ struct Ignored {};
 
 using AgentLine = std::variant<Reply, Event, Ignored>;
 
-// Decodes one line (without its line feed). Never throws.
+// Decodes one line (without its line feed). Never throws. A reply's result keeps the agent's own
+// text when the line is plain ({"id":<digits>, "result":…} with each member once); any other reply
+// is read into a tree first and its result written out again, so both give the same values.
 AgentLine decode_line(std::string_view line);
+
+// The tree of a result (null for text that is not JSON, which `decode_line` never gives).
+nlohmann::json parse_result(const RawJson& raw);
 
 }  // namespace agent
