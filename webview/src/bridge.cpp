@@ -10,11 +10,8 @@ namespace {
 
 constexpr const char* kHandler = "quillane";
 
-// Raw answers travel as a binary value with a subtype of their own: no command answers binary.
-constexpr std::uint64_t kRawAnswer = 0x51;
-
 bool is_raw_answer(const nlohmann::json& value) {
-  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kRawAnswer;
+  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kRawAnswerSubtype;
 }
 
 // The page's pending promise; settled once, on the main thread, whoever calls first.
@@ -168,10 +165,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }
 
 }  // namespace
-
-nlohmann::json raw_json_answer(std::string_view text) {
-  return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawAnswer);
-}
 
 void install_bridge(App::Impl& impl, WebKitUserContentManager* manager) {
   g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kHandler).c_str(),

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,12 @@ using Reply = std::function<void(support::Result<nlohmann::json>)>;
 
 // An answer made of JSON text the caller knows to be valid (a local agent's result): given to a
 // Reply as the whole value, it reaches the page as that text, parsed by the engine alone, with no
-// tree built and written out again here. Any thread.
-nlohmann::json raw_json_answer(std::string_view text);
+// tree built and written out again here. It travels as a binary value with a subtype of its own
+// (no command answers binary). Any thread.
+inline constexpr std::uint64_t kRawAnswerSubtype = 0x51;
+inline nlohmann::json raw_json_answer(std::string_view text) {
+  return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawAnswerSubtype);
+}
 
 // Returns false, without replying, for a command it does not know; the page's call is then
 // rejected with "Command <name> not found". Main thread.
