@@ -2,6 +2,8 @@
 // server of its own where a microphone is needed, and a stubborn engine script for the reaper.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,13 +248,19 @@ class Pulse {
     }
   }
   ~Pulse() {
+    // The server first: once nothing records, it may stop reading the pipe, and a feeder blocked
+    // on a full pipe would never see `stop_`. Without a reader its writes fail (SIGPIPE ignored).
     stop_ = true;
-    if (feeder_.joinable()) feeder_.join();
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    // A feeder still opening the pipe waits for a reader: one that comes and goes releases it.
+    const int unblock = ::open((dir_ / "micro.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    if (feeder_.joinable()) feeder_.join();
   }
   std::string server() const { return "unix:" + (dir_ / "native").string(); }
   void feed(std::string audio) {
+    std::signal(SIGPIPE, SIG_IGN);
     feeder_ = std::thread([this, audio = std::move(audio)] {
       std::FILE* f = std::fopen((dir_ / "micro.fifo").c_str(), "wb");
       if (f == nullptr) return;
