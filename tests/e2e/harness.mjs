@@ -10,6 +10,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+// Tests stay on this machine. The programs they start look for updates after 30 s on the update
+// server of the build: every outside host is reached only through a proxy that is not there, so
+// such a request fails at once on loopback; loopback itself goes direct.
+for (const name of ['https_proxy', 'HTTPS_PROXY', 'http_proxy', 'HTTP_PROXY']) process.env[name] = 'http://127.0.0.1:9';
+for (const name of ['no_proxy', 'NO_PROXY']) process.env[name] = '127.0.0.1,localhost,::1';
+
 // The processes whose parent is `pid` (read from /proc; empty when it has none or is gone).
 function childPids(pid) {
   const out = [];
