@@ -191,10 +191,6 @@ std::string exit_refusals_text(const ExitRefusals& r) {
   return refusals_value(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-nlohmann::json exit_refusals_json(const ExitRefusals& r) {
-  return {{"consecutive", r.consecutive}, {"version", r.version}, {"cause", r.cause}, {"at", r.at}, {"alert", r.alert}};
-}
-
 UpdateHealth read_health(const App& app) {
   std::lock_guard lock(record_lock());
   return read_unlocked(app);

@@ -245,7 +245,11 @@ test('closing the window with an update pending asks the agent; refusals are cou
   publish('0.1.311');
   const session = await start('appimage', { updateMayInstallAtExit: { result: true } });
   assert.deepEqual(await session.invoke('check_update_now', {}), { ok: { status: 'ready', version: '0.1.311' } });
-  assert.equal((await session.invoke('update_exit_refusals', {})).ok.consecutive, n);
+  // The member order as the page sees it (WebDriver's own transfer does not keep it).
+  const refusals = await session.executeAsync(`
+    const r = await window.__QUILLANE__.invoke('update_exit_refusals', {});
+    return { consecutive: r.consecutive, keys: Object.keys(r) };`);
+  assert.deepEqual(refusals.ok, { consecutive: n, keys: ['consecutive', 'version', 'cause', 'at', 'alert'] });
   const pid = await shellPid(session);
   await session.executeAsync('window.__QUILLANE__.window.close(); return null;').catch(() => {});
   await waitGone(pid);

@@ -1,5 +1,6 @@
 // The health-professional card, read on the blocking pool.
 #include "commands.hpp"
+#include "webview/app.hpp"
 #include "cps/cps.hpp"
 #include "main/args.hpp"
 
@@ -19,7 +20,9 @@ void cps_read_card(Shell& shell, Request& req, Reply reply) {
   cps::cps_read_card(shell.runtime, std::move(pin),
                      [reply = std::move(reply)](support::Result<nlohmann::ordered_json> card) {
                        if (!card) return reply(support::fail(card.take_error()));
-                       reply(nlohmann::json::parse(card->dump()));
+                       // As text, so that the page gets the card's members in their order.
+                       reply(webview::raw_json_answer(
+                           card->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
                      });
 }
 

@@ -1,5 +1,6 @@
 // Updates: checks, the pending update, the launch health record and the exit refusals.
 #include "commands.hpp"
+#include "webview/app.hpp"
 #include "hooks.hpp"
 #include "updater/updater.hpp"
 
@@ -50,7 +51,8 @@ void confirm_update_healthy(Shell& shell, Request&, Reply reply) {
 
 void update_exit_refusals(Shell& shell, Request&, Reply reply) {
   const auto refusals = updater::update_exit_refusals(updater_app(shell));
-  reply(refusals ? updater::exit_refusals_json(*refusals) : nlohmann::json(nullptr));
+  // As text, so that the page gets the members in their order.
+  reply(refusals ? webview::raw_json_answer(updater::exit_refusals_text(*refusals)) : nlohmann::json(nullptr));
 }
 
 void update_managed_by(Shell&, Request&, Reply reply) {

@@ -116,7 +116,6 @@ std::optional<UpdateHealth> parse_health(std::string_view text);
 std::string health_text(const UpdateHealth& record);
 // The page form of ExitRefusals (compact, keys in declaration order).
 std::string exit_refusals_text(const ExitRefusals& r);
-nlohmann::json exit_refusals_json(const ExitRefusals& r);
 
 // "[coque] mise à jour : <message>" to standard error and to the diagnostic log. Never fails.
 void trace_maj(const App& app, std::string_view message);
