@@ -106,6 +106,8 @@ export {
   type ValidationStatus,
 } from './validation-queue.js';
 export { newDocumentUniqueId, uuidOid } from './document-id.js';
+export { CrValidationAgentMissingError, agentValidationQueue } from './validation-queue-agent.js';
+export { producerSettingsOf, storedProducer } from './producer-settings.js';
 export { establishReportIdentity, reportIdentity, type ReportIdentity } from './report-identity.js';
 export { intakeReport, type IntakeDocumentFields, type IntakeOptions, type IntakeOutcome } from './report-intake.js';
 export {

@@ -10,6 +10,7 @@ import {
   createMemoryValidationQueue,
   type ValidationQueueStore,
 } from './validation-queue.js';
+import { CrValidationAgentMissingError, agentValidationQueue } from './validation-queue-agent.js';
 
 const traits: IdentityTraits = { birthLastName: 'MARTIN', firstNames: ['Marie'], birthDate: '1985-05-12', sex: 'F' };
 const qualified: InsResult = { status: 'qualified', matricule: '285057800608409', oid: '1.2.250.1.213.1.4.8', traits };
@@ -102,6 +103,27 @@ function queueLifecycle(name: string, makeStore: () => ValidationQueueStore): vo
 }
 
 queueLifecycle('in memory', () => createMemoryValidationQueue());
+
+// The agent's store is reached through its four methods; here they answer from an in-memory
+// queue, so the same table checks the forwarding (names, parameters, answers and errors).
+queueLifecycle('through the agent methods', () => {
+  const inner = createMemoryValidationQueue();
+  const methods: Record<string, (p: Record<string, unknown>) => Promise<unknown>> = {
+    crValidationList: () => inner.list(),
+    crValidationEnqueue: (p) => inner.enqueue(p['input'] as Parameters<typeof inner.enqueue>[0]),
+    crValidationResolve: (p) => inner.resolve(p['id'] as string, p['patientId'] as string),
+    crValidationReject: (p) => inner.reject(p['id'] as string, p['reason'] as string).then(() => null),
+  };
+  return agentValidationQueue(() => (method, params) => methods[method]!(structuredClone(params)));
+});
+
+describe('the queue through the agent', () => {
+  it('fails every operation when the agent is gone', async () => {
+    const store = agentValidationQueue(() => undefined);
+    await expect(store.list()).rejects.toBeInstanceOf(CrValidationAgentMissingError);
+    await expect(store.reject('a', 'b')).rejects.toThrow("File de validation indisponible : l'agent local ne répond pas.");
+  });
+});
 
 describe('the queue in memory', () => {
   it('lists oldest first whatever the order of queuing, and hands out copies', async () => {

@@ -149,7 +149,7 @@ describe('the write path', () => {
 
 describe('operations', () => {
   it('answers "missing" for an area that registered no section, and runs a section\'s own', async () => {
-    const escape: SectionFactory = () => ({ id: 'producer', view: () => ({}) as never, operations: { escape: () => true } });
+    const escape: SectionFactory = () => ({ id: 'keyboard', view: () => ({}) as never, operations: { escape: () => true } });
     expect(rig().panel.operation('createSignature', {})).toBe('missing');
     expect(rig().panel.escape()).toBe(false);
     expect(rig(undefined, [...SETTINGS_SECTIONS, escape]).panel.escape()).toBe(true);

@@ -12,6 +12,7 @@ import { readReceiptsSection } from '../sections/read-receipts';
 import { securitySection } from '../sections/security';
 import { storageSection } from '../sections/storage';
 import { updatesSection } from '../../updates/settings-section';
+import { producerSection } from '../../health/producer-section';
 import type { SectionFactory } from './registry';
 
 export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
@@ -27,4 +28,5 @@ export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
   archiveSection,
   storageSection,
   updatesSection,
+  producerSection,
 ];

@@ -39,6 +39,7 @@ export default {
   'settings.producer.notVerifiable': 'The practice setting is not in the health directory: it is not checked.',
   'settings.producer.choose': '— Choose —',
   'settings.producer.problems': 'Incomplete identity',
+  'settings.form.save': 'Save',
   'settings.producer.saved': 'Identity saved.',
   'settings.producer.clear': 'Clear the identity',
   'settings.producer.unverified': 'Identity not checked against the health directory.',

@@ -39,6 +39,7 @@ export default {
   'settings.producer.notVerifiable': 'Le cadre d’exercice ne figure pas dans l’Annuaire Santé : il n’est pas vérifié.',
   'settings.producer.choose': '— Choisir —',
   'settings.producer.problems': 'Identité incomplète',
+  'settings.form.save': 'Enregistrer',
   'settings.producer.saved': 'Identité enregistrée.',
   'settings.producer.clear': 'Effacer l’identité',
   'settings.producer.unverified': 'Identité non vérifiée auprès de l’Annuaire Santé.',
