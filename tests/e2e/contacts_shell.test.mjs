@@ -44,6 +44,7 @@ describe('contacts panel', () => {
     assert.ok(found, `no focusable ${selector}`);
     await press(session, ENTER);
   }
+  const appear = (selector) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)}) !== null;`, selector);
   async function fill(selector, text) {
     const found = await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); el.select?.(); return document.activeElement === el;', selector);
     assert.ok(found, `no field ${selector}`);
@@ -64,6 +65,10 @@ describe('contacts panel', () => {
       person('c-4', '3M Santé', 'contact@3m.invalid'),
       person('c-5', 'jeanne.martin@cabinet.invalid', 'jeanne.martin@cabinet.invalid', { source: 'collected' }),
     ];
+    script.page.carddavServers = { 'https://dav.cabinet.invalid/': [{ url: 'https://dav.cabinet.invalid/ab/cabinet/', displayName: 'Carnet du cabinet' }] };
+    script.page.carddavSync = { 'https://dav.cabinet.invalid/ab/cabinet/': { createdLocally: 1, groups: { createdLocally: 1 } } };
+    script.page.carddavCards = { 'https://dav.cabinet.invalid/ab/cabinet/': [person('srv-1', 'Bruno Serveur', 'bruno@dav.invalid', { source: 'carddav', carddavHref: '/ab/cabinet/1.vcf' })] };
+    script.page.ldapTests = Object.fromEntries(['auth-failed', 'denied', 'failed', 'insecure', 'invalid', 'unreachable'].map((r) => [`${r}.chu.invalid`, { ok: false, reason: r }]));
     script.page.contactGroups = [{ id: 'g-1', name: 'Équipe de garde', contactIds: ['c-1', 'c-2'] }];
     desktop = await startDesktop();
     session = await desktop.session(process.env.QUILLANE_DESKTOP, {
@@ -178,5 +183,61 @@ describe('contacts panel', () => {
     assert.deepEqual(errors, ['Indiquez un nom affiché, ou un prénom ou un nom de famille.', 'Adresse mail invalide : vérifiez la forme nom@domaine.fr.']);
     await activate('[data-action="contacts.closeForm"]');
     await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state !== "form";', 'closed');
+  });
+
+  test('directories: the form by keyboard, StartTLS on 389, and the French text of every test answer', async () => {
+    await activate('[data-role=contacts-options] > summary');
+    await session.waitFor('return document.querySelector("[data-role=contacts-options]").open;', 'the options open');
+    const texts = {};
+    for (const reason of ['ok', 'auth-failed', 'denied', 'failed', 'insecure', 'invalid', 'unreachable']) {
+      await activate('[data-action="contacts.directory.add"]');
+      await appear('[data-form=ldapDirectory] [name=host]');
+      await fill('[data-form=ldapDirectory] [name=host]', `${reason}.chu.invalid`);
+      await session.execute('document.querySelector("[data-form=ldapDirectory] [name=encryption]").focus();');
+      await press(session, '\uE015');
+      await fill('[data-form=ldapDirectory] [name=baseDn]', 'ou=people,dc=chu');
+      await press(session, ENTER);
+      await session.waitFor('return document.querySelector("[data-form=ldapDirectory]") === null;', 'the form closed');
+      const id = await session.execute('return [...document.querySelectorAll("[data-directory-id]")].find((li) => li.querySelector(".contacts-muted")?.textContent.startsWith(arguments[0]))?.getAttribute("data-directory-id");', `${reason}.chu.invalid:`);
+      await appear(`button[data-action="contacts.directory.test"][data-directory-id="${id}"]`);
+      await activate(`button[data-action="contacts.directory.test"][data-directory-id="${id}"]`);
+      await session.waitFor(`return document.querySelector('li[data-directory-id="${id}"] [data-role=directory-test]') !== null;`, 'the answer');
+      texts[reason] = await session.execute(`const li = document.querySelector('li[data-directory-id="${id}"]'); return [li.querySelector(".contacts-muted").textContent, li.querySelector("[data-role=directory-test]").textContent].join(" | ");`);
+    }
+    assert.equal(texts.ok, 'ok.chu.invalid:389 · StartTLS exigé (port 389) · liaison anonyme | Annuaire joignable, identité acceptée. Aucune recherche n’a été émise.');
+    assert.match(texts['auth-failed'], /\| Liaison refusée : identifiant ou mot de passe faux, ou liaison anonyme non autorisée\.$/);
+    assert.match(texts.denied, /\| Le serveur refuse la lecture de cet annuaire à cette identité\.$/);
+    assert.match(texts.failed, /\| L’annuaire n’a pas répondu comme attendu\. Rien n’a été enregistré\.$/);
+    assert.match(texts.insecure, /\| Chiffrement impossible : le serveur ne propose pas StartTLS/);
+    assert.match(texts.invalid, /\| Réglage d’annuaire invalide : aucune connexion n’a été tentée\.$/);
+    assert.match(texts.unreachable, /\| Serveur injoignable ou délai dépassé\. Rien n’a été envoyé\.$/);
+    const stored = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok.settings.contacts.directories;
+    assert.equal(stored.length, 7);
+    assert.deepEqual([stored[0].port, stored[0].tls.mode, stored[0].scope, stored[0].maxResults], [389, 'starttls', 'sub', 25]);
+    await shot(session, 'contacts-directories.png');
+  });
+
+  test('CardDAV: discovery, choice and synchronisation bring the server contacts; the password reaches setSecret only', async () => {
+    await activate('[data-action="contacts.carddav.connect"]');
+    await appear('[data-form=carddavServer] [name=serverUrl]');
+    await fill('[data-form=carddavServer] [name=serverUrl]', 'https://dav.cabinet.invalid/');
+    await fill('[data-form=carddavServer] [name=username]', 'dr.martin');
+    await fill('[data-form=carddavServer] [name=password]', 'mot-de-passe-dav');
+    await press(session, ENTER);
+    await appear('[data-action="contacts.carddav.choose"]');
+    await activate('[data-action="contacts.carddav.choose"]');
+    await session.waitFor('return document.querySelector("[data-role=carddav-outcome]") !== null;', 'the outcome');
+    const outcome = await session.execute('return [...document.querySelectorAll("[data-role=carddav] [role=status]")].map((p) => p.textContent);');
+    assert.deepEqual(outcome, [
+      'Carnet synchronisé — ajoutés : 1, mis à jour : 0, supprimés : 0, supprimés du serveur : 0, envoyés au serveur : 0, laissés de côté : 0.',
+      'Groupes — ajoutés : 1, mis à jour : 0, supprimés : 0, envoyés au serveur : 0.',
+    ]);
+    await session.waitFor('return [...document.querySelectorAll(".contacts-row-name")].some((n) => n.textContent === "Bruno Serveur");', 'the server contact listed');
+    const log = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
+    const text = JSON.stringify(log.ok.filter((c) => c.method !== 'setSecret'));
+    assert.ok(!text.includes('mot-de-passe-dav'), 'the password went to setSecret only');
+    const account = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok.settings.contacts.carddav;
+    assert.equal(account.addressBookUrl, 'https://dav.cabinet.invalid/ab/cabinet/');
+    await shot(session, 'contacts-carddav.png');
   });
 });

@@ -364,6 +364,17 @@ export function createContactsController(deps: ContactsDeps): ContactsController
       patch({ sort: v as ContactsSort });
       await deps.writeGroup('contacts', { sort: v }).catch(() => patch({ notice: { kind: 'error' } }));
     },
+    'contacts.purge': () => {
+      if (get().contacts.some((c) => c.source === 'collected')) patch({ confirm: 'purge' });
+    },
+    'contacts.confirmPurge': () => {
+      const ids = get().contacts.filter((c) => c.source === 'collected').map((c) => c.id);
+      if (!ids.length) return;
+      return run(async () => {
+        await service.remove(ids);
+        return () => ({ confirm: null, notice: { kind: 'purged', count: ids.length } });
+      });
+    },
     'contacts.selection.clear': () => patch({ checkedIds: [] }),
     'contacts.associate.cancel': () => patch({ associate: null }),
   };
