@@ -18,6 +18,7 @@ import { styledElement } from './body-markup';
 import { escapeWithBreaks, htmlToText } from './convert';
 import { addAutomaticCopies, freshFields, renameDuplicates, type ComposeAccount, type ComposeFields } from './fields';
 import { sanitiseRichText } from './sanitise';
+import { fileNameFromText } from '../mail/attachments/file-name';
 
 export type Translate = (key: string, params?: Readonly<Record<string, string | number>>) => string;
 
@@ -146,13 +147,7 @@ export function buildForward(source: SourceMessage, account: ComposeAccount, t: 
 
 /** The file name of a forwarded message: its subject made safe, then ".eml". */
 export function messageFileName(subject: string): string {
-  const cleaned = subject
-    .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, ' ')
-    .replace(/\s+/g, ' ')
-    .trim()
-    .slice(0, 80)
-    .replace(/^[.\s]+|[.\s]+$/g, '');
-  return `${cleaned === '' ? 'message' : cleaned}.eml`;
+  return fileNameFromText(subject, 'message', '.eml');
 }
 
 /**

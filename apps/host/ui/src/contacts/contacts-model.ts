@@ -6,6 +6,7 @@ import type { LdapDirectory } from './directories';
 import type { DuplicateGroup } from './duplicates';
 import { emptyContactForm, type ContactFormField, type ContactFormValues, type FormEmail, type FormPhone } from './form';
 import { postalAddressText, type ContactGroup, type ContactRecord } from './model';
+import { fileNameFromText } from '../mail/attachments/file-name';
 
 export type ContactsSort = 'displayName' | 'givenName' | 'familyName';
 export const CONTACTS_SORTS: readonly ContactsSort[] = ['displayName', 'givenName', 'familyName'];
@@ -203,13 +204,7 @@ export function readContactForm(form: ElementRef, groupIds: readonly string[]): 
 
 /** The card's attachment name: the display name made safe for a file name, then ".vcf". */
 export function cardFileName(displayName: string): string {
-  const cleaned = displayName
-    .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, ' ')
-    .replace(/\s+/g, ' ')
-    .trim()
-    .slice(0, 80)
-    .replace(/^[.\s]+|[.\s]+$/g, '');
-  return `${cleaned || 'contact'}.vcf`;
+  return fileNameFromText(displayName, 'contact', '.vcf');
 }
 
 /** The first address, or the one asked for when the contact holds it (case-insensitive). */
