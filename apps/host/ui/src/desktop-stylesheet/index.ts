@@ -6,6 +6,7 @@ import { readingSafetySheet } from './reading-safety-sheet';
 import { settingsSheet } from '../settings/settings-sheet';
 import { mailSheet } from './mail-sheet';
 import { accountsSheet } from './accounts-sheet';
+import { readingSheet } from './reading-sheet';
 import { signInSheet } from './signin-sheet';
 import { socleSheet } from './socle-sheet';
 import { tokenSheet } from './tokens-sheet';
@@ -15,5 +16,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}`;
 }

@@ -47,6 +47,8 @@ import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
 import { createListController, createMailboxController, inboxView, listingOf, messagesPaneView, type ListController, type MailboxController } from '../mail';
 import { startMessageListKeys } from '../behaviours/list-keys';
+import { createReadingController, readingPaneView } from '../mail/reading';
+import { splitUnifiedId } from '../mail/list/unified';
 import { bannersView } from './banner-strip';
 import { chooseMailbox } from '../mail/mailbox-controller';
 import { mountAccountSetup } from '../accounts/mount';
@@ -160,7 +162,22 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     unavailable: deps.agentDown ?? null,
     health: healthStore,
   });
-  const list = createListController({ settings: client.settings, locale: () => locale.getLocale() });
+  // The reading pane opens what the list selects, from the transport of the message's account.
+  const reading = createReadingController({
+    resolve: (id) => {
+      const inbox = mailbox.getModel().inbox;
+      if (inbox.phase !== 'mail') return null;
+      if (inbox.unified) {
+        const { accountId, messageId } = splitUnifiedId(id);
+        return inbox.messages.some((m) => m.accountId === accountId && m.id === messageId) ? { accountId, messageId } : null;
+      }
+      const found = inbox.messages.find((m) => m.id === id);
+      return found ? { accountId: found.accountId, messageId: found.id } : null;
+    },
+    getMessage: (accountId, messageId) => (accountId === client.inMemory.account.account.id || !client.mail ? client.inMemory.transport : client.mail).getMessage(accountId, messageId),
+    getSettings: () => client.settings.getSettings(),
+  });
+  const list = createListController({ settings: client.settings, locale: () => locale.getLocale(), onOpen: (rowId, messageId) => void reading.openMessage(rowId, messageId) });
   const bridge = pageBridge(deps.scope);
   const banners = createFrameBanners({
     updates: deps.updates ?? null,
@@ -263,7 +280,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     inboxHost.scheduleRender(() => {
       if (inbox.phase !== 'mail') return inboxHost.render(inboxView(texts(), inbox));
       const pane = list.getModel();
-      inboxHost.render(messagesPaneView(texts(), { title: pane.title, unified: pane.unified, list: pane.list }));
+      inboxHost.render(messagesPaneView(texts(), { title: pane.title, unified: pane.unified, list: pane.list, reading: readingPaneView(texts(), reading.getModel()) }));
     });
   };
   const drawMail = (): void => {
@@ -290,6 +307,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   });
   mailbox.subscribe(drawMail);
   list.subscribe(drawInbox);
+  reading.subscribe(drawInbox);
   banners.subscribe(drawBanners);
   // lastSettings: the settings last applied, so that the items they give follow the language.
   const drawSettingsItems = (): void => {
@@ -416,7 +434,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       drawSession();
     },
   });
-  installActionTable(mailView, { ...mailbox.actions, ...banners.actions, ...list.actions });
+  installActionTable(mailView, { ...mailbox.actions, ...banners.actions, ...list.actions, ...reading.actions });
   installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 

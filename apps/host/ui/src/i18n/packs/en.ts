@@ -10,6 +10,7 @@ import signin from '../parts/en/signin';
 import readingSafety from '../parts/en/reading-safety';
 import mail from '../parts/en/mail';
 import health from '../parts/en/health';
+import reading from '../parts/en/reading';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading };

@@ -10,6 +10,7 @@ import signin from '../parts/fr/signin';
 import readingSafety from '../parts/fr/reading-safety';
 import mail from '../parts/fr/mail';
 import health from '../parts/fr/health';
+import reading from '../parts/fr/reading';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading };

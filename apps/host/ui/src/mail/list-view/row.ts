@@ -18,7 +18,7 @@ export interface RowContext {
   canArchive: boolean;
 }
 
-function sizeText(locale: string, bytes: number): string {
+export function sizeText(locale: string, bytes: number): string {
   const units = ['o', 'Ko', 'Mo', 'Go'];
   let v = bytes;
   let u = 0;

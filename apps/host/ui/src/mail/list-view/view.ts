@@ -188,10 +188,12 @@ export interface MessagesPane {
   undo?: UndoOffer | null;
   contextMenu?: ContextMenuModel | null;
   composing?: boolean;
+  /** The reading pane beside the list. */
+  reading?: SafeHtml;
 }
 
 /** The messages pane of the inbox screen: its header, the scrolling list, the undo offer. */
 export function messagesPaneView(texts: Texts, pane: MessagesPane): SafeHtml {
   const header = html`<div class="ql-pane-header" data-role="messages-pane-header"><h1 class="app-mailbox-title"><span>${pane.title}</span> <small>${texts.t(pane.unified ? 'app.mail.unified' : 'app.mail.inbox')}</small></h1></div>`;
-  return html`<div class="ql-inbox-screen" data-component="inbox-screen"${pane.composing ? html` data-composing="true"` : ''}><div class="ql-messages-pane" data-role="inbox-screen-messages">${header}${messageListView(texts, pane.list, { contextMenu: pane.contextMenu })}${undoOfferView(texts, pane.undo)}</div></div>`;
+  return html`<div class="ql-inbox-screen" data-component="inbox-screen"${pane.composing ? html` data-composing="true"` : ''}><div class="ql-messages-pane" data-role="inbox-screen-messages">${header}${messageListView(texts, pane.list, { contextMenu: pane.contextMenu })}${undoOfferView(texts, pane.undo)}</div>${pane.reading ?? ''}</div>`;
 }

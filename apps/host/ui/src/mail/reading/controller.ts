@@ -1,0 +1,132 @@
+// The reading pane's controller: opens the message selected in the list through the agent, keeps
+// the open message's state (view mode, remote content shown, protection details) and drops the
+// answers of a message no longer selected. It never touches the document.
+import type { ActionTable, Controller, ElementRef } from '../../core/contract';
+import { createModelStore } from '../../core/store';
+import type { SettingsRecord } from '../../settings/record';
+import { linksClickable, remoteContentAllowed } from '../display/body';
+import { readFullMessage } from './message';
+import { readingPaneModel, type ReadingPaneModel } from './model';
+
+export type ViewMode = 'html' | 'text';
+
+export type ReadingState =
+  | { readonly phase: 'empty' }
+  | { readonly phase: 'loading'; readonly rowId: string; readonly messageId: string }
+  | { readonly phase: 'failed'; readonly rowId: string; readonly messageId: string }
+  | {
+    readonly phase: 'open';
+    readonly rowId: string;
+    readonly messageId: string;
+    readonly model: ReadingPaneModel;
+    readonly viewMode: ViewMode;
+    readonly protectionOpen: boolean;
+  };
+
+export interface ReadingDeps {
+  /** The account and agent id of a listed message id (a unified id included), or null. */
+  resolve(messageId: string): { accountId: string; messageId: string } | null;
+  getMessage(accountId: string, messageId: string): Promise<unknown>;
+  getSettings?: () => Promise<SettingsRecord>;
+  /** Whether the page lets remote content load at all. */
+  pagePermitsRemoteContent?: boolean;
+  /** Whether a link can be handed to the browser. */
+  externalLinksAvailable?: boolean;
+}
+
+export interface ReadingController extends Controller<ReadingState> {
+  /** Opens a row's newest message; an answer for an earlier selection is dropped. */
+  openMessage(rowId: string, messageId: string): Promise<void>;
+  /** Empties the pane. */
+  close(): void;
+}
+
+const section = (record: SettingsRecord | null, name: string): Record<string, unknown> => {
+  const v = record?.[name];
+  return typeof v === 'object' && v !== null ? (v as Record<string, unknown>) : {};
+};
+
+export function createReadingController(deps: ReadingDeps): ReadingController {
+  const store = createModelStore<ReadingState>({ phase: 'empty' });
+  // Each open counts; only the latest one may change the pane.
+  let opening = 0;
+  let message: ReturnType<typeof readFullMessage> = null;
+  let clickable = false;
+
+  async function openMessage(rowId: string, messageId: string): Promise<void> {
+    const ticket = ++opening;
+    message = null;
+    store.set({ phase: 'loading', rowId, messageId });
+    let settings: SettingsRecord | null = null;
+    try {
+      settings = deps.getSettings ? await deps.getSettings() : null;
+    } catch {
+      // Unreadable settings: the safe defaults (remote content blocked, links not clickable).
+    }
+    let answer: unknown = null;
+    try {
+      const target = deps.resolve(messageId);
+      if (!target) throw new Error('unknown message');
+      answer = await deps.getMessage(target.accountId, target.messageId);
+    } catch {
+      answer = null;
+    }
+    if (ticket !== opening) return;
+    const read = readFullMessage(answer, messageId);
+    if (!read) {
+      store.set({ phase: 'failed', rowId, messageId });
+      return;
+    }
+    const security = section(settings, 'security');
+    const allowed = remoteContentAllowed({
+      pagePermits: deps.pagePermitsRemoteContent !== false,
+      blockRemoteContent: typeof security['blockRemoteContent'] === 'boolean' ? security['blockRemoteContent'] : undefined,
+      remoteContentSenders: Array.isArray(security['remoteContentSenders']) ? security['remoteContentSenders'].filter((s): s is string => typeof s === 'string') : undefined,
+      sender: read.from,
+    });
+    clickable = linksClickable(typeof security['clickLinksInMessage'] === 'boolean' ? security['clickLinksInMessage'] : undefined, deps.externalLinksAvailable === true);
+    message = read;
+    const model = readingPaneModel(read, { remoteContentAllowed: allowed, linksClickable: clickable });
+    const textOnly = security['plainTextOnly'] === true;
+    store.set({ phase: 'open', rowId, messageId, model, viewMode: model.hasHtml && !textOnly ? 'html' : 'text', protectionOpen: false });
+  }
+
+  // An action applies only to the open message.
+  const openFor = (el: ElementRef): Extract<ReadingState, { phase: 'open' }> | null => {
+    const s = store.get();
+    return s.phase === 'open' && el.getAttribute('data-message-id') === s.messageId ? s : null;
+  };
+
+  const actions: ActionTable = {
+    'message.showRemoteContent': (el) => {
+      const s = openFor(el);
+      if (!s || !message || s.model.remoteContentAllowed) return;
+      store.set({ ...s, model: readingPaneModel(message, { remoteContentAllowed: true, linksClickable: clickable }) });
+    },
+    'message.protection.toggle': (el) => {
+      const s = openFor(el);
+      if (s) store.set({ ...s, protectionOpen: !s.protectionOpen });
+    },
+    'message.viewMode': (el) => {
+      const s = openFor(el);
+      const mode = el.getAttribute('data-mode');
+      if (s && s.model.hasHtml && (mode === 'html' || mode === 'text')) store.set({ ...s, viewMode: mode });
+    },
+    'message.backToList': () => close(),
+  };
+
+  function close(): void {
+    opening++;
+    message = null;
+    store.set({ phase: 'empty' });
+  }
+
+  return {
+    getModel: store.get,
+    subscribe: store.subscribe,
+    actions,
+    async load() {},
+    openMessage,
+    close,
+  };
+}
