@@ -49,6 +49,7 @@ import { createListController, createMailboxController, inboxView, listingOf, me
 import { startMessageListKeys } from '../behaviours/list-keys';
 import { createReadingController, readingPaneView } from '../mail/reading';
 import { splitUnifiedId } from '../mail/list/unified';
+import type { MailTransport } from '../agent/mail-types';
 import { bannersView } from './banner-strip';
 import { chooseMailbox } from '../mail/mailbox-controller';
 import { mountAccountSetup } from '../accounts/mount';
@@ -163,6 +164,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     health: healthStore,
   });
   // The reading pane opens what the list selects, from the transport of the message's account.
+  const transportOf = (accountId: string): MailTransport => (accountId === client.inMemory.account.account.id || !client.mail ? client.inMemory.transport : client.mail);
   const reading = createReadingController({
     resolve: (id) => {
       const inbox = mailbox.getModel().inbox;
@@ -174,8 +176,12 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       const found = inbox.messages.find((m) => m.id === id);
       return found ? { accountId: found.accountId, messageId: found.id } : null;
     },
-    getMessage: (accountId, messageId) => (accountId === client.inMemory.account.account.id || !client.mail ? client.inMemory.transport : client.mail).getMessage(accountId, messageId),
+    getMessage: (accountId, messageId) => transportOf(accountId).getMessage(accountId, messageId),
     getSettings: () => client.settings.getSettings(),
+    markRead: async (accountId, messageId) => {
+      await transportOf(accountId).setMessageFlags(accountId, messageId, { seen: true });
+      mailbox.requestRefresh();
+    },
   });
   const list = createListController({ settings: client.settings, locale: () => locale.getLocale(), onOpen: (rowId, messageId) => void reading.openMessage(rowId, messageId) });
   const bridge = pageBridge(deps.scope);

@@ -32,11 +32,18 @@ export interface ReadingDeps {
   pagePermitsRemoteContent?: boolean;
   /** Whether a link can be handed to the browser. */
   externalLinksAvailable?: boolean;
+  /** Sets the message's seen flag on the server and refreshes the list; may fail (silently). */
+  markRead?: (accountId: string, messageId: string) => Promise<void>;
+  /** Runs `fn` after `ms`; answers the cancel. */
+  after?: (ms: number, fn: () => void) => () => void;
 }
+
+/** The longest delay a "delay" mark-read waits, in seconds. */
+export const MAX_MARK_READ_DELAY_S = 3600;
 
 export interface ReadingController extends Controller<ReadingState> {
   /** Opens a row's newest message; an answer for an earlier selection is dropped. */
-  openMessage(rowId: string, messageId: string): Promise<void>;
+  openMessage(rowId: string, messageId: string, mayMarkRead?: boolean): Promise<void>;
   /** Empties the pane. */
   close(): void;
 }
@@ -52,9 +59,38 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
   let opening = 0;
   let message: ReturnType<typeof readFullMessage> = null;
   let clickable = false;
+  let cancelMarkRead: (() => void) | null = null;
+  const after = deps.after ?? ((ms: number, fn: () => void) => {
+    const t = setTimeout(fn, ms);
+    return () => clearTimeout(t);
+  });
 
-  async function openMessage(rowId: string, messageId: string): Promise<void> {
+  const stopMarkRead = (): void => {
+    cancelMarkRead?.();
+    cancelMarkRead = null;
+  };
+
+  // "immediately" (the default) marks at once, "delay" after the set seconds if still open, else never.
+  function scheduleMarkRead(ticket: number, target: { accountId: string; messageId: string }, reading: Record<string, unknown>): void {
+    if (!deps.markRead) return;
+    const mode = reading['markAsRead'] ?? 'immediately';
+    const mark = (): void => {
+      if (ticket !== opening) return;
+      const s = store.get();
+      if (s.phase === 'open') store.set({ ...s, model: { ...s.model, seen: true } });
+      deps.markRead!(target.accountId, target.messageId).catch(() => undefined);
+    };
+    if (mode === 'immediately') mark();
+    else if (mode === 'delay') {
+      const raw = reading['markAsReadDelaySeconds'];
+      const seconds = typeof raw === 'number' && Number.isFinite(raw) ? Math.min(MAX_MARK_READ_DELAY_S, Math.max(0, raw)) : 5;
+      cancelMarkRead = after(seconds * 1000, mark);
+    }
+  }
+
+  async function openMessage(rowId: string, messageId: string, mayMarkRead = true): Promise<void> {
     const ticket = ++opening;
+    stopMarkRead();
     message = null;
     store.set({ phase: 'loading', rowId, messageId });
     let settings: SettingsRecord | null = null;
@@ -64,8 +100,9 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       // Unreadable settings: the safe defaults (remote content blocked, links not clickable).
     }
     let answer: unknown = null;
+    let target: { accountId: string; messageId: string } | null = null;
     try {
-      const target = deps.resolve(messageId);
+      target = deps.resolve(messageId);
       if (!target) throw new Error('unknown message');
       answer = await deps.getMessage(target.accountId, target.messageId);
     } catch {
@@ -89,6 +126,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     const model = readingPaneModel(read, { remoteContentAllowed: allowed, linksClickable: clickable });
     const textOnly = security['plainTextOnly'] === true;
     store.set({ phase: 'open', rowId, messageId, model, viewMode: model.hasHtml && !textOnly ? 'html' : 'text', protectionOpen: false });
+    if (!read.seen && mayMarkRead && target) scheduleMarkRead(ticket, target, section(settings, 'reading'));
   }
 
   // An action applies only to the open message.
@@ -117,6 +155,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
 
   function close(): void {
     opening++;
+    stopMarkRead();
     message = null;
     store.set({ phase: 'empty' });
   }

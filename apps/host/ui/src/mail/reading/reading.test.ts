@@ -178,4 +178,39 @@ describe('the reading controller', () => {
     reading.actions['message.backToList']!(el({}), null as never);
     expect(reading.getModel().phase).toBe('empty');
   });
+
+  it('marks read at once by default, after the delay only if still open, never when told not to', async () => {
+    const marked: string[] = [];
+    const timers: Array<{ ms: number; fn: () => void; cancelled: boolean }> = [];
+    const base = {
+      markRead: async (_a: string, id: string) => void marked.push(id),
+      after: (ms: number, fn: () => void) => {
+        const t = { ms, fn, cancelled: false };
+        timers.push(t);
+        return () => void (t.cancelled = true);
+      },
+    };
+    const now = createReadingController(deps(base));
+    await now.openMessage('m-7', 'm-7');
+    expect(marked).toEqual(['m-7']);
+    expect(now.getModel().phase === 'open' && (now.getModel() as { model: { seen: boolean } }).model.seen).toBe(true);
+    await now.openMessage('m-8', 'm-8', false);
+    expect(marked).toEqual(['m-7']);
+
+    marked.length = 0;
+    const delayed = createReadingController(deps({ ...base, getSettings: async () => ({ reading: { markAsRead: 'delay', markAsReadDelaySeconds: 5 } }) }));
+    await delayed.openMessage('a', 'a');
+    await delayed.openMessage('b', 'b');
+    expect(timers.map((t) => [t.ms, t.cancelled])).toEqual([[5000, true], [5000, false]]);
+    for (const t of timers) if (!t.cancelled) t.fn();
+    expect(marked).toEqual(['b']);
+
+    marked.length = 0;
+    const never = createReadingController(deps({ ...base, getSettings: async () => ({ reading: { markAsRead: 'never' } }) }));
+    await never.openMessage('a', 'a');
+    const failing = createReadingController(deps({ markRead: async () => { throw new Error('hors ligne'); } }));
+    await failing.openMessage('a', 'a');
+    expect(marked).toEqual([]);
+    expect(failing.getModel().phase).toBe('open');
+  });
 });
