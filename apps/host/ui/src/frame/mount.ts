@@ -178,6 +178,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
     getMessage: (accountId, messageId) => transportOf(accountId).getMessage(accountId, messageId),
     getSettings: () => client.settings.getSettings(),
+    updateSettings: (change) => client.settings.updateSettings(change),
     markRead: async (accountId, messageId) => {
       await transportOf(accountId).setMessageFlags(accountId, messageId, { seen: true });
       mailbox.requestRefresh();

@@ -4,7 +4,8 @@
 import type { ActionTable, Controller, ElementRef } from '../../core/contract';
 import { createModelStore } from '../../core/store';
 import type { SettingsRecord } from '../../settings/record';
-import { linksClickable, remoteContentAllowed } from '../display/body';
+import type { SettingsChange } from '../../settings/service';
+import { linksClickable, remoteContentAllowed, withRemoteContentSender } from '../display/body';
 import { readFullMessage } from './message';
 import { readingPaneModel, type ReadingPaneModel } from './model';
 
@@ -21,6 +22,8 @@ export type ReadingState =
     readonly model: ReadingPaneModel;
     readonly viewMode: ViewMode;
     readonly protectionOpen: boolean;
+    /** Whether "always for this sender" is offered: the From line passed DMARC and the choice can be saved. */
+    readonly canRememberSender: boolean;
   };
 
 export interface ReadingDeps {
@@ -28,6 +31,8 @@ export interface ReadingDeps {
   resolve(messageId: string): { accountId: string; messageId: string } | null;
   getMessage(accountId: string, messageId: string): Promise<unknown>;
   getSettings?: () => Promise<SettingsRecord>;
+  /** Saves a settings change (the remembered remote-content senders). */
+  updateSettings?: (change: SettingsChange) => Promise<unknown>;
   /** Whether the page lets remote content load at all. */
   pagePermitsRemoteContent?: boolean;
   /** Whether a link can be handed to the browser. */
@@ -125,7 +130,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     message = read;
     const model = readingPaneModel(read, { remoteContentAllowed: allowed, linksClickable: clickable });
     const textOnly = security['plainTextOnly'] === true;
-    store.set({ phase: 'open', rowId, messageId, model, viewMode: model.hasHtml && !textOnly ? 'html' : 'text', protectionOpen: false });
+    store.set({ phase: 'open', rowId, messageId, model, viewMode: model.hasHtml && !textOnly ? 'html' : 'text', protectionOpen: false, canRememberSender: model.senderAuthenticated && deps.updateSettings !== undefined });
     if (!read.seen && mayMarkRead && target) scheduleMarkRead(ticket, target, section(settings, 'reading'));
   }
 
@@ -140,6 +145,21 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       const s = openFor(el);
       if (!s || !message || s.model.remoteContentAllowed) return;
       store.set({ ...s, model: readingPaneModel(message, { remoteContentAllowed: true, linksClickable: clickable }) });
+    },
+    'message.showRemoteContentAlways': async (el) => {
+      const s = openFor(el);
+      if (!s || !message || !s.canRememberSender || !deps.updateSettings) return;
+      const from = message.from;
+      if (!s.model.remoteContentAllowed) store.set({ ...s, model: readingPaneModel(message, { remoteContentAllowed: true, linksClickable: clickable }) });
+      const listed = (stored: SettingsRecord): string[] => {
+        const v = stored['security']?.['remoteContentSenders'];
+        return Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : [];
+      };
+      try {
+        await deps.updateSettings((stored) => ({ security: { remoteContentSenders: withRemoteContentSender(listed(stored), from) } }));
+      } catch {
+        // The content stays shown for this message; the sender is asked about again next time.
+      }
     },
     'message.protection.toggle': (el) => {
       const s = openFor(el);

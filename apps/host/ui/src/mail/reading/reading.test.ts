@@ -6,6 +6,8 @@ import { createReadingController, type ReadingDeps } from './controller';
 import { readFullMessage } from './message';
 import { readingPaneModel } from './model';
 import { readingPaneView } from './view';
+import type { SettingsRecord } from '../../settings/record';
+import type { SettingsChange } from '../../settings/service';
 
 const locale = createAppLocaleStore();
 const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
@@ -212,5 +214,32 @@ describe('the reading controller', () => {
     await failing.openMessage('a', 'a');
     expect(marked).toEqual([]);
     expect(failing.getModel().phase).toBe('open');
+  });
+
+  it('"always for this sender" is offered only for a DMARC pass, and appends the sender to the saved list', async () => {
+    const saved: SettingsRecord[] = [];
+    const stored: SettingsRecord = { security: { remoteContentSenders: ['autre@exemple.invalid'] } };
+    const updateSettings = async (change: SettingsChange): Promise<void> => {
+      saved.push(typeof change === 'function' ? (change(stored) as SettingsRecord) : (change as SettingsRecord));
+    };
+    const forged = createReadingController(deps({ updateSettings, getMessage: async () => ({ ...NEWSLETTER, authentication: { results: { dmarc: 'none', spf: 'pass' } } }) }));
+    await forged.openMessage('m-7', 'm-7');
+    const open = (c: typeof forged): HTMLElement => {
+      const root = mount(readingPaneView(texts, c.getModel()).html);
+      root.querySelector<HTMLButtonElement>('[data-action="message.protection.toggle"]')!.click();
+      c.actions['message.protection.toggle']!(el({ 'data-message-id': 'm-7' }), null as never);
+      return mount(readingPaneView(texts, c.getModel()).html);
+    };
+    expect(open(forged).querySelector('[data-action="message.showRemoteContentAlways"]')).toBeNull();
+    await forged.actions['message.showRemoteContentAlways']!(el({ 'data-message-id': 'm-7' }), null as never);
+    expect(saved).toEqual([]);
+
+    const trusted = createReadingController(deps({ updateSettings }));
+    await trusted.openMessage('m-7', 'm-7');
+    expect(open(trusted).querySelector('[data-action="message.showRemoteContentAlways"]')).not.toBeNull();
+    await trusted.actions['message.showRemoteContentAlways']!(el({ 'data-message-id': 'm-7' }), null as never);
+    expect(saved).toEqual([{ security: { remoteContentSenders: ['autre@exemple.invalid', 'lettre@infos-sante.invalid'] } }]);
+    const s = trusted.getModel();
+    expect(s.phase === 'open' && s.model.remoteContentAllowed).toBe(true);
   });
 });

@@ -72,8 +72,7 @@ export function readingPaneView(texts: Texts, state: ReadingState): SafeHtml {
         trackers: m.trackers,
         blockedRemoteContentCount: m.blockedRemoteContentCount,
         remoteContentAllowed: m.remoteContentAllowed,
-        // Remembering a sender needs the settings write, not offered from this pane yet.
-        canRememberSender: false,
+        canRememberSender: state.canRememberSender,
         open: state.protectionOpen,
       });
       return html`<section class="ql-reading-pane" data-component="reading-pane" data-state="open" data-message-id="${m.id}" data-view-mode="${state.viewMode}" aria-labelledby="ql-reading-subject">${toolbar(texts, m, state.viewMode)}${header(texts, m)}<div class="ql-reading-notices">${senderWarningsView(texts, m.warnings)}${protection}</div><div class="ql-reading-body" data-role="message-body">${bodyView(texts, m, state.viewMode)}</div>${attachmentsView(texts, m)}</section>`;
