@@ -20,5 +20,4 @@ export default {
   'readingPane.view.html': 'Formatted',
   'readingPane.attachments.title': 'Attachments',
   'readingPane.attachments.unnamed': 'Unnamed attachment',
-  'compose.list.toggle': 'Message list',
 };

@@ -20,5 +20,4 @@ export default {
   'readingPane.view.html': 'Mise en forme',
   'readingPane.attachments.title': 'Pièces jointes',
   'readingPane.attachments.unnamed': 'Pièce jointe sans nom',
-  'compose.list.toggle': 'Liste des messages',
 };
