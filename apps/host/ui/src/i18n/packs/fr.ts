@@ -11,6 +11,7 @@ import readingSafety from '../parts/fr/reading-safety';
 import mail from '../parts/fr/mail';
 import health from '../parts/fr/health';
 import reading from '../parts/fr/reading';
+import folders from '../parts/fr/folders';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders };

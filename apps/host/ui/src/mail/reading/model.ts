@@ -3,29 +3,15 @@
 import { addressKey } from '../format/addresses';
 import { bodyModel, senderWarnings, type BodyModel } from '../display/body';
 import type { SenderWarningsModel } from '../display/views';
-import type { ReadAttachment, ReadMessage } from './message';
+import type { ReadMessage } from './message';
 
 export interface ReadingOptions {
   readonly remoteContentAllowed: boolean;
   readonly linksClickable: boolean;
 }
 
-export interface ReadingPaneModel extends BodyModel {
-  readonly id: string;
-  readonly folder: string;
-  readonly subject: string;
-  readonly from: string;
-  readonly sender: string | null;
-  readonly to: readonly string[];
-  readonly cc: readonly string[];
-  readonly bcc: readonly string[];
-  readonly replyTo: readonly string[];
-  readonly date: string;
-  readonly seen: boolean;
-  readonly flagged: boolean;
-  readonly priority: 'high' | 'normal' | 'low';
-  readonly attachments: readonly ReadAttachment[];
-  readonly messageId: string;
+/** The message's header fields, with the body fields of the safe display in place of its bodies. */
+export interface ReadingPaneModel extends BodyModel, Omit<ReadMessage, 'html' | 'text' | 'headerSignals' | 'authentication' | 'serverSpam'> {
   readonly warnings: SenderWarningsModel;
   readonly linksClickable: boolean;
   /** Whether "always for this sender" may be offered: only a DMARC-authenticated From is trusted. */
@@ -33,32 +19,13 @@ export interface ReadingPaneModel extends BodyModel {
 }
 
 export function readingPaneModel(message: ReadMessage, options: ReadingOptions): ReadingPaneModel {
-  const body = bodyModel({ html: message.html, text: message.text, remoteContentAllowed: options.remoteContentAllowed });
+  const { html, text, headerSignals, authentication, serverSpam, ...header } = message;
+  const body = bodyModel({ html, text, remoteContentAllowed: options.remoteContentAllowed });
   return {
+    ...header,
     ...body,
-    id: message.id,
-    folder: message.folder,
-    subject: message.subject,
-    from: message.from,
-    sender: message.sender,
-    to: message.to,
-    cc: message.cc,
-    bcc: message.bcc,
-    replyTo: message.replyTo,
-    date: message.date,
-    seen: message.seen,
-    flagged: message.flagged,
-    priority: message.priority,
-    attachments: message.attachments,
-    messageId: message.messageId,
-    warnings: senderWarnings({
-      from: message.from,
-      replyTo: message.replyTo,
-      hasHeaderSignals: message.headerSignals,
-      authentication: message.authentication,
-      serverSpam: message.serverSpam,
-    }),
+    warnings: senderWarnings({ from: message.from, replyTo: message.replyTo, hasHeaderSignals: headerSignals, authentication, serverSpam }),
     linksClickable: options.linksClickable,
-    senderAuthenticated: addressKey(message.from) !== '' && (message.authentication?.results?.dmarc ?? '').trim().toLowerCase() === 'pass',
+    senderAuthenticated: addressKey(message.from) !== '' && (authentication?.results?.dmarc ?? '').trim().toLowerCase() === 'pass',
   };
 }
