@@ -1,5 +1,6 @@
 // The photo picker: one image file, cropped to its centred square, scaled to at most 256 pixels
 // per side on a white ground and encoded as JPEG by the engine's canvas. Main thread only.
+import { pageFilePicker } from '../settings/area';
 import { PHOTO_ACCEPT } from './contacts-controller';
 
 export const PHOTO_SIDE_MAX = 256;
@@ -7,25 +8,12 @@ export const PHOTO_QUALITY = 0.85;
 
 /** Null when the choice was cancelled; empty bytes when the file is not a decodable image. */
 export function pagePhotoPicker(doc: Document): () => Promise<Uint8Array | null> {
-  return () =>
-    new Promise((resolve) => {
-      const input = doc.createElement('input');
-      input.type = 'file';
-      input.accept = PHOTO_ACCEPT;
-      input.hidden = true;
-      let done = false;
-      const finish = (file: File | null): void => {
-        if (done) return;
-        done = true;
-        input.remove();
-        if (!file) resolve(null);
-        else void cropPhoto(doc, file).then(resolve, () => resolve(new Uint8Array()));
-      };
-      input.addEventListener('change', () => finish(input.files?.[0] ?? null), { once: true });
-      input.addEventListener('cancel', () => finish(null), { once: true });
-      doc.body.append(input);
-      input.click();
-    });
+  const pick = pageFilePicker(doc);
+  return async () => {
+    const file = await pick(PHOTO_ACCEPT);
+    if (!file) return null;
+    return cropPhoto(doc, file).catch(() => new Uint8Array());
+  };
 }
 
 export async function cropPhoto(doc: Document, file: Blob): Promise<Uint8Array> {
