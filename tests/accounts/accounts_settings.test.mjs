@@ -124,7 +124,13 @@ describe('accounts section', () => {
     await session.waitFor('return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === "docteur";', 'the Docteur detail');
     await click('[data-action="settings.account.remove"]');
     await session.waitFor('return !document.querySelector("[data-role=account-row][data-account-id=docteur]");', 'the row gone');
-    const state = await agent('fakeState');
+    // The secret goes after the record: wait for the agent to have seen both.
+    let state;
+    for (let k = 0; k < 100; k++) {
+      state = await agent('fakeState');
+      if (state.secrets.length === 2) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
     assert.deepEqual(state.accounts.map((r) => r.account.id).sort(), ['accueil', 'compta']);
     assert.deepEqual(state.secrets.sort(), ['ref-accueil', 'ref-compta']);
   });
