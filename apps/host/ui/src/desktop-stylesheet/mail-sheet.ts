@@ -13,6 +13,8 @@ export function mailSheet(): string {
 .app-shell-mail > .app-shell-banners:has(> .app-banner:not([hidden])) { padding-block-start: var(--ql-space-8); }
 .app-shell-inbox { flex: 1; min-height: 0; display: flex; flex-direction: column; }
 .app-shell-inbox > .app-inbox-status { padding: var(--ql-space-12) var(--ql-space-16); }
+.ql-mail-screen { flex: 1; min-height: 0; display: flex; }
+.ql-folder-pane { flex: none; inline-size: var(--ql-pane-folders, 15rem); min-block-size: 0; overflow-y: auto; border-inline-end: 1px solid var(--ql-surface-border); }
 .ql-inbox-screen { flex: 1; min-height: 0; display: flex; }
 .ql-messages-pane { flex: 1; min-inline-size: 0; min-block-size: 0; display: flex; flex-direction: column; background: var(--ql-plane-list, var(--ql-bg)); }
 .ql-pane-header { display: flex; align-items: baseline; gap: var(--ql-space-8); padding: var(--ql-space-12) var(--ql-space-16) var(--ql-space-4); }

@@ -12,9 +12,6 @@ import {
   mountStatusBar,
   showBetaStatusItem,
   startBackgroundColour,
-  startListMenus,
-  startMessageListConveniences,
-  startMessageListViewport,
   startPaneSplitters,
   startReadingDock,
   startRememberedDisclosure,
@@ -45,15 +42,11 @@ import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-ite
 import { routeSyncDomains } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
-import { createListController, createMailboxController, inboxView, listingOf, messagesPaneView, type ListController, type MailboxController } from '../mail';
-import { startMessageListKeys } from '../behaviours/list-keys';
-import { createReadingController, readingPaneView } from '../mail/reading';
-import { splitUnifiedId } from '../mail/list/unified';
-import type { MailTransport } from '../agent/mail-types';
+import type { ListController, MailboxController } from '../mail';
+import { mountMailScreen } from '../mail/screen';
 import { bannersView } from './banner-strip';
 import { chooseMailbox } from '../mail/mailbox-controller';
 import { mountAccountSetup } from '../accounts/mount';
-import { mountCompose } from '../compose/mount';
 import { createShellModel, type ShellModel } from './shell-model';
 import type { Texts } from './texts-type';
 
@@ -135,8 +128,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const navBox = element(doc, 'div', 'app-shell-nav');
   const mailView = element(doc, 'main', 'app-shell-view app-shell-mail');
   const bannerBox = element(doc, 'div', 'app-shell-banners');
-  const inboxBox = element(doc, 'div', 'app-shell-inbox');
-  mailView.append(bannerBox, inboxBox);
+  mailView.append(bannerBox);
   const otherView = element(doc, 'main', 'app-shell-view');
   otherView.hidden = true;
   const settingsView = element(doc, 'main', 'app-shell-view app-shell-settings');
@@ -154,37 +146,16 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const call = client.agent();
   const view = doc.defaultView;
   const healthStore = createAccountHealthStore();
-  const mailbox = createMailboxController({
-    call,
-    inMemory: client.inMemory,
-    mail: client.mail,
-    accounts: client.settings,
+  const screen = mountMailScreen(mailView, {
+    client,
+    texts,
+    onLocale: (listener) => locale.subscribe(listener),
     storage: deps.storage,
-    unavailable: deps.agentDown ?? null,
+    scope: deps.scope,
+    agentDown: deps.agentDown ?? null,
     health: healthStore,
   });
-  // The reading pane opens what the list selects, from the transport of the message's account.
-  const transportOf = (accountId: string): MailTransport => (accountId === client.inMemory.account.account.id || !client.mail ? client.inMemory.transport : client.mail);
-  const reading = createReadingController({
-    resolve: (id) => {
-      const inbox = mailbox.getModel().inbox;
-      if (inbox.phase !== 'mail') return null;
-      if (inbox.unified) {
-        const { accountId, messageId } = splitUnifiedId(id);
-        return inbox.messages.some((m) => m.accountId === accountId && m.id === messageId) ? { accountId, messageId } : null;
-      }
-      const found = inbox.messages.find((m) => m.id === id);
-      return found ? { accountId: found.accountId, messageId: found.id } : null;
-    },
-    getMessage: (accountId, messageId) => transportOf(accountId).getMessage(accountId, messageId),
-    getSettings: () => client.settings.getSettings(),
-    updateSettings: (change) => client.settings.updateSettings(change),
-    markRead: async (accountId, messageId) => {
-      await transportOf(accountId).setMessageFlags(accountId, messageId, { seen: true });
-      mailbox.requestRefresh();
-    },
-  });
-  const list = createListController({ settings: client.settings, locale: () => locale.getLocale(), onOpen: (rowId, messageId) => void reading.openMessage(rowId, messageId) });
+  const { mailbox, list } = screen;
   const bridge = pageBridge(deps.scope);
   const banners = createFrameBanners({
     updates: deps.updates ?? null,
@@ -244,7 +215,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);
-  const inboxHost = createViewHost(inboxBox);
   const sessionHost = createViewHost(sessionBanner);
 
   const drawShell = (): void => {
@@ -280,25 +250,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     for (const id of shownItems) if (!items.has(id)) statusBar.setItem(id, null);
     shownItems = new Set(items.keys());
   };
-  // The listing handed to the list last, so that it is recomputed only when the listing changed.
-  let listed: unknown = null;
-  const drawInbox = (): void => {
-    const inbox = mailbox.getModel().inbox;
-    inboxHost.scheduleRender(() => {
-      if (inbox.phase !== 'mail') return inboxHost.render(inboxView(texts(), inbox));
-      const pane = list.getModel();
-      inboxHost.render(messagesPaneView(texts(), { title: pane.title, unified: pane.unified, list: pane.list, reading: readingPaneView(texts(), reading.getModel()) }));
-    });
-  };
   const drawMail = (): void => {
     const model = mailbox.getModel();
     drawBanners();
-    if (model.inbox.phase === 'mail' && model.inbox !== listed) {
-      listed = model.inbox;
-      list.setListing(listingOf(model.inbox, client.settings.listAccounts()));
-    }
-    drawInbox();
-    inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
     drawStatus();
     shell.setMailUnread(model.unread);
     agenda?.identityChanged();
@@ -313,8 +267,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     if (shell.getModel().active === 'contacts') drawShell();
   });
   mailbox.subscribe(drawMail);
-  list.subscribe(drawInbox);
-  reading.subscribe(drawInbox);
   banners.subscribe(drawBanners);
   // lastSettings: the settings last applied, so that the items they give follow the language.
   const drawSettingsItems = (): void => {
@@ -332,29 +284,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     settingsArea.panel.openSection(section);
     shell.setActivePanel('settings');
   };
-  // Composition lives in the mail view until the mail screen takes it.
-  const compose = mountCompose(mailView, {
-    call,
-    mail: () => client.mail ?? client.inMemory.transport,
-    accounts: () => client.settings.listAccounts(),
-    // The account shown, else (the unified inbox) the default sending account.
-    defaultAccountId: () => {
-      const shown = mailbox.getModel().shown;
-      if (shown.length === 1) return shown[0]!;
-      try {
-        return client.settings.accountRegistry().defaultSendAccount();
-      } catch {
-        return null;
-      }
-    },
-    getSettings: () => client.settings.getSettings(),
-    texts,
-    onLocale: (listener) => locale.subscribe(listener),
-    scope: deps.scope,
-  });
   const hooks: FrameHooks = {
     ...absentHooks(),
-    ...compose.hooks,
+    ...screen.hooks,
     openSettingsSection,
     openMailboxByAddress: (address) => mailbox.openMailboxByAddress(address),
     createEventFromMessage: (message) => {
@@ -441,7 +373,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       drawSession();
     },
   });
-  installActionTable(mailView, { ...mailbox.actions, ...banners.actions, ...list.actions, ...reading.actions });
+  installActionTable(bannerBox, banners.actions);
   installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
@@ -465,21 +397,17 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const followAll = (settings: SettingsRecord): void => {
     applyAppearance(doc.documentElement, settings, deps.platform);
     applySettings(settings);
-    list.applySettings(settings);
+    screen.applySettings(settings);
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
-  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics, compose.stop];
+  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
     startRememberedDisclosure(app),
     startReadingDock(app, { settings: client.settings }),
-    startMessageListConveniences(app),
-    startListMenus(app),
   );
-  const listViewport = startMessageListViewport(app, (metrics) => list.setViewport(metrics));
-  stops.push(listViewport.stop, startMessageListKeys(app, { move: (id, key) => list.move(id, key as never, listViewport.metrics() ?? undefined) }));
 
   const mail = client.mail;
   if (mail) {
@@ -518,7 +446,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   drawMail();
   drawSession();
   // The accounts are read first, then the settings once.
-  const loaded = mailbox.load().catch(() => undefined);
+  const loaded = screen.load();
   const settingsRead = reloadSettings();
   if (agenda) void settingsRead.then(() => agenda.start());
   if (contacts) void settingsRead.then(() => contacts.start());
@@ -542,7 +470,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   };
   if (agenda) stops.push(agenda.attach(otherView));
   if (contacts) stops.push(contacts.attach(otherView));
-  stops.push(banners.stop, mailbox.stop, startPeriodicWork([
+  stops.push(banners.stop, screen.stop, startPeriodicWork([
     ...(agenda?.jobs ?? []),
     ...(contacts?.jobs ?? []),
     { name: 'mail-refresh', firstMs: FRAME_PERIODS.mailRefreshMs, everyMs: FRAME_PERIODS.mailRefreshMs, run: () => mailbox.requestRefresh() },

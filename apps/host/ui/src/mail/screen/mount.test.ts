@@ -1,0 +1,63 @@
+// @vitest-environment happy-dom
+// The mail screen over the in-page demo transport: a registered folder pane draws in its place, its
+// actions route, its own changes redraw, and stopping the screen detaches it.
+import { afterEach, expect, test } from 'vitest';
+import { createAgentClient } from '../../agent/client';
+import { createAppLocaleStore } from '../../i18n';
+import { html } from '../../html';
+import { mountMailScreen } from './mount';
+import type { FolderPanePart, ScreenSlots } from './slots';
+
+const settle = async (): Promise<void> => {
+  for (let i = 0; i < 10; i++) await new Promise((r) => setTimeout(r, 5));
+};
+
+afterEach(() => {
+  document.body.innerHTML = '';
+});
+
+test('a registered folder pane draws left of the messages, routes its actions and redraws on its changes', async () => {
+  document.body.innerHTML = '<main id="mail"></main>';
+  const view = document.getElementById('mail')!;
+  const locale = createAppLocaleStore();
+  let chosen = 'INBOX';
+  const listeners = new Set<() => void>();
+  let attached = 0;
+  const pane = (): FolderPanePart => ({
+    render: () => html`<button type="button" data-action="test.folder" data-path="Archives">${chosen}</button>`,
+    actions: {
+      'test.folder': (el) => {
+        chosen = el.getAttribute('data-path') ?? '';
+        for (const l of listeners) l();
+      },
+    },
+    subscribe: (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
+    attach: () => {
+      attached++;
+      return () => void attached--;
+    },
+  });
+  const slots: ScreenSlots = { folderPane: pane, readingPane: null, messageActions: [], readingBlocks: [] };
+  const screen = mountMailScreen(view, {
+    client: createAgentClient(window),
+    texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),
+    onLocale: (l) => locale.subscribe(l),
+    storage: null,
+    scope: window,
+    slots,
+  });
+  await screen.load();
+  await settle();
+  const folders = view.querySelector('[data-role="inbox-screen-folders"]')!;
+  expect(folders.nextElementSibling?.getAttribute('data-component')).toBe('inbox-screen');
+  expect(view.querySelector('[data-component="reading-pane"]')).not.toBeNull();
+  expect(attached).toBe(1);
+  folders.querySelector<HTMLElement>('[data-action="test.folder"]')!.click();
+  await settle();
+  expect(view.querySelector('[data-action="test.folder"]')!.textContent).toBe('Archives');
+  screen.stop();
+  expect([attached, listeners.size]).toEqual([0, 0]);
+});

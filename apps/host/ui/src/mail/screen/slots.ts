@@ -1,0 +1,94 @@
+// The mail screen's slots: the parts other areas of the mail screen plug in (the folder pane on the
+// left, the reading pane with its dock on the right, the message actions, the reading pane's extra
+// blocks). Each part is made once per mount from the screen's context and draws into its place on
+// every redraw; its actions join the screen's action table.
+import type { AgentCall } from '../../agent/call';
+import type { AgentClient } from '../../agent/client';
+import type { MailTransport } from '../../agent/mail-types';
+import type { ActionTable } from '../../core/contract';
+import type { Texts } from '../../frame/texts-type';
+import type { SafeHtml } from '../../html';
+import type { KeyValueStorage } from '../../socle/storage';
+import type { ListController } from '../list-controller';
+import type { MailboxController } from '../mailbox-controller';
+
+/** A listed message as the agent knows it: its account and agent id, and the row that shows it. */
+export interface OpenMessageRef {
+  rowId: string;
+  accountId: string;
+  messageId: string;
+}
+
+/** What the screen hands every part it makes. */
+export interface ScreenContext {
+  doc: Document;
+  texts(): Texts;
+  client: AgentClient;
+  /** The agent, or undefined on the demo transport. */
+  call: AgentCall | undefined;
+  storage: KeyValueStorage | null | undefined;
+  mailbox: MailboxController;
+  list: ListController;
+  /** The transport that serves an account's messages. */
+  transportOf(accountId: string): MailTransport;
+  /** The account and agent id of a listed row or message id (unified ids included), or null. */
+  resolve(id: string): { accountId: string; messageId: string } | null;
+  /** The message open in the reading pane, or null. */
+  openMessage(): OpenMessageRef | null;
+  /** Asks for a coalesced refresh of the shown list. */
+  refresh(): void;
+  /** Asks for a redraw of the screen (a part whose state changed without a subscription). */
+  redraw(): void;
+  /** The message actions' parts, for the reading pane's toolbar. */
+  messageActions(): readonly MessageActionsPart[];
+  /** The reading pane's extra blocks, in registration order. */
+  readingBlocks(): readonly ReadingBlockPart[];
+}
+
+/** What every part may offer. */
+export interface ScreenPart {
+  /** Handlers by `data-action` name, joined to the screen's table. */
+  actions?: ActionTable;
+  /** Told of the part's own changes; the screen redraws. Answers the unsubscribe. */
+  subscribe?(listener: () => void): () => void;
+  /** Behaviours on the live mail view (listeners, drags); answers the detach. */
+  attach?(root: HTMLElement): () => void;
+  /** Loads the part's data once the screen's first load has ended. */
+  load?(): Promise<void>;
+  stop?(): void;
+}
+
+/** The folder pane on the left. */
+export interface FolderPanePart extends ScreenPart {
+  render(texts: Texts): SafeHtml;
+}
+
+/** The reading section on the right: the open message (with its dock) or the empty pane. */
+export interface ReadingPanePart extends ScreenPart {
+  render(texts: Texts): SafeHtml;
+  /** Opens a row's newest message; `mayMarkRead` false reopens without marking it read. */
+  open(rowId: string, messageId: string, mayMarkRead?: boolean): void;
+  close(): void;
+  /** The message shown, or null. */
+  current(): OpenMessageRef | null;
+}
+
+/** Commands on the open message; the reading pane draws `toolbar` in its toolbar. */
+export interface MessageActionsPart extends ScreenPart {
+  toolbar?(texts: Texts, open: OpenMessageRef): SafeHtml;
+}
+
+/** An extra block of the reading pane (an invitation, a health document, the attachments). */
+export interface ReadingBlockPart extends ScreenPart {
+  render(texts: Texts, open: OpenMessageRef): SafeHtml;
+}
+
+export type PartFactory<P> = (context: ScreenContext) => P;
+
+export interface ScreenSlots {
+  folderPane: PartFactory<FolderPanePart> | null;
+  /** Null: the screen's own reading pane. */
+  readingPane: PartFactory<ReadingPanePart> | null;
+  messageActions: readonly PartFactory<MessageActionsPart>[];
+  readingBlocks: readonly PartFactory<ReadingBlockPart>[];
+}
