@@ -24,6 +24,7 @@
 //   "calendars", "calendarEvents", "caldav…", "freeBusy", "published": see page-agent-calendar.mjs
 //   "credentials", "discovery", "oauth", "vacation", ...: see page-agent-accounts.mjs
 //   "contacts", "contactGroups", "carddav…", "ldap…": see page-agent-contacts.mjs
+//   "taskLists", "taskItems", "taskServers", "taskEtags": see page-agent-tasks.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -41,6 +42,7 @@ import { settingsHandlers } from './page-agent-settings.mjs';
 import { generatedMessages } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 import { contactsHandlers } from './page-agent-contacts.mjs';
+import { tasksHandlers } from './page-agent-tasks.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -154,6 +156,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     ...accounts.handlers,
     ...calendar.handlers(state),
     ...contactsArea.handlers(state),
+    ...tasksHandlers(seed).handlers,
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),

@@ -2,6 +2,7 @@ import { composeSheet } from './compose-sheet';
 import { frameSheet } from '../frame/frame-sheet';
 import { agendaSheet } from './agenda-sheet';
 import { contactsSheet } from './contacts-sheet';
+import { tasksSheet } from './tasks-sheet';
 import { readingSafetySheet } from './reading-safety-sheet';
 import { settingsSheet } from '../settings/settings-sheet';
 import { mailSheet } from './mail-sheet';
@@ -16,5 +17,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}`;
 }

@@ -36,6 +36,7 @@ import { MINUTE_MS, startPeriodicWork } from './periodic';
 import { createModelStore } from '../core/store';
 import { createAgendaPanel, organizerIdentity } from '../calendar/agenda-panel';
 import { createContactsPanel } from '../contacts/contacts-panel';
+import { createTasksPanel } from '../tasks/tasks-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -212,6 +213,8 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     })
     : null;
 
+  const tasks = call ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts }) : null;
+
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);
@@ -228,6 +231,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     const panel = (): ReturnType<typeof shell.renderPanel> => {
       if (agenda && state.active === 'agenda') return agenda.render(texts());
       if (contacts && state.active === 'contacts') return contacts.render(texts());
+      if (tasks && state.active === 'tasks') return tasks.render(texts());
       return shell.renderPanel(texts(), state.active);
     };
     if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(panel()));
@@ -266,6 +270,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   contacts?.controller.subscribe(() => {
     if (shell.getModel().active === 'contacts') drawShell();
   });
+  tasks?.controller.subscribe(() => {
+    shell.setBadge('tasks', tasks.controller.overdueCount());
+    if (shell.getModel().active === 'tasks') drawShell();
+  });
   mailbox.subscribe(drawMail);
   banners.subscribe(drawBanners);
   // lastSettings: the settings last applied, so that the items they give follow the language.
@@ -292,6 +300,11 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     createEventFromMessage: (message) => {
       if (!agenda?.createEventFromMessage(message)) return false;
       shell.setActivePanel('agenda');
+      return true;
+    },
+    createTaskFromMessage: (message) => {
+      if (!tasks?.taskFromMessage(message)) return false;
+      shell.setActivePanel('tasks');
       return true;
     },
     createContactFromMessage: (message) => {
@@ -374,7 +387,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
   });
   installActionTable(bannerBox, banners.actions);
-  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, 'settings.brelloc.signOut': signOut });
+  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
@@ -450,6 +463,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const settingsRead = reloadSettings();
   if (agenda) void settingsRead.then(() => agenda.start());
   if (contacts) void settingsRead.then(() => contacts.start());
+  if (tasks) void settingsRead.then(() => tasks.start());
   // The panel starts from the mount's one read (or what a save gave since).
   void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();
@@ -470,9 +484,11 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   };
   if (agenda) stops.push(agenda.attach(otherView));
   if (contacts) stops.push(contacts.attach(otherView));
+  if (tasks) stops.push(tasks.attach(otherView));
   stops.push(banners.stop, screen.stop, startPeriodicWork([
     ...(agenda?.jobs ?? []),
     ...(contacts?.jobs ?? []),
+    ...(tasks?.jobs ?? []),
     { name: 'mail-refresh', firstMs: FRAME_PERIODS.mailRefreshMs, everyMs: FRAME_PERIODS.mailRefreshMs, run: () => mailbox.requestRefresh() },
     { name: 'unsupported-version', firstMs: FRAME_PERIODS.unsupportedCheckMs, everyMs: FRAME_PERIODS.unsupportedCheckMs, run: () => banners.checkUnsupported() },
     { name: 'quotas', firstMs: FRAME_PERIODS.quotaFirstMs, everyMs: FRAME_PERIODS.quotaEveryMs, run: readQuotas },

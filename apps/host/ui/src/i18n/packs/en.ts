@@ -12,6 +12,7 @@ import mail from '../parts/en/mail';
 import health from '../parts/en/health';
 import reading from '../parts/en/reading';
 import folders from '../parts/en/folders';
+import tasks from '../parts/en/tasks';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders, ...tasks };

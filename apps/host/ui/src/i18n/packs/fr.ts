@@ -12,6 +12,7 @@ import mail from '../parts/fr/mail';
 import health from '../parts/fr/health';
 import reading from '../parts/fr/reading';
 import folders from '../parts/fr/folders';
+import tasks from '../parts/fr/tasks';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders, ...tasks };

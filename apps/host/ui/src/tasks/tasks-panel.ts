@@ -1,0 +1,118 @@
+// The tasks panel as the frame mounts it: the controller over the agent and the settings group
+// `tasks`, its view, the background synchronisation, the task drawn from a message, and the
+// document glue (the search field and the selects that apply on change).
+import type { AgentCall } from '../agent/call';
+import { BACKGROUND_SYNC_EVERY_MS, STARTUP_BACKGROUND_SYNC_DELAY_MS } from '../calendar/agenda-panel';
+import type { ActionTable } from '../core/contract';
+import { parseWhen } from '../dates/when';
+import type { PeriodicJob } from '../frame/periodic';
+import type { Texts } from '../frame/texts-type';
+import type { SafeHtml } from '../html';
+import type { SettingsService } from '../settings/service';
+import type { TaskFormValues } from './task-form';
+import { createTasksController, type TasksController, type TasksDeps } from './tasks-controller';
+import { tasksView } from './views/tasks-view';
+
+export interface TasksPanelDeps {
+  call: AgentCall;
+  settings: SettingsService;
+  readGroup: (group: string) => Readonly<Record<string, unknown>> | undefined;
+  texts: () => Texts;
+  accountFor?: TasksDeps['accountFor'];
+  /** The CalDAV lists' quiet synchronisation, once it exists. */
+  backgroundSync?: () => Promise<void>;
+  now?: () => number;
+}
+
+export interface TasksPanel {
+  controller: TasksController;
+  actions: ActionTable;
+  render(texts: Texts): SafeHtml;
+  jobs: PeriodicJob[];
+  start(): Promise<void>;
+  /** Opens a new task drawn from a message; false when it is not one. */
+  taskFromMessage(message: unknown): boolean;
+  attach(container: Element): () => void;
+}
+
+export interface MessageForTask {
+  subject: string;
+  from: string;
+  date: string;
+  priority?: 'high' | 'normal' | 'low' | null;
+  categories: string[];
+}
+
+function isMessageForTask(v: unknown): v is MessageForTask {
+  if (typeof v !== 'object' || v === null) return false;
+  const m = v as Record<string, unknown>;
+  return ['subject', 'from', 'date'].every((k) => typeof m[k] === 'string') && Array.isArray(m['categories']) && (m['categories'] as unknown[]).every((c) => typeof c === 'string');
+}
+
+/** The values a message proposes to a new task: the subject read as a date phrase gives the due. */
+export function taskValuesFromMessage(m: MessageForTask, locale: string, t: Texts['t']): Partial<TaskFormValues> {
+  const parsed = new Date(m.date);
+  const valid = !Number.isNaN(parsed.getTime());
+  const received = valid ? new Intl.DateTimeFormat(locale, { dateStyle: 'long', timeStyle: 'short' }).format(parsed) : m.date;
+  const when = parseWhen(m.subject, locale, valid ? parsed : new Date());
+  return {
+    summary: m.subject.trim(),
+    description: t('tasks.fromMessage.description', { from: m.from, date: received }),
+    ...(when.startDay ? { dueDay: when.startDay, dueTime: when.startTime ?? '' } : {}),
+    priority: m.priority === 'high' ? 1 : m.priority === 'low' ? 9 : 0,
+    categories: m.categories.join(', '),
+  };
+}
+
+export function createTasksPanel(deps: TasksPanelDeps): TasksPanel {
+  const controller = createTasksController({
+    call: deps.call,
+    readGroup: () => deps.readGroup('tasks'),
+    writeGroup: async (patch) => {
+      await deps.settings.updateSettings({ tasks: { ...patch } });
+    },
+    ...(deps.accountFor ? { accountFor: deps.accountFor } : {}),
+    locale: () => deps.texts().locale,
+    ...(deps.now ? { now: deps.now } : {}),
+  });
+  let loaded: Promise<void> | null = null;
+  const start = (): Promise<void> => (loaded ??= controller.load().catch(() => undefined));
+  const jobs: PeriodicJob[] = [
+    { name: 'tasks-sync', firstMs: STARTUP_BACKGROUND_SYNC_DELAY_MS, everyMs: BACKGROUND_SYNC_EVERY_MS, run: async () => {
+      await start();
+      await deps.backgroundSync?.().catch(() => undefined);
+      if (!controller.getModel().editor) await controller.reload();
+    } },
+  ];
+  const attach = (container: Element): (() => void) => {
+    const inTasks = (el: EventTarget | null): Element | null => (el instanceof Element && el.closest('[data-panel="tasks"]') ? el : null);
+    const onInput = (e: Event): void => {
+      const el = inTasks(e.target);
+      if (el instanceof HTMLInputElement && el.form?.getAttribute('data-form') === 'tasksSearch') el.form.requestSubmit();
+    };
+    const onChange = (e: Event): void => {
+      const el = inTasks(e.target);
+      if (el instanceof HTMLSelectElement && el.hasAttribute('data-submit-on-change')) el.form?.requestSubmit();
+    };
+    container.addEventListener('input', onInput);
+    container.addEventListener('change', onChange);
+    return () => {
+      container.removeEventListener('input', onInput);
+      container.removeEventListener('change', onChange);
+    };
+  };
+  return {
+    controller,
+    actions: controller.actions,
+    render: (texts) => tasksView(texts, controller.getModel()),
+    jobs,
+    start,
+    taskFromMessage(message) {
+      if (!isMessageForTask(message)) return false;
+      const texts = deps.texts();
+      void controller.startTask(taskValuesFromMessage(message, texts.locale, texts.t)).catch(() => undefined);
+      return true;
+    },
+    attach,
+  };
+}

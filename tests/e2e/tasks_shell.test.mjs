@@ -1,0 +1,124 @@
+// The tasks panel in the real quillane-desktop with the fake agent, by keyboard only: the overdue
+// badge, a repeating task completed (it moves on to tomorrow and what is written parses in
+// python3-icalendar), a new task typed and saved, French texts, and screenshots.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startDesktop } from './harness.mjs';
+import { KEY, pressKeys } from './keyboard.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
+
+async function shot(session, name) {
+  mkdirSync(OUTPUT, { recursive: true });
+  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
+  writeFileSync(join(OUTPUT, name), await session.screenshot());
+}
+
+const pad = (n) => String(n).padStart(2, '0');
+const dayText = (d) => `${d.getUTCFullYear()}${pad(d.getUTCMonth() + 1)}${pad(d.getUTCDate())}`;
+const today = new Date();
+const yesterday = new Date(Date.now() - 86_400_000);
+const tomorrow = new Date(Date.now() + 86_400_000);
+const vtodo = (uid, lines) => ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//Essai//FR', 'BEGIN:VTODO', `UID:${uid}`, ...lines, 'END:VTODO', 'END:VCALENDAR', ''].join('\r\n');
+
+// python3-icalendar's reading of a written VTODO: UID, due, rule, status.
+const READER = `
+import json, sys
+from icalendar import Calendar
+c = Calendar.from_ical(sys.stdin.read()).walk('VTODO')[0]
+print(json.dumps([str(c.get('UID')), c.get('DUE').to_ical().decode(), c.get('RRULE').to_ical().decode() if c.get('RRULE') else None, str(c.get('STATUS'))]))
+`;
+
+describe('tasks panel', () => {
+  let desktop;
+  let session;
+
+  async function focus(selector) {
+    const found = await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector);
+    assert.ok(found, `no focusable ${selector}`);
+  }
+  const appear = (selector) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)}) !== null;`, selector);
+  const calls = async (method) => {
+    const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
+    return r.ok.filter((c) => c.method === method).map((c) => c.params);
+  };
+  const titles = () => session.execute('return [...document.querySelectorAll("[data-role=tasks-list] .tasks-row-title")].map((n) => n.textContent);');
+
+  before(async () => {
+    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    script.page.taskLists = [{ id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true }];
+    script.page.taskItems = {
+      'quillane.local.tasks': [
+        vtodo('pilulier@essai', ['SUMMARY:Préparer le pilulier', `DUE;VALUE=DATE:${dayText(today)}`, 'RRULE:FREQ=DAILY;COUNT=3', 'PRIORITY:1']),
+        vtodo('labo@essai', ['SUMMARY:Rappeler le laboratoire', `DUE;VALUE=DATE:${dayText(yesterday)}`, 'PRIORITY:5']),
+        vtodo('resultats@essai', ['SUMMARY:Lire les résultats', 'RELATED-TO:labo@essai', 'PRIORITY:7']),
+        vtodo('archive@essai', ['SUMMARY:Commande terminée', 'STATUS:COMPLETED']),
+      ],
+    };
+    desktop = await startDesktop();
+    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    });
+    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
+    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('the rail shows the overdue badge; the panel lists open tasks with a subtask, in French', async () => {
+    await session.waitFor('return document.querySelector("button[data-panel=tasks] .app-nav-badge")?.textContent === "1";', 'the overdue badge');
+    assert.equal(await session.execute('return document.querySelector("button[data-panel=tasks] .ql-visually-hidden").textContent;'), '1 tâche en retard');
+    await focus('button[data-action="app.panel"][data-panel="tasks"]');
+    await pressKeys(session, KEY.ENTER);
+    await appear('[data-role=tasks-list] .tasks-row');
+    assert.deepEqual(await titles(), ['Rappeler le laboratoire', 'Lire les résultats', 'Préparer le pilulier']);
+    const page = await session.execute(`return {
+      heading: document.querySelector("#tasks-heading").textContent,
+      filters: [...document.querySelectorAll(".tasks-sidebar [data-action='tasks.filter']")].map((b) => b.textContent),
+      overdue: [...document.querySelectorAll(".tasks-row[data-overdue]")].map((r) => r.querySelector(".tasks-row-title").textContent),
+      priorities: [...document.querySelectorAll(".tasks-priority")].map((p) => p.dataset.priority + " " + p.textContent),
+      child: document.querySelector(".tasks-row-child .tasks-row-title")?.textContent,
+      list: document.querySelector(".tasks-list-item label").textContent,
+    };`);
+    assert.equal(page.heading, 'Tâches');
+    assert.deepEqual(page.filters, ['À faire 3', 'Actuelles 3', 'Toutes 4']);
+    assert.deepEqual(page.overdue, ['Rappeler le laboratoire']);
+    assert.deepEqual(page.priorities, ['5 Moyenne', '9 Basse', '1 Haute']);
+    assert.equal(page.child, 'Lire les résultats');
+    assert.equal(page.list, 'Mes tâches');
+    await shot(session, 'tasks-list.png');
+  });
+
+  test('completing the repeating task moves it on to tomorrow with one occurrence fewer', async () => {
+    await focus('.tasks-row[data-task-id="pilulier@essai"] input[type=checkbox]');
+    await pressKeys(session, ' ');
+    await session.waitFor('return document.querySelector("[data-role=tasks-notice]")?.textContent === "Tâche enregistrée.";', 'the saved notice');
+    const [written] = (await calls('taskSave')).slice(-1);
+    const read = JSON.parse(execFileSync('/usr/bin/python3', ['-c', READER], { input: written.icalendar }).toString());
+    assert.deepEqual(read, ['pilulier@essai', dayText(tomorrow), 'FREQ=DAILY;COUNT=2', 'NEEDS-ACTION']);
+    const row = await session.execute('const r = document.querySelector(".tasks-row[data-task-id=\\"pilulier@essai\\"]"); return [r.hasAttribute("data-done"), r.querySelector("input").checked];');
+    assert.deepEqual(row, [false, false]);
+  });
+
+  test('a new task typed by keyboard is saved in the local list', async () => {
+    await focus('.tasks-sidebar button[data-action="tasks.newTask"]');
+    await pressKeys(session, KEY.ENTER);
+    await appear('form[data-form=tasksTask] input[name=summary]');
+    await session.waitFor('return document.activeElement?.name === "summary";', 'the summary focused');
+    await pressKeys(session, 'Renouveler l’ordonnance');
+    await shot(session, 'tasks-editor.png');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-role=task-editor]") === null;', 'the editor closed');
+    const [written] = (await calls('taskSave')).slice(-1);
+    assert.equal(written.calendarId, 'quillane.local.tasks');
+    assert.match(written.icalendar, /^UID:task[-_][^@\r\n]+@quillane\r$/m);
+    assert.match(written.icalendar, /^SUMMARY:Renouveler l’ordonnance\r$/m);
+    assert.ok((await titles()).includes('Renouveler l’ordonnance'));
+  });
+});
