@@ -25,6 +25,7 @@
 //   "credentials", "discovery", "oauth", "vacation", ...: see page-agent-accounts.mjs
 //   "contacts", "contactGroups", "carddav…", "ldap…": see page-agent-contacts.mjs
 //   "taskLists", "taskItems", "taskServers", "taskEtags": see page-agent-tasks.mjs
+//   "crValidation": see page-agent-health.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -43,6 +44,7 @@ import { generatedMessages } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 import { contactsHandlers } from './page-agent-contacts.mjs';
 import { tasksHandlers } from './page-agent-tasks.mjs';
+import { healthHandlers } from './page-agent-health.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -149,6 +151,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     value: (ref) => state.secrets.get(ref),
   });
   const contactsArea = contactsHandlers(seed);
+  const health = healthHandlers(seed);
 
   const handlers = {
     ...compose.handlers,
@@ -157,6 +160,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     ...calendar.handlers(state),
     ...contactsArea.handlers(state),
     ...tasksHandlers(seed).handlers,
+    ...health.handlers,
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),
@@ -318,7 +322,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal;
+        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal || e instanceof health.Refusal;
         return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },

@@ -37,6 +37,7 @@ import { createModelStore } from '../core/store';
 import { createAgendaPanel, organizerIdentity } from '../calendar/agenda-panel';
 import { createContactsPanel } from '../contacts/contacts-panel';
 import { createTasksPanel } from '../tasks/tasks-panel';
+import { createValidationPanel } from '../health/validation-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -215,6 +216,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   const tasks = call ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts }) : null;
 
+  const validation = createValidationPanel(call);
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);
@@ -232,6 +234,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       if (agenda && state.active === 'agenda') return agenda.render(texts());
       if (contacts && state.active === 'contacts') return contacts.render(texts());
       if (tasks && state.active === 'tasks') return tasks.render(texts());
+      if (state.active === 'validation') return validation.render(texts());
       return shell.renderPanel(texts(), state.active);
     };
     if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(panel()));
@@ -274,6 +277,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     shell.setBadge('tasks', tasks.controller.overdueCount());
     if (shell.getModel().active === 'tasks') drawShell();
   });
+  validation.controller.subscribe((m) => { shell.setBadge('validation', m.entries.length); if (shell.getModel().active === 'validation') drawShell(); });
   mailbox.subscribe(drawMail);
   banners.subscribe(drawBanners);
   // lastSettings: the settings last applied, so that the items they give follow the language.
@@ -387,7 +391,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
   });
   installActionTable(bannerBox, banners.actions);
-  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, 'settings.brelloc.signOut': signOut });
+  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, ...validation.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
@@ -467,6 +471,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   // The panel starts from the mount's one read (or what a save gave since).
   void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();
+  validation.onQueued();
   if (mail) {
     void mail.pop3RelayStatuses().then((all) => pop3Relay.set({ ...all, ...pop3Relay.get() }), () => undefined);
   }

@@ -98,15 +98,29 @@ export {
   CrValidationQueueEntryNotFoundError,
   CrValidationRequiresQualifiedInsError,
   createMemoryValidationQueue,
+  createValidationQueueState,
   queuedCandidateMatches,
   type MemoryQueueOptions,
   type ValidationQueueEntry,
   type ValidationQueueInput,
+  type ValidationQueueState,
   type ValidationQueueStore,
   type ValidationStatus,
 } from './validation-queue.js';
 export { newDocumentUniqueId, uuidOid } from './document-id.js';
 export { CrValidationAgentMissingError, agentValidationQueue } from './validation-queue-agent.js';
+export {
+  createValidationScreen,
+  validationEntryModel,
+  type ValidationDepositStatus,
+  type ValidationEntryModel,
+  type ValidationLastAction,
+  type ValidationScreenController,
+  type ValidationScreenDeps,
+  type ValidationScreenModel,
+} from './validation-screen.js';
+export { receivedAtText, validationScreenView } from './validation-view.js';
+export { createValidationPanel, type ValidationPanel } from './validation-panel.js';
 export { producerSettingsOf, storedProducer } from './producer-settings.js';
 export { establishReportIdentity, reportIdentity, type ReportIdentity } from './report-identity.js';
 export { intakeReport, type IntakeDocumentFields, type IntakeOptions, type IntakeOutcome } from './report-intake.js';

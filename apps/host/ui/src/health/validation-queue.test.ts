@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
+import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
 import type { DocumentFields } from './deposit/fields.js';
 import type { IdentityTraits, InsResult } from './ins-result.js';
 import type { PatientCandidate } from './patient-directory.js';
@@ -39,12 +40,20 @@ const input = (insResult: InsResult, doc: DocumentFields = document) => ({
 type Step = (store: ValidationQueueStore, id: string) => Promise<unknown>;
 const resolve = (patientId: string): Step => (store, id) => store.resolve(id, patientId);
 const reject = (reason: string): Step => (store, id) => store.reject(id, reason);
+// Errors are told apart by their texts, the one thing that crosses the agent boundary.
+const ERROR_TEXTS: readonly [RegExp, string][] = [
+  [/^Entrée de file de validation introuvable/, 'CrValidationQueueEntryNotFoundError'],
+  [/déjà résolue ou rejetée/, 'CrValidationQueueEntryAlreadyHandledError'],
+  [/jamais été qualifié par l'INSi/, 'CrValidationRequiresQualifiedInsError'],
+  [/absent des candidats proposés/, 'CrValidationCandidateNotFoundError'],
+];
 const errorOf = async (run: Promise<unknown>): Promise<string> => {
   try {
     await run;
     return 'ok';
   } catch (error) {
-    return (error as Error).name;
+    const message = (error as Error).message;
+    return ERROR_TEXTS.find(([text]) => text.test(message))?.[1] ?? message;
   }
 };
 
@@ -115,6 +124,17 @@ queueLifecycle('through the agent methods', () => {
     crValidationReject: (p) => inner.reject(p['id'] as string, p['reason'] as string).then(() => null),
   };
   return agentValidationQueue(() => (method, params) => methods[method]!(structuredClone(params)));
+});
+
+// The test agent's own store, over its JSON lines, as the shell carries them.
+const agents: FakeAgent[] = [];
+afterAll(async () => {
+  await Promise.all(agents.map((a) => a.stop()));
+});
+queueLifecycle('the test agent', () => {
+  const agent = startFakeAgent({ page: {} });
+  agents.push(agent);
+  return agentValidationQueue(() => agent.call);
 });
 
 describe('the queue through the agent', () => {

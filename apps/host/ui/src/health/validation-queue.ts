@@ -83,8 +83,16 @@ export interface MemoryQueueOptions {
   readonly newId?: () => string;
 }
 
-/** The queue held in memory. */
-export function createMemoryValidationQueue(options: MemoryQueueOptions = {}): ValidationQueueStore {
+/** The queue's operations answered at once; each failure throws one of the named errors. */
+export interface ValidationQueueState {
+  list(): ValidationQueueEntry[];
+  enqueue(input: ValidationQueueInput): ValidationQueueEntry;
+  resolve(id: string, patientId: string): DepositPlan;
+  reject(id: string, reason: string): void;
+}
+
+/** The queue's state and rules, shared by the in-memory store and the test agent's. */
+export function createValidationQueueState(options: MemoryQueueOptions = {}): ValidationQueueState {
   const now = options.now ?? (() => new Date());
   const newId = options.newId ?? (() => makeIdentifier('cr-validation'));
   const entries = new Map<string, ValidationQueueEntry>();
@@ -98,12 +106,10 @@ export function createMemoryValidationQueue(options: MemoryQueueOptions = {}): V
 
   return {
     list: () =>
-      Promise.resolve(
-        [...entries.values()]
-          .filter((e) => e.status === 'pending')
-          .sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0))
-          .map((e) => structuredClone(e)),
-      ),
+      [...entries.values()]
+        .filter((e) => e.status === 'pending')
+        .sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0))
+        .map((e) => structuredClone(e)),
 
     enqueue: (input) => {
       const entry: ValidationQueueEntry = structuredClone({
@@ -117,36 +123,46 @@ export function createMemoryValidationQueue(options: MemoryQueueOptions = {}): V
         status: 'pending',
       });
       entries.set(entry.id, entry);
-      return Promise.resolve(structuredClone(entry));
+      return structuredClone(entry);
     },
 
     resolve: (id, patientId) => {
-      try {
-        const entry = pending(id);
-        if (entry.insResult.status !== 'qualified') throw new CrValidationRequiresQualifiedInsError();
-        const match = entry.candidateMatches.find((m) => m.candidate.patientId === patientId);
-        if (match === undefined) throw new CrValidationCandidateNotFoundError(patientId);
-        const reasons = [
-          ...entry.reasons,
-          `Résolu manuellement (file de validation) : dossier patient "${patientId}" choisi parmi les candidats proposés (correspondance ${match.confidence}).`,
-        ];
-        // The plan is built before the entry changes: a document that cannot be deposited leaves it pending.
-        const plan = buildDepositPlan(entry.insResult, entry.document, entry.ruvassoApiAvailable, patientId, reasons);
-        entries.set(id, { ...entry, reasons, status: 'resolved' });
-        return Promise.resolve(plan);
-      } catch (error) {
-        return Promise.reject(error instanceof Error ? error : new Error(String(error)));
-      }
+      const entry = pending(id);
+      if (entry.insResult.status !== 'qualified') throw new CrValidationRequiresQualifiedInsError();
+      const match = entry.candidateMatches.find((m) => m.candidate.patientId === patientId);
+      if (match === undefined) throw new CrValidationCandidateNotFoundError(patientId);
+      const reasons = [
+        ...entry.reasons,
+        `Résolu manuellement (file de validation) : dossier patient "${patientId}" choisi parmi les candidats proposés (correspondance ${match.confidence}).`,
+      ];
+      // The plan is built before the entry changes: a document that cannot be deposited leaves it pending.
+      const plan = buildDepositPlan(entry.insResult, entry.document, entry.ruvassoApiAvailable, patientId, reasons);
+      entries.set(id, { ...entry, reasons, status: 'resolved' });
+      return plan;
     },
 
     reject: (id, reason) => {
-      try {
-        const entry = pending(id);
-        entries.set(id, { ...entry, reasons: [...entry.reasons, `Rejeté manuellement : ${reason}`], status: 'rejected' });
-        return Promise.resolve();
-      } catch (error) {
-        return Promise.reject(error instanceof Error ? error : new Error(String(error)));
-      }
+      const entry = pending(id);
+      entries.set(id, { ...entry, reasons: [...entry.reasons, `Rejeté manuellement : ${reason}`], status: 'rejected' });
     },
+  };
+}
+
+function settle<T>(run: () => T): Promise<T> {
+  try {
+    return Promise.resolve(run());
+  } catch (error) {
+    return Promise.reject(error instanceof Error ? error : new Error(String(error)));
+  }
+}
+
+/** The queue held in memory. */
+export function createMemoryValidationQueue(options: MemoryQueueOptions = {}): ValidationQueueStore {
+  const state = createValidationQueueState(options);
+  return {
+    list: () => settle(() => state.list()),
+    enqueue: (input) => settle(() => state.enqueue(input)),
+    resolve: (id, patientId) => settle(() => state.resolve(id, patientId)),
+    reject: (id, reason) => settle(() => state.reject(id, reason)),
   };
 }
