@@ -1,5 +1,28 @@
 // The producer identity of deposited documents, its checks and its code tables.
 
+import {
+  ACTIVITY_SECTOR_ROWS,
+  ACTIVITY_SECTOR_SYSTEM,
+  DENTIST_SPECIALTIES,
+  DOCTOR_SPECIALTIES,
+  NON_PROFESSIONAL_AUTHORS,
+  NON_PROFESSIONAL_SYSTEM,
+  NURSE_SPECIALTIES,
+  OTHER_PROFESSIONS,
+  OTHER_PROFESSION_SYSTEM,
+  PHARMACIST_SPECIALTIES,
+  PRACTICE_SETTING_ROWS,
+  PRACTICE_SETTING_SYSTEM,
+  PROFESSIONS,
+  PROFESSION_SYSTEM,
+  ROLES,
+  ROLE_SYSTEM,
+  SOCIAL_WORK_SYSTEM,
+  TRAINEE_PROFESSIONS,
+  doctorSpecialtyLabel,
+  type CodeRow,
+} from './producer-codes.js';
+
 /** A code table entry: its code system and French label. */
 export interface CodeEntry {
   readonly system: string;
@@ -37,93 +60,49 @@ export type ProducerProblem =
   | 'cadre-inconnu'
   | 'secteur-inconnu';
 
-function table(system: string, entries: Record<string, string>): Record<string, CodeEntry> {
+function table(system: string, entries: Iterable<readonly [string, string]>): Record<string, CodeEntry> {
   const out: Record<string, CodeEntry> = Object.create(null) as Record<string, CodeEntry>;
-  for (const [key, label] of Object.entries(entries)) out[key] = { system, label };
+  for (const [key, label] of entries) out[key] = { system, label };
   return out;
 }
 
-const NON_PROFESSIONAL = '1.2.250.1.213.1.1.4.6';
-const PROFESSIONS: Record<string, string> = {
-  '10': 'Médecin',
-  '21': 'Pharmacien',
-  '26': 'Audioprothésiste',
-  '28': 'Opticien-Lunetier',
-  '31': 'Assistant dentaire',
-  '32': 'Physicien médical',
-  '40': 'Chirurgien-Dentiste',
-  '50': 'Sage-Femme',
-  '60': 'Infirmier',
-  '69': 'Infirmier psychiatrique',
-  '70': 'Masseur-Kinésithérapeute',
-  '80': 'Pédicure-Podologue',
-  '81': 'Orthoprothésiste',
-  '82': 'Podo-Orthésiste',
-  '83': 'Orthopédiste-Orthésiste',
-  '84': 'Oculariste',
-  '85': 'Epithésiste',
-  '86': 'Technicien de laboratoire médical',
-  '91': 'Orthophoniste',
-  '92': 'Orthoptiste',
-  '94': 'Ergothérapeute',
-  '95': 'Diététicien',
-  '96': 'Psychomotricien',
-  '98': 'Manipulateur ERM',
-};
+/** Rows whose missing labels are written from their code. */
+const labelled = (rows: readonly CodeRow[], fallback: (key: string) => string): [string, string][] =>
+  rows.map(([key, label]) => [key, label ?? fallback(key)]);
 
-/** Specialties (professions, trainees, pairs and the authors that are not professionals). */
+const professionName = new Map(PROFESSIONS.map(([n, label]) => [n, label!]));
+
+/** Specialties (professions, trainees, pairs and the authors that are not professionals): 400 entries. */
 export const SPECIALTIES: CodeTable = {
-  ...table(NON_PROFESSIONAL, {
-    ALIM_AM: "Alimentation auto à partir du SI de l'Ass Maladie",
-    DISPOSITIF: 'Dispositif médical',
-    EXP_PATIENT: 'Expression personnelle du patient',
-    SECRETARIAT_MEDICAL: 'Secrétariat médical',
-    AUTOMATE: 'Automate',
-    SNR: 'Service numérique référencé',
-    LOGICIEL_DUI: 'Logiciel de Dossier Usager Informatisé',
-  }),
-  ...table(
-    '1.2.250.1.213.1.1.4.5',
-    Object.fromEntries([
-      ...Object.entries(PROFESSIONS).map(([n, label]) => [`G15_${n}`, label]),
-      ...['10', '21', '40', '50'].map((n) => [`G16_${n}`, `${PROFESSIONS[n]} en formation`]),
-      ['G15_10/SM01', 'Médecin - Anatomie et Cytologie pathologiques (SM)'],
-      ['G15_10/DSM200', 'Médecin - Addictologie (DNQ)'],
-      ['G15_10/80', 'Médecin - Homéopathie (OP)'],
-      ['G15_21/A', "Pharmacien titulaire d'officine"],
-      ['G15_21/DA', 'Pharmacien adjoint'],
-      ['G15_60/SI07', 'Infirmier(ère) anesthésiste (SI)'],
-    ]),
-  ),
-  ...table('1.2.250.1.213.1.6.1.107', {
-    '300': 'Assistant de service social (PAERPA)',
-    '379': 'PADHUE - Chirurgien Dentiste',
-  }),
-  ...table('1.2.250.1.213.1.6.1.109', { '71': 'Ostéopathe', '72': 'Psychothérapeute', '73': 'Chiropracteur', '93': 'Psychologue' }),
-  ...table('1.2.250.1.213.1.6.1.4', { '41': 'Assistant de service social' }),
+  ...table(NON_PROFESSIONAL_SYSTEM, labelled(NON_PROFESSIONAL_AUTHORS, (k) => k)),
+  ...table(PROFESSION_SYSTEM, [
+    ...PROFESSIONS.map(([n, label]): [string, string] => [`G15_${n}`, label!]),
+    ...TRAINEE_PROFESSIONS.map((n): [string, string] => [`G16_${n}`, `${professionName.get(n)!} en formation`]),
+    ...DOCTOR_SPECIALTIES.map((code): [string, string] => [`G15_10/${code}`, doctorSpecialtyLabel(code)]),
+    ...labelled(PHARMACIST_SPECIALTIES, (code) => `Pharmacien - ${code}`).map(([code, label]): [string, string] => [`G15_21/${code}`, label]),
+    ...DENTIST_SPECIALTIES.map(([code, label]): [string, string] => [`G15_40/${code}`, label!]),
+    ...labelled(NURSE_SPECIALTIES, (code) => `Infirmier(ère) - ${code} (SI)`).map(([code, label]): [string, string] => [`G15_60/${code}`, label]),
+  ]),
+  ...table(ROLE_SYSTEM, labelled(ROLES, (code) => `Rôle ${code}`)),
+  ...table(OTHER_PROFESSION_SYSTEM, labelled(OTHER_PROFESSIONS, (k) => k)),
+  ...table(SOCIAL_WORK_SYSTEM, [['41', 'Assistant de service social']]),
 };
 
-/** Practice settings. */
+const PATIENT_AND_SERVICE: readonly [string, string][] = [
+  ['EXP_PATIENT', 'Expression personnelle du patient'],
+  ['SNR', 'Service numérique référencé'],
+];
+
+/** Practice settings: 12 entries. */
 export const PRACTICE_SETTINGS: CodeTable = {
-  ...table(NON_PROFESSIONAL, { EXP_PATIENT: 'Expression personnelle du patient', SNR: 'Service numérique référencé' }),
-  ...table('1.2.250.1.213.1.1.4.9', {
-    AMBULATOIRE: 'Ambulatoire',
-    AMO: "Organisme d'assurance maladie obligatoire",
-    DEPISTAGE: 'Dépistage',
-    ESSMS: 'Etablissement ou Service Social ou Médico-Social',
-    ETABLISSEMENT: 'Etablissement de santé',
-    HAD: 'Hospitalisation à domicile',
-    MAD: 'Maintien à domicile',
-    PALLIATIF: 'Soins palliatifs',
-    SAD: 'Soins à domicile',
-    SAMU_SMUR: 'SAMU/SMUR',
-  }),
+  ...table(NON_PROFESSIONAL_SYSTEM, PATIENT_AND_SERVICE),
+  ...table(PRACTICE_SETTING_SYSTEM, labelled(PRACTICE_SETTING_ROWS, (k) => k)),
 };
 
-/** Activity sectors. */
+/** Activity sectors: 69 entries. */
 export const ACTIVITY_SECTORS: CodeTable = {
-  ...table(NON_PROFESSIONAL, { EXP_PATIENT: 'Expression personnelle du patient', SNR: 'Service numérique référencé' }),
-  ...table('1.2.250.1.71.4.2.4', { SA01: 'Etablissement public de santé', SA69: 'Maisons de naissance' }),
+  ...table(NON_PROFESSIONAL_SYSTEM, PATIENT_AND_SERVICE),
+  ...table(ACTIVITY_SECTOR_SYSTEM, labelled(ACTIVITY_SECTOR_ROWS, (code) => `Secteur d'activité ${code}`)),
 };
 
 /** The three tables an identity is checked against. */
