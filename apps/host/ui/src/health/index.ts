@@ -121,6 +121,22 @@ export {
 } from './validation-screen.js';
 export { receivedAtText, validationScreenView } from './validation-view.js';
 export { createValidationPanel, type ValidationPanel } from './validation-panel.js';
+export {
+  compareWithDirectory,
+  createDirectoryChecker,
+  nextVerification,
+  normaliseDirectoryName,
+  producerIdentityKey,
+  storedVerification,
+  type DirectoryAnswer,
+  type DirectoryCheck,
+  type DirectoryLookup,
+  type DirectoryOrganization,
+  type DirectoryPractitioner,
+  type Divergence,
+  type FieldState,
+  type ProducerVerification,
+} from './producer-verification.js';
 export { producerSettingsOf, storedProducer } from './producer-settings.js';
 export { establishReportIdentity, reportIdentity, type ReportIdentity } from './report-identity.js';
 export { intakeReport, type IntakeDocumentFields, type IntakeOptions, type IntakeOutcome } from './report-intake.js';

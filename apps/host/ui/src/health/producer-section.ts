@@ -1,10 +1,12 @@
 // The `producer` section of the settings ("Cabinet" group): the producer identity typed or filled
 // from the health professional card, and the practice situations. The card's PIN goes only to
 // the card command: it is read from its field at submit time, kept in no state, setting, agent
-// call or log, and the field is emptied by the redraw that follows the submit.
+// call or log, and the field is emptied by the redraw that follows the submit. With a directory
+// service, the stored identity is checked against it on demand, after a save and after the
+// default situation changed.
 
 import type { ElementRef } from '../core/contract';
-import type { SectionApi, SectionFactory, SectionViewContext } from '../settings/panel/registry';
+import type { SectionApi, SectionFactory, SectionViewContext, SettingsSection } from '../settings/panel/registry';
 import { cpsErrorCode, readCpsCard, type CpsCard } from './cps-card.js';
 import { EMPTY_PRODUCER_IDENTITY, fillProducerFromCard } from './producer-fill.js';
 import { checkProducerForm, organizationFromForm, producerFormValues, type ProducerField, type ProducerFormValues } from './producer-form.js';
@@ -18,7 +20,14 @@ import {
   removeProducerSituation,
   type ProducerSituationSettings,
 } from './producer-situations.js';
-import { producerSectionView, type CardStatus } from './producer-view.js';
+import { producerSectionView, type CardStatus, type CheckStatus } from './producer-view.js';
+import {
+  createDirectoryChecker,
+  nextVerification,
+  producerIdentityKey,
+  storedVerification,
+  type DirectoryLookup,
+} from './producer-verification.js';
 
 const FIELDS: readonly ProducerField[] = [
   'idNatPs',
@@ -54,7 +63,24 @@ function situationPatch(next: ProducerSituationSettings): Record<string, unknown
   };
 }
 
-export const producerSection: SectionFactory = (api: SectionApi) => {
+export interface ProducerSectionOptions {
+  /** The directory of health professionals; none is given in this system. */
+  readonly lookup?: DirectoryLookup;
+  readonly now?: () => Date;
+}
+
+export function createProducerSection(options: ProducerSectionOptions = {}): SectionFactory {
+  return (api: SectionApi) => producerSectionOf(api, options);
+}
+
+export const producerSection: SectionFactory = createProducerSection();
+
+function producerSectionOf(api: SectionApi, options: ProducerSectionOptions): SettingsSection {
+  const now = options.now ?? (() => new Date());
+  const checker = options.lookup === undefined ? null : createDirectoryChecker(options.lookup);
+  let checking = false;
+  /** The reason of the last check, when the directory was unavailable. */
+  let unavailable: { reason: string | null } | null = null;
   let card: CardStatus = { kind: 'idle' };
   let cardData: CpsCard | null = null;
   let filled: ProducerIdentity | null = null;
@@ -69,6 +95,34 @@ export const producerSection: SectionFactory = (api: SectionApi) => {
       const next = change(producerSettingsOf(record['health']));
       return next === null ? {} : { health: situationPatch(next) };
     });
+
+  // The directory check of the stored identity; a check overtaken by a later one (or a clear) is dropped.
+  const verify = async (): Promise<void> => {
+    const identity = current().producer;
+    if (checker === null || identity === undefined) return;
+    checking = true;
+    api.redraw();
+    const check = await checker.check(identity);
+    if (check === null) return;
+    checking = false;
+    unavailable = check.outcome === 'non-verifiee' ? { reason: check.reason ?? null } : null;
+    await api.write('producer', (record) => {
+      const group = (record['health'] ?? {}) as Record<string, unknown>;
+      return { health: { producerVerification: nextVerification(storedVerification(group['producerVerification']), identity, check, now()) } };
+    });
+    api.redraw();
+  };
+
+  const checkStatus = (identity: ProducerIdentity | undefined, stored: unknown): CheckStatus => {
+    if (identity === undefined) return { kind: 'unverified' };
+    if (checking) return { kind: 'checking' };
+    if (unavailable !== null) return { kind: 'unavailable', reason: unavailable.reason };
+    const verification = storedVerification(stored);
+    if (verification?.result !== undefined && verification.identityKey === producerIdentityKey(identity)) {
+      return { kind: 'checked', checkedAt: verification.result.checkedAt, check: verification.result.check };
+    }
+    return { kind: 'unverified' };
+  };
 
   const readCard = async (pin: string | null): Promise<void> => {
     const invoke = api.deps.invoke;
@@ -101,6 +155,8 @@ export const producerSection: SectionFactory = (api: SectionApi) => {
       const shown = rejection?.identity ?? filled ?? stored.producer ?? EMPTY_PRODUCER_IDENTITY;
       const byAccount = stored.producerSituationByAccount ?? {};
       return producerSectionView(texts, {
+        directory: checker !== null,
+        check: checkStatus(stored.producer, (settings['health'] as Record<string, unknown> | undefined)?.['producerVerification']),
         cardReader: api.deps.invoke !== undefined,
         card,
         hasStored: stored.producer !== undefined,
@@ -127,9 +183,14 @@ export const producerSection: SectionFactory = (api: SectionApi) => {
         if (await writeHealth({ producer: check.identity })) {
           filled = null;
           card = { kind: 'idle' };
+          unavailable = null;
+          api.redraw();
+          await verify();
+          return;
         }
         api.redraw();
       },
+      'settings.producer.verify': () => verify(),
       'settings.producer.readCps': () => readCard(null),
       'settings.producer.readCpsWithPin': (form) => {
         const pin = form.getFormFieldValue('pin');
@@ -160,7 +221,10 @@ export const producerSection: SectionFactory = (api: SectionApi) => {
       },
       'settings.producer.defaultSituation': async (button) => {
         const idNatSt = button.getAttribute('data-idnatst') ?? '';
-        await changeSituations((stored) => makeDefaultProducerSituation(stored, idNatSt));
+        if (await changeSituations((stored) => makeDefaultProducerSituation(stored, idNatSt))) {
+          unavailable = null;
+          await verify();
+        }
       },
       'settings.producer.removeSituation': async (button) => {
         const idNatSt = button.getAttribute('data-idnatst') ?? '';
@@ -176,9 +240,12 @@ export const producerSection: SectionFactory = (api: SectionApi) => {
         rejection = null;
         filled = null;
         card = { kind: 'idle' };
+        checker?.invalidate();
+        checking = false;
+        unavailable = null;
         await writeHealth({ producer: undefined, producerVerification: undefined });
         api.redraw();
       },
     },
   };
-};
+}

@@ -8,6 +8,15 @@ import type { CpsActivity, CpsErrorCode } from './cps-card.js';
 import { PROBLEM_FIELDS, type ProducerField, type ProducerFormValues } from './producer-form.js';
 import { PRODUCER_CODE_TABLES, codeEntry, type CodeTable, type ProducerProblem } from './producer.js';
 import type { ProducerOrganization } from './producer-situations.js';
+import type { DirectoryCheck, FieldState } from './producer-verification.js';
+
+export type CheckStatus =
+  | { readonly kind: 'unverified' }
+  | { readonly kind: 'checking' }
+  | { readonly kind: 'unavailable'; readonly reason: string | null }
+  | { readonly kind: 'checked'; readonly checkedAt: string; readonly check: DirectoryCheck };
+
+const UNAVAILABLE_REASONS: readonly string[] = ['cle-refusee', 'poste-non-reconnu', 'quota-depasse'];
 
 export type CardStatus =
   | { readonly kind: 'idle' }
@@ -16,6 +25,9 @@ export type CardStatus =
   | { readonly kind: 'error'; readonly code: CpsErrorCode };
 
 export interface ProducerSectionModel {
+  /** Whether a directory service exists. */
+  readonly directory: boolean;
+  readonly check: CheckStatus;
   /** Whether a card reader exists (the shell's bridge). */
   readonly cardReader: boolean;
   readonly card: CardStatus;
@@ -43,19 +55,24 @@ function tableOptions(table: CodeTable): { value: string; label: string }[] {
   return options;
 }
 
-function textField(texts: Texts, name: ProducerField, value: string, invalid: boolean, extra: { required?: boolean; type?: string } = {}): SafeHtml {
-  const id = `settings-producer-${name}`;
-  return html`<div class="settings-field"><label for="${id}">${texts.t(`settings.producer.field.${name}`)}</label><input type="${extra.type ?? 'text'}" id="${id}" name="${name}" value="${value}"${extra.required ? html` required` : ''}${invalid ? html` aria-invalid="true"` : ''} autocomplete="off" spellcheck="false"></div>`;
+/** The directory's mark on a field found divergent by the shown check. */
+function directoryMark(state: FieldState | undefined): SafeHtml {
+  return state === 'divergent' ? html` data-directory="divergent"` : html``;
 }
 
-function codeSelect(texts: Texts, name: ProducerField, table: CodeTable, value: string, invalid: boolean, note?: string): SafeHtml {
+function textField(texts: Texts, name: ProducerField, value: string, invalid: boolean, extra: { required?: boolean; type?: string; state?: FieldState } = {}): SafeHtml {
+  const id = `settings-producer-${name}`;
+  return html`<div class="settings-field"${directoryMark(extra.state)}><label for="${id}">${texts.t(`settings.producer.field.${name}`)}</label><input type="${extra.type ?? 'text'}" id="${id}" name="${name}" value="${value}"${extra.required ? html` required` : ''}${invalid ? html` aria-invalid="true"` : ''} autocomplete="off" spellcheck="false"></div>`;
+}
+
+function codeSelect(texts: Texts, name: ProducerField, table: CodeTable, value: string, invalid: boolean, note?: string, state?: FieldState): SafeHtml {
   const id = `settings-producer-${name}`;
   const known = codeEntry(table, value) !== null;
   const items = joinHtml(
     tableOptions(table).map((o) => html`<option value="${o.value}"${known && o.value === value ? html` selected` : ''}>${o.label}</option>`),
   );
   const help = note === undefined ? html`` : html`<small class="settings-help" id="${id}-help">${note}</small>`;
-  return html`<div class="settings-field"><label for="${id}">${texts.t(`settings.producer.field.${name}`)}</label><select id="${id}" name="${name}"${invalid ? html` aria-invalid="true"` : ''}${note === undefined ? '' : html` aria-describedby="${id}-help"`}><option value=""${known ? '' : html` selected`}>${texts.t('settings.producer.choose')}</option>${items}</select>${help}</div>`;
+  return html`<div class="settings-field"${directoryMark(state)}><label for="${id}">${texts.t(`settings.producer.field.${name}`)}</label><select id="${id}" name="${name}"${invalid ? html` aria-invalid="true"` : ''}${note === undefined ? '' : html` aria-describedby="${id}-help"`}><option value=""${known ? '' : html` selected`}>${texts.t('settings.producer.choose')}</option>${items}</select>${help}</div>`;
 }
 
 function cardBlock(texts: Texts, card: CardStatus): SafeHtml {
@@ -105,7 +122,46 @@ function situationsBlock(texts: Texts, model: ProducerSectionModel): SafeHtml {
   return html`<section class="settings-producer-situations" aria-labelledby="settings-producer-situations-title"><h3 id="settings-producer-situations-title">${texts.t('settings.producer.situations.title')}</h3><p class="settings-help">${texts.t('settings.producer.situations.hint')}</p><ul>${rows}</ul>${choices}</section>`;
 }
 
+/** The check's date in long form, else its text. */
+function longDate(locale: string, iso: string): string {
+  const ms = Date.parse(iso);
+  if (Number.isNaN(ms)) return iso;
+  try {
+    return new Intl.DateTimeFormat(locale, { dateStyle: 'long' }).format(ms);
+  } catch {
+    return iso;
+  }
+}
+
+function verificationBlock(texts: Texts, model: ProducerSectionModel): SafeHtml {
+  const check = model.check;
+  let status: SafeHtml;
+  if (check.kind === 'checking') status = html`<p class="settings-status" role="status">${texts.t('settings.producer.check.checking')}</p>`;
+  else if (check.kind === 'unavailable') {
+    const key = check.reason !== null && UNAVAILABLE_REASONS.includes(check.reason) ? check.reason : 'non-verifiee';
+    status = html`<p class="settings-status" role="status" data-check="non-verifiee">${texts.t(`settings.producer.check.${key}`)}</p>`;
+  } else if (check.kind === 'checked') {
+    const when = html`<p class="settings-status">${texts.t('settings.producer.check.checkedOn', { date: longDate(texts.locale, check.checkedAt) })}</p>`;
+    status =
+      check.check.outcome === 'divergente'
+        ? html`${when}<div role="alert" data-check="divergente"><p>${texts.t('settings.producer.check.divergente')}</p><ul>${joinHtml(check.check.divergences.map((d) => html`<li data-divergence="${d}">${texts.t(`settings.producer.divergence.${d}`)}</li>`))}</ul></div>`
+        : html`${when}<p class="settings-status" data-check="verifiee">${texts.t('settings.producer.check.verifiee')}</p>`;
+  } else status = html`<p class="settings-status">${texts.t('settings.producer.unverified')}</p>`;
+  const button = model.directory && model.hasStored
+    ? html`<button type="button" data-action="settings.producer.verify"${check.kind === 'checking' ? html` disabled` : ''}>${texts.t('settings.producer.check.verify')}</button>`
+    : html``;
+  return html`<div class="settings-producer-check" data-role="settings-producer-check">${status}${button}</div>`;
+}
+
+/** The activity sector's directory note: conforme or not checked, when the shown check says so. */
+function sectorNote(texts: Texts, state: FieldState | undefined): string | undefined {
+  if (state === 'conforme') return texts.t('settings.producer.directory.conforme');
+  if (state === 'non-verifie') return texts.t('settings.producer.directory.non-verifie');
+  return undefined;
+}
+
 export function producerSectionView(texts: Texts, model: ProducerSectionModel): SafeHtml {
+  const states = model.check.kind === 'checked' ? model.check.check.fields : undefined;
   const invalid = new Set(model.problems.map((p) => PROBLEM_FIELDS[p]));
   const v = model.values;
   const problems =
@@ -115,5 +171,5 @@ export function producerSectionView(texts: Texts, model: ProducerSectionModel): 
   const stored = model.hasStored
     ? html` <button type="button" data-action="settings.producer.addSituation">${texts.t('settings.producer.situations.add')}</button> <button type="button" data-action="settings.producer.clear">${texts.t('settings.producer.clear')}</button>`
     : html``;
-  return html`${sectionTitle(texts, 'settings.producer.title')}<p class="settings-help">${texts.t('settings.producer.intro')}</p><p class="settings-status" data-role="settings-producer-check">${texts.t('settings.producer.unverified')}</p>${model.cardReader ? cardBlock(texts, model.card) : html``}<form class="settings-form" data-form="settings.producer" novalidate>${problems}<fieldset class="settings-fieldset"><legend>${texts.t('settings.producer.professional')}</legend>${textField(texts, 'idNatPs', v.idNatPs, invalid.has('idNatPs'), { required: true })}${textField(texts, 'family', v.family, invalid.has('family'), { required: true })}${textField(texts, 'given', v.given, false)}${codeSelect(texts, 'specialtyCode', PRODUCER_CODE_TABLES.specialties, v.specialtyCode, invalid.has('specialtyCode'))}${textField(texts, 'telecom', v.telecom, invalid.has('telecom'), { type: 'tel' })}</fieldset><fieldset class="settings-fieldset"><legend>${texts.t('settings.producer.organization')}</legend>${textField(texts, 'idNatSt', v.idNatSt, invalid.has('idNatSt'), { required: true })}${textField(texts, 'organizationName', v.organizationName, invalid.has('organizationName'), { required: true })}${codeSelect(texts, 'practiceSettingCode', PRODUCER_CODE_TABLES.practiceSettings, v.practiceSettingCode, invalid.has('practiceSettingCode'), texts.t('settings.producer.notVerifiable'))}${codeSelect(texts, 'healthcareFacilityTypeCode', PRODUCER_CODE_TABLES.activitySectors, v.healthcareFacilityTypeCode, invalid.has('healthcareFacilityTypeCode'))}</fieldset><button type="submit">${texts.t('settings.form.save')}</button>${stored}</form>${situationsBlock(texts, model)}`;
+  return html`${sectionTitle(texts, 'settings.producer.title')}<p class="settings-help">${texts.t('settings.producer.intro')}</p>${verificationBlock(texts, model)}${model.cardReader ? cardBlock(texts, model.card) : html``}<form class="settings-form" data-form="settings.producer" novalidate>${problems}<fieldset class="settings-fieldset"><legend>${texts.t('settings.producer.professional')}</legend>${textField(texts, 'idNatPs', v.idNatPs, invalid.has('idNatPs'), { required: true, state: states?.idNatPs })}${textField(texts, 'family', v.family, invalid.has('family'), { required: true, state: states?.family })}${textField(texts, 'given', v.given, false, { state: states?.given })}${codeSelect(texts, 'specialtyCode', PRODUCER_CODE_TABLES.specialties, v.specialtyCode, invalid.has('specialtyCode'), undefined, states?.specialtyCode)}${textField(texts, 'telecom', v.telecom, invalid.has('telecom'), { type: 'tel' })}</fieldset><fieldset class="settings-fieldset"><legend>${texts.t('settings.producer.organization')}</legend>${textField(texts, 'idNatSt', v.idNatSt, invalid.has('idNatSt'), { required: true, state: states?.idNatSt })}${textField(texts, 'organizationName', v.organizationName, invalid.has('organizationName'), { required: true, state: states?.organizationName })}${codeSelect(texts, 'practiceSettingCode', PRODUCER_CODE_TABLES.practiceSettings, v.practiceSettingCode, invalid.has('practiceSettingCode'), texts.t('settings.producer.notVerifiable'))}${codeSelect(texts, 'healthcareFacilityTypeCode', PRODUCER_CODE_TABLES.activitySectors, v.healthcareFacilityTypeCode, invalid.has('healthcareFacilityTypeCode'), sectorNote(texts, states?.healthcareFacilityTypeCode), states?.healthcareFacilityTypeCode)}</fieldset><button type="submit">${texts.t('settings.form.save')}</button>${stored}</form>${situationsBlock(texts, model)}`;
 }
