@@ -1,5 +1,7 @@
 // Base64 in the standard alphabet with "=" padding.
 
+import { charCodes, type CharCodes } from './bytes.js';
+
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 const VALUES = new Int16Array(256).fill(-1);
 for (let i = 0; i < ALPHABET.length; i++) VALUES[ALPHABET.charCodeAt(i)] = i;
@@ -64,15 +66,17 @@ export function wrapBase64(text: string): string {
 
 /**
  * Lenient decoding for transfer encodings: characters outside the alphabet are ignored and
- * decoding stops at the first "=". Never fails.
+ * decoding stops at the first "=". Takes text or its character codes (a view into a message is
+ * decoded in place). Never fails.
  */
-export function base64DecodeLenient(text: string): Uint8Array {
-  const out = new Uint8Array(Math.floor((text.length * 3) / 4) + 3);
+export function base64DecodeLenient(input: string | CharCodes): Uint8Array {
+  const codes = typeof input === 'string' ? charCodes(input) : input;
+  const out = new Uint8Array(Math.floor((codes.length * 3) / 4) + 3);
   let size = 0;
   let acc = 0;
   let bits = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
+  for (let i = 0; i < codes.length; i++) {
+    const c = codes[i]!;
     if (c === 61) break;
     const v = c < 256 ? VALUES[c]! : -1;
     if (v < 0) continue;

@@ -3,13 +3,43 @@
 
 const SLICE = 0x2000;
 
+/**
+ * Character codes of raw text: bytes, or UTF-16 units for a text that holds characters above
+ * U+00FF (a caller's decoded string rather than a Latin-1 view). Readers index either alike.
+ */
+export type CharCodes = Uint8Array | Uint16Array;
+
+let asciiDecoder: TextDecoder | null = null;
+
+function isAscii(bytes: Uint8Array): boolean {
+  for (let i = 0; i < bytes.length; i++) if (bytes[i]! > 0x7f) return false;
+  return true;
+}
+
+/** Character codes to their text, one character per code. Never fails. */
+export function codesToText(codes: CharCodes): string {
+  if (codes.length <= SLICE) return String.fromCharCode.apply(null, codes as unknown as number[]);
+  // ASCII (Base64 bodies, most headers) decodes natively into a flat one-byte string.
+  if (codes instanceof Uint8Array && isAscii(codes)) return (asciiDecoder ??= new TextDecoder('utf-8')).decode(codes);
+  // Slices joined once: repeated concatenation would leave a rope as large as the text.
+  const parts: string[] = [];
+  for (let i = 0; i < codes.length; i += SLICE) {
+    parts.push(String.fromCharCode.apply(null, codes.subarray(i, i + SLICE) as unknown as number[]));
+  }
+  return parts.join('');
+}
+
 /** Bytes to their Latin-1 view (byte n becomes U+00nn). Never fails. */
 export function bytesToLatin1(bytes: Uint8Array): string {
   // The platform's "latin1" decoder is really windows-1252, so map by hand.
-  let out = '';
-  for (let i = 0; i < bytes.length; i += SLICE) {
-    out += String.fromCharCode.apply(null, bytes.subarray(i, i + SLICE) as unknown as number[]);
-  }
+  return codesToText(bytes);
+}
+
+/** The character codes of a text: bytes when it is a Latin-1 view, UTF-16 units otherwise. */
+export function charCodes(text: string): CharCodes {
+  if (isLatin1(text)) return latin1ToBytes(text);
+  const out = new Uint16Array(text.length);
+  for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
   return out;
 }
 

@@ -1,23 +1,43 @@
 // Header block splitting and the header map.
 
+import { textScan, type Scan } from './scan.js';
+
 /** Header block and body of a raw message; without an empty line everything is header. */
 export interface HeaderSplit {
   readonly header: string;
   readonly body: string;
 }
 
+/** Where the header block of [start, end) ends and its body begins. */
+export interface HeaderRange {
+  readonly headerEnd: number;
+  readonly bodyStart: number;
+}
+
+/**
+ * Splits [start, end) at the first empty line (CR LF CR LF or LF LF, whichever comes first);
+ * the separator belongs to neither side. Without one, everything is header.
+ */
+export function headerRange(scan: Scan, start: number, end: number): HeaderRange {
+  if (start < end && scan.code(start) === 10) return { headerEnd: start, bodyStart: start + 1 };
+  if (start + 1 < end && scan.code(start) === 13 && scan.code(start + 1) === 10) return { headerEnd: start, bodyStart: start + 2 };
+  for (let p = scan.find('\n', start, end); p >= 0 && p + 1 < end; p = scan.find('\n', p + 1, end)) {
+    const next = scan.code(p + 1);
+    if (next === 10) {
+      // "\r\n\n" also ends the block at the LF LF.
+      return { headerEnd: p > start && scan.code(p - 1) === 13 ? p - 1 : p, bodyStart: p + 2 };
+    }
+    if (next === 13 && p > start && scan.code(p - 1) === 13 && p + 2 < end && scan.code(p + 2) === 10) {
+      return { headerEnd: p - 1, bodyStart: p + 3 };
+    }
+  }
+  return { headerEnd: end, bodyStart: end };
+}
+
 /** Splits at the first empty line (CR LF CR LF or LF LF); the separator belongs to neither. */
 export function splitHeaderBlock(raw: string): HeaderSplit {
-  if (raw.startsWith('\r\n')) return { header: '', body: raw.slice(2) };
-  if (raw.startsWith('\n')) return { header: '', body: raw.slice(1) };
-  const crlf = raw.indexOf('\r\n\r\n');
-  const lf = raw.indexOf('\n\n');
-  if (crlf < 0 && lf < 0) return { header: raw, body: '' };
-  if (lf >= 0 && (crlf < 0 || lf < crlf)) {
-    // "\r\n\n" also ends the block at the LF LF.
-    return { header: raw.slice(0, lf).replace(/\r$/, ''), body: raw.slice(lf + 2) };
-  }
-  return { header: raw.slice(0, crlf), body: raw.slice(crlf + 4) };
+  const { headerEnd, bodyStart } = headerRange(textScan(raw), 0, raw.length);
+  return { header: raw.slice(0, headerEnd), body: raw.slice(bodyStart) };
 }
 
 /** One header line after unfolding: name lower-cased and trimmed, value trimmed. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { decodeEncodedWords, headerMap, inlineCidImages, parseContentType, parseMessage, splitHeaderBlock } from './index.js';
+import { decodeEncodedWords, headerMap, inlineCidImages, parseContentType, parseMessage, splitHeaderBlock, splitMultipart } from './index.js';
 import { pythonJson, runPython } from './testing/python.js';
 
 // Messages made by Python's own email package, with Python's reading of them as the expectation.
@@ -179,5 +179,83 @@ describe('parts and their parameters', () => {
     const html = '<img src="cid:a"><img src=\'cid:a\'><img src="cid:b"><img src="cid:%63">';
     const out = inlineCidImages(html, [img('a', 6 * 1024 * 1024), img('b', 5 * 1024 * 1024), img('c', 1)]);
     expect(out).toBe('<img src="data:image/png;base64,a"><img src=\'data:image/png;base64,a\'><img src="cid:b"><img src="data:image/png;base64,c">');
+  });
+});
+
+describe('the walk over offsets', () => {
+  type Expected = [name: string, raw: string, text: string | null, html: string | null, attachments: [string | null, string, number, string, string | null][]];
+  const view = (p: ReturnType<typeof parseMessage>) =>
+    [p.text, p.html, p.attachments.map((a) => [a.filename, a.mimeType, a.size, a.contentBase64, a.contentId])];
+  // Readings recorded from the walker that copied each part out as a string.
+  const latin1: Expected[] = [
+    ['LF only, nested alternative, preamble and epilogue',
+      'Content-Type: multipart/mixed; boundary="o"\n\npreamble\n--o\nContent-Type: multipart/alternative; boundary=i\n\n--i\nContent-Type: text/plain\n\nplain\n--i\nContent-Type: text/html\n\n<b>x</b>\n--i--\n--o\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\nJVBE\nRg==\n--o--\nepilogue',
+      'plain', '<b>x</b>', [[null, 'application/pdf', 4, 'JVBERg==', null]]],
+    ['CR LF LF ends the header block; delimiter with trailing blanks',
+      'Content-Type: multipart/mixed; boundary=b\r\n\n--b  \t\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nd\xc3\xa9j\xc3\xa0\r\n--b--  \r\n',
+      'déjà', null, []],
+    ['delimiter look-alikes inside a body and a missing closing delimiter',
+      'Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx --b\r\n--bb\r\n--b-x\r\n--b\r\nContent-Type: image/png\r\nContent-ID: <i@x>\r\nContent-Transfer-Encoding: base64\r\n\r\nAAEC\r\nAw',
+      'x --b\r\n--bb\r\n--b-x', null, [[null, 'image/png', 4, 'AAECAw==', 'i@x']]],
+    ['quoted-printable with soft breaks and a stray equals sign',
+      'Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nr=E9sul= \r\ntat =ZZ =3D fin=',
+      'résultat =ZZ = fin=', null, []],
+    ['Base64 text part with line breaks and junk',
+      'Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: BASE64\r\n\r\nPHA+w6k8\r\n L3A+ !!\r\n',
+      null, '<p>é</p>', []],
+    ['invalid Base64 attachment is re-encoded',
+      'Content-Type: application/octet-stream; name="a b.bin"\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\nRA=\r\n',
+      null, null, [['a b.bin', 'application/octet-stream', 4, 'QUJDRA==', null]]],
+    ['8bit attachment bytes above 0x7f',
+      'Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*=utf-8\'\'%C3%A9t%C3%A9.bin\r\n\r\n\xff\xfe\x80\x00\x01',
+      null, null, [['été.bin', 'application/octet-stream', 5, '//6AAAE=', null]]],
+    ['header only, no body',
+      'Subject: seul\r\nContent-Type: text/plain',
+      '', null, []],
+    ['body only after a leading blank line',
+      '\r\nbonjour\r\n',
+      'bonjour\r\n', null, []],
+    ['bare LF leading blank line',
+      '\nbonjour',
+      'bonjour', null, []],
+    ['empty input',
+      '',
+      '', null, []],
+    ['multipart without boundary and one too deep',
+      'Content-Type: multipart/mixed\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\nnothing',
+      null, null, []],
+    ['boundary at the very start of the body, empty parts',
+      'Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n--z\r\n\r\n--z\r\nContent-Type: text/plain\r\n\r\n--z--',
+      '', null, []],
+    ['text attachment, two text parts, second ignored',
+      'Content-Type: multipart/mixed; boundary=q\r\n\r\n--q\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=a.txt\r\n\r\nA\r\n--q\r\nContent-Type: text/plain\r\n\r\nB\r\n--q\r\nContent-Type: text/plain\r\n\r\nC\r\n--q--',
+      'B', null, [['a.txt', 'text/plain', 1, 'QQ==', null]]],
+  ];
+  it.each(latin1)('%s', (_name, raw, text, html, attachments) => {
+    expect(view(parseMessage(raw))).toEqual([text, html, attachments]);
+    expect(view(parseMessage(Uint8Array.from(raw, (c) => c.charCodeAt(0))))).toEqual([text, html, attachments]);
+  });
+
+  // A decoded string handed in place of a Latin-1 view keeps its wide characters where it always did.
+  const wide: Expected[] = [
+    ['wide 7bit body and header',
+      'Subject: Ł\xf3dź\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nŁ\xf3dź €',
+      'Ł\xf3dź €', null, []],
+    ['wide characters in Base64 and quoted-printable',
+      'Content-Type: multipart/mixed; boundary=w\r\n\r\n--w\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n=Ł1 Ł\r\n--w\r\nContent-Type: application/x\r\nContent-Transfer-Encoding: base64\r\n\r\nQUŁJD\r\n--w\r\nContent-Type: application/y\r\nContent-Transfer-Encoding: 8bit\r\n\r\nŁé\r\n--w--',
+      '=A1 A', null, [[null, 'application/x', 3, 'QUJD', null], [null, 'application/y', 4, 'xYHDqQ==', null]]],
+  ];
+  it.each(wide)('%s', (_name, raw, text, html, attachments) => {
+    expect(view(parseMessage(raw))).toEqual([text, html, attachments]);
+  });
+
+  it('leaves the input bytes untouched and keeps the splitters on text', () => {
+    const raw = latin1[0]![1];
+    const bytes = Uint8Array.from(raw, (c) => c.charCodeAt(0));
+    const copy = bytes.slice();
+    parseMessage(bytes);
+    expect(bytes).toEqual(copy);
+    expect(splitMultipart('pre\r\n--b\r\none\r\n--b \r\ntwo\r\n--b--\r\nafter', 'b')).toEqual(['one', 'two']);
+    expect(splitHeaderBlock('A: 1\r\n\nbody')).toEqual({ header: 'A: 1', body: 'body' });
   });
 });

@@ -1,7 +1,7 @@
 // Content-Transfer-Encoding decoding.
 
 import { base64DecodeLenient } from './base64.js';
-import { isLatin1, latin1ToBytes, utf8Encode } from './bytes.js';
+import { charCodes, codesToText, type CharCodes, utf8Encode } from './bytes.js';
 
 function hexValue(c: number): number {
   if (c >= 48 && c <= 57) return c - 48;
@@ -11,25 +11,27 @@ function hexValue(c: number): number {
 }
 
 /** Quoted-printable to bytes: soft breaks removed, "=XX" decoded, other characters mod 256. */
-export function decodeQuotedPrintable(text: string): Uint8Array {
-  const out = new Uint8Array(text.length);
+export function decodeQuotedPrintable(input: string | CharCodes): Uint8Array {
+  const codes = typeof input === 'string' ? charCodes(input) : input;
+  const n = codes.length;
+  const out = new Uint8Array(n);
   let size = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
+  for (let i = 0; i < n; i++) {
+    const c = codes[i]!;
     if (c === 61) {
       // "=" followed by blanks and a line break is a soft break.
       let j = i + 1;
-      while (j < text.length && (text[j] === ' ' || text[j] === '\t')) j++;
-      if (text[j] === '\n') {
+      while (j < n && (codes[j] === 32 || codes[j] === 9)) j++;
+      if (codes[j] === 10) {
         i = j;
         continue;
       }
-      if (text[j] === '\r' && text[j + 1] === '\n') {
+      if (codes[j] === 13 && codes[j + 1] === 10) {
         i = j + 1;
         continue;
       }
-      const h = hexValue(text.charCodeAt(i + 1));
-      const l = hexValue(text.charCodeAt(i + 2));
+      const h = i + 1 < n ? hexValue(codes[i + 1]!) : -1;
+      const l = i + 2 < n ? hexValue(codes[i + 2]!) : -1;
       if (h >= 0 && l >= 0) {
         out[size++] = (h << 4) | l;
         i += 2;
@@ -43,11 +45,13 @@ export function decodeQuotedPrintable(text: string): Uint8Array {
 
 /**
  * Decodes a body by its transfer encoding label (default "7bit"). Identity encodings give the
- * characters as bytes, UTF-8 encoded when the text holds characters above U+00FF. Never fails.
+ * characters as bytes, UTF-8 encoded when the text holds characters above U+00FF; bytes given
+ * as bytes come back as they are (the same view, not a copy). Never fails.
  */
-export function decodeTransfer(text: string, label: string | null | undefined): Uint8Array {
+export function decodeTransfer(input: string | CharCodes, label: string | null | undefined): Uint8Array {
+  const codes = typeof input === 'string' ? charCodes(input) : input;
   const name = (label ?? '').trim().toLowerCase() || '7bit';
-  if (name === 'base64') return base64DecodeLenient(text);
-  if (name === 'quoted-printable') return decodeQuotedPrintable(text);
-  return isLatin1(text) ? latin1ToBytes(text) : utf8Encode(text);
+  if (name === 'base64') return base64DecodeLenient(codes);
+  if (name === 'quoted-printable') return decodeQuotedPrintable(codes);
+  return codes instanceof Uint8Array ? codes : utf8Encode(codesToText(codes));
 }
