@@ -1,9 +1,10 @@
-// Mail parsing beside postal-mime on the same input, in the same run:
+// Mail parsing beside postal-mime and mailparser on the same input, in the same run:
 // `node bench/mail-format/run.mjs [--quick]`. Each measurement runs in its own child process so
 // that its peak resident size is its own. Prints figures; asserts nothing about speed.
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -54,60 +55,99 @@ const mboxFile = join(dir, 'box.mbox');
 writeFileSync(bigFile, Buffer.from(big, 'latin1'));
 writeFileSync(mboxFile, Buffer.from(mbox, 'latin1'));
 
-// One measurement in a fresh process: parse the input `rounds` times, report the best time.
+// One measurement in a fresh process: parse the input `rounds` times, report the best time, the
+// peak resident size of the parsing alone and a digest of what came out for the comparison.
+// Every side hands back the attachments as bytes: postal-mime and mailparser decode them, ours
+// gives valid Base64 as it is, so "ours + bytes" also decodes it with the library's own decoder.
 const child = String.raw`
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 const [lib, which, kind, file, rounds] = process.argv.slice(2);
-const { parseMessage, readMbox } = await import(lib);
+const { parseMessage, readMbox, base64DecodeLenient } = await import(lib);
 const PostalMime = (await import('postal-mime')).default;
+const { simpleParser } = await import('mailparser');
 const bytes = new Uint8Array(readFileSync(file));
-const before = process.memoryUsage().rss;
-let best = Infinity, check = 0;
-for (let r = 0; r < Number(rounds); r++) {
-  const t0 = performance.now();
-  if (kind === 'message') {
-    if (which === 'ours') check = parseMessage(bytes).attachments.length;
-    else check = (await PostalMime.parse(bytes)).attachments.length;
-  } else {
-    const messages = readMbox(bytes);
-    check = 0;
-    if (which === 'ours') for (const m of messages) check += parseMessage(m.raw).text ? 1 : 0;
-    else for (const m of messages) check += (await PostalMime.parse(Buffer.from(m.raw, 'latin1'))).text ? 1 : 0;
+// Texts compared without line-end and trailing-blank differences (peers turn CR LF into LF).
+const norm = (t) => (t ?? '').replace(/\r\n/g, '\n').trimEnd();
+async function one(raw) {
+  if (which === 'ours' || which === 'ours + bytes') {
+    const m = parseMessage(raw);
+    const attachments = m.attachments.map((a) => ({ name: a.filename, type: a.mimeType,
+      bytes: which === 'ours' ? null : base64DecodeLenient(a.contentBase64), base64: a.contentBase64 }));
+    return { text: m.text, html: m.html, attachments };
   }
+  if (which === 'postal-mime') {
+    const m = await PostalMime.parse(raw);
+    return { text: m.text, html: m.html, attachments: m.attachments.map((a) => ({ name: a.filename, type: a.mimeType, bytes: new Uint8Array(a.content) })) };
+  }
+  const m = await simpleParser(Buffer.from(raw.buffer, raw.byteOffset, raw.byteLength), { skipHtmlToText: true, skipTextToHtml: true, skipTextLinks: true, skipImageLinks: true });
+  return { text: m.text, html: m.html || null, attachments: m.attachments.map((a) => ({ name: a.filename ?? null, type: a.contentType, bytes: a.content })) };
+}
+let best = Infinity, results = [];
+const before = process.memoryUsage().rss;
+for (let r = 0; r < Number(rounds); r++) {
+  results = [];
+  const t0 = performance.now();
+  if (kind === 'message') results.push(await one(bytes));
+  else for (const m of readMbox(bytes)) results.push(await one(Uint8Array.from(m.raw, (c) => c.charCodeAt(0))));
   best = Math.min(best, performance.now() - t0);
 }
 const peak = process.resourceUsage().maxRSS * 1024;
-console.log(JSON.stringify({ best, check, peak, before }));
+const hash = createHash('sha256');
+for (const m of results) {
+  hash.update(JSON.stringify([norm(m.text), kind === 'message' ? norm(m.html) : '']));
+  for (const a of m.attachments) {
+    hash.update(JSON.stringify([a.name, a.type]));
+    hash.update(a.bytes ?? Buffer.from(a.base64, 'base64'));
+  }
+}
+console.log(JSON.stringify({ best, peak, before, items: results.reduce((n, m) => n + m.attachments.length + (m.text ? 1 : 0), 0), digest: hash.digest('hex') }));
 `;
 const childFile = join(dir, 'child.mjs');
 writeFileSync(childFile, child);
 
 function measure(which, kind, file) {
-  const r = spawnSync(process.execPath, [childFile, pathToFileURL(lib).href, which, kind, file, quick ? '1' : '3'], {
-    cwd: fileURLToPath(new URL('../..', import.meta.url)), encoding: 'utf8',
+  const r = spawnSync(process.execPath, [childFile, pathToFileURL(lib).href, which, kind, file, quick ? '1' : '2'], {
+    cwd: fileURLToPath(new URL('../..', import.meta.url)), encoding: 'utf8', maxBuffer: 1 << 20,
   });
   if (r.status !== 0) throw new Error(`${which} ${kind}: status ${r.status} ${r.signal ?? ""} ${r.error ?? ""} ${r.stderr}`);
   return JSON.parse(r.stdout);
 }
 
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (n) => (n / 1024 / 1024).toFixed(1);
+const sides = ['ours', 'ours + bytes', 'postal-mime', 'mailparser'];
+const passes = quick ? 1 : 5;
+console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}; ${passes} alternated passes, each side in its own process`);
 let failed = false;
 for (const [kind, file, size, label] of [
   ['message', bigFile, big.length, `message of ${mib(big.length)} MiB with 10 attachments`],
   ['mbox', mboxFile, mbox.length, `mbox of ${count} messages (${mib(mbox.length)} MiB)`],
 ]) {
-  const ours = measure('ours', kind, file);
-  const theirs = measure('postal-mime', kind, file);
-  if (ours.check !== theirs.check) failed = true;
+  const runs = Object.fromEntries(sides.map((s) => [s, []]));
+  for (let p = 0; p < passes; p++) for (const side of p % 2 ? [...sides].reverse() : sides) runs[side].push(measure(side, kind, file));
   console.log(`${label}:`);
+  const digests = new Set(sides.map((s) => runs[s][0].digest));
+  if (digests.size !== 1) {
+    failed = true;
+    for (const s of sides) console.log(`  ${s}: digest ${runs[s][0].digest.slice(0, 16)} items ${runs[s][0].items}`);
+  }
+  const figures = Object.fromEntries(sides.map((s) => [s, {
+    time: median(runs[s].map((m) => m.best)), peak: median(runs[s].map((m) => m.peak)),
+    growth: median(runs[s].map((m) => m.peak - m.before)), items: runs[s][0].items,
+  }]));
   // Growth: peak resident size minus the size once the modules and the input were loaded.
-  const line = (name, m) =>
-    `  ${name.padEnd(12)} ${m.best.toFixed(1)} ms, peak RSS ${mib(m.peak)} MiB, growth ${mib(m.peak - m.before)} MiB (${((m.peak - m.before) / size).toFixed(1)}x input), items ${m.check}`;
-  console.log(line('ours', ours));
-  console.log(line('postal-mime', theirs));
-  console.log(`  ratio ours/postal-mime: time ${(ours.best / theirs.best).toFixed(2)}, peak ${(ours.peak / theirs.peak).toFixed(2)}`);
+  for (const s of sides) {
+    const f = figures[s];
+    console.log(`  ${s.padEnd(13)} ${f.time.toFixed(1).padStart(7)} ms, peak RSS ${mib(f.peak)} MiB, growth ${mib(f.growth)} MiB (${(f.growth / size).toFixed(1)}x input), items ${f.items}`);
+  }
+  for (const peer of ['postal-mime', 'mailparser']) {
+    const o = figures['ours + bytes'];
+    console.log(`  ours + bytes / ${peer}: time ${(o.time / figures[peer].time).toFixed(2)}, peak ${(o.peak / figures[peer].peak).toFixed(2)}`);
+  }
+  if (digests.size === 1) console.log('  texts, attachments and their bytes equal on every side');
 }
 if (failed) {
-  console.error('the two parsers disagree on the number of items');
+  console.error('the parsers disagree on the texts or the attachments');
   process.exit(1);
 }
