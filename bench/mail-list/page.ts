@@ -4,7 +4,7 @@
 import { Virtualizer, elementScroll, observeElementOffset, observeElementRect } from '@tanstack/virtual-core';
 import { buildStylesheet } from '../../apps/host/ui/src/desktop-stylesheet';
 import { createAppLocaleStore } from '../../apps/host/ui/src/i18n';
-import { clearRowCaches, recomputeList, type ListInputs, type ListedMessage } from '../../apps/host/ui/src/mail/list';
+import { clearRowCaches, forgetPreviousList, recomputeList, type ListInputs, type ListedMessage } from '../../apps/host/ui/src/mail/list';
 import { createListController } from '../../apps/host/ui/src/mail/list-controller';
 import { messagesPaneView, rowView, type RowContext } from '../../apps/host/ui/src/mail/list-view';
 import { mailMorph } from '../../apps/host/ui/src/view/mail-morph';
@@ -40,23 +40,36 @@ function inputs(list: ListedMessage[]): ListInputs {
 const median = (v: number[]): number => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)]!;
 const p95 = (v: number[]): number => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.floor(v.length * 0.95))]!;
 
-/** Cold recomputation (caches emptied) of n summaries, and the one after a single flag change. */
-function model(n: number, rounds: number): { cold: number; oneChange: number } {
+/**
+ * Cold recomputation (caches emptied) of n summaries, the one after a single flag change, and the
+ * same change recomputed whole (previous result forgotten, row caches warm) as the baseline.
+ */
+function model(n: number, rounds: number): { cold: number; oneChange: number; whole: number } {
   const colds: number[] = [];
   const changes: number[] = [];
+  const wholes: number[] = [];
   for (let r = 0; r < rounds; r++) {
     const list = summaries(n, r);
     clearRowCaches();
+    forgetPreviousList();
     let t = performance.now();
-    recomputeList(inputs(list));
+    const before = recomputeList(inputs(list));
     colds.push(performance.now() - t);
     const changed = list.slice();
     changed[Math.floor(n / 2)] = { ...changed[Math.floor(n / 2)]!, seen: !changed[Math.floor(n / 2)]!.seen };
     t = performance.now();
-    recomputeList(inputs(changed));
+    const patched = recomputeList(inputs(changed));
     changes.push(performance.now() - t);
+    recomputeList(inputs(list));
+    forgetPreviousList();
+    t = performance.now();
+    const whole = recomputeList(inputs(changed));
+    wholes.push(performance.now() - t);
+    if (patched.rows.length !== whole.rows.length || patched.categoryUnread.all !== whole.categoryUnread.all || patched.categoryUnread.all === before.categoryUnread.all) {
+      throw new Error('the patched recompute differs from the whole one');
+    }
   }
-  return { cold: median(colds), oneChange: median(changes) };
+  return { cold: median(colds), oneChange: median(changes), whole: median(wholes) };
 }
 
 function stage(): HTMLElement {

@@ -16,10 +16,10 @@ const ms = (v: number): string => `${v.toFixed(1)} ms`;
 try {
   const ua = await page.run<string>('return navigator.userAgent');
   console.log(`message list benchmark, WebKitGTK (${ua}), load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
-  const m1 = await page.run<{ cold: number; oneChange: number }>('return window.__bench.model(arguments[0], arguments[1])', small, quick ? 3 : 7);
-  const mN = await page.run<{ cold: number; oneChange: number }>('return window.__bench.model(arguments[0], arguments[1])', big, quick ? 1 : 3);
+  const m1 = await page.run<{ cold: number; oneChange: number; whole: number }>('return window.__bench.model(arguments[0], arguments[1])', small, quick ? 3 : 7);
+  const mN = await page.run<{ cold: number; oneChange: number; whole: number }>('return window.__bench.model(arguments[0], arguments[1])', big, quick ? 1 : 3);
   console.log(`model, cold: ${small} summaries ${ms(m1.cold)} (× ${big / small} = ${ms(m1.cold * (big / small))}); ${big} summaries ${ms(mN.cold)}, ratio ${(mN.cold / (m1.cold * (big / small))).toFixed(2)} (target ≤ 1.2)`);
-  console.log(`model, after one flag change: ${big} summaries ${ms(mN.oneChange)} = ${(mN.oneChange / mN.cold).toFixed(2)} × cold (target < 0.1)`);
+  console.log(`model, after one flag change: ${big} summaries ${ms(mN.oneChange)} = ${(mN.oneChange / mN.cold).toFixed(3)} × cold (target < 0.1); recomputed whole ${ms(mN.whole)} = ${(mN.whole / mN.cold).toFixed(3)} × cold`);
   const f1 = median(await Promise.all([0, 1, 2].map(() => page.run<number>('return window.__bench.firstRows(arguments[0])', small))));
   const fN = await page.run<number>('return window.__bench.firstRows(arguments[0])', big);
   console.log(`listing in hand to first rows laid out: ${small} ${ms(f1)}, ${big} ${ms(fN)}`);

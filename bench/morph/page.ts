@@ -1,11 +1,14 @@
-// Benchmark page: a list of keyed rows morphed by ours, by morphdom, and replaced via innerHTML.
+// Benchmark page: a list of keyed rows morphed by ours, by morphdom (with the isEqualNode shortcut
+// its README recommends), by idiomorph (which matches by id), and replaced via innerHTML.
+import { Idiomorph } from 'idiomorph';
 import morphdom from 'morphdom';
 import { morphInnerHtml, morphMarkup } from '../../apps/host/ui/src/morph';
 
-type Engine = 'ours' | 'ours-full' | 'morphdom' | 'innerHTML';
+export const ENGINES = ['ours', 'ours-full', 'morphdom', 'idiomorph', 'innerHTML'] as const;
+type Engine = (typeof ENGINES)[number];
 
 const row = (i: number, version: number): string =>
-  `<li data-key="r${i}" data-component="row" class="row"><span class="from">Expéditeur ${i}</span>` +
+  `<li id="r${i}" data-key="r${i}" data-component="row" class="row"><span class="from">Expéditeur ${i}</span>` +
   `<span class="subject">Objet du message ${i} · v${version}</span><time datetime="2026-12-19">12:${String(i % 60).padStart(2, '0')}</time>` +
   `<button data-action="message.toggleFlag" data-message-id="r${i}" aria-label="Suivre">★</button></li>`;
 
@@ -28,10 +31,12 @@ function apply(engine: Engine, container: HTMLElement, previous: string, markup:
   if (engine === 'ours') morphMarkup(container, previous, markup);
   else if (engine === 'ours-full') morphInnerHtml(container, markup);
   else if (engine === 'innerHTML') container.innerHTML = markup;
+  else if (engine === 'idiomorph') Idiomorph.morph(container, markup, { morphStyle: 'innerHTML' });
   else
     morphdom(container, `<div>${markup}</div>`, {
       childrenOnly: true,
       getNodeKey: (node) => (node instanceof Element ? (node.getAttribute('data-key') ?? node.id) : undefined),
+      onBeforeElUpdated: (from, to) => !from.isEqualNode(to),
     });
 }
 
@@ -72,7 +77,7 @@ function measure(engine: Engine, count: number, changed: number, rounds: number)
 /** Checks that each engine ends with the same markup, so the figures compare like with like. */
 function agree(count: number, changed: number): boolean {
   const container = document.getElementById('app')!;
-  const results = (['ours', 'ours-full', 'morphdom', 'innerHTML'] as const).map((engine) => {
+  const results = ENGINES.map((engine) => {
     const base = listMarkup(count, 0, 0);
     container.innerHTML = base;
     apply(engine, container, base, listMarkup(count, changed, 7));

@@ -1,18 +1,20 @@
 // Runs the morph benchmark in WebKitGTK and prints the figures.
+import { loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { openBundledPage } from '../../apps/host/ui/test/webkit';
 
 const quick = process.argv.includes('--quick');
 const rows = quick ? 2000 : 20000;
-const rounds = 3;
+// At least 7 timed rounds per figure, after one untimed warm-up round.
+const rounds = quick ? 3 : 7;
 const cases: Array<[string, number]> = [['1 row', 1], ['1,000 rows', quick ? 100 : 1000], ['all rows', rows]];
-const engines = ['ours', 'ours-full', 'morphdom', 'innerHTML'] as const;
+const engines = ['ours', 'ours-full', 'morphdom', 'idiomorph', 'innerHTML'] as const;
 
 const page = await openBundledPage(fileURLToPath(new URL('./page.ts', import.meta.url)));
 let failed = false;
 try {
   const ua = await page.run<string>('return navigator.userAgent');
-  console.log(`morph benchmark, ${rows} keyed rows, best of two medians of ${rounds}, WebKitGTK (${ua})`);
+  console.log(`morph benchmark, ${rows} keyed rows (with ids), best of two medians of ${rounds} (performance.now()), engines alternated, WebKitGTK (${ua}), load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   console.log('times in ms: script only / script + layout');
   for (const [name, changed] of cases) {
     // Each engine runs twice, in one order then in the reverse, so that no engine always pays for

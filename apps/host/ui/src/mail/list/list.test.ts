@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { beforeEach, describe, expect, test } from 'vitest';
 import {
-  buildRows, clearRowCaches, dateSections, dueState, filterRows, groupConversations, junkVerdict, normalizeAddress, normalizeSubject,
+  buildRows, clearRowCaches, dateSections, forgetPreviousList, dueState, filterRows, groupConversations, junkVerdict, normalizeAddress, normalizeSubject,
   QUICK_FILTERS, recomputeList, recordScreenerDecision, setMuted, setPinned, sortRows, splitUnifiedId, toggleVip, trainJunkModel,
   unifiedId, emptyJunkModel, warmRows, type ListedMessage, type ListInputs, type MessageListItem, type RowOptions, type SortField, SORT_FIELDS,
 } from './index';
@@ -269,6 +269,59 @@ describe('recomputation', () => {
 
   test('a due filter with nothing due falls back to all', () => {
     expect(recomputeList(inputs(list, { filter: 'flagOverdue' })).filter).toBe('all');
+  });
+
+  test('after a change to a few rows the result equals a recompute from nothing, and only those rows are rebuilt', () => {
+    const change = fc.record({
+      at: fc.nat(),
+      seen: fc.option(fc.boolean(), { nil: undefined }),
+      flagged: fc.option(fc.boolean(), { nil: undefined }),
+      tags: fc.option(fc.array(fc.constantFrom('$label1', 'urgent', 'a b'), { maxLength: 2 }), { nil: undefined }),
+      due: fc.option(fc.constantFrom('2026-03-30', '2026-04-02', ''), { nil: undefined }),
+      answered: fc.option(fc.boolean(), { nil: undefined }),
+    });
+    const settings = fc.record({
+      sort: fc.record({ field: fc.constantFrom(...SORT_FIELDS), direction: fc.constantFrom('asc' as const, 'desc' as const) }),
+      groupThreads: fc.boolean(),
+      groupCategories: fc.boolean(),
+      filter: fc.constantFrom('all', 'unread', 'flagged', 'tagged', 'flagDueToday', 'today', 'answered', 'notToMe'),
+      focusTab: fc.constantFrom('all', 'primary', 'others'),
+      tagFilter: fc.constantFrom(null, 'urgent'),
+    });
+    let patches = 0;
+    fc.assert(fc.property(fc.array(arbitraryMessage(), { minLength: 1, maxLength: 30 }), settings, fc.array(fc.array(change, { minLength: 1, maxLength: 3 }), { minLength: 1, maxLength: 2 }), fc.boolean(),
+      (list, set, rounds, later) => {
+        clearRowCaches();
+        forgetPreviousList();
+        let summaries = dedupe(list);
+        let outgoingCalls = 0;
+        const base = inputs(summaries, { ...set, moving: new Set(), selectedId: summaries[0]!.id, isOutgoing: () => (outgoingCalls++, false) });
+        recomputeList(base);
+        let current = base;
+        for (const round of rounds) {
+          summaries = summaries.slice();
+          for (const c of round) {
+            const i = c.at % summaries.length;
+            const next: ListedMessage = { ...summaries[i]! };
+            if (c.seen !== undefined) next.seen = c.seen;
+            if (c.flagged !== undefined) next.flagged = c.flagged;
+            if (c.tags !== undefined) next.tags = c.tags;
+            if (c.due === '') delete next.flagDue;
+            else if (c.due !== undefined) next.flagDue = c.due;
+            if (c.answered !== undefined) next.answered = c.answered;
+            summaries[i] = next;
+          }
+          current = { ...current, summaries, checkedIds: new Set(summaries.slice(0, 3).map((m) => m.id)), now: later ? new Date(NOW.getTime() + 3_600_000) : NOW };
+          outgoingCalls = 0;
+          const incremental = recomputeList(current);
+          if (outgoingCalls <= round.length) patches++;
+          clearRowCaches();
+          forgetPreviousList();
+          expect(incremental).toEqual(recomputeList(current));
+        }
+      }), { numRuns: 150 });
+    // Most of these changes keep every row in place, so most recomputes are patches.
+    expect(patches).toBeGreaterThan(60);
   });
 });
 

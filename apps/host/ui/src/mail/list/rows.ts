@@ -37,7 +37,7 @@ export function normalizeHeaderSignals(raw: unknown): string[] {
 }
 
 // Values compared by value where a listing hands new objects for unchanged messages.
-function sameValue(a: unknown, b: unknown): boolean {
+export function sameValue(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
@@ -267,21 +267,47 @@ function cachedSingle(s: ListedMessage, ctx: Context, replied: () => Set<string>
   return row;
 }
 
-/** The rows of the listed messages (conversations newest first when grouped, else listing order). */
-export function buildRows(summaries: readonly ListedMessage[], options: RowOptions): MessageListItem[] {
+function groupRow(members: readonly ListedMessage[], ctx: Context, replied: () => Set<string>): MessageListItem {
+  const rows = members.map((s) => cachedSingle(s, ctx, replied));
+  if (members.length === 1) return rows[0]!;
+  const id = members[0]!.id;
+  const known = conversations.get(id);
+  if (known && known.rows.length === rows.length && known.rows.every((r, i) => r === rows[i])) return known.row;
+  const row = conversationRow(members, rows);
+  conversations.set(id, { rows, row });
+  return row;
+}
+
+/** Rows with what they were built from, so that a later change can rebuild only its own row. */
+export interface RowSet {
+  rows: MessageListItem[];
+  /** The members of each row, in the same order; null when every row is one summary, in order. */
+  groups: (readonly ListedMessage[])[] | null;
+  /** The Message-IDs answered by the listed messages (built on first use). */
+  replied: () => Set<string>;
+}
+
+/** The rows of the listed messages and their groups. */
+export function buildRowSet(summaries: readonly ListedMessage[], options: RowOptions): RowSet {
   const ctx = contextOf(options);
   const replied = lazyReplied(summaries);
-  if (!options.groupThreads) return summaries.map((s) => cachedSingle(s, ctx, replied));
-  return groupMembers(summaries).map((members) => {
-    const rows = members.map((s) => cachedSingle(s, ctx, replied));
-    if (members.length === 1) return rows[0]!;
-    const id = members[0]!.id;
-    const known = conversations.get(id);
-    if (known && known.rows.length === rows.length && known.rows.every((r, i) => r === rows[i])) return known.row;
-    const row = conversationRow(members, rows);
-    conversations.set(id, { rows, row });
-    return row;
-  });
+  if (!options.groupThreads) return { rows: summaries.map((s) => cachedSingle(s, ctx, replied)), groups: null, replied };
+  const groups = groupMembers(summaries);
+  return { rows: groups.map((members) => groupRow(members, ctx, replied)), groups, replied };
+}
+
+/**
+ * The rows of groups whose members changed in what does not move a message between groups (read
+ * state, flags, tags), built with the same caches as a whole build.
+ */
+export function rebuildRows(groups: readonly (readonly ListedMessage[])[], options: RowOptions, replied: () => Set<string>): MessageListItem[] {
+  const ctx = contextOf(options);
+  return groups.map((members) => groupRow(members, ctx, replied));
+}
+
+/** The rows of the listed messages (conversations newest first when grouped, else listing order). */
+export function buildRows(summaries: readonly ListedMessage[], options: RowOptions): MessageListItem[] {
+  return buildRowSet(summaries, options).rows;
 }
 
 /** Prepares the rows of a large listing in slices, yielding between slices so the page stays responsive. */

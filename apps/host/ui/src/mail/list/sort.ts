@@ -72,6 +72,11 @@ function numberKey(row: MessageListItem, field: ListSort['field']): number {
 // Fields compared by date once their own key ties.
 const THEN_BY_DATE = new Set<ListSort['field']>(['subject', 'priority', 'flagged', 'attachments', 'unread', 'junk', 'tags', 'account', 'status', 'recipient', 'flagDue']);
 
+/** True when a row rebuilt from changed members keeps the place the sort gave the old one. */
+export function sameSortPlace(a: MessageListItem, b: MessageListItem, field: ListSort['field']): boolean {
+  return a.date === b.date && !a.pinned === !b.pinned && numberKey(a, field) === numberKey(b, field) && textKey(a, field) === textKey(b, field);
+}
+
 export function sortRows(rows: readonly MessageListItem[], sort: ListSort, locale = 'fr'): MessageListItem[] {
   const n = rows.length;
   const { field } = sort;
