@@ -88,8 +88,23 @@ Figures bare_pipe(const char* echo, int in_flight, int calls) {
   return {secs, calls};
 }
 
+// What came back of a run of the bridge.
+struct BridgeRun {
+  Figures figures;
+  int answered = 0;
+  int failed = 0;  // with the bridge's French error for a stopped agent or a write to its closed pipe
+  int wrong = 0;   // answered with the bytes of another call, or failed otherwise
+};
+
+// The result text the echo agent gives call n (see echo_agent.cpp).
+std::string expected_text(int n, std::size_t result_bytes) {
+  const std::string tag = std::to_string(n) + ":";
+  return "\"" + tag + std::string(result_bytes > tag.size() ? result_bytes - tag.size() : 0, 'x') + "\"";
+}
+
 // The bridge: agent_call from the completions themselves, keeping `in_flight` calls outstanding.
-Figures bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t result_bytes) {
+// Every reply is checked against its own call, by its bytes.
+BridgeRun bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t result_bytes) {
   auto state = agent::start({.resource_dir = std::filesystem::path("/"),
                              .data_dir = std::filesystem::path("/tmp"),
                              .log_path = std::nullopt,
@@ -99,13 +114,16 @@ Figures bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t resul
     std::fprintf(stderr, "%s\n", state->start_error.c_str());
     std::exit(1);
   }
-  const nlohmann::json params = {{"dossier", "INBOX"}, {"limite", 50}};
-  std::atomic<int> issued{0}, done{0}, failed{0};
+  std::atomic<int> issued{0}, done{0}, answered{0}, failed{0}, wrong{0};
   std::function<void()> next = [&] {
-    if (issued.fetch_add(1) >= calls) return;
+    const int n = issued.fetch_add(1);
+    if (n >= calls) return;
+    const nlohmann::json params = {{"dossier", "INBOX"}, {"limite", 50}, {"n", n}};
     // The page's path: the result handed on as the agent's text.
-    agent::agent_call_raw(*state, rt, "echo", params, [&](agent::RawOutcome r) {
-      if (!r.ok() || r->text.size() != result_bytes + 2) failed.fetch_add(1);
+    agent::agent_call_raw(*state, rt, "echo", params, [&, n](agent::RawOutcome r) {
+      if (r.ok() && r->text == expected_text(n, result_bytes)) answered.fetch_add(1);
+      else if (!r.ok() && (r.error() == agent::texte::kArrete || r.error().starts_with(agent::texte::kEcriture))) failed.fetch_add(1);
+      else wrong.fetch_add(1);
       next();
       if (done.fetch_add(1) + 1 == calls) done.notify_one();
     });
@@ -115,11 +133,15 @@ Figures bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t resul
   for (int d = done.load(); d < calls; d = done.load()) done.wait(d);
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   agent::stop(state.get());
-  if (failed.load() > 0) {
-    std::fprintf(stderr, "%d appels en échec\n", failed.load());
+  return {{secs, calls}, answered.load(), failed.load(), wrong.load()};
+}
+
+Figures checked(const BridgeRun& run) {
+  if (run.wrong > 0 || run.failed > 0) {
+    std::fprintf(stderr, "%d réponses fausses, %d appels en échec\n", run.wrong, run.failed);
     std::exit(1);
   }
-  return {secs, calls};
+  return run.figures;
 }
 
 }  // namespace
@@ -161,12 +183,32 @@ int main(int argc, char** argv) {
       // One short warm-up of each, then the measured runs.
       (void)bare_pipe(echo, in_flight, std::min(calls, 200));
       const Figures pipe = bare_pipe(echo, in_flight, calls);
-      (void)bridge(rt, in_flight, std::min(calls, 200), s.bytes);
-      const Figures br = bridge(rt, in_flight, calls, s.bytes);
+      (void)checked(bridge(rt, in_flight, std::min(calls, 200), s.bytes));
+      const Figures br = checked(bridge(rt, in_flight, calls, s.bytes));
       std::printf("%-8s %9d %14.2f %14.2f %14.0f %14.0f %7.2fx\n", s.name, in_flight, pipe.us_per_call(),
                   br.us_per_call(), pipe.calls_per_s(), br.calls_per_s(), br.us_per_call() / pipe.us_per_call());
       std::fflush(stdout);
     }
+  }
+  if (only_size < 0 && only_in_flight < 0) {
+    // Replies in a random order, then an agent killed in the middle of 10,000 calls: every call is
+    // answered with its own bytes or fails with the French error, none is left waiting.
+    ::setenv("BENCH_RESULT_BYTES", "100", 1);
+    const int calls = quick ? 2'000 : 100'000;
+    const Figures pipe = bare_pipe(echo, 64, calls);
+    ::setenv("BENCH_SHUFFLE", "7", 1);
+    const Figures shuffled = checked(bridge(rt, 64, calls, 100));
+    ::unsetenv("BENCH_SHUFFLE");
+    std::printf("%-8s %9d %14.2f %14.2f %14.0f %14.0f %7.2fx  (réponses dans le désordre)\n", "100 o", 64, pipe.us_per_call(),
+                shuffled.us_per_call(), pipe.calls_per_s(), shuffled.calls_per_s(), shuffled.us_per_call() / pipe.us_per_call());
+    ::setenv("BENCH_SHUFFLE", "11", 1);
+    ::setenv("BENCH_KILL_AFTER", "5000", 1);
+    const BridgeRun killed = bridge(rt, 64, 10'000, 100);
+    ::unsetenv("BENCH_SHUFFLE");
+    ::unsetenv("BENCH_KILL_AFTER");
+    std::printf("agent tué au 5000e de 10 000 appels, 64 en vol : %d répondus, %d en échec (« %s » ou écriture impossible), %d faux, 0 en attente, en %.1f ms\n",
+                killed.answered, killed.failed, agent::texte::kArrete, killed.wrong, killed.figures.seconds * 1e3);
+    if (killed.wrong > 0 || killed.answered + killed.failed != 10'000 || killed.answered == 0 || killed.failed == 0) return 1;
   }
   rt.shutdown();
   return 0;
