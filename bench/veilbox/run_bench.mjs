@@ -7,6 +7,8 @@ import { hkdf } from '@noble/hashes/hkdf.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { xchacha20poly1305 } from '@noble/ciphers/chacha.js';
 import { randomBytes } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 
 const native = process.argv[2];
 const iterations = Number(process.argv[3] ?? 2000);
@@ -83,10 +85,17 @@ for (let round = 0; round < 3; round++) {
 const ours = best(nativeRuns);
 const noble = best(nobleRuns);
 const pad = (s, w) => String(s).padStart(w);
-console.log(`${'operation'.padEnd(16)}${pad('veilbox µs', 12)}${pad('@noble µs', 12)}${pad('speed-up', 10)}`);
+// Reference figures of a portable C ML-KEM, from the table in this directory's README.
+const reference = Object.fromEntries(
+  [...readFileSync(new URL('./README.md', import.meta.url), 'utf8').matchAll(/^\| (mlkem_\w+) \| ([\d.]+) \|$/gm)].map((m) => [m[1], Number(m[2])]),
+);
+console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}; portable C: reference figures from README.md, not this run`);
+console.log(`${'operation'.padEnd(16)}${pad('veilbox µs', 12)}${pad('@noble µs', 12)}${pad('speed-up', 10)}${pad('portable C µs', 15)}${pad('speed-up', 10)}`);
 for (const [op, us] of Object.entries(ours)) {
   const ref = noble[op];
-  console.log(`${op.padEnd(16)}${pad(us.toFixed(1), 12)}${pad(ref.toFixed(1), 12)}${pad((ref / us).toFixed(2) + 'x', 10)}`);
+  const c = reference[op];
+  const cColumns = c === undefined ? '' : `${pad(c.toFixed(1), 15)}${pad((c / us).toFixed(2) + 'x', 10)}`;
+  console.log(`${op.padEnd(16)}${pad(us.toFixed(1), 12)}${pad(ref.toFixed(1), 12)}${pad((ref / us).toFixed(2) + 'x', 10)}${cColumns}`);
 }
 // The hybrid target: no slower than the ML-KEM operation plus two X25519 operations, plus 10%.
 for (const op of ['keygen', 'encaps', 'decaps']) {
