@@ -10,6 +10,8 @@ import ICAL from 'ical.js';
 import rrulePkg from 'rrule';
 
 const { RRule } = rrulePkg;
+// rrule answers a TZID series with true instants only when the process itself runs in UTC.
+process.env.TZ = 'UTC';
 const quick = process.argv.includes('--quick');
 const cache = fileURLToPath(new URL('../../node_modules/.cache', import.meta.url));
 mkdirSync(cache, { recursive: true });
@@ -124,3 +126,66 @@ if (expansion.quillane.result !== expansion.rrule.result || icalExtra < 0 || ica
   console.error('The libraries disagree on the counts.');
   process.exit(1);
 }
+
+// A second input with zoned series: TZID in Paris and New York, the same zones under their Windows
+// names as Outlook writes them, each with its VTIMEZONE (ical.js reads those; ours and rrule use the
+// platform's zone data), over ten years of daylight-saving changes. Each series has a COUNT, so that
+// every library expands the same whole series with no window edge; all three are compared instant
+// by instant.
+const VTIMEZONES = {
+  'Europe/Paris': ['+0100', '+0200', '19700329T020000', 'FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU', '19701025T030000', 'FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU'],
+  'America/New_York': ['-0500', '-0400', '20070311T020000', 'FREQ=YEARLY;BYMONTH=3;BYDAY=2SU', '20071104T020000', 'FREQ=YEARLY;BYMONTH=11;BYDAY=1SU'],
+};
+const ZONES = [['Europe/Paris', 'Europe/Paris'], ['America/New_York', 'America/New_York'], ['Romance Standard Time', 'Europe/Paris'], ['Eastern Standard Time', 'America/New_York']];
+const vtimezone = (tzid, [std, dst, dstStart, dstRule, stdStart, stdRule]) => [
+  'BEGIN:VTIMEZONE', `TZID:${tzid}`,
+  'BEGIN:DAYLIGHT', `TZOFFSETFROM:${std}`, `TZOFFSETTO:${dst}`, `DTSTART:${dstStart}`, `RRULE:${dstRule}`, 'END:DAYLIGHT',
+  'BEGIN:STANDARD', `TZOFFSETFROM:${dst}`, `TZOFFSETTO:${std}`, `DTSTART:${stdStart}`, `RRULE:${stdRule}`, 'END:STANDARD',
+  'END:VTIMEZONE',
+];
+const local = (y, m, d, h) => `${y}${pad(m)}${pad(d)}T${pad(h)}3000`;
+const zonedCount = quick ? 12 : 80;
+const zonedEvents = Array.from({ length: zonedCount }, (_, i) => {
+  const [tzid] = ZONES[i % ZONES.length];
+  const [y, m, d, h] = [2025 + (i % 3), 1 + (i % 12), 1 + (i % 28), 7 + (i % 11)];
+  return [
+    'BEGIN:VEVENT', `UID:zoned-${i}@bench`, 'DTSTAMP:20250101T000000Z', `DTSTART;TZID=${tzid}:${local(y, m, d, h)}`,
+    `DTEND;TZID=${tzid}:${local(y, m, d, h + 1)}`, `SUMMARY:Consultation ${i}`, `RRULE:${RULES[i % RULES.length]};COUNT=${60 + (i % 7) * 20}`, 'END:VEVENT',
+  ];
+});
+const zonedText = calendar([...ZONES.map(([tzid, iana]) => vtimezone(tzid, VTIMEZONES[iana])), ...zonedEvents]);
+const zonedOurs = parseEvents(zonedText, { calendarId: 'bench' });
+const zonedRoot = new ICAL.Component(ICAL.parse(zonedText));
+for (const vtz of zonedRoot.getAllSubcomponents('vtimezone')) ICAL.TimezoneService.register(vtz);
+const zonedIcal = zonedRoot.getAllSubcomponents('vevent').map((v) => new ICAL.Event(v));
+const zonedRrule = zonedEvents.map((lines, i) => {
+  const start = lines[3].slice(lines[3].lastIndexOf(':') + 1);
+  return `DTSTART;TZID=${ZONES[i % ZONES.length][1]}:${start}\nRRULE:${lines[6].slice('RRULE:'.length)}`;
+});
+const all = { from: Date.UTC(2020, 0, 1), to: Date.UTC(2060, 0, 1) };
+const zoned = {
+  quillane: best(rounds, () => zonedOurs.map((e) => expandEvent(e, all, { maxOccurrences: 1e6 }).map((o) => o.start))),
+  'ical.js': best(rounds, () => zonedIcal.map((e) => {
+    const out = [];
+    const it = e.iterator();
+    for (let t = it.next(); t; t = it.next()) out.push(t.toUnixTime() * 1000);
+    return out;
+  })),
+  rrule: best(rounds, () => zonedRrule.map((t) => new RRule(RRule.parseString(t), true).all().map((d) => d.getTime()))),
+};
+let zonedAgree = zoned.quillane.result.length === zonedCount && zoned['ical.js'].result.length === zonedCount;
+let zonedOccurrences = 0;
+for (let i = 0; i < zonedCount && zonedAgree; i++) {
+  const ours = zoned.quillane.result[i];
+  zonedOccurrences += ours.length;
+  const sameInstants = JSON.stringify(ours) === JSON.stringify(zoned['ical.js'].result[i]);
+  const sameWalls = JSON.stringify(ours) === JSON.stringify(zoned.rrule.result[i]);
+  if (!sameInstants || !sameWalls) {
+    console.error(`zoned series ${i} (${ZONES[i % ZONES.length][0]}, ${RULES[i % RULES.length]}): ${sameInstants ? '' : 'ical.js instants differ; '}${sameWalls ? '' : 'rrule instants differ'}`);
+    zonedAgree = false;
+  }
+}
+console.log(`Expanding ${zonedCount} zoned series whole (TZID Paris, New York and their Windows names, DST changes; best of ${rounds}):`);
+for (const [name, r] of Object.entries(zoned)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms`);
+console.log(`  ${zonedAgree ? `the same ${zonedOccurrences} occurrence instants on every side` : 'the libraries disagree'}`);
+if (!zonedAgree) process.exit(1);
