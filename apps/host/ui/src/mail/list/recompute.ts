@@ -290,6 +290,11 @@ function onlyLocalChange(a: ListedMessage, b: ListedMessage): boolean {
   return true;
 }
 
+function isPlainData(v: unknown): boolean {
+  if (typeof v !== 'object' || v === null) return typeof v !== 'function';
+  return Array.isArray(v) || Object.getPrototypeOf(v) === Object.prototype;
+}
+
 function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   if (a === b) return true;
   if (a.size !== b.size) return false;
@@ -300,8 +305,12 @@ function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
 /** The previous result patched for a change to a few rows, or null when only a whole recompute will do. */
 function patched(memo: ListMemo, input: ListInputs): ListMemo | null {
   const before = memo.input;
-  // Compared by value, as the row caches do: callers build these afresh for each recompute.
-  for (const k of Object.keys(input) as (keyof ListInputs)[]) if (!PATCH_FREE.has(k) && !sameValue(input[k], before[k])) return null;
+  // Plain data compared by value, as the row caches do (callers build it afresh for each
+  // recompute); anything else only when it is the very same object.
+  for (const k of Object.keys(input) as (keyof ListInputs)[]) {
+    if (PATCH_FREE.has(k) || input[k] === before[k]) continue;
+    if (!isPlainData(input[k]) || !isPlainData(before[k]) || !sameValue(input[k], before[k])) return null;
+  }
   if (!sameSet(input.moving, before.moving)) return null;
   const now = input.summaries;
   const was = memo.summaries;
@@ -389,6 +398,10 @@ function patched(memo: ListMemo, input: ListInputs): ListMemo | null {
   return resultOf(input, next, allRows, rows, meaning);
 }
 
+/**
+ * The list for these inputs. The result's arrays and rows are kept to patch the next result:
+ * callers read them and never change them in place.
+ */
 export function recomputeList(input: ListInputs): ListResult {
   previous = (previous && patched(previous, input)) ?? recomputeAll(input);
   return previous.result;
