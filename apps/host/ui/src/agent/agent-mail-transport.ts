@@ -73,6 +73,7 @@ export class AgentMailTransport implements MailTransport {
   private readonly pairingRequest = new ListenerSet<[number]>();
   private readonly firstSync = new ListenerSet<[string, unknown]>();
   private readonly folderTransfer = new ListenerSet<[string, unknown]>();
+  private readonly quotaRead = new ListenerSet<[string, unknown]>();
   private readonly pop3Relay = new ListenerSet<[string, Pop3RelayStatus]>();
   private readonly pendingActions = new ListenerSet<[string]>();
 
@@ -144,6 +145,10 @@ export class AgentMailTransport implements MailTransport {
   onFolderTransfer(l: (accountId: string, progress: unknown) => void): () => void {
     return this.folderTransfer.add(l);
   }
+  /** Hears every quota answer, so the page's one periodic read serves every meter. */
+  onQuotaRead(l: (accountId: string, quota: unknown) => void): () => void {
+    return this.quotaRead.add(l);
+  }
   onPop3Relay(l: (accountId: string, status: Pop3RelayStatus) => void): () => void {
     return this.pop3Relay.add(l);
   }
@@ -196,8 +201,10 @@ export class AgentMailTransport implements MailTransport {
     if (isRecord(answer) && answer['denied'] === true) return 'denied';
     return 'not-handled';
   }
-  mailboxQuota(accountId: string): Promise<unknown> {
-    return this.call('mailboxQuota', { accountId });
+  async mailboxQuota(accountId: string): Promise<unknown> {
+    const answer = await this.call('mailboxQuota', { accountId });
+    this.quotaRead.notify(accountId, answer);
+    return answer;
   }
   runRulesOnFolder(accountId: string, folder: string): Promise<unknown> {
     return this.call('runRulesOnFolder', { accountId, folder });

@@ -6,6 +6,7 @@ import { tasksSheet } from './tasks-sheet';
 import { readingSafetySheet } from './reading-safety-sheet';
 import { settingsSheet } from '../settings/settings-sheet';
 import { mailSheet } from './mail-sheet';
+import { foldersSheet } from './folders-sheet';
 import { accountsSheet } from './accounts-sheet';
 import { readingSheet } from './reading-sheet';
 import { healthSheet } from './health-sheet';
@@ -18,5 +19,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${foldersSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
 }

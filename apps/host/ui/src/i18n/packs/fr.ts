@@ -13,6 +13,7 @@ import health from '../parts/fr/health';
 import reading from '../parts/fr/reading';
 import folders from '../parts/fr/folders';
 import tasks from '../parts/fr/tasks';
+import search from '../parts/fr/search';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders, ...tasks };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders, ...tasks, ...search };

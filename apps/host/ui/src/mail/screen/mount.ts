@@ -181,7 +181,10 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     list,
     reading,
     hooks: compose.hooks,
-    applySettings: (settings) => list.applySettings(settings),
+    applySettings: (settings) => {
+      list.applySettings(settings);
+      for (const part of parts) part.applySettings?.(settings);
+    },
     load: async () => {
       await mailbox.load().catch(() => undefined);
       await Promise.all(parts.map((p) => p.load?.().catch(() => undefined)));

@@ -1,8 +1,9 @@
 // The parts registered into the mail screen: one line each (an import and its place here).
 import type { ScreenSlots } from './slots';
+import { folderPanePart } from '../folders/part';
 
 export const registeredSlots: ScreenSlots = {
-  folderPane: null,
+  folderPane: folderPanePart,
   readingPane: null,
   messageActions: [],
   readingBlocks: [],

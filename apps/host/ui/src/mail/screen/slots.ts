@@ -8,6 +8,7 @@ import type { MailTransport } from '../../agent/mail-types';
 import type { ActionTable } from '../../core/contract';
 import type { Texts } from '../../frame/texts-type';
 import type { SafeHtml } from '../../html';
+import type { SettingsRecord } from '../../settings/record';
 import type { KeyValueStorage } from '../../socle/storage';
 import type { ListController } from '../list-controller';
 import type { MailboxController } from '../mailbox-controller';
@@ -53,6 +54,8 @@ export interface ScreenPart {
   subscribe?(listener: () => void): () => void;
   /** Behaviours on the live mail view (listeners, drags); answers the detach. */
   attach?(root: HTMLElement): () => void;
+  /** Told of the settings read or saved, as the list is. */
+  applySettings?(settings: SettingsRecord): void;
   /** Loads the part's data once the screen's first load has ended. */
   load?(): Promise<void>;
   stop?(): void;

@@ -1,0 +1,294 @@
+// The folder pane as a part of the mail screen: the folder and search controllers made from the
+// screen's context, the navigation they need (open a folder, switch mailbox, show results), the
+// drags and drops on the pane and the file inputs of the imports.
+import type { ListedMessage } from '../list';
+import { listingOf } from '../list-controller';
+import { readLastView, UNIFIED_ID, writeLastView } from '../../frame/last-view';
+import type { SettingsRecord } from '../../settings/record';
+import { readCustomTags } from '../tags';
+import { createSearchController, type SearchController } from '../search/controller';
+import type { FolderPanePart, ScreenContext } from '../screen/slots';
+import { createFolderPaneController, type FolderNavigation, type FolderPaneController, type PaneAccount, type PickedMailFile } from './controller';
+import { folderPaneView } from './pane';
+
+export const FOLDER_TYPE = 'application/x-quillane-folder';
+export const MESSAGE_TYPE = 'application/x-quillane-message';
+export const FAVOURITE_TYPE = 'application/x-quillane-favorite';
+const COUNTS_EVERY_MS = 60_000;
+
+interface AccountLike {
+  account: { id: string; type?: unknown; email?: unknown; displayName?: unknown; protocol?: unknown };
+  identity?: { color?: unknown };
+  specialFolderOverrides?: Record<string, string>;
+}
+
+function paneAccounts(context: ScreenContext): PaneAccount[] {
+  const placeholder = context.client.inMemory.account.account.id;
+  return (context.client.settings.listAccounts() as unknown as AccountLike[])
+    .filter((e) => e.account.id !== placeholder)
+    .map((e) => ({
+      id: e.account.id,
+      name: (typeof e.account.displayName === 'string' && e.account.displayName) || (typeof e.account.email === 'string' && e.account.email) || e.account.id,
+      colour: typeof e.identity?.color === 'string' ? e.identity.color : 'gray',
+      pop3: e.account.type === 'pop3' || e.account.protocol === 'pop3',
+      overrides: Object.values(e.specialFolderOverrides ?? {}).filter((p) => typeof p === 'string' && p !== ''),
+    }));
+}
+
+/** The folder pane part; `controllers` exposes its controllers to tests. */
+export function folderPanePart(context: ScreenContext): FolderPanePart & { folders: FolderPaneController; search: SearchController } {
+  const settings = { updateSettings: (c: Parameters<typeof context.client.settings.updateSettings>[0]) => context.client.settings.updateSettings(c) };
+  let tags: { keyword: string; name: string }[] = [];
+  let root: HTMLElement | null = null;
+  const shown = (): readonly string[] => context.mailbox.getModel().shown;
+  const inbox = () => context.mailbox.getModel().inbox;
+  const loaded = (): readonly (ListedMessage & { accountId: string })[] => {
+    const i = inbox();
+    return i.phase === 'mail' ? i.messages : [];
+  };
+  // A mailbox controller that opens folders itself is used as such; otherwise the folder is
+  // remembered as the account's last one and the list refreshed, which lists it.
+  const mailbox = context.mailbox as typeof context.mailbox & { openFolder?(accountId: string, path: string): Promise<void> | void };
+
+  const navigation: FolderNavigation = {
+    openFolder(accountId, path) {
+      if (typeof mailbox.openFolder === 'function') void mailbox.openFolder(accountId, path);
+      else {
+        writeLastView(context.storage, { folder: { accountId, path } });
+        context.refresh();
+      }
+    },
+    selectAccount(accountId, unifiedRole) {
+      writeLastView(context.storage, { accountId: accountId ?? UNIFIED_ID, ...(unifiedRole ? { unifiedRole } : {}) });
+      void context.mailbox.selectMailbox();
+    },
+    rowAccount: (rowId) => context.resolve(rowId)?.accountId ?? null,
+    async moveRow(rowId, path) {
+      const found = context.resolve(rowId);
+      if (!found) return;
+      const t = context.transportOf(found.accountId);
+      await t.moveMessage(found.accountId, found.messageId, path);
+      context.refresh();
+    },
+    refreshList: () => context.refresh(),
+    leaveSearch: () => search.leave(),
+    searchSmart(criteria) {
+      writeLastView(context.storage, { accountId: UNIFIED_ID, unifiedRole: 'inbox' });
+      void context.mailbox.selectMailbox().then(() => search.run(criteria));
+    },
+  };
+
+  const folders = createFolderPaneController({
+    accounts: () => paneAccounts(context),
+    shown,
+    transport: (id) => context.transportOf(id),
+    settings,
+    navigation,
+    lastFolder: (id) => readLastView(context.storage).folders[id] ?? null,
+    pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '[data-role="folder-import-input"]' : '[data-role="folder-local-input"]')?.click(),
+    ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
+    knownTags: () => tags.map((t) => t.keyword),
+  });
+
+  const search = createSearchController({
+    shown,
+    transport: (id) => context.transportOf(id),
+    queryContext: () => {
+      const own = paneAccounts(context).filter((a) => shown().includes(a.id)).map((a) => a.id);
+      const addresses = (context.client.settings.listAccounts() as unknown as AccountLike[])
+        .filter((e) => own.includes(e.account.id) && typeof e.account.email === 'string' && e.account.email !== '')
+        .map((e) => e.account.email as string);
+      return { ownAddresses: addresses, tags, folders: folders.getModel().folders.map((f) => ({ path: f.path, name: f.name, specialUse: f.specialUse })), snoozeFolder: null };
+    },
+    settings,
+    listing: {
+      loaded,
+      showResults(results) {
+        const i = inbox();
+        if (results === null) {
+          if (i.phase === 'mail') context.list.setListing(listingOf(i, context.client.settings.listAccounts()));
+          context.refresh();
+          return;
+        }
+        const accounts = context.client.settings.listAccounts();
+        const base = listingOf({ title: i.phase === 'mail' ? i.title : '', unified: results.unified, messages: results.messages }, accounts);
+        context.list.setListing({ ...base, title: context.texts().t('search.form.title'), inbox: false });
+      },
+    },
+    senderOf: (rowId) => {
+      const ref = rowId ? context.resolve(rowId) : context.openMessage();
+      if (!ref) return null;
+      const m = loaded().find((x) => x.accountId === ref.accountId && x.id === ref.messageId);
+      const from = m?.from ?? '';
+      const angle = /<([^>]+)>/.exec(from);
+      return (angle ? angle[1]! : from).trim() || null;
+    },
+  });
+
+  const readTags = (record: SettingsRecord): void => {
+    tags = readCustomTags((record['tags'] as Record<string, unknown> | undefined)?.['custom']).map((t) => ({ keyword: t.keyword, name: t.name }));
+  };
+
+  // Mailbox changes: another mailbox lists its folders again; new messages refresh the counts.
+  let shownKey = '';
+  let lastInbox: unknown = null;
+  const followMailbox = (): void => {
+    const key = shown().join('\n');
+    if (key !== shownKey) {
+      shownKey = key;
+      lastInbox = inbox();
+      search.leave();
+      void folders.refresh().then(() => search.refreshFolderCounts());
+      return;
+    }
+    if (inbox() !== lastInbox) {
+      lastInbox = inbox();
+      void folders.refreshCounts();
+      void search.refreshFolderCounts();
+    }
+  };
+  const timer = setInterval(() => {
+    void folders.refreshCounts();
+    void search.refreshFolderCounts();
+  }, COUNTS_EVERY_MS);
+  const unfollow = context.mailbox.subscribe(followMailbox);
+
+  return {
+    folders,
+    search,
+    actions: { ...folders.actions, ...search.actions },
+    subscribe(listener) {
+      const a = folders.subscribe(() => listener());
+      const b = search.subscribe(() => listener());
+      return () => {
+        a();
+        b();
+      };
+    },
+    attach(view) {
+      root = view;
+      return attachDrops(view, folders);
+    },
+    applySettings(record) {
+      readTags(record);
+      folders.applySettings(record);
+      search.applySettings(record);
+    },
+    async load() {
+      shownKey = shown().join('\n');
+      lastInbox = inbox();
+      await folders.load();
+      await search.load();
+    },
+    render: (texts) => folderPaneView(texts, folders.getModel(), search.getModel()),
+    stop() {
+      clearInterval(timer);
+      unfollow();
+      folders.stop();
+    },
+  };
+}
+
+/** The pane's drags and drops and the import inputs, on the live mail view. */
+export function attachDrops(view: HTMLElement, folders: FolderPaneController): () => void {
+  let dragging: { kind: 'folder'; path: string } | { kind: 'favourite'; accountId: string; path: string } | null = null;
+  const pane = (): Element | null => view.querySelector('[data-component="folder-pane"]');
+  const rowOf = (e: Event): HTMLElement | null => (e.target instanceof Element ? e.target.closest<HTMLElement>('[data-component="folder-row"], [data-component="favorite"]') : null);
+  const inPane = (e: Event): boolean => e.target instanceof Element && !!pane()?.contains(e.target);
+  const types = (e: DragEvent): string[] => [...(e.dataTransfer?.types ?? [])];
+
+  const onDragStart = (e: DragEvent): void => {
+    const row = rowOf(e);
+    if (!row || !e.dataTransfer || row.getAttribute('draggable') !== 'true') return;
+    const path = row.getAttribute('data-folder-path') ?? '';
+    if (row.getAttribute('data-component') === 'favorite') {
+      const accountId = row.getAttribute('data-account-id') ?? '';
+      dragging = { kind: 'favourite', accountId, path };
+      e.dataTransfer.setData(FAVOURITE_TYPE, JSON.stringify({ accountId, path }));
+    } else {
+      dragging = { kind: 'folder', path };
+      e.dataTransfer.setData(FOLDER_TYPE, path);
+    }
+    e.dataTransfer.effectAllowed = 'move';
+  };
+
+  // What a drop here would do, or null when it is refused.
+  const dropAt = (e: DragEvent): (() => Promise<void>) | null => {
+    if (!inPane(e)) return null;
+    const row = rowOf(e);
+    const kinds = types(e);
+    const target = row?.getAttribute('data-folder-path') ?? null;
+    const onFavourite = row?.getAttribute('data-component') === 'favorite';
+    if (kinds.includes(MESSAGE_TYPE) && row && target !== null && !row.hasAttribute('data-placeholder')) {
+      const accountId = row.getAttribute('data-account-id') ?? folders.getModel().accountId ?? '';
+      if (!onFavourite && !folders.canDropMessage(target)) return null;
+      return () => folders.dropMessage(e.dataTransfer?.getData(MESSAGE_TYPE) ?? '', { accountId, path: target });
+    }
+    if (kinds.includes(FAVOURITE_TYPE) && onFavourite && target !== null) {
+      const read = (): { accountId: string; path: string } | null => {
+        try {
+          const v = JSON.parse(e.dataTransfer?.getData(FAVOURITE_TYPE) ?? '') as { accountId?: unknown; path?: unknown };
+          return typeof v.accountId === 'string' && typeof v.path === 'string' ? { accountId: v.accountId, path: v.path } : null;
+        } catch {
+          return dragging?.kind === 'favourite' ? dragging : null;
+        }
+      };
+      return async () => {
+        const from = read();
+        if (from) await folders.reorderFavourite(from, { accountId: row!.getAttribute('data-account-id') ?? '', path: target });
+      };
+    }
+    if (kinds.includes(FOLDER_TYPE) && !onFavourite) {
+      const path = dragging?.kind === 'folder' ? dragging.path : null;
+      if (row?.hasAttribute('data-placeholder')) return null;
+      if (path !== null && !folders.canDropFolder(path, target)) return null;
+      return async () => {
+        const from = e.dataTransfer?.getData(FOLDER_TYPE) || path;
+        if (from && folders.canDropFolder(from, target)) await folders.dropFolder(from, target);
+      };
+    }
+    return null;
+  };
+
+  const onDragOver = (e: DragEvent): void => {
+    if (!dropAt(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
+  };
+  const onDrop = (e: DragEvent): void => {
+    const run = dropAt(e);
+    dragging = null;
+    if (!run) return;
+    e.preventDefault();
+    void run().catch(() => undefined);
+  };
+  const onDragEnd = (): void => {
+    dragging = null;
+  };
+  const onChange = (e: Event): void => {
+    const input = e.target;
+    if (!(input instanceof HTMLInputElement) || input.type !== 'file') return;
+    const role = input.getAttribute('data-role');
+    if (role !== 'folder-import-input' && role !== 'folder-local-input') return;
+    const files: PickedMailFile[] = [...(input.files ?? [])].map((f) => ({
+      name: f.name,
+      size: f.size,
+      path: (f as File & { webkitRelativePath?: string }).webkitRelativePath || f.name,
+      bytes: async () => new Uint8Array(await f.arrayBuffer()),
+    }));
+    input.value = '';
+    if (files.length > 0) void folders.importFiles(role === 'folder-import-input' ? 'import' : 'local', files);
+  };
+  view.addEventListener('dragstart', onDragStart);
+  view.addEventListener('dragover', onDragOver);
+  view.addEventListener('drop', onDrop);
+  view.addEventListener('dragend', onDragEnd);
+  view.addEventListener('change', onChange);
+  return () => {
+    view.removeEventListener('dragstart', onDragStart);
+    view.removeEventListener('dragover', onDragOver);
+    view.removeEventListener('drop', onDrop);
+    view.removeEventListener('dragend', onDragEnd);
+    view.removeEventListener('change', onChange);
+  };
+}
