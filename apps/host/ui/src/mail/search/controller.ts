@@ -146,11 +146,8 @@ export function createSearchController(deps: SearchDeps): SearchController {
   function writeSaved(next: SavedSearch[]): Promise<void> {
     set({ saved: next, savePending: !!deps.settings, saveNotice: null });
     const settings = deps.settings;
-    const done = (): void => void refreshFolderCounts();
-    if (!settings) {
-      done();
-      return Promise.resolve();
-    }
+    const done = (): Promise<void> => refreshFolderCounts();
+    if (!settings) return done();
     const step = writes.then(() => settings.updateSettings({ search: { saved: next } })).then(
       () => set({ savePending: false }),
       () => set({ savePending: false, saveNotice: 'error' }),
