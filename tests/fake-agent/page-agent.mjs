@@ -43,6 +43,7 @@ import { settingsHandlers } from './page-agent-settings.mjs';
 import { generatedMessages } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 import { contactsHandlers } from './page-agent-contacts.mjs';
+import { foldersHandlers, Refusal as FolderRefusal } from './page-agent-folders.mjs';
 import { tasksHandlers } from './page-agent-tasks.mjs';
 import { healthHandlers } from './page-agent-health.mjs';
 
@@ -248,12 +249,8 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     discardPendingAction: ({ accountId, actionId }) =>
       void (state.pending[accountId] = (state.pending[accountId] ?? []).filter((a) => a.id !== actionId)),
     firstSyncStatuses: () => state.firstSync,
-    searchMessages: ({ accountId, criteria, limit }) => {
-      const needle = String(criteria?.text ?? '').toLowerCase();
-      const found = messagesOf(accountId).filter((m) => `${m.subject} ${m.from}`.toLowerCase().includes(needle)).map(summaryOf);
-      return typeof limit === 'number' ? found.slice(0, limit) : found;
-    },
     ...mailHandlers({ findMessage, messagesOf }),
+    ...foldersHandlers(seed, { foldersOf, messagesOf, writeLine })(state),
   };
 
   const control = {
@@ -322,7 +319,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal || e instanceof health.Refusal;
+        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal || e instanceof health.Refusal || e instanceof FolderRefusal;
         return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },

@@ -399,9 +399,9 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     const favs = dropFavourites(prefs.favorites, accountId, f.path, f.delimiter);
     if (favs.length !== prefs.favorites.length) void savePrefs({ ...prefs, favorites: favs });
     registry.removeWithDescendants(f.path);
-    const parent = f.parentPath !== null && registry.get(f.parentPath) ? f.parentPath : registry.bySpecialUse('inbox')?.path ?? null;
+    const above = f.parentPath !== null && registry.get(f.parentPath) ? f.parentPath : registry.bySpecialUse('inbox')?.path ?? null;
     publish({}, { confirmDelete: null });
-    if (parent !== null) select(parent);
+    if (above !== null) select(above);
     await refresh();
   }
 
@@ -493,19 +493,19 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
   /** Creates the missing folders of a chain, level by level; false when one creation failed. */
   async function ensureFolder(t: MailTransport, components: readonly string[]): Promise<boolean> {
     const d = registry.list()[0]?.delimiter || '/';
-    let parent: string | null = null;
+    let above: string | null = null;
     for (const name of components) {
-      const path = pathUnder(parent, name, d);
+      const path = pathUnder(above, name, d);
       const existing = registry.list().find((f) => f.path.toLowerCase() === path.toLowerCase());
       if (existing) {
-        parent = existing.path;
+        above = existing.path;
         continue;
       }
       try {
-        const answer = await requireCapability(t, 'createFolder')(accountId!, name, parent);
+        const answer = await requireCapability(t, 'createFolder')(accountId!, name, above);
         const created = typeof (answer as { path?: unknown })?.path === 'string' ? (answer as { path: string }).path : path;
-        registry.upsert(readFolder(accountId!, { path: created, delimiter: d, parentPath: parent })!);
-        parent = created;
+        registry.upsert(readFolder(accountId!, { path: created, delimiter: d, parentPath: above })!);
+        above = created;
       } catch {
         return false;
       }

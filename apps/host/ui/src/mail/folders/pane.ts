@@ -3,7 +3,6 @@
 // A pure function of the folder and search models.
 import { html, joinHtml, type SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
-import { MAIL_IMPORT_TYPES } from '../format/mbox';
 import type { SearchModel } from '../search/controller';
 import { searchFoldersView, searchPanelView, searchToggleView } from '../search/view';
 import type { FolderEditor, FolderPaneModel } from './controller';
@@ -142,9 +141,7 @@ ${g.canCompact ? html`<button type="button" data-action="folder.compact">${t('fo
   const subs = g.subscriptions
     ? html`<div class="ql-folder-subscriptions" role="dialog" data-role="folder-subscriptions" aria-label="${t('folders.subscriptions.title')}"><h3 class="ql-folder-heading">${t('folders.subscriptions.title')}</h3><p>${t('folders.subscriptions.note')}</p>${g.subscriptions.folders.length === 0 ? html`<p>${t('folders.subscriptions.empty')}</p>` : html`<ul>${joinHtml(g.subscriptions.folders.map((f) => html`<li><label><input type="checkbox" data-action="folder.toggleSubscription" data-folder-path="${f.path}"${f.subscribed ? html` checked` : ''}${f.specialUse === 'inbox' || g.subscriptions!.pending ? html` disabled` : ''}> ${f.path}</label></li>`))}</ul>`}${g.subscriptions.error ? html`<p role="alert">${t('folders.subscriptions.error.failed')}</p>` : ''}<button type="button" data-action="folder.subscriptionsDismiss">${t('folders.subscriptions.close')}</button></div>`
     : '';
-  const accept = MAIL_IMPORT_TYPES.join(',');
-  const inputs = html`<input type="file" class="ql-visually-hidden" data-role="folder-import-input" multiple accept="${accept}" tabindex="-1" aria-hidden="true"><input type="file" class="ql-visually-hidden" data-role="folder-local-input" multiple webkitdirectory tabindex="-1" aria-hidden="true">`;
-  return html`<section class="ql-folder-section ql-folder-manage" data-role="folder-manage">${tools}${g.editor ? editorView(texts, m, g.editor) : ''}${confirm}${subs}${statusView(texts, m)}${inputs}</section>`;
+  return html`<section class="ql-folder-section ql-folder-manage" data-role="folder-manage">${tools}${g.editor ? editorView(texts, m, g.editor) : ''}${confirm}${subs}${statusView(texts, m)}</section>`;
 }
 
 function quotaView(texts: Texts, m: FolderPaneModel): SafeHtml {

@@ -1,6 +1,7 @@
 // The folder pane as a part of the mail screen: the folder and search controllers made from the
 // screen's context, the navigation they need (open a folder, switch mailbox, show results), the
 // drags and drops on the pane and the file inputs of the imports.
+import { MAIL_IMPORT_TYPES } from '../format/mbox';
 import type { ListedMessage } from '../list';
 import { listingOf } from '../list-controller';
 import { readLastView, UNIFIED_ID, writeLastView } from '../../frame/last-view';
@@ -39,6 +40,8 @@ function paneAccounts(context: ScreenContext): PaneAccount[] {
 export function folderPanePart(context: ScreenContext): FolderPanePart & { folders: FolderPaneController; search: SearchController } {
   const settings = { updateSettings: (c: Parameters<typeof context.client.settings.updateSettings>[0]) => context.client.settings.updateSettings(c) };
   let tags: { keyword: string; name: string }[] = [];
+  // The search listing shown, put back when a refresh of the folder's listing replaced it.
+  let shownSearch: ReturnType<typeof listingOf> | null = null;
   let root: HTMLElement | null = null;
   const shown = (): readonly string[] => context.mailbox.getModel().shown;
   const inbox = () => context.mailbox.getModel().inbox;
@@ -85,7 +88,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     settings,
     navigation,
     lastFolder: (id) => readLastView(context.storage).folders[id] ?? null,
-    pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '[data-role="folder-import-input"]' : '[data-role="folder-local-input"]')?.click(),
+    pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '#ql-folder-import-input' : '#ql-folder-local-input')?.click(),
     ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
     knownTags: () => tags.map((t) => t.keyword),
   });
@@ -106,13 +109,15 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       showResults(results) {
         const i = inbox();
         if (results === null) {
+          shownSearch = null;
           if (i.phase === 'mail') context.list.setListing(listingOf(i, context.client.settings.listAccounts()));
           context.refresh();
           return;
         }
         const accounts = context.client.settings.listAccounts();
         const base = listingOf({ title: i.phase === 'mail' ? i.title : '', unified: results.unified, messages: results.messages }, accounts);
-        context.list.setListing({ ...base, title: context.texts().t('search.form.title'), inbox: false });
+        shownSearch = { ...base, title: context.texts().t('search.form.title'), inbox: false };
+        context.list.setListing(shownSearch);
       },
     },
     senderOf: (rowId) => {
@@ -143,6 +148,10 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     }
     if (inbox() !== lastInbox) {
       lastInbox = inbox();
+      // After the screen's own listener, which hands the list the folder's listing.
+      queueMicrotask(() => {
+        if (shownSearch && search.getModel().active !== null) context.list.setListing(shownSearch);
+      });
       void folders.refreshCounts();
       void search.refreshFolderCounts();
     }
@@ -279,6 +288,21 @@ export function attachDrops(view: HTMLElement, folders: FolderPaneController): (
     input.value = '';
     if (files.length > 0) void folders.importFiles(role === 'folder-import-input' ? 'import' : 'local', files);
   };
+  // The pickers' inputs live beside the drawn screen, so no redraw replaces one while a pick is open.
+  const inputs = [['ql-folder-import-input', 'folder-import-input', false], ['ql-folder-local-input', 'folder-local-input', true]] as const;
+  const made = inputs.map(([id, role, directory]) => {
+    const input = view.ownerDocument.createElement('input');
+    input.type = 'file';
+    input.id = id;
+    input.multiple = true;
+    input.hidden = true;
+    input.tabIndex = -1;
+    input.setAttribute('data-role', role);
+    if (directory) input.setAttribute('webkitdirectory', '');
+    else input.accept = MAIL_IMPORT_TYPES.join(',');
+    view.append(input);
+    return input;
+  });
   view.addEventListener('dragstart', onDragStart);
   view.addEventListener('dragover', onDragOver);
   view.addEventListener('drop', onDrop);
@@ -290,5 +314,6 @@ export function attachDrops(view: HTMLElement, folders: FolderPaneController): (
     view.removeEventListener('drop', onDrop);
     view.removeEventListener('dragend', onDragEnd);
     view.removeEventListener('change', onChange);
+    for (const input of made) input.remove();
   };
 }

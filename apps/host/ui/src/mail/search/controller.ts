@@ -109,8 +109,8 @@ export function createSearchController(deps: SearchDeps): SearchController {
       runner.cancel();
       const test = compileCriteria(complete, now());
       const found = deps.listing.loaded().filter(test).slice(0, SEARCH_LIMIT);
-      set({ active: criteria, pending: false, error: null, count: found.length });
       deps.listing.showResults({ messages: found, unified: unified(), pending: false, error: null });
+      set({ active: criteria, pending: false, error: null, count: found.length });
       return;
     }
     set({ active: criteria, pending: true, error: null, count: null });
@@ -118,12 +118,12 @@ export function createSearchController(deps: SearchDeps): SearchController {
     const answer = await runner.run(ids, complete);
     if (answer.kind === 'stale') return;
     if (answer.kind === 'error') {
-      set({ pending: false, error: answer.error, count: null });
       deps.listing.showResults({ messages: [], unified: unified(), pending: false, error: answer.error });
+      set({ pending: false, error: answer.error, count: null });
       return;
     }
-    set({ pending: false, error: null, count: answer.messages.length });
     deps.listing.showResults({ messages: answer.messages, unified: unified(), pending: false, error: null });
+    set({ pending: false, error: null, count: answer.messages.length });
   }
 
   /** Runs the form: the criteria resolve "me"; the panel shows the form re-derived with "me" as typed. */
