@@ -227,7 +227,9 @@ export function startReadingDock(app: HTMLElement, deps: ReadingDockDeps): () =>
 
   const rootObserver = new view.MutationObserver(schedule);
   rootObserver.observe(root, { attributes: true, attributeFilter: ['data-reading-dock-side', 'data-reading-dock-state', 'data-text-zoom'] });
-  observer.observe(app, { childList: true, subtree: true });
+  // A redraw of the pane morphs the tabs' and panels' attributes back to their markup: the
+  // selection is marked again (what sync itself changes is taken off the records).
+  observer.observe(app, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-selected', 'hidden', 'tabindex'] });
   view.addEventListener('resize', schedule);
   app.addEventListener('click', onClick);
   sync();

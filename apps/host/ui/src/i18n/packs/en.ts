@@ -11,9 +11,10 @@ import readingSafety from '../parts/en/reading-safety';
 import mail from '../parts/en/mail';
 import health from '../parts/en/health';
 import reading from '../parts/en/reading';
+import readingPane from '../parts/en/reading-pane';
 import folders from '../parts/en/folders';
 import tasks from '../parts/en/tasks';
 import search from '../parts/en/search';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders, ...tasks, ...search };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search };

@@ -11,9 +11,10 @@ import readingSafety from '../parts/fr/reading-safety';
 import mail from '../parts/fr/mail';
 import health from '../parts/fr/health';
 import reading from '../parts/fr/reading';
+import readingPane from '../parts/fr/reading-pane';
 import folders from '../parts/fr/folders';
 import tasks from '../parts/fr/tasks';
 import search from '../parts/fr/search';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...folders, ...tasks, ...search };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search };
