@@ -46,6 +46,7 @@ import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
 import type { ListController, MailboxController } from '../mail';
 import { mountMailScreen } from '../mail/screen';
+import { provideReadingServices } from '../mail/reading/part';
 import { bannersView } from './banner-strip';
 import { chooseMailbox } from '../mail/mailbox-controller';
 import { mountAccountSetup } from '../accounts/mount';
@@ -318,6 +319,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
     lockApplication: () => appLock?.lock() ?? false,
   };
+  provideReadingServices(client, { hooks, invitations: agenda?.invitations ?? null });
   // The account setup: the first-account prompt while the mail view has no account, the
   // add-account dialog and the wizard, in a layer of their own above the panels.
   const accountLayer = element(doc, 'div', 'app-shell-accounts');

@@ -66,6 +66,8 @@ export interface OpenReading {
   readonly printError: boolean;
   readonly contactStatus: 'pending' | 'created' | 'already-exists' | 'error' | null;
   readonly aiEnabled: boolean;
+  /** `appearance.darkMessageBodies` as read when the message opened. */
+  readonly darkMessageBodies: boolean;
   readonly conversation: readonly ConversationMember[];
   readonly similar: { readonly pending: boolean; readonly error: string | null; readonly results: readonly SimilarMessage[] | null };
 }
@@ -327,6 +329,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       printError: false,
       contactStatus: null,
       aiEnabled: section(settings, 'aiAssistant')['enabled'] === true,
+      darkMessageBodies: section(settings, 'appearance')['darkMessageBodies'] !== false,
       conversation: (deps.conversation?.(rowId) ?? []).length >= 2 ? deps.conversation!(rowId) : [],
       similar: { pending: false, error: null, results: null },
     });

@@ -86,7 +86,7 @@ describe('the reading pane view', () => {
   it('shows the header, the body in the sandboxed frame, the protection offer and the attachments', async () => {
     const reading = createReadingController(deps());
     await reading.openMessage('m-7', 'm-7');
-    const root = mount(readingPaneView(texts, reading.getModel()).html);
+    const root = mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html);
     const pane = root.querySelector('[data-component="reading-pane"]')!;
     expect(pane.getAttribute('data-message-id')).toBe('m-7');
     expect(pane.getAttribute('data-view-mode')).toBe('html');
@@ -107,7 +107,7 @@ describe('the reading pane view', () => {
   it('a text message shows escaped text, no frame and no mode switch', async () => {
     const reading = createReadingController(deps({ getMessage: async () => ({ subject: '', from: 'a@b.invalid', text: '<b>pas du HTML</b>\n\n> cité' }) }));
     await reading.openMessage('r', 'r');
-    const root = mount(readingPaneView(texts, reading.getModel()).html);
+    const root = mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html);
     expect(root.querySelector('iframe')).toBeNull();
     expect(root.querySelector('[data-role="message-text-body"]')!.textContent).toContain('<b>pas du HTML</b>');
     expect(root.querySelector('[data-role="message-subject"]')!.textContent).toBe('(sans objet)');
@@ -119,7 +119,7 @@ describe('the reading pane view', () => {
     expect(mount(readingPaneView(texts, { phase: 'empty' }).html).textContent).toBe('Sélectionnez un message pour l’afficher.');
     const reading = createReadingController(deps({ getMessage: async () => { throw new Error('hors ligne'); } }));
     await reading.openMessage('row|1', 'm-1');
-    const root = mount(readingPaneView(texts, reading.getModel()).html);
+    const root = mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html);
     expect(root.querySelector('[role="alert"] p')!.textContent).toBe('Ce message n’a pas pu s’ouvrir.');
     const retry = root.querySelector('button')!;
     expect([retry.textContent, retry.getAttribute('data-action'), retry.getAttribute('data-message-id')]).toEqual(['Réessayer', 'message.select', 'row|1']);
@@ -225,10 +225,10 @@ describe('the reading controller', () => {
     const forged = createReadingController(deps({ updateSettings, getMessage: async () => ({ ...NEWSLETTER, authentication: { results: { dmarc: 'none', spf: 'pass' } } }) }));
     await forged.openMessage('m-7', 'm-7');
     const open = (c: typeof forged): HTMLElement => {
-      const root = mount(readingPaneView(texts, c.getModel()).html);
+      const root = mount(readingPaneView(texts, c.getModel(), { handles: c.handles }).html);
       root.querySelector<HTMLButtonElement>('[data-action="message.protection.toggle"]')!.click();
       c.actions['message.protection.toggle']!(el({ 'data-message-id': 'm-7' }), null as never);
-      return mount(readingPaneView(texts, c.getModel()).html);
+      return mount(readingPaneView(texts, c.getModel(), { handles: c.handles }).html);
     };
     expect(open(forged).querySelector('[data-action="message.showRemoteContentAlways"]')).toBeNull();
     await forged.actions['message.showRemoteContentAlways']!(el({ 'data-message-id': 'm-7' }), null as never);

@@ -116,7 +116,7 @@ function button(texts: Texts, messageId: string, c: ToolbarCommand, copy = false
 }
 
 /** The toolbar (`data-component` "reading-pane-toolbar") with its "more" menu, and the error lines below it. */
-export function toolbarView(texts: Texts, messageId: string, commands: readonly ToolbarCommand[], errors: readonly string[] = []): SafeHtml {
+export function toolbarView(texts: Texts, messageId: string, commands: readonly ToolbarCommand[], errors: readonly string[] = [], others: SafeHtml | null = null): SafeHtml {
   const primary = commands.filter((c) => c.place === 'primary');
   const more = commands.filter((c) => c.place === 'more');
   const copies = primary.filter((c) => NARROW_COPIES.has(c.action));
@@ -124,5 +124,5 @@ export function toolbarView(texts: Texts, messageId: string, commands: readonly 
     ? ''
     : html`<details class="ql-reading-more" data-role="reading-more"><summary class="message-action" aria-haspopup="menu">${texts.t('readingPane.action.more')}</summary><div class="ql-reading-more-list" role="menu" aria-label="${texts.t('readingPane.action.more')}">${joinHtml(copies.map((c) => button(texts, messageId, c, true)))}${joinHtml(more.map((c) => button(texts, messageId, c)))}</div></details>`;
   const lines = errors.length === 0 ? '' : html`<div class="ql-reading-errors">${joinHtml(errors.map((e) => html`<p class="message-warning" role="alert">${e}</p>`))}</div>`;
-  return html`<div class="ql-reading-toolbar" data-component="reading-pane-toolbar" role="toolbar" aria-label="${texts.t('readingPane.toolbar')}">${joinHtml(primary.map((c) => button(texts, messageId, c)))}${menu}</div>${lines}`;
+  return html`<div class="ql-reading-toolbar" data-component="reading-pane-toolbar" role="toolbar" aria-label="${texts.t('readingPane.toolbar')}">${joinHtml(primary.map((c) => button(texts, messageId, c)))}${others ?? ''}${menu}</div>${lines}`;
 }

@@ -31,6 +31,9 @@ export interface ReadingEnv {
   readonly attachments?: (model: ReadingPaneModel) => SafeHtml | null;
   readonly calendarArea?: boolean;
   readonly localTranslation?: boolean;
+  /** Other parts' toolbar commands and blocks shown before the body. */
+  readonly tools?: SafeHtml;
+  readonly blocks?: SafeHtml;
   /** The transport can find similar messages. */
   readonly similarMessages?: boolean;
 }
@@ -222,7 +225,7 @@ function openView(texts: Texts, s: OpenReading, env: ReadingEnv, now: number): S
   const leaving = s.link?.status === 'leaving' && m.links[s.link.index] ? leavingDialogView(texts, s.messageId, m.links[s.link.index]!, s.link.index) : '';
   const invitation = s.invitation ? invitationView(texts, s.messageId, m.subject, s.invitation, env.calendarArea === true) : '';
   const before = html`${senderWarningsView(texts, m.warnings)}${impersonated}${protection}${findBar(texts, s, found)}${m.deliveryReport ? deliveryReportView(texts, m.deliveryReport) : ''}${invitation}`;
-  return html`<section class="ql-reading-pane" data-component="reading-pane" data-state="open" data-message-id="${m.id}" data-view-mode="${s.viewMode}" aria-labelledby="ql-reading-subject">${toolbarView(texts, m.id, commands, errors)}${contact}${header(texts, s, now)}<div class="ql-reading-notices">${before}</div><div class="ql-reading-body" data-role="message-body">${body}</div><div class="ql-reading-extras">${receiptOffer(texts, s)}</div>${dock(texts, s, env)}${leaving}</section>`;
+  return html`<section class="ql-reading-pane" data-component="reading-pane" data-state="open" data-message-id="${m.id}" data-view-mode="${s.viewMode}" aria-labelledby="ql-reading-subject">${toolbarView(texts, m.id, commands, errors, env.tools)}${contact}${header(texts, s, now)}<div class="ql-reading-notices">${before}</div>${env.blocks && env.blocks.html !== '' ? html`<div class="ql-reading-blocks" data-role="reading-blocks">${env.blocks}</div>` : ''}<div class="ql-reading-body" data-role="message-body">${body}</div><div class="ql-reading-extras">${receiptOffer(texts, s)}</div>${dock(texts, s, env)}${leaving}</section>`;
 }
 
 /** The reading pane (`data-component` "reading-pane") for its state. */

@@ -104,6 +104,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     redraw: () => draw(),
     messageActions: () => actionsParts,
     readingBlocks: () => blockParts,
+    compose: () => compose.controller,
   };
   const settingsPort = { getSettings: () => client.settings.getSettings(), updateSettings: (change: Parameters<typeof client.settings.updateSettings>[0]) => client.settings.updateSettings(change) };
   reading = slots.readingPane ? slots.readingPane(context) : defaultReadingPane(context, settingsPort);

@@ -1,10 +1,11 @@
 // The parts registered into the mail screen: one line each (an import and its place here).
 import type { ScreenSlots } from './slots';
 import { folderPanePart } from '../folders/part';
+import { createReadingPanePart } from '../reading/part';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
-  readingPane: null,
+  readingPane: createReadingPanePart,
   messageActions: [],
   readingBlocks: [],
 };

@@ -6,6 +6,7 @@ import type { AgentCall } from '../../agent/call';
 import type { AgentClient } from '../../agent/client';
 import type { MailTransport } from '../../agent/mail-types';
 import type { ActionTable } from '../../core/contract';
+import type { ComposeController } from '../../compose/controller';
 import type { Texts } from '../../frame/texts-type';
 import type { SafeHtml } from '../../html';
 import type { SettingsRecord } from '../../settings/record';
@@ -44,6 +45,8 @@ export interface ScreenContext {
   messageActions(): readonly MessageActionsPart[];
   /** The reading pane's extra blocks, in registration order. */
   readingBlocks(): readonly ReadingBlockPart[];
+  /** Composition's controller (its reply, forward and vote entries). */
+  compose?(): ComposeController | null;
 }
 
 /** What every part may offer. */

@@ -1,0 +1,71 @@
+// The find bar's keys and the current match: typing restarts the search, Enter and Shift+Enter
+// step through the matches, Escape closes; after each redraw the current mark is scrolled into
+// view, inside the body frame once it has loaded. Main thread only.
+import type { ReadingController } from './controller';
+
+const FIELD = '[data-role="message-find"] input[name="messageFind"]';
+const CURRENT = 'mark[data-quillane-find="current"]';
+
+export function startFindBar(root: HTMLElement, reading: Pick<ReadingController, 'findInput' | 'findStep' | 'getModel' | 'subscribe' | 'actions'>): () => void {
+  const doc = root.ownerDocument;
+  const view = doc.defaultView;
+  const fieldOf = (e: Event): HTMLInputElement | null => (e.target instanceof Element && e.target.matches(FIELD) ? (e.target as HTMLInputElement) : null);
+  const messageOf = (el: Element): string => el.getAttribute('data-message-id') ?? '';
+
+  const onInput = (e: Event): void => {
+    const field = fieldOf(e);
+    if (field) reading.findInput(messageOf(field), field.value);
+  };
+  const onKey = (e: Event): void => {
+    const k = e as KeyboardEvent;
+    const field = fieldOf(e);
+    if (!field) return;
+    if (k.key === 'Enter') {
+      k.preventDefault();
+      reading.findInput(messageOf(field), field.value);
+      reading.findStep(messageOf(field), k.shiftKey ? -1 : 1);
+    } else if (k.key === 'Escape') {
+      k.preventDefault();
+      const close = field.closest('[data-role="message-find"]')?.querySelector<HTMLElement>('[data-action="message.find.close"]');
+      close?.click();
+    }
+  };
+
+  // The current mark: in the text body, or in the frame's document once it is there. The focus
+  // stays in the find field while it is being typed in; a step from a button moves it to the mark.
+  const reveal = (): void => {
+    const pane = root.querySelector('[data-component="reading-pane"]');
+    if (!pane) return;
+    const field = pane.querySelector<HTMLInputElement>(FIELD);
+    const typing = field !== null && doc.activeElement === field;
+    const show = (mark: HTMLElement): void => {
+      mark.scrollIntoView({ block: 'center' });
+      if (!typing && field) mark.focus({ preventScroll: true });
+    };
+    const own = pane.querySelector<HTMLElement>(`[data-role="message-text-body"] ${CURRENT}`);
+    if (own) return show(own);
+    const frame = pane.querySelector<HTMLIFrameElement>('iframe[data-role="message-html-body"][data-find-current]');
+    if (!frame) return;
+    const inFrame = (): void => {
+      const mark = frame.contentDocument?.querySelector<HTMLElement>(CURRENT);
+      if (mark) show(mark);
+    };
+    if (frame.contentDocument?.readyState === 'complete' && frame.contentDocument.querySelector(CURRENT)) inFrame();
+    else frame.addEventListener('load', inFrame, { once: true });
+  };
+  let last: unknown = null;
+  const stop = reading.subscribe((s) => {
+    const find = s.phase === 'open' ? s.find : null;
+    if (find === last) return;
+    last = find;
+    if (find && find.query.trim() !== '') view?.requestAnimationFrame(() => view.requestAnimationFrame(reveal));
+  });
+
+  root.addEventListener('input', onInput);
+  root.addEventListener('keydown', onKey);
+  return () => {
+    stop();
+    root.removeEventListener('input', onInput);
+    root.removeEventListener('keydown', onKey);
+  };
+}
