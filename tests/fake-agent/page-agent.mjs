@@ -26,6 +26,7 @@
 //   "contacts", "contactGroups", "carddav…", "ldap…": see page-agent-contacts.mjs
 //   "taskLists", "taskItems", "taskServers", "taskEtags": see page-agent-tasks.mjs
 //   "crValidation": see page-agent-health.mjs
+//   a message's "full", "meetings", "similar": see page-agent-reading.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -46,6 +47,7 @@ import { contactsHandlers } from './page-agent-contacts.mjs';
 import { foldersHandlers, Refusal as FolderRefusal } from './page-agent-folders.mjs';
 import { tasksHandlers } from './page-agent-tasks.mjs';
 import { healthHandlers } from './page-agent-health.mjs';
+import { readingHandlers } from './page-agent-reading.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -124,7 +126,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     return m;
   };
   const known = (accountId) => state.accounts.some((r) => r?.account?.id === accountId);
-  const summaryOf = ({ body, ...summary }) => summary;
+  const summaryOf = ({ body, full, ...summary }) => summary;
 
   function applyFlags(m, flags = {}) {
     if (typeof flags.seen === 'boolean') m.seen = flags.seen;
@@ -251,6 +253,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     firstSyncStatuses: () => state.firstSync,
     ...mailHandlers({ findMessage, messagesOf }),
     ...foldersHandlers(seed, { foldersOf, messagesOf, writeLine })(state),
+    ...readingHandlers(seed, { findMessage, messagesOf, state }),
   };
 
   const control = {

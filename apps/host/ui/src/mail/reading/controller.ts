@@ -159,6 +159,8 @@ const section = (record: SettingsRecord | null, name: string): Record<string, un
   return typeof v === 'object' && v !== null ? (v as Record<string, unknown>) : {};
 };
 
+const dmarcPassed = (m: ReadMessage): boolean => (m.authentication?.results?.dmarc ?? '').trim().toLowerCase() === 'pass';
+
 /** The answers given since the page started, by account and message. */
 const givenAnswers = new Map<string, ReplyAnswer>();
 
@@ -295,7 +297,9 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     const allowed = remoteContentAllowed({
       pagePermits: deps.pagePermitsRemoteContent !== false,
       blockRemoteContent: typeof security['blockRemoteContent'] === 'boolean' ? security['blockRemoteContent'] : undefined,
-      remoteContentSenders: Array.isArray(security['remoteContentSenders']) ? security['remoteContentSenders'].filter((s): s is string => typeof s === 'string') : undefined,
+      // A remembered sender counts only when the receiving server's DMARC check passed: a From
+      // line alone is easily forged.
+      remoteContentSenders: dmarcPassed(read) && Array.isArray(security['remoteContentSenders']) ? security['remoteContentSenders'].filter((s): s is string => typeof s === 'string') : undefined,
       sender: read.from,
     });
     clickable = linksClickable(typeof security['clickLinksInMessage'] === 'boolean' ? security['clickLinksInMessage'] : undefined, deps.externalLinksAvailable === true);
@@ -580,7 +584,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       const texts = deps.texts();
       store.set({ ...s, receipt: { sending: true, error: null } });
       try {
-        const notify = parseAddressList(s.model.dispositionNotificationTo);
+        const notify = parseAddressList(s.model.dispositionNotificationTo).map((a) => splitAddress(a).address).filter((a) => a !== '');
         const domain = me.address.split('@')[1] || 'quillane.invalid';
         const messageId = `<${makeIdentifier('mdn')}@${domain}>`;
         const raw = buildReadReceipt({

@@ -14,7 +14,7 @@ import { isDarkBody } from '../display/frame';
 import type { ScreenContext, ReadingPanePart } from '../screen/slots';
 import { createReadingController, type ConversationMember, type ReadingController, type SpeechHandle } from './controller';
 import { readingPaneView, type ReadingEnv } from './view';
-import { startFindBar } from './find-bar';
+import { startReadingBehaviour } from './behaviour';
 import type { VoiceInfo } from './speech';
 
 /** What the frame hands the reading pane once it has built it. */
@@ -181,6 +181,6 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
     open: (rowId, messageId, mayMarkRead) => void controller.openMessage(rowId, messageId, mayMarkRead),
     close: () => controller.close(),
     current,
-    attach: (root) => startFindBar(root, controller),
+    attach: (root) => startReadingBehaviour(root, controller),
   };
 }

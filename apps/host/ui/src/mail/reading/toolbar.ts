@@ -122,7 +122,7 @@ export function toolbarView(texts: Texts, messageId: string, commands: readonly 
   const copies = primary.filter((c) => NARROW_COPIES.has(c.action));
   const menu = more.length + copies.length === 0
     ? ''
-    : html`<details class="ql-reading-more" data-role="reading-more"><summary class="message-action" aria-haspopup="menu">${texts.t('readingPane.action.more')}</summary><div class="ql-reading-more-list" role="menu" aria-label="${texts.t('readingPane.action.more')}">${joinHtml(copies.map((c) => button(texts, messageId, c, true)))}${joinHtml(more.map((c) => button(texts, messageId, c)))}</div></details>`;
+    : html`<details class="ql-reading-more" data-role="reading-more" data-keep-open><summary class="message-action" aria-haspopup="menu">${texts.t('readingPane.action.more')}</summary><div class="ql-reading-more-list" role="menu" aria-label="${texts.t('readingPane.action.more')}">${joinHtml(copies.map((c) => button(texts, messageId, c, true)))}${joinHtml(more.map((c) => button(texts, messageId, c)))}</div></details>`;
   const lines = errors.length === 0 ? '' : html`<div class="ql-reading-errors">${joinHtml(errors.map((e) => html`<p class="message-warning" role="alert">${e}</p>`))}</div>`;
   return html`<div class="ql-reading-toolbar" data-component="reading-pane-toolbar" role="toolbar" aria-label="${texts.t('readingPane.toolbar')}">${joinHtml(primary.map((c) => button(texts, messageId, c)))}${others ?? ''}${menu}</div>${lines}`;
 }

@@ -1,12 +1,14 @@
-// The find bar's keys and the current match: typing restarts the search, Enter and Shift+Enter
-// step through the matches, Escape closes; after each redraw the current mark is scrolled into
-// view, inside the body frame once it has loaded. Main thread only.
+// The reading pane's behaviours on the live document. The find bar: it takes the focus when it
+// opens; typing restarts the search, Enter and Shift+Enter step through the matches, Escape
+// closes; after each redraw the current mark is scrolled into view, inside the body frame once it
+// has loaded. The "more" menu closes when one of its commands is chosen or on Escape. Main thread
+// only.
 import type { ReadingController } from './controller';
 
 const FIELD = '[data-role="message-find"] input[name="messageFind"]';
 const CURRENT = 'mark[data-quillane-find="current"]';
 
-export function startFindBar(root: HTMLElement, reading: Pick<ReadingController, 'findInput' | 'findStep' | 'getModel' | 'subscribe' | 'actions'>): () => void {
+export function startReadingBehaviour(root: HTMLElement, reading: Pick<ReadingController, 'findInput' | 'findStep' | 'getModel' | 'subscribe' | 'actions'>): () => void {
   const doc = root.ownerDocument;
   const view = doc.defaultView;
   const fieldOf = (e: Event): HTMLInputElement | null => (e.target instanceof Element && e.target.matches(FIELD) ? (e.target as HTMLInputElement) : null);
@@ -18,6 +20,13 @@ export function startFindBar(root: HTMLElement, reading: Pick<ReadingController,
   };
   const onKey = (e: Event): void => {
     const k = e as KeyboardEvent;
+    const menu = e.target instanceof Element ? e.target.closest<HTMLDetailsElement>('details[data-role="reading-more"]') : null;
+    if (menu?.open && k.key === 'Escape') {
+      k.preventDefault();
+      menu.open = false;
+      menu.querySelector('summary')?.focus();
+      return;
+    }
     const field = fieldOf(e);
     if (!field) return;
     if (k.key === 'Enter') {
@@ -53,18 +62,28 @@ export function startFindBar(root: HTMLElement, reading: Pick<ReadingController,
     if (frame.contentDocument?.readyState === 'complete' && frame.contentDocument.querySelector(CURRENT)) inFrame();
     else frame.addEventListener('load', inFrame, { once: true });
   };
-  let last: unknown = null;
+  const afterDraw = (run: () => void): void => void view?.requestAnimationFrame(() => view.requestAnimationFrame(run));
+  let last: { query: string; current: number } | null = null;
   const stop = reading.subscribe((s) => {
     const find = s.phase === 'open' ? s.find : null;
     if (find === last) return;
+    const opened = last === null && find !== null;
     last = find;
-    if (find && find.query.trim() !== '') view?.requestAnimationFrame(() => view.requestAnimationFrame(reveal));
+    if (opened) afterDraw(() => root.querySelector<HTMLInputElement>(FIELD)?.focus());
+    else if (find && find.query.trim() !== '') afterDraw(reveal);
   });
+  const onClick = (e: Event): void => {
+    const item = e.target instanceof Element ? e.target.closest('[data-role="reading-more"] [role="menuitem"]') : null;
+    const menu = item?.closest<HTMLDetailsElement>('details[data-role="reading-more"]');
+    if (menu) menu.open = false;
+  };
 
   root.addEventListener('input', onInput);
   root.addEventListener('keydown', onKey);
+  root.addEventListener('click', onClick);
   return () => {
     stop();
+    root.removeEventListener('click', onClick);
     root.removeEventListener('input', onInput);
     root.removeEventListener('keydown', onKey);
   };
