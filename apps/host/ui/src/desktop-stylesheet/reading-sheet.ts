@@ -70,5 +70,9 @@ export function readingSheet(): string {
 .ql-dock-member[aria-current="true"] > button { font-weight: 600; }
 .ql-dock-member-snippet { color: var(--ql-text-muted); font-size: var(--ql-fs-sm); overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .ql-reading-source { max-block-size: 40vh; overflow: auto; white-space: pre-wrap; overflow-wrap: anywhere; font-size: var(--ql-fs-sm); background: var(--ql-bg-subtle, transparent); padding: var(--ql-space-8); }
+.ql-reading-address { display: inline-block; position: relative; }
+.ql-reading-address > summary { cursor: pointer; list-style: none; }
+.ql-reading-address > summary::-webkit-details-marker { display: none; }
+.ql-reading-address-menu { position: absolute; z-index: 5; display: grid; padding: var(--ql-space-4); background: var(--ql-bg-card); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md, 6px); box-shadow: 0 6px 18px rgb(0 0 0 / 0.18); }
 .ql-visually-hidden { position: absolute; inline-size: 1px; block-size: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }`;
 }

@@ -65,6 +65,8 @@ export interface OpenReading {
   readonly invitation: InvitationState | null;
   readonly printError: boolean;
   readonly contactStatus: 'pending' | 'created' | 'already-exists' | 'error' | null;
+  /** The address book knows the sender (null until asked). */
+  readonly senderKnown: boolean | null;
   readonly aiEnabled: boolean;
   /** `appearance.darkMessageBodies` as read when the message opened. */
   readonly darkMessageBodies: boolean;
@@ -237,9 +239,10 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     } catch {
       // Background lookup.
     }
-    if (security['firstContactTip'] === false) return;
     try {
-      if (await contacts.knows(address)) return;
+      const known = await contacts.knows(address);
+      patch(ticket, () => ({ senderKnown: known }));
+      if (known || security['firstContactTip'] === false) return;
       const search = transportOf(accountId)?.searchMessages;
       if (!search) return;
       const found = await search.call(transportOf(accountId), accountId, { from: address }, { limit: 20 });
@@ -332,6 +335,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       invitation: null,
       printError: false,
       contactStatus: null,
+      senderKnown: null,
       aiEnabled: section(settings, 'aiAssistant')['enabled'] === true,
       darkMessageBodies: section(settings, 'appearance')['darkMessageBodies'] !== false,
       conversation: (deps.conversation?.(rowId) ?? []).length >= 2 ? deps.conversation!(rowId) : [],
@@ -734,6 +738,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
   if (!deps.speech) delete actions['message.readAloud'];
   if (!deps.contacts) delete actions['message.addSenderToContacts'];
   if (!deps.searchSender) delete actions['message.searchSender'];
+  if (!deps.contactHandOver) for (const name of ['message.address.addContact', 'message.address.associateContact', 'message.address.openContact']) delete actions[name];
   if (!deps.createTask) delete actions['message.createTask'];
   if (!deps.createEvent) delete actions['message.createEvent'];
 

@@ -186,6 +186,22 @@ describe('the open message', () => {
     expect(open(forged).canRememberSender).toBe(false);
   });
 
+  it('hands a header address to the contacts area, with the message text only for the sender', async () => {
+    const asked: unknown[] = [];
+    const reading = createReadingController(deps({ contactHandOver: (r) => (asked.push(r), true) }));
+    await reading.openMessage('m-1', 'm-1');
+    const root = mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html);
+    const menus = [...root.querySelectorAll('[data-role="address-menu"]')];
+    expect(menus.map((m) => m.querySelector('summary')!.textContent)).toEqual(['Dr Claire Roux <claire.roux@clinique.invalid>', 'dr.martin@cabinet.invalid']);
+    const add = menus[0]!.querySelector('[data-action="message.address.addContact"]')!;
+    await act(reading, 'message.address.addContact', { 'data-address': add.getAttribute('data-address')! });
+    await act(reading, 'message.address.openContact', { 'data-address': 'dr.martin@cabinet.invalid' });
+    expect(asked).toEqual([
+      { mode: 'add', sender: MESSAGE.from, text: open(reading).model.text },
+      { mode: 'open', sender: 'dr.martin@cabinet.invalid', text: null },
+    ]);
+  });
+
   it('"ecole" finds "École" in the folded quote and opens it; steps wrap', async () => {
     const reading = createReadingController(deps());
     await reading.openMessage('m-1', 'm-1');

@@ -145,7 +145,7 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
         localVoice: speech !== null && speech.voices().some((v) => v.localService),
         tasksArea: false,
         calendarArea: services().invitations !== undefined && services().invitations !== null,
-        senderNotContact: contacts !== null && open?.contactStatus !== 'created' && open?.contactStatus !== 'already-exists',
+        senderNotContact: contacts !== null && open?.senderKnown === false && open.contactStatus !== 'created' && open.contactStatus !== 'already-exists',
       },
       darkBodies: isDarkBody({
         theme: root.getAttribute('data-theme') ?? undefined,

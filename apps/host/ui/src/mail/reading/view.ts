@@ -16,6 +16,7 @@ import { toolbarCommands, toolbarView, type ToolbarContext } from './toolbar';
 import { invitationView } from './invitation';
 import { fullDate } from './dates';
 import { SOURCE_LIMIT_BYTES } from './source';
+import { splitAddress } from '../format';
 
 export { fullDate } from './dates';
 
@@ -40,9 +41,25 @@ export interface ReadingEnv {
 
 const NO_ENV: ReadingEnv = { handles: () => false };
 
-function field(texts: Texts, key: string, role: string, values: readonly string[]): SafeHtml {
+const ADDRESS_ACTIONS = [
+  ['message.address.addContact', 'readingPane.address.addContact'],
+  ['message.address.associateContact', 'readingPane.address.associateContact'],
+  ['message.address.openContact', 'readingPane.address.openContact'],
+] as const;
+
+// An address of the header: plain text, or with its contact actions when the contacts area takes them.
+function addressView(texts: Texts, messageId: string, text: string, handles: ReadingEnv['handles']): SafeHtml {
+  const address = splitAddress(text).address;
+  const offered = address === '' ? [] : ADDRESS_ACTIONS.filter(([action]) => handles(action));
+  if (offered.length === 0) return html`${text}`;
+  const buttons = offered.map(([action, label]) => html`<button type="button" class="message-action" role="menuitem" data-action="${action}" data-message-id="${messageId}" data-address="${address}">${texts.t(label)}</button>`);
+  return html`<details class="ql-reading-address" data-role="address-menu"><summary>${text}</summary><div class="ql-reading-address-menu" role="menu" aria-label="${address}">${joinHtml(buttons)}</div></details>`;
+}
+
+function field(texts: Texts, key: string, role: string, values: readonly string[], address?: { messageId: string; handles: ReadingEnv['handles'] }): SafeHtml {
   if (values.length === 0) return html``;
-  return html`<div class="ql-reading-field" data-role="${role}"><dt>${texts.t(key)}</dt><dd>${values.join(', ')}</dd></div>`;
+  const shown = address ? joinHtml(values.map((v) => addressView(texts, address.messageId, v, address.handles)), ', ') : html`${values.join(', ')}`;
+  return html`<div class="ql-reading-field" data-role="${role}"><dt>${texts.t(key)}</dt><dd>${shown}</dd></div>`;
 }
 
 const passed = (instant: string, now: number): boolean => Date.parse(instant) <= now;
@@ -68,8 +85,9 @@ function tallyView(texts: Texts, t: VotingTally): SafeHtml {
   return html`<section class="ql-reading-voting" data-role="voting-tally"><p>${texts.t('readingPane.voting.tracking')}</p><ul>${joinHtml(counts)}</ul>${responders}${awaiting}</section>`;
 }
 
-function header(texts: Texts, s: OpenReading, now: number): SafeHtml {
+function header(texts: Texts, s: OpenReading, env: ReadingEnv, now: number): SafeHtml {
   const m = s.model;
+  const people = { messageId: m.id, handles: env.handles };
   const subject = m.subject.trim() === '' ? texts.t('readingPane.noSubject') : m.subject;
   const priority = m.priority === 'normal' ? '' : html` <span class="ql-reading-priority" data-role="message-priority" data-priority="${m.priority}">${texts.t(`readingPane.priority.${m.priority}`)}</span>`;
   const notes: SafeHtml[] = [];
@@ -84,7 +102,7 @@ function header(texts: Texts, s: OpenReading, now: number): SafeHtml {
     notes.push(html`<p class="ql-reading-note" data-role="message-flag-request">${texts.t('readingPane.flagRequest.label', { action })}${by}</p>`);
   }
   const tags = m.tags.length === 0 ? '' : html`<ul class="ql-reading-tags" data-role="message-tags" aria-label="${texts.t('readingPane.tags.label')}">${joinHtml(m.tags.map((t) => html`<li>${t}</li>`))}</ul>`;
-  return html`<header class="ql-reading-header" data-role="message-header"><h2 class="ql-reading-subject" id="ql-reading-subject" data-role="message-subject">${subject}${priority}</h2><dl class="ql-reading-fields">${field(texts, 'readingPane.field.from', 'message-from', [m.from])}${field(texts, 'readingPane.field.sender', 'message-sender', m.sender === null ? [] : [m.sender])}${field(texts, 'readingPane.field.to', 'message-to', m.to)}${field(texts, 'readingPane.field.cc', 'message-cc', m.cc)}${field(texts, 'readingPane.field.bcc', 'message-bcc', m.bcc)}${field(texts, 'readingPane.field.replyTo', 'message-reply-to', m.replyTo)}${m.date === '' ? '' : html`<div class="ql-reading-field" data-role="message-date"><dt>${texts.t('readingPane.field.date')}</dt><dd><time datetime="${m.date}">${fullDate(texts.locale, m.date)}</time></dd></div>`}</dl>${joinHtml(notes)}${votingView(texts, m)}${tags}</header>`;
+  return html`<header class="ql-reading-header" data-role="message-header"><h2 class="ql-reading-subject" id="ql-reading-subject" data-role="message-subject">${subject}${priority}</h2><dl class="ql-reading-fields">${field(texts, 'readingPane.field.from', 'message-from', [m.from], people)}${field(texts, 'readingPane.field.sender', 'message-sender', m.sender === null ? [] : [m.sender])}${field(texts, 'readingPane.field.to', 'message-to', m.to, people)}${field(texts, 'readingPane.field.cc', 'message-cc', m.cc, people)}${field(texts, 'readingPane.field.bcc', 'message-bcc', m.bcc)}${field(texts, 'readingPane.field.replyTo', 'message-reply-to', m.replyTo)}${m.date === '' ? '' : html`<div class="ql-reading-field" data-role="message-date"><dt>${texts.t('readingPane.field.date')}</dt><dd><time datetime="${m.date}">${fullDate(texts.locale, m.date)}</time></dd></div>`}</dl>${joinHtml(notes)}${votingView(texts, m)}${tags}</header>`;
 }
 
 /** The delivery report (`data-role` "delivery-report"), an alert when the message was not delivered. */
@@ -225,7 +243,7 @@ function openView(texts: Texts, s: OpenReading, env: ReadingEnv, now: number): S
   const leaving = s.link?.status === 'leaving' && m.links[s.link.index] ? leavingDialogView(texts, s.messageId, m.links[s.link.index]!, s.link.index) : '';
   const invitation = s.invitation ? invitationView(texts, s.messageId, m.subject, s.invitation, env.calendarArea === true) : '';
   const before = html`${senderWarningsView(texts, m.warnings)}${impersonated}${protection}${findBar(texts, s, found)}${m.deliveryReport ? deliveryReportView(texts, m.deliveryReport) : ''}${invitation}`;
-  return html`<section class="ql-reading-pane" data-component="reading-pane" data-state="open" data-message-id="${m.id}" data-view-mode="${s.viewMode}" aria-labelledby="ql-reading-subject">${toolbarView(texts, m.id, commands, errors, env.tools)}${contact}${header(texts, s, now)}<div class="ql-reading-notices">${before}</div>${env.blocks && env.blocks.html !== '' ? html`<div class="ql-reading-blocks" data-role="reading-blocks">${env.blocks}</div>` : ''}<div class="ql-reading-body" data-role="message-body">${body}</div><div class="ql-reading-extras">${receiptOffer(texts, s)}</div>${dock(texts, s, env)}${leaving}</section>`;
+  return html`<section class="ql-reading-pane" data-component="reading-pane" data-state="open" data-message-id="${m.id}" data-view-mode="${s.viewMode}" aria-labelledby="ql-reading-subject">${toolbarView(texts, m.id, commands, errors, env.tools)}${contact}${header(texts, s, env, now)}<div class="ql-reading-notices">${before}</div>${env.blocks && env.blocks.html !== '' ? html`<div class="ql-reading-blocks" data-role="reading-blocks">${env.blocks}</div>` : ''}<div class="ql-reading-body" data-role="message-body">${body}</div><div class="ql-reading-extras">${receiptOffer(texts, s)}</div>${dock(texts, s, env)}${leaving}</section>`;
 }
 
 /** The reading pane (`data-component` "reading-pane") for its state. */

@@ -146,5 +146,8 @@ export default {
   'readingPane.weskaran.report': 'Security report',
   'readingPane.crIntake.title': 'Health report',
   'readingPane.tools.enableAi': 'Turn on the AI assistant',
+  'readingPane.address.addContact': 'Add to contacts',
+  'readingPane.address.associateContact': 'Link to a contact',
+  'readingPane.address.openContact': 'Open contact',
   'contacts.quickAdd.success': 'Contact added.',
 };

@@ -146,5 +146,8 @@ export default {
   'readingPane.weskaran.report': 'Rapport de sécurité',
   'readingPane.crIntake.title': 'Compte-rendu santé',
   'readingPane.tools.enableAi': 'Activer l’assistant IA',
+  'readingPane.address.addContact': 'Ajouter aux contacts',
+  'readingPane.address.associateContact': 'Associer à un contact',
+  'readingPane.address.openContact': 'Ouvrir le contact',
   'contacts.quickAdd.success': 'Contact ajouté.',
 };
