@@ -5,7 +5,8 @@
 // Run by hand: cmake --build <dir> --target bench_reading (inside dbus-run-session).
 // Usage: node bench/reading/run.mjs <quillane-desktop> <fake-agent.mjs> [rounds]
 import { loadavg } from 'node:os';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { startDesktop } from '../../tests/e2e/harness.mjs';
 
 const [binary, fakeAgent, roundsText = '15'] = process.argv.slice(2);
@@ -33,8 +34,11 @@ script.page.messages[ACCOUNT] = [{
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const desktop = await startDesktop();
 try {
+  // The newsletter is larger than one environment variable may be: the script goes in a file.
+  const scriptFile = join(desktop.home, 'agent-script.json');
+  writeFileSync(scriptFile, JSON.stringify(script));
   const session = await desktop.session(binary, {
-    env: { QUILLANE_AGENT_ENTRY: fakeAgent, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    env: { QUILLANE_AGENT_ENTRY: fakeAgent, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile },
   });
   await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 3;', 'the rows', 120_000);
   const PAINTED = `const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));

@@ -77,8 +77,11 @@ describe('the open message by keyboard', () => {
     };
     script.page.messages[ACCOUNT] = [letter, REPORT(wire), ...script.page.messages[ACCOUNT]];
     script.page.settings = { readReceipts: { offerOnRequest: true } };
+    // The newsletter is larger than one environment variable may be: the script goes in a file.
+    const scriptFile = join(desktop.home, 'agent-script.json');
+    writeFileSync(scriptFile, JSON.stringify(script));
     session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile },
     });
     await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 4;', 'the four rows', 120_000);
   });
@@ -205,8 +208,9 @@ print(json.dumps({
       image: [false],
     });
     assert.deepEqual(wire.hits, [], 'the print document fetched nothing');
-    // After printing the frame goes.
-    await session.execute('document.querySelector("iframe[data-role=print-frame]").contentWindow.dispatchEvent(new Event("afterprint")); return 1;');
+    // The keyboard is back in the page, not in the hidden frame; once a key is pressed there, the frame goes.
+    assert.equal(await session.execute('return document.activeElement?.closest("iframe") ?? document.activeElement?.tagName;'), 'BODY');
+    await pressKeys(session, [KEY.SHIFT]);
     await session.waitFor('return document.querySelector("iframe[data-role=print-frame]") === null;', 'the print frame removed');
   });
 });

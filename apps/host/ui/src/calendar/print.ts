@@ -103,10 +103,26 @@ export function createPrintFacility(doc: Document): PrintFacility {
             reject(new Error('impression indisponible'));
             return;
           }
-          view.addEventListener('afterprint', () => frame.remove(), { once: true });
+          // The frame runs no script, and the engine then calls no listener on its window either
+          // ("afterprint" never arrives there): the frame leaves once the user is back in the page.
+          const top = doc.defaultView;
+          const leave = (): void => {
+            frame.remove();
+            top?.removeEventListener('focus', leave);
+            doc.removeEventListener('keydown', leave, true);
+            doc.removeEventListener('pointerdown', leave, true);
+          };
+          view.addEventListener('afterprint', leave, { once: true });
+          // The focus goes back where it was: the hidden frame must not keep the keyboard.
+          const before = doc.activeElement;
           try {
             view.focus();
             view.print();
+            top?.focus();
+            if (before instanceof (top?.HTMLElement ?? HTMLElement) && before.isConnected) before.focus();
+            top?.addEventListener('focus', leave);
+            doc.addEventListener('keydown', leave, true);
+            doc.addEventListener('pointerdown', leave, true);
             resolve();
           } catch (error) {
             frame.remove();
