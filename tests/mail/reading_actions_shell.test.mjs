@@ -158,7 +158,7 @@ print(json.dumps({
     await session.waitFor('return document.activeElement?.getAttribute("name") === "messageFind";', 'the find field focused');
     await pressKeys(session, 'ecole');
     await session.waitFor(`const f = ${PANE}.querySelector("iframe[data-role=message-html-body]");
-      return f?.contentDocument?.readyState === "complete" && f.contentDocument.querySelector("mark[data-quillane-find=current]") !== null;`, 'the current mark in the frame');
+      return f?.contentDocument?.readyState === "complete" && f.contentDocument.querySelector("mark[data-quillane-find=current]")?.textContent === "École";`, 'the whole word marked in the frame');
     const found = await session.execute(`const doc = ${PANE}.querySelector("iframe[data-role=message-html-body]").contentDocument;
       const mark = doc.querySelector("mark[data-quillane-find=current]");
       return { mark: mark.textContent, open: mark.closest("details[data-quillane-quote]")?.open ?? null, count: ${PANE}.querySelector("[data-role=message-find-count]").textContent, focus: document.activeElement?.getAttribute("name") };`);

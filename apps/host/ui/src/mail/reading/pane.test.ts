@@ -294,6 +294,54 @@ describe('the open message', () => {
   });
 });
 
+describe('the header and the delivery report', () => {
+  const render = async (extra: Record<string, unknown>): Promise<HTMLElement> => {
+    const reading = createReadingController(deps({ getMessage: async () => ({ ...MESSAGE, ...extra }) }));
+    await reading.openMessage('m-1', 'm-1');
+    return mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }, Date.parse('2026-12-19T12:00:00Z')).html);
+  };
+
+  it('shows a failed delivery as an alert with each recipient\'s reason, retry date and server response', async () => {
+    const root = await render({ deliveryReport: {
+      outcome: 'failed', originalSubject: 'Ordonnance', reportingServer: 'mx.clinique.invalid',
+      recipients: [{ recipient: 'absent@clinique.invalid', reason: 'unknownRecipient', diagnostic: '550 5.1.1 unknown', retryUntil: '' }, { reason: 'nonsense' }],
+    } });
+    const report = root.querySelector('[data-role="delivery-report"]')!;
+    expect(report.getAttribute('role')).toBe('alert');
+    expect(report.querySelector('h3')!.textContent).toBe('Message non remis');
+    expect([...report.querySelectorAll('[data-role="delivery-recipient"]')].map((r) => r.textContent)).toEqual([
+      'absent@clinique.invalid — Cette adresse n’existe pas chez le destinataire.Réponse du serveur : 550 5.1.1 unknown',
+      'Destinataire inconnu — Raison non précisée par le serveur.',
+    ]);
+    expect(report.textContent).toContain('Rapport émis par mx.clinique.invalid.');
+    const delivered = (await render({ deliveryReport: { outcome: 'delivered', recipients: [{ recipient: 'a@x.invalid', action: 'relayed' }] } })).querySelector('[data-role="delivery-report"]')!;
+    expect([delivered.getAttribute('role'), delivered.querySelector('li')!.textContent]).toEqual([null, 'a@x.invalid — Relayé vers un autre serveur']);
+    expect((await render({ deliveryReport: { outcome: 'lost' } })).querySelector('[data-role="delivery-report"]')).toBeNull();
+  });
+
+  it('offers one vote button per option, or the tally in their place; a malformed tally is dropped whole', async () => {
+    const voting = await render({ voting: { options: ['Oui', 'Non'], response: 'Non' } });
+    const buttons = [...voting.querySelectorAll('[data-action="message.vote"]')];
+    expect(buttons.map((b) => [b.textContent, b.getAttribute('data-vote-index')])).toEqual([['Oui', '0'], ['Non', '1']]);
+    expect(voting.querySelector('[data-role="voting"] p')!.textContent).toBe('Vous avez répondu : « Non »');
+    const tally = { counts: [{ option: 'Oui', count: 2 }, { option: 'Non', count: 0 }], responders: [{ from: 'a@x.invalid', option: 'Oui', date: '' }], awaiting: ['b@x.invalid'], awaitingCount: 3 };
+    const tallied = await render({ voting: { options: ['Oui', 'Non'] }, votingTally: tally });
+    expect(tallied.querySelector('[data-action="message.vote"]')).toBeNull();
+    expect(tallied.querySelector('[data-role="voting-tally"]')!.textContent).toContain('Sans réponse (3)');
+    const broken = await render({ voting: { options: ['Oui', 'Non'] }, votingTally: { ...tally, responders: [{ from: 'a@x.invalid', option: 'Peut-être' }] } });
+    expect(broken.querySelector('[data-role="voting-tally"]')).toBeNull();
+    expect(broken.querySelectorAll('[data-action="message.vote"]')).toHaveLength(2);
+    expect((await render({ voting: { options: ['Oui', 'bad\u202eoption'] } })).querySelector('[data-role="voting"]')).toBeNull();
+  });
+
+  it('marks an expired message and a passed reply-by date, with the sensitivity', async () => {
+    const root = await render({ sensitivity: 'confidential', expiry: '2026-12-18T10:00:00Z', flagRequest: { action: 'reply', replyBy: '2026-12-20T10:00:00Z' } });
+    expect(root.querySelector('[data-role="message-sensitivity"]')!.textContent).toBe('À traiter comme confidentiel, à la demande de l’expéditeur');
+    expect(root.querySelector('[data-role="message-expiry"]')!.textContent).toMatch(/^Ce message a expiré le /);
+    expect(root.querySelector('[data-role="message-flag-request"]')!.textContent).toMatch(/^Demande de l’expéditeur : .+ Réponse attendue avant le /);
+  });
+});
+
 describe('the invitation block', () => {
   const ICS = (method: string, status = '') => [
     'BEGIN:VCALENDAR', 'VERSION:2.0', `METHOD:${method}`, 'BEGIN:VEVENT', 'UID:rdv-1@clinique.invalid', 'SEQUENCE:1',
