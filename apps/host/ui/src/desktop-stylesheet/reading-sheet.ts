@@ -57,13 +57,13 @@ export function readingSheet(): string {
 .ql-dock[data-dock-state="max"] { max-block-size: none; flex: 1 0 auto; }
 .ql-splitter[data-pane="dock"] { block-size: 4px; cursor: row-resize; }
 .ql-dock-panel { display: flex; flex-direction: column; min-block-size: 0; }
-.ql-dock-head { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-4); padding: var(--ql-space-4) var(--ql-space-12); }
-.ql-dock-tabs { display: flex; flex-wrap: wrap; gap: var(--ql-space-2); flex: 1 1 auto; }
+.ql-dock-head { display: flex; flex-wrap: nowrap; align-items: center; gap: var(--ql-space-4); padding: var(--ql-space-4) var(--ql-space-12); }
+.ql-dock-tabs { display: flex; flex-wrap: wrap; gap: var(--ql-space-2); flex: 1 1 auto; min-inline-size: 0; }
 .ql-dock-tab { border: 0; background: none; padding: var(--ql-space-4) var(--ql-space-8); border-block-end: 2px solid transparent; cursor: pointer; color: inherit; font: inherit; }
 .ql-dock-tab[aria-selected="true"] { border-block-end-color: var(--ql-accent, #0b57d0); font-weight: 600; }
 .ql-dock-count { display: inline-block; min-inline-size: 1.4em; padding: 0 var(--ql-space-4); border-radius: 999px; background: var(--ql-surface-border); font-size: var(--ql-fs-sm); text-align: center; }
-.ql-dock-commands { display: flex; gap: var(--ql-space-4); }
-.ql-dock-place { font-size: var(--ql-fs-sm); }
+.ql-dock-commands { display: flex; flex-wrap: wrap; justify-content: flex-end; gap: var(--ql-space-4); }
+.ql-dock-place { flex: none; font-size: var(--ql-fs-sm); }
 .ql-dock-body { overflow: auto; padding: 0 var(--ql-space-16) var(--ql-space-12); }
 .ql-dock-conversation { margin: 0; padding: 0; list-style: none; display: grid; gap: var(--ql-space-2); }
 .ql-dock-member > button { display: grid; inline-size: 100%; text-align: start; }
