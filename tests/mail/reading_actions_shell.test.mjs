@@ -105,7 +105,10 @@ describe('the open message by keyboard', () => {
         tabs: [...pane.querySelectorAll("[data-role=dock-tabs] [role=tab]")].map((t) => t.textContent),
       };`);
     assert.equal(seen.blocked, 60);
-    assert.equal(seen.summary, 'Images masquées');
+    // Its sender never wrote before: the first-contact tip joins the protection summary.
+    assert.equal(seen.summary, 'Premier message de cet expéditeur · Images masquées');
+    const searched = (await agentCall(session, 'fakeCallLog', {})).filter((c) => c.method === 'searchMessages').map((c) => c.params);
+    assert.deepEqual(searched, [{ accountId: ACCOUNT, criteria: { from: 'lettre@infos-sante.invalid' }, limit: 20 }]);
     assert.equal(seen.show, 'Afficher les images');
     assert.deepEqual(wire.hits, [], 'no image was asked for');
     if (OUTPUT) {
