@@ -271,7 +271,7 @@ describe('recomputation', () => {
     expect(recomputeList(inputs(list, { filter: 'flagOverdue' })).filter).toBe('all');
   });
 
-  test('after a change to a few rows the result equals a recompute from nothing, and only those rows are rebuilt', () => {
+  test('after a change to a few rows (and of the selection) the result equals a recompute from nothing, and only those rows are rebuilt', () => {
     const change = fc.record({
       at: fc.nat(),
       seen: fc.option(fc.boolean(), { nil: undefined }),
@@ -289,7 +289,9 @@ describe('recomputation', () => {
       tagFilter: fc.constantFrom(null, 'urgent'),
     });
     let patches = 0;
-    fc.assert(fc.property(fc.array(arbitraryMessage(), { minLength: 1, maxLength: 30 }), settings, fc.array(fc.array(change, { minLength: 1, maxLength: 3 }), { minLength: 1, maxLength: 2 }), fc.boolean(),
+    let recomputes = 0;
+    const round = fc.record({ changes: fc.array(change, { minLength: 1, maxLength: 3 }), select: fc.option(fc.nat(), { nil: null }) });
+    fc.assert(fc.property(fc.array(arbitraryMessage(), { minLength: 1, maxLength: 30 }), settings, fc.array(round, { minLength: 1, maxLength: 2 }), fc.boolean(),
       (list, set, rounds, later) => {
         clearRowCaches();
         forgetPreviousList();
@@ -298,9 +300,9 @@ describe('recomputation', () => {
         const base = inputs(summaries, { ...set, moving: new Set(), selectedId: summaries[0]!.id, isOutgoing: () => (outgoingCalls++, false) });
         recomputeList(base);
         let current = base;
-        for (const round of rounds) {
+        for (const { changes, select } of rounds) {
           summaries = summaries.slice();
-          for (const c of round) {
+          for (const c of changes) {
             const i = c.at % summaries.length;
             const next: ListedMessage = { ...summaries[i]! };
             if (c.seen !== undefined) next.seen = c.seen;
@@ -311,17 +313,21 @@ describe('recomputation', () => {
             if (c.answered !== undefined) next.answered = c.answered;
             summaries[i] = next;
           }
-          current = { ...current, summaries, checkedIds: new Set(summaries.slice(0, 3).map((m) => m.id)), now: later ? new Date(NOW.getTime() + 3_600_000) : NOW };
+          current = {
+            ...current, summaries, checkedIds: new Set(summaries.slice(0, 3).map((m) => m.id)), now: later ? new Date(NOW.getTime() + 3_600_000) : NOW,
+            selectedId: select === null ? current.selectedId : summaries[select % summaries.length]!.id,
+          };
           outgoingCalls = 0;
           const incremental = recomputeList(current);
-          if (outgoingCalls <= round.length) patches++;
+          recomputes++;
+          if (outgoingCalls <= changes.length) patches++;
           clearRowCaches();
           forgetPreviousList();
           expect(incremental).toEqual(recomputeList(current));
         }
       }), { numRuns: 150 });
-    // Most of these changes keep every row in place, so most recomputes are patches.
-    expect(patches).toBeGreaterThan(60);
+    // Many of these changes keep every row in place, so many recomputes are patches.
+    expect(patches).toBeGreaterThan(recomputes / 8);
   });
 });
 

@@ -272,7 +272,7 @@ function recomputeAll(input: ListInputs): ListMemo {
 const LOCAL_STATE = new Set(['seen', 'flagged', 'flagDue', 'flagStart', 'flagComplete', 'flagCompleteDate', 'answered', 'forwarded', 'tags']);
 const PATCH_LIMIT = 64;
 // Inputs a patch may see change: the rest must hold the same values as last time.
-const PATCH_FREE = new Set<keyof ListInputs>(['summaries', 'checkedIds', 'now', 'moving', 'isOutgoing']);
+const PATCH_FREE = new Set<keyof ListInputs>(['summaries', 'checkedIds', 'now', 'moving', 'isOutgoing', 'selectedId']);
 // Filters whose answer for a row moves with the clock.
 const CLOCK_FILTERS = new Set<QuickFilter>([
   'flagOverdue', 'flagDueToday', 'flagDueThisWeek', 'flagStarted', 'today', 'notToday', 'yesterday', 'thisWeek', 'notThisWeek', 'lastWeek',
@@ -381,10 +381,22 @@ function patched(memo: ListMemo, input: ListInputs): ListMemo | null {
   const meaning = meaningOf(input, memo.applies, tally, flagged);
   if (meaning.filter !== memo.result.filter) return null;
   if (input.now.getTime() !== before.now.getTime() && CLOCK_FILTERS.has(meaning.filter)) return null;
+  // Every row keeps its visibility, or the visible list is rebuilt. The selected row always shows,
+  // so a new selection is checked on the rows it leaves and reaches.
+  const reselected = input.selectedId !== before.selectedId;
+  const shownNow = (row: MessageListItem): boolean => visibleRows([row], input, memo.applies, meaning.filter).length > 0;
+  const shownBefore = (row: MessageListItem): boolean =>
+    reselected ? (memo.visible ??= new Set(memo.result.rows.map((r) => r.id))).has(row.id) : shownNow(row);
+  if (reselected) {
+    for (const id of [before.selectedId, input.selectedId]) {
+      const row = id === null ? undefined : allRows.find((r) => r.id === id);
+      if (row && shownBefore(row) !== shownNow(row)) return null;
+    }
+  }
   let rows = memo.result.rows;
   for (const [old, row] of swaps) {
-    const shown = visibleRows([old], input, memo.applies, meaning.filter).length > 0;
-    if (shown !== visibleRows([row], input, memo.applies, meaning.filter).length > 0) return null;
+    const shown = shownBefore(old);
+    if (shown !== shownNow(row)) return null;
     if (!shown) continue;
     if (rows === memo.result.rows) rows = rows.slice();
     const at = rows.indexOf(old);
