@@ -71,12 +71,33 @@ export function wrapBase64(text: string): string {
  */
 export function base64DecodeLenient(input: string | CharCodes): Uint8Array {
   const codes = typeof input === 'string' ? charCodes(input) : input;
-  const out = new Uint8Array(Math.floor((codes.length * 3) / 4) + 3);
+  const n = codes.length;
+  const out = new Uint8Array(Math.floor((n * 3) / 4) + 3);
   let size = 0;
   let acc = 0;
   let bits = 0;
-  for (let i = 0; i < codes.length; i++) {
-    const c = codes[i]!;
+  for (let i = 0; i < n; ) {
+    if (bits === 0) {
+      // Whole groups of four alphabet characters, as between the line breaks of a body.
+      while (i + 4 <= n) {
+        const c0 = codes[i]!;
+        const c1 = codes[i + 1]!;
+        const c2 = codes[i + 2]!;
+        const c3 = codes[i + 3]!;
+        if ((c0 | c1 | c2 | c3) > 0xff) break;
+        const v0 = VALUES[c0]!;
+        const v1 = VALUES[c1]!;
+        const v2 = VALUES[c2]!;
+        const v3 = VALUES[c3]!;
+        if ((v0 | v1 | v2 | v3) < 0) break;
+        out[size++] = (v0 << 2) | (v1 >> 4);
+        out[size++] = ((v1 & 15) << 4) | (v2 >> 2);
+        out[size++] = ((v2 & 3) << 6) | v3;
+        i += 4;
+      }
+      if (i >= n) break;
+    }
+    const c = codes[i++]!;
     if (c === 61) break;
     const v = c < 256 ? VALUES[c]! : -1;
     if (v < 0) continue;
