@@ -72,8 +72,10 @@ const norm = (t) => (t ?? '').replace(/\r\n/g, '\n').trimEnd();
 async function one(raw) {
   if (which === 'ours' || which === 'ours + bytes') {
     const m = parseMessage(raw);
-    const attachments = m.attachments.map((a) => ({ name: a.filename, type: a.mimeType,
-      bytes: which === 'ours' ? null : base64DecodeLenient(a.contentBase64), base64: a.contentBase64 }));
+    // "ours + bytes" keeps only the bytes, as the peers do.
+    const attachments = m.attachments.map((a) => (which === 'ours'
+      ? { name: a.filename, type: a.mimeType, bytes: null, base64: a.contentBase64 }
+      : { name: a.filename, type: a.mimeType, bytes: base64DecodeLenient(a.contentBase64) }));
     return { text: m.text, html: m.html, attachments };
   }
   if (which === 'postal-mime') {
