@@ -85,13 +85,14 @@ async function one(raw) {
   const m = await simpleParser(Buffer.from(raw.buffer, raw.byteOffset, raw.byteLength), { skipHtmlToText: true, skipTextToHtml: true, skipTextLinks: true, skipImageLinks: true });
   return { text: m.text, html: m.html || null, attachments: m.attachments.map((a) => ({ name: a.filename ?? null, type: a.contentType, bytes: a.content })) };
 }
+// The mailbox is split once, before the clock: every side then parses the same message bytes.
+const inputs = kind === 'message' ? [bytes] : readMbox(bytes).map((m) => new Uint8Array(Buffer.from(m.raw, 'latin1')));
 let best = Infinity, results = [];
 const before = process.memoryUsage().rss;
 for (let r = 0; r < Number(rounds); r++) {
   results = [];
   const t0 = performance.now();
-  if (kind === 'message') results.push(await one(bytes));
-  else for (const m of readMbox(bytes)) results.push(await one(Uint8Array.from(m.raw, (c) => c.charCodeAt(0))));
+  for (const raw of inputs) results.push(await one(raw));
   best = Math.min(best, performance.now() - t0);
 }
 const peak = process.resourceUsage().maxRSS * 1024;
@@ -124,7 +125,7 @@ console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}; ${pas
 let failed = false;
 for (const [kind, file, size, label] of [
   ['message', bigFile, big.length, `message of ${mib(big.length)} MiB with 10 attachments`],
-  ['mbox', mboxFile, mbox.length, `mbox of ${count} messages (${mib(mbox.length)} MiB)`],
+  ['mbox', mboxFile, mbox.length, `${count} messages split from an mbox (${mib(mbox.length)} MiB)`],
 ]) {
   const runs = Object.fromEntries(sides.map((s) => [s, []]));
   for (let p = 0; p < passes; p++) for (const side of p % 2 ? [...sides].reverse() : sides) runs[side].push(measure(side, kind, file));
