@@ -96,10 +96,13 @@ struct BridgeRun {
   int wrong = 0;   // answered with the bytes of another call, or failed otherwise
 };
 
-// The result text the echo agent gives call n (see echo_agent.cpp).
-std::string expected_text(int n, std::size_t result_bytes) {
-  const std::string tag = std::to_string(n) + ":";
-  return "\"" + tag + std::string(result_bytes > tag.size() ? result_bytes - tag.size() : 0, 'x') + "\"";
+// True when `text` is the result the echo agent gives call n (see echo_agent.cpp): "n:" padded
+// with x to result_bytes, as a JSON string. One pass over the bytes, no copy.
+bool is_reply_of(std::string_view text, int n, std::size_t result_bytes) {
+  const std::string tag = "\"" + std::to_string(n) + ":";
+  if (text.size() != result_bytes + 2 || !text.starts_with(tag) || text.back() != '"') return false;
+  const std::string_view pad = text.substr(tag.size(), text.size() - tag.size() - 1);
+  return pad.find_first_not_of('x') == std::string_view::npos;
 }
 
 // The bridge: agent_call from the completions themselves, keeping `in_flight` calls outstanding.
@@ -121,7 +124,7 @@ BridgeRun bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t res
     const nlohmann::json params = {{"dossier", "INBOX"}, {"limite", 50}, {"n", n}};
     // The page's path: the result handed on as the agent's text.
     agent::agent_call_raw(*state, rt, "echo", params, [&, n](agent::RawOutcome r) {
-      if (r.ok() && r->text == expected_text(n, result_bytes)) answered.fetch_add(1);
+      if (r.ok() && is_reply_of(r->text, n, result_bytes)) answered.fetch_add(1);
       else if (!r.ok() && (r.error() == agent::texte::kArrete || r.error().starts_with(agent::texte::kEcriture))) failed.fetch_add(1);
       else wrong.fetch_add(1);
       next();
