@@ -33,8 +33,16 @@ function pushChar(n: Normalised, c: string, start: number, end: number): void {
   n.ends.push(end);
 }
 
-function push(n: Normalised, text: string, start: number, end: number): void {
+// `run`: the text is the source from `start` character for character (each keeps its own span);
+// otherwise every character of it stands for the whole span (a reference, a block's line break).
+function push(n: Normalised, text: string, start: number, end: number, run = false): void {
+  let at = start;
   for (const ch of text) {
+    if (run) {
+      start = at;
+      end = at + ch.length;
+      at = end;
+    }
     const code = ch.charCodeAt(0);
     const last = n.chars.length === 0 ? undefined : n.chars[n.chars.length - 1];
     if (code === 10) {
@@ -96,7 +104,7 @@ function entityText(name: string): string {
  * (an empty span) where a block starts or ends. Comments, tags and hidden content are skipped;
  * a tag that cannot be read ends the text, as it would for the browser.
  */
-function readHtmlText(source: string, emit: (text: string, start: number, end: number) => void): void {
+function readHtmlText(source: string, emit: (text: string, start: number, end: number, run: boolean) => void): void {
   let i = 0;
   const len = source.length;
   while (i < len) {
@@ -116,7 +124,7 @@ function readHtmlText(source: string, emit: (text: string, start: number, end: n
       if (next !== undefined && (/[a-zA-Z]/.test(next) || (next === '/' && /[a-zA-Z]/.test(source[i + 2] ?? '')))) {
         const tag = readTag(source, i);
         if (tag === null) break;
-        if (BLOCK.has(tag.name)) emit('\n', i, i);
+        if (BLOCK.has(tag.name)) emit('\n', i, i, false);
         i = tag.end;
         if (!tag.closing && !tag.selfClosing && HIDDEN.has(tag.name)) {
           const end = new RegExp(`</${tag.name}(?=[\\t\\n\\f\\r />]|$)`, 'gi');
@@ -136,23 +144,26 @@ function readHtmlText(source: string, emit: (text: string, start: number, end: n
           const value = parseInt((m[1] ?? m[2])!, m[1] !== undefined ? 16 : 10);
           text = value > 0 && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff) ? String.fromCodePoint(value) : '';
         }
-        emit(text, i, i + m[0].length);
+        emit(text, i, i + m[0].length, false);
         i += m[0].length;
         continue;
       }
     }
-    const code = source.codePointAt(i)!;
-    const ch = String.fromCodePoint(code);
-    // A line feed in HTML text is a blank like any other; only blocks break lines.
-    emit(ch === '\n' || ch === '\r' || ch === '\t' || ch === '\f' ? ' ' : ch, i, i + ch.length);
-    i += ch.length;
+    // Plain text up to the next markup or reference, in one piece. A line feed in HTML text is a
+    // blank like any other (one unit for one: the spans stay exact); only blocks break lines.
+    SPECIAL.lastIndex = i + 1;
+    const stop = SPECIAL.exec(source)?.index ?? len;
+    emit(source.slice(i, stop).replace(/[\n\r\t\f]/g, ' '), i, stop, true);
+    i = stop;
   }
 }
+
+const SPECIAL = /[<&]/g;
 
 /** Normalises the visible text of an HTML body. */
 function normaliseHtml(source: string): Normalised {
   const n: Normalised = { chars: [], starts: [], ends: [] };
-  readHtmlText(source, (text, start, end) => push(n, text, start, end));
+  readHtmlText(source, (text, start, end, run) => push(n, text, start, end, run));
   return n;
 }
 

@@ -275,21 +275,13 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     stopSpeech();
     message = null;
     store.set({ phase: 'loading', rowId, messageId });
-    let settings: SettingsRecord | null = null;
-    try {
-      settings = deps.getSettings ? await deps.getSettings() : null;
-    } catch {
-      // Unreadable settings: the safe defaults (remote content blocked, links not clickable).
-    }
-    let answer: unknown = null;
-    let target: { accountId: string; messageId: string } | null = null;
-    try {
-      target = deps.resolve(messageId);
-      if (!target) throw new Error('unknown message');
-      answer = await deps.getMessage(target.accountId, target.messageId);
-    } catch {
-      answer = null;
-    }
+    // The settings and the message are asked for together: two round trips to the agent at once.
+    // Unreadable settings give the safe defaults (remote content blocked, links not clickable).
+    const target = deps.resolve(messageId);
+    const [settings, answer] = await Promise.all([
+      Promise.resolve().then(() => (deps.getSettings ? deps.getSettings() : null)).catch((): SettingsRecord | null => null),
+      Promise.resolve().then(() => (target ? deps.getMessage(target.accountId, target.messageId) : null)).catch((): unknown => null),
+    ]);
     if (ticket !== opening) return;
     const read = readFullMessage(answer, messageId);
     if (!read || !target) {
