@@ -227,30 +227,28 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     return key !== '' && id !== null && id !== undefined && [id.address, ...id.own].some((a) => addressKey(a) === key);
   };
 
-  // First contact and impersonation: background lookups that fail silently.
+  // First contact and impersonation: background lookups that fail silently. Their findings are
+  // applied together, in one redraw.
   async function senderChecks(ticket: number, accountId: string, agentId: string, from: string, security: Record<string, unknown>): Promise<void> {
     const address = splitAddress(from).address;
     if (address === '' || isOwn(accountId, address) || deps.isVip?.(address)) return;
     const contacts = deps.contacts;
     if (!contacts) return;
-    try {
-      const impersonated = await contacts.impersonatedContact(from);
-      if (impersonated) patch(ticket, () => ({ impersonated }));
-    } catch {
-      // Background lookup.
-    }
-    try {
+    const found: { -readonly [K in 'senderKnown' | 'firstContact' | 'impersonated']?: OpenReading[K] } = {};
+    const firstContact = async (): Promise<void> => {
       const known = await contacts.knows(address);
-      patch(ticket, () => ({ senderKnown: known }));
+      found.senderKnown = known;
       if (known || security['firstContactTip'] === false) return;
-      const search = transportOf(accountId)?.searchMessages;
-      if (!search) return;
-      const found = await search.call(transportOf(accountId), accountId, { from: address }, { limit: 20 });
-      if (found.some((m) => m.id !== agentId)) return;
-      patch(ticket, () => ({ firstContact: address }));
-    } catch {
-      // Background lookup.
-    }
+      const transport = transportOf(accountId);
+      if (!transport?.searchMessages) return;
+      const others = await transport.searchMessages(accountId, { from: address }, { limit: 20 });
+      if (!others.some((m) => m.id !== agentId)) found.firstContact = address;
+    };
+    await Promise.all([
+      contacts.impersonatedContact(from).then((impersonated) => void (impersonated && (found.impersonated = impersonated)), () => undefined),
+      firstContact().catch(() => undefined),
+    ]);
+    if (Object.keys(found).length > 0) patch(ticket, () => found);
   }
 
   async function readInvitationOf(ticket: number, accountId: string, read: ReadMessage): Promise<void> {

@@ -123,7 +123,20 @@ function findBar(texts: Texts, s: OpenReading, found: FindResult | null): SafeHt
   return html`<div class="ql-reading-find" data-role="message-find" role="search" ${ids}><input type="search" name="messageFind" value="${s.find.query}" aria-label="${texts.t('readingPane.find.open')}" placeholder="${texts.t('readingPane.find.open')}" autocomplete="off" autofocus ${ids}><span class="ql-reading-find-count" data-role="message-find-count" role="status">${count}</span><button type="button" class="message-action" data-action="message.find.previous" ${ids}>${texts.t('readingPane.find.previous')}</button><button type="button" class="message-action" data-action="message.find.next" ${ids}>${texts.t('readingPane.find.next')}</button><button type="button" class="message-action" data-action="message.find.close" ${ids}>${texts.t('readingPane.find.close')}</button></div>`;
 }
 
+// The body of the last drawing of each model: redraws for anything else (a panel opened, a
+// lookup answered) reuse it instead of preparing the whole body again.
+const drawnBodies = new WeakMap<ReadingPaneModel, { key: string; body: { view: SafeHtml; found: FindResult | null } }>();
+
 function bodyView(texts: Texts, s: OpenReading, dark: boolean): { view: SafeHtml; found: FindResult | null } {
+  const key = JSON.stringify([texts.locale, s.viewMode, dark, s.find?.query ?? null, s.find?.current ?? null]);
+  const drawn = drawnBodies.get(s.model);
+  if (drawn && drawn.key === key) return drawn.body;
+  const body = preparedBody(texts, s, dark);
+  drawnBodies.set(s.model, { key, body });
+  return body;
+}
+
+function preparedBody(texts: Texts, s: OpenReading, dark: boolean): { view: SafeHtml; found: FindResult | null } {
   const m = s.model;
   const find = s.find && s.find.query.trim() !== '' ? s.find : null;
   if (m.hasHtml && s.viewMode === 'html') {
