@@ -5,7 +5,12 @@
 // "contacts", "groups": the address book lists. Mail methods that composition reads and sends
 // through (mailHandlers) serve what the seeded messages carry: `replyTo`, `listPost`, `cc`,
 // `body.html`, `body.attachments[i].dataBase64` and `raw` (Base64 of the whole message).
-// One-shot failures or delays (a refused send, a slow directory) go through "once".
+// One-shot failures or delays (a refused send, a slow directory, a slow draft save or slow mail
+// tips) go through "once".
+// "sizeLimits": {accountId: bytes} what smtpSizeLimit answers (null for the others);
+// "mailTips": {address: tip} merged into each recipient's answer of recipientMailTips (every
+// recipient gets {address, mailboxFull: false} at least). The check switches are the seeded
+// settings' `security` group.
 
 class Refusal extends Error {}
 
@@ -47,6 +52,9 @@ export function composeHandlers(seed) {
       productivityList: tasks.list,
       productivityGet: ({ id }) => clone(taskMap.get(id)) ?? null,
       productivityCancel: tasks.remove,
+      smtpSizeLimit: ({ accountId }) => seed.sizeLimits?.[accountId] ?? null,
+      recipientMailTips: ({ recipients }) =>
+        (Array.isArray(recipients) ? recipients : []).map((address) => ({ address, mailboxFull: false, ...clone(seed.mailTips?.[String(address).toLowerCase()]) })),
       addressBookList: () => clone(seed.contacts ?? []),
       addressBookGroupList: () => clone(seed.groups ?? []),
       directoryLdapSearch: ({ query }) => {

@@ -53,24 +53,36 @@ export function syncDomains(value: unknown): string[] {
 const MAX_AUTOMATIC_REPLY = 280;
 
 function optionalBoolean(v: unknown): boolean {
-  return v === undefined || typeof v === 'boolean';
+  return v === undefined || v === null || typeof v === 'boolean';
 }
 
+// A positive safe integer, or a text of 1 to 15 digits; null when absent, undefined when of the
+// wrong type.
+function messageSize(v: unknown): number | null | undefined {
+  if (v === undefined || v === null) return null;
+  if (typeof v === 'string') return /^\d{1,15}$/.test(v) && Number(v) > 0 ? Number(v) : undefined;
+  return typeof v === 'number' && Number.isSafeInteger(v) && v > 0 ? v : undefined;
+}
+
+/**
+ * The per-recipient mail tips kept: objects with a text address and a boolean `mailboxFull` whose
+ * other members are absent or of their type. Addresses are lower-cased; automatic replies have
+ * their blanks collapsed and are cut to 280 characters, an empty one counting as none.
+ */
 export function normaliseMailTips(value: unknown): MailTip[] {
   if (!Array.isArray(value)) return [];
   const out: MailTip[] = [];
   for (const entry of value) {
     if (!isRecord(entry)) continue;
-    const { address, mailboxFull, automaticReply, maxMessageSize } = entry;
+    const { address, mailboxFull, automaticReply } = entry;
     if (typeof address !== 'string' || typeof mailboxFull !== 'boolean') continue;
     if (automaticReply !== undefined && automaticReply !== null && typeof automaticReply !== 'string') continue;
-    const sizeOk =
-      maxMessageSize === undefined || (typeof maxMessageSize === 'number' && Number.isSafeInteger(maxMessageSize) && maxMessageSize >= 0);
-    if (!sizeOk) continue;
+    const size = messageSize(entry['maxMessageSize']);
+    if (size === undefined) continue;
     if (!optionalBoolean(entry['deliveryRestricted']) || !optionalBoolean(entry['moderated']) || !optionalBoolean(entry['invalidRecipient'])) continue;
     const reply = typeof automaticReply === 'string' ? automaticReply.replace(/\s+/g, ' ').trim().slice(0, MAX_AUTOMATIC_REPLY) : '';
     const tip: MailTip = { address: address.toLowerCase(), mailboxFull, automaticReply: reply === '' ? null : reply };
-    if (typeof maxMessageSize === 'number') tip.maxMessageSize = maxMessageSize;
+    if (size !== null) tip.maxMessageSize = size;
     for (const k of ['deliveryRestricted', 'moderated', 'invalidRecipient'] as const) {
       if (typeof entry[k] === 'boolean') tip[k] = entry[k];
     }

@@ -16,6 +16,7 @@ import {
 } from '../mail/format';
 import { styledElement } from './body-markup';
 import { escapeWithBreaks, htmlToText } from './convert';
+import { placeSignature } from './signatures/model';
 import { addAutomaticCopies, freshFields, renameDuplicates, type ComposeAccount, type ComposeFields } from './fields';
 import { sanitiseRichText } from './sanitise';
 import { fileNameFromText } from '../mail/attachments/file-name';
@@ -38,10 +39,12 @@ export interface ReplyOptions {
   selection?: string;
 }
 
-// Identity rules owned by the signatures code: where the signature of a mode goes. The automatic
-// copies are applied here.
-export type IdentityStep = (fields: ComposeFields, account: ComposeAccount, place: 'new' | 'reply') => ComposeFields;
-export const applyIdentity: IdentityStep = (fields, account) => addAutomaticCopies(fields, account);
+// The identity of the account on a fresh composition: the automatic copies, then the signature of
+// the mode (after a new message, above the quote of a reply or forward).
+export function applyIdentity(fields: ComposeFields, account: ComposeAccount): ComposeFields {
+  const copied = addAutomaticCopies(fields, account);
+  return account.signatures ? placeSignature(copied, account.signatures) : copied;
+}
 
 export const QUOTE_STYLE = 'margin:0 0 0 0.8ex;border-left:2px solid #ccc;padding-left:1ex;';
 
@@ -63,7 +66,7 @@ function formatDate(date: string, locale: string): string {
 
 /** The new message of an account: its identity applied. */
 export function newMessage(account: ComposeAccount): ComposeFields {
-  return applyIdentity(freshFields(account.id), account, 'new');
+  return applyIdentity(freshFields(account.id), account);
 }
 
 /** The recipients of a reply: To and Cc, own addresses never among them. */
@@ -122,7 +125,7 @@ export function buildReply(source: SourceMessage, account: ComposeAccount, t: Tr
     fields.inReplyTo = refs.inReplyTo;
     fields.references = refs.references;
   }
-  return applyIdentity(fields, account, 'reply');
+  return applyIdentity(fields, account);
 }
 
 /** A forward; `attachments` are the source message's files, already fetched. */
@@ -142,7 +145,7 @@ export function buildForward(source: SourceMessage, account: ComposeAccount, t: 
   ];
   fields.bodyText = `\n\n${lines.join('\n')}\n\n${sourceText(source)}`;
   fields.bodyHtml = `<br><br><p>${joinHtml(lines.map((l) => html`${l}`), '<br>').html}</p>${quotedBlock(source, null)}`;
-  return applyIdentity(fields, account, 'reply');
+  return applyIdentity(fields, account);
 }
 
 /** The file name of a forwarded message: its subject made safe, then ".eml". */
@@ -185,8 +188,7 @@ export interface RawSource {
 
 /** A new message carrying the source messages as attachments (one or several). */
 export function buildForwardAsAttachment(account: ComposeAccount, sources: readonly RawSource[]): ComposeFields {
-  const fields = newMessage(account);
-  fields.mode = 'forward';
+  const fields = applyIdentity(freshFields(account.id, 'forward'), account);
   fields.subject = forwardSubject(sources[0]?.subject ?? '');
   fields.attachments = renameDuplicates(
     sources.map((s) => ({ filename: messageFileName(s.subject), mimeType: 'message/rfc822', data: withoutBcc(s.raw) })),

@@ -114,6 +114,7 @@ describe('sending through the agent', () => {
     s.controller.openNew();
     s.draw();
     s.input('to', 'a@ext.invalid');
+    s.input('subject', 'Essai');
     s.click('[data-action="send"]');
     await settle(s.controller);
     expect(s.controller.getModel()).toMatchObject({ error: '550 5.1.1 boîte inconnue', sending: false });

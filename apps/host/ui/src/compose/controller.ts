@@ -1,7 +1,7 @@
 // The composition controller: at most one composition at a time, the ways it opens, reading the
 // form back, sending (with the page's outbox), saving, closing and the attachments. It never
 // touches the document: the form's values reach it through the element wrapper.
-import type { FullMessage, MailTransport, OutgoingAttachment } from '../agent/mail-types';
+import type { FullMessage, MailTip, MailTransport, OutgoingAttachment } from '../agent/mail-types';
 import type { ContactRecord } from '../contacts/model';
 import type { ActionTable, ElementRef } from '../core/contract';
 import { errorText } from '../core/errors';
@@ -22,6 +22,7 @@ import {
 import { escapeWithBreaks, plainToRich, richToPlain, htmlToText } from './convert';
 import {
   addAutomaticCopies,
+  estimatedSize,
   fromChoices,
   removeAutomaticCopies,
   renameDuplicates,
@@ -33,6 +34,16 @@ import { readForm, type FormValues } from './form-read';
 import { mergeNamesFrom } from './individual';
 import { sanitiseRichText } from './sanitise';
 import { Outbox, SendRefusedError, sendNow, type DraftRecord, type SendDeps } from './send';
+import { attachmentKeywords } from './checks/attachment-mention';
+import { createLiveTips } from './checks/live-tips';
+import { fetchMailTips, type MailTips } from './checks/mail-tips';
+import { activeWords, firstQuickReplyWarning, runPreSendChecks, type CheckOptions, type PreSendWarnings } from './checks/presend';
+import { SIZE_LIMIT_FROM, SizeLimits } from './checks/size-limit';
+import { createAutosave } from './drafts/autosave';
+import { draftRecordOf } from './drafts/record';
+import { blocksOfId, currentSignature, switchAccountSignature, switchSignature } from './signatures/model';
+import { insertTemplate, messageTemplate, sameName, templateBody, templateList, type MessageTemplate } from './templates';
+import { escapeWithBreaks as escapedText } from './convert';
 
 export type ComposeStatus = 'draft-saved' | 'template-saved' | 'sent' | 'queued';
 
@@ -47,6 +58,19 @@ export interface ComposeModel {
   error: string | null;
   /** Confirmed pre-send warnings, kept for the next render. */
   confirmed: string[];
+  /** The warnings of the last send that stopped, or null. */
+  warnings: PreSendWarnings | null;
+  /** Tips fetched while the recipients were typed. */
+  liveTips: MailTips | null;
+  /** The sending server's size limit for the composition's account, once known. */
+  sizeLimit: number | null;
+  /** The local drafts as the store lists them (the list shows those of existing accounts). */
+  drafts: DraftRecord[];
+  draftDeleting: boolean;
+  draftDeleteError: boolean;
+  /** The templates, sorted by name; null without an agent (no template controls). */
+  templates: MessageTemplate[] | null;
+  templateBusy: boolean;
   listShown: boolean;
   archiveOnSend: boolean;
   sending: boolean;
@@ -75,7 +99,13 @@ export interface ComposeDeps {
   /** The account new messages start in, or null without accounts. */
   defaultAccountId(): string | null;
   mail(): MailTransport | undefined;
-  drafts: { save(record: DraftRecord): Promise<void>; remove(id: string): Promise<void> };
+  drafts: { save(record: DraftRecord): Promise<void>; remove(id: string): Promise<void>; list?(): Promise<unknown[]> };
+  /** The agent's template store; absent without an agent. */
+  templates?: { list(): Promise<unknown[]>; save(template: unknown): Promise<void>; remove(id: string): Promise<void> };
+  /** The sending server's size limit and the recipients' mail tips; absent without an agent. */
+  checks?: { sizeLimit(accountId: string): Promise<unknown>; mailTips(accountId: string, recipients: string[]): Promise<readonly MailTip[]> };
+  /** The `security` settings group (check switches and keywords). */
+  security?(): Promise<Readonly<Record<string, unknown>>>;
   contacts?: { remember(addresses: string[]): Promise<void>; list(): Promise<ContactRecord[]> };
   spellLanguage(): Promise<string | null>;
   t: Translate;
@@ -115,6 +145,16 @@ export interface ComposeController {
   attachFiles(files: OutgoingAttachment[]): void;
   /** Sends the outbox again (the network is back, or the periodic retry). */
   retryOutbox(): Promise<void>;
+  /** Saves the pending autosave at once (the page is hidden or left). */
+  flushDraft(): Promise<void>;
+  /** Reads the drafts and the templates again (the mail screen loads). */
+  loadLibrary(): Promise<void>;
+  /**
+   * The reading pane's quick reply: the reply built with the text first, the checks without
+   * confirmations; answers "sent" or "queued", or "opened" when a check or a failure opened it as a
+   * full composition, or "ignored".
+   */
+  quickReply(accountId: string, messageId: string, text: string, all: boolean): Promise<'sent' | 'queued' | 'opened' | 'ignored'>;
   outbox: Outbox;
   settled(): Promise<void>;
 }
@@ -129,6 +169,14 @@ const closedModel = (previous?: ComposeModel): ComposeModel => ({
   status: null,
   error: null,
   confirmed: [],
+  warnings: null,
+  liveTips: null,
+  sizeLimit: null,
+  drafts: previous?.drafts ?? [],
+  draftDeleting: previous?.draftDeleting ?? false,
+  draftDeleteError: previous?.draftDeleteError ?? false,
+  templates: previous?.templates ?? null,
+  templateBusy: false,
   listShown: false,
   archiveOnSend: false,
   sending: false,
@@ -184,6 +232,30 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     now: deps.now,
   };
   const outbox = new Outbox(sendDeps);
+  const after = deps.after ?? ((ms: number, run: () => void) => {
+    const id = setTimeout(run, ms);
+    return () => clearTimeout(id);
+  });
+  const sizeLimits = new SizeLimits((accountId) => (deps.checks ? deps.checks.sizeLimit(accountId) : Promise.resolve(null)));
+  const askTips = (accountId: string, recipients: string[], size: number): Promise<MailTips | null> =>
+    deps.checks ? fetchMailTips((r) => deps.checks!.mailTips(accountId, r), recipients, size, after) : Promise.resolve(null);
+  const liveTips = createLiveTips<MailTips>({
+    ask: (accountId, recipients) => {
+      const f = get().fields;
+      return askTips(accountId, recipients, f ? estimatedSize(f) : 0);
+    },
+    show: (tips) => {
+      if (get().fields) set({ liveTips: tips });
+    },
+    after,
+  });
+  const autosave = createAutosave({
+    save: async (record) => {
+      await chain(() => deps.drafts.save(record));
+      void reloadDrafts();
+    },
+    after,
+  });
 
   const accountOf = (id: string): ComposeAccount | undefined => deps.accounts().find((a) => a.id === id);
   const isOpen = (): boolean => get().fields !== null;
@@ -208,6 +280,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       sourceMessageId: options.sourceMessageId ?? null,
       serverDraftId: options.serverDraftId ?? null,
       aiGenerated: options.aiGenerated === true,
+      sizeLimit: sizeLimits.knownFor(fields.accountId),
     });
     deps.setComposing?.(true);
     void track(deps.spellLanguage().then((spellLanguage) => set({ spellLanguage }), () => undefined));
@@ -216,6 +289,8 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
 
   function close(): void {
     generation++;
+    autosave.cancel();
+    liveTips.cancel();
     store.set(closedModel(get()));
     deps.setComposing?.(false);
   }
@@ -232,6 +307,13 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const m = get();
     if (!m.fields) return false;
     const values: Record<string, string | boolean | undefined> = {};
+    // A change of account or of signature rewrites the body: it is read first then.
+    const signatureValue = el.getFormFieldValue('signature');
+    const fromValue = el.getFormFieldValue('fromAccount');
+    const here = accountOf(m.fields.accountId);
+    const chosen = typeof fromValue === 'string' && fromValue !== '' ? fromChoices(deps.accounts()).find((c) => c.id === fromValue) : undefined;
+    if (chosen && chosen.accountId !== m.fields.accountId) withBody = true;
+    if (typeof signatureValue === 'string' && here?.signatures && signatureValue !== currentSignature(here.signatures, m.fields)) withBody = true;
     for (const name of FIELD_NAMES) {
       if (!withBody && name === 'bodyHtml') continue;
       const v = el.getFormFieldValue(name);
@@ -249,7 +331,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       const from = accountOf(fields.accountId);
       const to = accountOf(choice.accountId);
       if (to) {
-        // The signature block of the old account is replaced by the signatures code.
+        if (from?.signatures && to.signatures) fields = switchAccountSignature(fields, from.signatures, to.signatures);
         fields = from ? removeAutomaticCopies(fields, from) : fields;
         const { fromAddress: _f, signature: _s, ...rest } = fields;
         fields = addAutomaticCopies({ ...rest, accountId: to.id }, to);
@@ -257,16 +339,69 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
         moved = true;
       }
     }
-    set({ fields, ...(moved ? { revision: m.revision + 1 } : {}) });
+    let signed = false;
+    if (!moved && typeof signatureValue === 'string' && signatureValue !== '') {
+      const set_ = accountOf(fields.accountId)?.signatures;
+      const next = set_ ? switchSignature(fields, set_, signatureValue) : fields;
+      signed = next !== fields;
+      fields = next;
+    }
+    const redraw = moved || signed ? { revision: m.revision + 1, bodyRevision: m.bodyRevision + 1, dirty: true } : {};
+    set({ fields, ...redraw, ...(moved ? { sizeLimit: sizeLimits.knownFor(fields.accountId) } : {}) });
     return moved;
   }
 
+  // Saving now: the pending autosave gives way; the fields saved become the snapshot when the
+  // composition still holds them.
   async function saveDraft(): Promise<void> {
     const m = get();
     if (!m.fields) return;
     const id = m.draftId ?? deps.newId('draft');
-    await chain(() => deps.drafts.save({ id, fields: m.fields!, updatedAt: deps.now().toISOString() }));
-    set({ draftId: id, dirty: false });
+    const fields = m.fields;
+    autosave.cancel();
+    set({ draftId: id });
+    await chain(() => deps.drafts.save({ id, fields, updatedAt: deps.now().toISOString() }));
+    if (get().fields === fields) set({ snapshot: structuredClone(fields), dirty: false });
+    void reloadDrafts();
+  }
+
+  async function reloadDrafts(): Promise<void> {
+    if (!deps.drafts.list) return;
+    try {
+      // Drafts of a removed account stay in the store: the list shows those of existing accounts.
+      const drafts = (await deps.drafts.list()).map(draftRecordOf).filter((d): d is DraftRecord => d !== null);
+      set({ drafts });
+    } catch {
+      // The previous list stays.
+    }
+  }
+
+  async function reloadTemplates(): Promise<void> {
+    if (!deps.templates) return;
+    try {
+      set({ templates: templateList(await deps.templates.list(), deps.locale()) });
+    } catch {
+      // The previous list stays.
+    }
+  }
+
+  async function checkOptions(accountId: string): Promise<CheckOptions> {
+    const security: Readonly<Record<string, unknown>> = (await deps.security?.().catch(() => ({}))) ?? {};
+    return {
+      warnExternalRecipients: security['warnExternalRecipients'] === true,
+      attachmentReminder: security['attachmentReminder'] !== false,
+      keywords: attachmentKeywords(security['attachmentReminderKeywords']),
+      forwardDivider: deps.t('compose.forward.divider'),
+      ...(deps.checks ? { mailTips: (recipients: string[], size: number) => askTips(accountId, recipients, size) } : {}),
+    };
+  }
+
+  // The size limit of the composition's account, asked for a message of at least 1 MiB.
+  async function checkSize(fields: ComposeFields): Promise<boolean> {
+    const estimate = estimatedSize(fields);
+    const limit = await sizeLimits.limitFor(fields.accountId, estimate);
+    if (get().fields && get().fields!.accountId === fields.accountId && limit !== get().sizeLimit) set({ sizeLimit: limit });
+    return limit !== null && estimate > limit;
   }
 
   async function send(el: ElementRef, archive: boolean): Promise<void> {
@@ -281,10 +416,19 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     if (past(fields.expiry)) return set({ fields, error: deps.t('compose.expiry.inPast'), status: null });
     if (past(fields.replyBy)) return set({ fields, error: deps.t('compose.replyBy.inPast'), status: null });
     const confirmed = (el.getAttribute('data-confirm') ?? '').split(/\s+/).filter(Boolean);
-    // The size limit and the pre-send checks come in here, each skipped when its word is confirmed.
     const account = accountOf(fields.accountId);
-    if (!account) return set({ error: deps.t('compose.error.noAccount') });
     set({ fields, sending: true, error: null, status: null, confirmed, archiveOnSend: archive });
+    try {
+      if (await checkSize(fields)) return set({ sending: false, warnings: null });
+      const warnings = await runPreSendChecks(fields, account, new Set(confirmed), await checkOptions(fields.accountId));
+      if (activeWords(warnings).length > 0) return set({ sending: false, warnings });
+    } catch (error) {
+      return set({ sending: false, error: errorText(error) });
+    }
+    if (!account) return set({ sending: false, warnings: null, error: deps.t('compose.error.noAccount') });
+    set({ warnings: null });
+    liveTips.cancel();
+    autosave.cancel();
     const all = [...fields.to, ...fields.cc, ...fields.bcc];
     void deps.contacts?.remember(all).catch(() => undefined);
     try {
@@ -295,6 +439,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       const result = await sendNow(fields, account, sendDeps, outbox);
       const m = get();
       if (m.draftId) await sendDeps.removeDraft(m.draftId).catch(() => undefined);
+      void reloadDrafts();
       const source = m.sourceMessageId;
       const serverDraft = m.serverDraftId;
       close();
@@ -325,8 +470,10 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const m = get();
     if (!m.fields) return;
     if (!m.draftId) return close();
+    autosave.cancel();
     try {
       await chain(() => deps.drafts.remove(m.draftId!));
+      void reloadDrafts();
       close();
     } catch (error) {
       set({ error: errorText(error), status: null });
@@ -337,7 +484,11 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const m = get();
     if (!m.fields || files.length === 0) return;
     const fields = { ...m.fields, attachments: renameDuplicates([...m.fields.attachments, ...files]) };
-    set({ fields, error: null, dirty: true, revision: m.revision + 1 });
+    const warnings = m.warnings ? { ...m.warnings } : null;
+    if (warnings) delete warnings['without-attachment'];
+    set({ fields, error: null, dirty: true, revision: m.revision + 1, warnings: warnings && activeWords(warnings).length ? warnings : null });
+    // The size reminder shows before the next send.
+    if (estimatedSize(fields) >= SIZE_LIMIT_FROM) void track(checkSize(fields));
   }
 
   async function fetchSource(accountId: string, messageId: string): Promise<{ account: ComposeAccount; mail: MailTransport; source: SourceMessage } | null> {
@@ -371,8 +522,20 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       const m = get();
       if (!m.fields) return;
       read(el, false);
-      // The autosave of the local draft starts here; it reads the body when it saves.
-      set({ dirty: true, draftId: m.draftId ?? deps.newId('draft') });
+      const draftId = m.draftId ?? deps.newId('draft');
+      set({ dirty: true, draftId });
+      const opened = generation;
+      const status = get().status;
+      // The autosave reads the body when it saves, not at every keystroke.
+      if (status !== 'sent' && status !== 'queued') {
+        autosave.schedule(() => {
+          if (opened !== generation || !get().fields) return null;
+          read(el);
+          return { id: draftId, fields: get().fields!, updatedAt: deps.now().toISOString() };
+        });
+      }
+      const f = get().fields!;
+      liveTips.update(f.accountId, [...f.to, ...f.cc, ...f.bcc]);
     },
     'toggle-format': (el) => {
       if (!get().fields) return;
@@ -404,7 +567,122 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     'compose.toggleList': () => {
       if (get().fields) set({ listShown: !get().listShown });
     },
+    'draft.resume': (el) => track(resumeDraft(el.getAttribute('data-draft-id') ?? '')),
+    'draft.delete': (el) => track(deleteDraft(el.getAttribute('data-draft-id') ?? '')),
+    'compose.template.insert': (el) => {
+      const m = get();
+      if (!m.fields || !m.templates) return;
+      read(el);
+      const id = el.getFormFieldValue('template');
+      const template = m.templates.find((t) => t.id === id);
+      if (!template) return;
+      const b = get();
+      set({ fields: insertTemplate(b.fields!, template), status: null, error: null, dirty: true, revision: b.revision + 1, bodyRevision: b.bodyRevision + 1 });
+    },
+    'compose.template.save': (el) => track(saveTemplate(el)),
+    'compose.template.delete': (el) => track(deleteTemplate(el)),
   };
+
+  // The reply with the quick reply's text first: as is in plain text, a paragraph per line in the
+  // rich body.
+  function quickReplyFields(source: SourceMessage, account: ComposeAccount, text: string, all: boolean): ComposeFields {
+    const built = buildReply(source, account, deps.t, deps.locale(), { all });
+    const typed = text.trimEnd();
+    const paragraphs = typed.split(/\r\n|\r|\n/).map((line) => (line.trim() === '' ? '<p><br></p>' : `<p>${escapedText(line)}</p>`));
+    return { ...built, bodyText: `${typed}\n${built.bodyText}`, bodyHtml: `${paragraphs.join('')}${built.bodyHtml}` };
+  }
+
+  let quickSending = false;
+  async function quickReply(accountId: string, messageId: string, text: string, all: boolean): Promise<'sent' | 'queued' | 'opened' | 'ignored'> {
+    if (text.trim() === '' || quickSending || isOpen()) return 'ignored';
+    quickSending = true;
+    try {
+      const got = await fetchSource(accountId, messageId).catch(() => null);
+      if (!got) return 'ignored';
+      const fields = quickReplyFields(got.source, got.account, text, all);
+      const warning = await firstQuickReplyWarning(fields, got.account, await checkOptions(accountId));
+      if (warning) {
+        if (open(fields, { sourceMessageId: messageId })) set({ warnings: warning });
+        return 'opened';
+      }
+      void deps.contacts?.remember([...fields.to, ...fields.cc, ...fields.bcc]).catch(() => undefined);
+      try {
+        const result = await sendNow(fields, got.account, sendDeps, outbox);
+        void reloadDrafts();
+        return result;
+      } catch (error) {
+        const remaining = error instanceof SendRefusedError ? error.remaining : fields;
+        if (open(remaining, { sourceMessageId: messageId })) set({ error: errorText(error) });
+        return 'opened';
+      }
+    } finally {
+      quickSending = false;
+    }
+  }
+
+  async function resumeDraft(id: string): Promise<void> {
+    if (isOpen() || !deps.drafts.list) return;
+    let record: DraftRecord | null = null;
+    try {
+      record = (await deps.drafts.list()).map(draftRecordOf).find((d) => d?.id === id) ?? null;
+    } catch {
+      return;
+    }
+    if (!record || !accountOf(record.fields.accountId)) return;
+    if (open(record.fields, { draftId: record.id })) outbox.dropDraft(record.id);
+  }
+
+  async function deleteDraft(id: string): Promise<void> {
+    if (isOpen() || get().draftDeleting || id === '') return;
+    set({ draftDeleting: true, draftDeleteError: false });
+    try {
+      await chain(() => deps.drafts.remove(id));
+    } catch {
+      set({ draftDeleteError: true });
+    }
+    set({ draftDeleting: false });
+    await reloadDrafts();
+  }
+
+  async function saveTemplate(el: ElementRef): Promise<void> {
+    const m = get();
+    if (!m.fields || m.fields.mode !== 'new' || !deps.templates || m.templateBusy) return;
+    read(el);
+    const f = get().fields!;
+    const rawName = el.getFormFieldValue('templateName');
+    const name = typeof rawName === 'string' ? rawName.trim() : '';
+    const account = accountOf(f.accountId);
+    const block = account?.signatures ? blocksOfId(account.signatures, currentSignature(account.signatures, f)) : null;
+    const bodyText = templateBody(f.bodyText, block?.plain ?? null);
+    if (name === '' || bodyText === '') return set({ error: deps.t('compose.template.invalid'), status: null });
+    const same = (m.templates ?? []).find((t) => sameName(t.name, name, deps.locale()));
+    set({ templateBusy: true, error: null, status: null });
+    try {
+      const template = messageTemplate({ id: same?.id ?? deps.newId('template'), name, subject: f.subject.trim(), bodyText, bodyHtml: escapedText(bodyText) });
+      await deps.templates.save({ ...template });
+      if (get().fields) set({ status: 'template-saved' });
+    } catch (error) {
+      if (get().fields) set({ error: errorText(error) });
+    }
+    await reloadTemplates();
+    set({ templateBusy: false });
+  }
+
+  async function deleteTemplate(el: ElementRef): Promise<void> {
+    const m = get();
+    if (!m.fields || !deps.templates || m.templateBusy) return;
+    const id = el.getFormFieldValue('template');
+    if (typeof id !== 'string' || !(m.templates ?? []).some((t) => t.id === id)) return;
+    read(el);
+    set({ templateBusy: true, error: null });
+    try {
+      await deps.templates.remove(id);
+    } catch (error) {
+      if (get().fields) set({ error: errorText(error) });
+    }
+    await reloadTemplates();
+    set({ templateBusy: false });
+  }
 
   // The reading pane's and the message list's actions: the message by data-message-id, its
   // account by data-account-id (else the account new messages start in).
@@ -418,6 +696,18 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     if (t) return run(t[0], t[1], el).then(() => undefined);
   };
   Object.assign(actions, {
+    // The reading pane's quick reply form: its text and whether it answers all.
+    'message.quickReply': messageAction(async (a, m, el) => {
+      const body = el.getFormFieldValue('quickReplyBody');
+      const result = await controller.quickReply(a, m, typeof body === 'string' ? body : '', el.getFormFieldValue('quickReplyMode') === 'replyAll');
+      return result !== 'ignored';
+    }),
+    'message.quickReply.expand': messageAction(async (a, m, el) => {
+      const body = el.getFormFieldValue('quickReplyBody');
+      const text = typeof body === 'string' ? body : '';
+      const got = text.trim() === '' ? null : await fetchSource(a, m);
+      return got ? open(quickReplyFields(got.source, got.account, text, el.getFormFieldValue('quickReplyMode') === 'replyAll'), { sourceMessageId: m }) : false;
+    }),
     'message.reply': messageAction((a, m) => controller.reply(a, m)),
     'message.replyAll': messageAction((a, m) => controller.reply(a, m, { all: true })),
     'message.replyList': messageAction((a, m) => controller.reply(a, m, { list: true })),
@@ -544,6 +834,9 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     attachFiles,
     readBack: (form) => void read(form),
     retryOutbox: () => track(outbox.retry((error) => showNotice(deps.t('productivity.send.failed', { error }), true))),
+    flushDraft: () => track(autosave.flush()).catch(() => undefined),
+    loadLibrary: () => track(Promise.all([reloadDrafts(), reloadTemplates()]).then(() => undefined)),
+    quickReply: (accountId, messageId, text, all) => track(quickReply(accountId, messageId, text, all)),
     async settled() {
       while (running.size > 0) await Promise.allSettled([...running]);
     },

@@ -3,6 +3,7 @@
 import type { OutgoingAttachment } from '../agent/mail-types';
 import type { AccountEntry } from '../settings/accounts';
 import { addressKey } from '../mail/format';
+import { signatureSetOf, type SignatureSet } from './signatures/model';
 
 export type ComposeMode = 'new' | 'reply' | 'reply-all' | 'forward';
 
@@ -69,11 +70,15 @@ export interface ComposeAccount {
   displayName: string;
   /** "exchange", "ews", "pop3" or absent for IMAP. */
   protocol?: string;
+  /** The account's kind ("mssante" for the secure health messaging service), when given. */
+  type?: string;
   fromName?: string;
   aliases: IdentityAlias[];
   replyTo?: string;
   autoCc: string[];
   autoBcc: string[];
+  /** The identity's signatures; none when absent. */
+  signatures?: SignatureSet;
 }
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
@@ -98,9 +103,12 @@ export function composeAccountOf(entry: AccountEntry): ComposeAccount {
     aliases,
     autoCc: texts(id['autoCc']),
     autoBcc: texts(id['autoBcc']),
+    signatures: signatureSetOf(id),
   };
   const protocol = text(a['protocol']);
   if (protocol) out.protocol = protocol;
+  const type = text(a['type']);
+  if (type) out.type = type;
   const fromName = cleanName(text(id['fromName']));
   if (fromName) out.fromName = fromName;
   const replyTo = text(id['replyTo']).trim();

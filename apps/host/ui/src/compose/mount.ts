@@ -1,7 +1,7 @@
 // Mounting composition into the mail view: the entry bar and send notice, the compose form, the
 // form's input and drop handling, the page's file chooser, the outbox retries, the shell's
 // composing flag and the editing behaviours. The frame calls this once.
-import { agentDraftStore, inPageDraftStore } from '../agent/adapters/compose-stores';
+import { agentDraftStore, agentTemplateStore, inPageDraftStore } from '../agent/adapters/compose-stores';
 import type { AgentCall } from '../agent/call';
 import type { MailTransport, OutgoingAttachment } from '../agent/mail-types';
 import { installActionTable } from '../actions';
@@ -20,6 +20,7 @@ import { installEditor } from './editor/behaviours';
 import { composeAccountOf, isExchange } from './fields';
 import { installRecipients } from './recipients';
 import { composeBarView, composeFormView } from './view';
+import { draftsView } from './drafts/view';
 
 export const OUTBOX_RETRY_MS = 30_000;
 
@@ -38,6 +39,8 @@ export interface ComposeMountDeps {
 
 export interface MountedCompose {
   controller: ComposeController;
+  /** Draws the drafts list again (the accounts changed). */
+  accountsChanged(): void;
   hooks: Pick<FrameHooks, 'composeTo' | 'composeWithAttachment' | 'composeDraft' | 'composeMailto'>;
   stop(): void;
 }
@@ -64,6 +67,11 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   const formBox = doc.createElement('section');
   formBox.className = 'app-compose';
   formBox.hidden = true;
+  // The drafts list; the mail screen's side column takes it once it has one.
+  const barMain = doc.createElement('div');
+  const draftsBox = doc.createElement('div');
+  draftsBox.className = 'app-compose-drafts';
+  bar.append(barMain, draftsBox);
   container.prepend(bar);
   container.append(formBox);
   const bridge = pageBridge(deps.scope);
@@ -79,6 +87,16 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
     defaultAccountId: deps.defaultAccountId,
     mail: deps.mail,
     drafts: call ? agentDraftStore(call) : inPageDraftStore(),
+    ...(call ? { templates: agentTemplateStore(call) } : {}),
+    ...(call
+      ? {
+        checks: {
+          sizeLimit: (accountId: string) => deps.mail()?.smtpSizeLimit?.(accountId) ?? Promise.resolve(null),
+          mailTips: (accountId: string, recipients: string[]) => deps.mail()?.recipientMailTips?.(accountId, recipients) ?? Promise.resolve([]),
+        },
+      }
+      : {}),
+    security: async () => (await deps.getSettings())['security'] ?? {},
     ...(contacts ? { contacts } : {}),
     async spellLanguage() {
       const settings = await deps.getSettings();
@@ -105,7 +123,8 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   };
   const controller = createComposeController(controllerDeps);
 
-  const barHost = createViewHost(bar);
+  const barHost = createViewHost(barMain);
+  const draftsHost = createViewHost(draftsBox);
   const formHost = createViewHost(formBox);
   const context = () => {
     const fields = controller.getModel().fields;
@@ -117,19 +136,30 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       canArchive: deps.mail()?.listFolders !== undefined,
       delayedSending: false,
       assistantEnabled: false,
+      signatures: account?.signatures ?? null,
     };
   };
   // The form is drawn again when the composition asks for it (revision), or when what it shows
   // beside the typed fields changes; plain typing leaves the document to the person typing.
+  let libraryLoaded = false;
   let drawnKey = '';
+  let shownWarnings = '';
   let drawnBody = -1;
   const formKey = (): string => {
-    const { fields, dirty, draftId, snapshot, bodyRevision: _b, ...shown } = controller.getModel();
+    const { fields, dirty, draftId, snapshot, bodyRevision: _b, drafts: _d, draftDeleting: _dd, draftDeleteError: _de, ...shown } = controller.getModel();
     return JSON.stringify([fields === null, shown, deps.texts().locale]);
+  };
+  // Only the drafts of existing accounts are listed; the accounts may change without the model.
+  const drawDrafts = (): void => {
+    const model = controller.getModel();
+    const known = new Set(deps.accounts().map((e) => e.account.id));
+    const drafts = model.drafts.filter((d) => known.has(d.fields.accountId));
+    draftsHost.scheduleRender(() => draftsHost.render(draftsView(deps.texts(), { drafts, deleting: model.draftDeleting, deleteError: model.draftDeleteError, composing: model.fields !== null })));
   };
   const draw = (): void => {
     const model = controller.getModel();
     barHost.scheduleRender(() => barHost.render(composeBarView(deps.texts(), model)));
+    drawDrafts();
     formBox.hidden = model.fields === null;
     container.toggleAttribute('data-composing', model.fields !== null && !model.listShown);
     const key = formKey();
@@ -143,10 +173,27 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       if (form && m.fields && m.bodyRevision === drawnBody) controller.readBack(wrapElement(form));
       drawnBody = controller.getModel().bodyRevision;
       formHost.render(composeFormView(deps.texts(), controller.getModel(), context()));
+      // New warnings bring the before-send section into view.
+      const section = formBox.querySelector('[data-role="before-send"]');
+      const value = section?.getAttribute('data-confirm-value') ?? '';
+      if (section && value !== shownWarnings) section.scrollIntoView({ block: 'nearest' });
+      shownWarnings = value;
     });
   };
   const stops: Array<() => void> = [controller.subscribe(draw), deps.onLocale(draw)];
   stops.push(installActionTable(bar, controller.actions), installActionTable(formBox, controller.actions));
+
+  // The pending autosave is saved when the page is hidden or left.
+  const flush = (): void => void controller.flushDraft();
+  const onVisibility = (): void => {
+    if (doc.visibilityState === 'hidden') flush();
+  };
+  doc.addEventListener('visibilitychange', onVisibility);
+  view?.addEventListener('pagehide', flush);
+  stops.push(() => {
+    doc.removeEventListener('visibilitychange', onVisibility);
+    view?.removeEventListener('pagehide', flush);
+  });
 
   // Every input in the form reads it back; the form is drawn again only when the model asks.
   const onInput = (event: Event): void => {
@@ -204,10 +251,19 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   };
   return {
     controller,
+    accountsChanged: () => {
+      // The drafts and templates are read once the mail screen has its accounts.
+      if (!libraryLoaded && deps.accounts().length > 0) {
+        libraryLoaded = true;
+        void controller.loadLibrary();
+      }
+      drawDrafts();
+    },
     hooks,
     stop() {
       for (const s of stops.splice(0)) s();
       barHost.dispose();
+      draftsHost.dispose();
       formHost.dispose();
       bar.remove();
       formBox.remove();

@@ -11,6 +11,7 @@ const texts = { locale: 'fr', t: (k: string, p?: Readonly<Record<string, string 
 const model = (fields: Partial<ComposeFields> = {}, over: Partial<ComposeModel> = {}): ComposeModel => ({
   fields: { ...freshFields('cab'), ...fields },
   sourceMessageId: null, snapshot: null, dirty: false, draftId: null, serverDraftId: null, status: null, error: null, confirmed: [],
+  warnings: null, liveTips: null, sizeLimit: null, drafts: [], draftDeleting: false, draftDeleteError: false, templates: null, templateBusy: false,
   listShown: false, archiveOnSend: false, sending: false, aiGenerated: false, spellLanguage: 'fr', notice: null, revision: 1, bodyRevision: 1, ...over,
 });
 const ctx = (over: Partial<ComposeViewContext> = {}): ComposeViewContext => ({ choices: [], exchange: false, canPickFiles: true, canArchive: true, delayedSending: false, assistantEnabled: false, ...over });

@@ -8,6 +8,12 @@ import { FLAG_REQUEST_ACTIONS, selectedFromChoice, type ComposeFields, type From
 import { utcMinuteToLocal } from './form-read';
 import { composePanelsView, toolbarView } from './editor/toolbar-view';
 import { sanitiseRichText } from './sanitise';
+import { beforeSendView, mailTipsView, sizeReminderView } from './checks/view';
+import { estimatedSize } from './fields';
+import { currentSignature, MAIN, NONE, type SignatureSet } from './signatures/model';
+import { formatSize } from './size-format';
+
+export { formatSize };
 
 export interface ComposeViewContext {
   choices: readonly FromChoice[];
@@ -19,24 +25,10 @@ export interface ComposeViewContext {
   /** The scheduled-send service exists. */
   delayedSending: boolean;
   assistantEnabled: boolean;
+  /** The signatures of the composition's account. */
+  signatures?: SignatureSet | null;
 }
 
-const UNITS = ['byte', 'kilobyte', 'megabyte', 'gigabyte'] as const;
-
-/** A size as the interface language writes it: "1,5 ko" in French. */
-export function formatSize(bytes: number, locale: string): string {
-  let value = bytes;
-  let unit = 0;
-  while (value >= 1024 && unit < UNITS.length - 1) {
-    value /= 1024;
-    unit++;
-  }
-  try {
-    return new Intl.NumberFormat(locale, { style: 'unit', unit: UNITS[unit], unitDisplay: 'short', maximumFractionDigits: 1 }).format(value);
-  } catch {
-    return String(bytes);
-  }
-}
 
 function field(label: string, control: SafeHtml, hint?: string): SafeHtml {
   return html`<label class="ql-compose-field"><span class="ql-compose-label">${label}</span>${control}${hint ? html`<small class="ql-compose-hint">${hint}</small>` : ''}</label>`;
@@ -101,7 +93,31 @@ function overflow(texts: Texts, model: ComposeModel, ctx: ComposeViewContext, ar
   const later = ctx.delayedSending
     ? html`${field(t('productivity.send.laterPreset.chooseDate'), html`<input type="datetime-local" name="sendLaterAt">`)}<button type="button" data-action="send-later">${t('productivity.send.later')}</button>`
     : '';
-  return html`<details class="ql-compose-more" data-role="compose-more"><summary aria-label="${t('readingPane.action.more')}" title="${t('readingPane.action.more')}">⋯</summary><div class="ql-compose-more-panel">${copies}${priority}${sensitivity}${expiry}${flag}${replyBy}${voting}${check('requestReadReceipt', f.requestReadReceipt === true, 'compose.field.requestReadReceipt')}${check('requestDeliveryReceipt', f.requestDeliveryReceipt === true, 'compose.field.requestDeliveryReceipt', 'compose.field.requestDeliveryReceipt.hint')}${later}<button type="button" data-action="toggle-format" aria-pressed="${String(f.isHtml)}">${t('compose.field.formatToggle')}</button>${ctx.assistantEnabled ? '' : html`<p class="ql-compose-hint">${t('compose.ai.disabledHint')}</p>`}</div></details>`;
+  return html`<details class="ql-compose-more" data-role="compose-more"><summary aria-label="${t('readingPane.action.more')}" title="${t('readingPane.action.more')}">⋯</summary><div class="ql-compose-more-panel">${copies}${priority}${sensitivity}${expiry}${flag}${replyBy}${voting}${check('requestReadReceipt', f.requestReadReceipt === true, 'compose.field.requestReadReceipt')}${check('requestDeliveryReceipt', f.requestDeliveryReceipt === true, 'compose.field.requestDeliveryReceipt', 'compose.field.requestDeliveryReceipt.hint')}${signatureSelect(texts, f, ctx.signatures ?? null)}${later}<button type="button" data-action="toggle-format" aria-pressed="${String(f.isHtml)}">${t('compose.field.formatToggle')}</button>${templatesBlock(texts, model)}${ctx.assistantEnabled ? '' : html`<p class="ql-compose-hint">${t('compose.ai.disabledHint')}</p>`}</div></details>`;
+}
+
+function signatureSelect(texts: Texts, f: ComposeFields, set: SignatureSet | null): SafeHtml {
+  if (!set || set.list.length === 0) return html``;
+  const t = texts.t;
+  const current = currentSignature(set, f);
+  const choices = [...set.list.map((e) => [e.id, e.id === MAIN ? t('compose.signature.main') : e.name || e.id] as const), [NONE, t('compose.signature.none')] as const];
+  return html`<label class="ql-compose-field" data-role="compose-signature"><span class="ql-compose-label">${t('compose.field.signature')}</span><select name="signature">${options(choices, current)}</select></label>`;
+}
+
+function templatesBlock(texts: Texts, model: ComposeModel): SafeHtml {
+  const list = model.templates;
+  const f = model.fields!;
+  const isNew = f.mode === 'new';
+  if (!list || (list.length === 0 && !isNew)) return html``;
+  const t = texts.t;
+  const busy = model.templateBusy ? html` disabled` : html``;
+  const chooser = list.length
+    ? html`${field(t('compose.template.label'), html`<select name="template">${options([['', t('compose.template.placeholder')], ...list.map((x) => [x.id, x.name] as const)], '')}</select>`)}<button type="button" data-action="compose.template.insert"${busy}>${t('compose.template.insert')}</button><button type="button" data-action="compose.template.delete"${busy}>${t('compose.template.delete')}</button>`
+    : html``;
+  const saver = isNew
+    ? html`${field(t('compose.template.name'), html`<input type="text" name="templateName" autocomplete="off">`)}<button type="button" data-action="compose.template.save"${busy}>${t('compose.template.save')}</button>`
+    : html``;
+  return html`<div class="ql-compose-templates" data-role="compose-templates" aria-busy="${String(model.templateBusy)}">${chooser}${saver}</div>`;
 }
 
 function fromSelect(texts: Texts, f: ComposeFields, choices: readonly FromChoice[]): SafeHtml {
@@ -150,13 +166,23 @@ export function composeFormView(texts: Texts, model: ComposeModel, ctx: ComposeV
     ? html`<div class="ql-compose-body" contenteditable="true" data-role="body-html" data-name="bodyHtml" role="textbox" aria-multiline="true" aria-label="${t('compose.field.body')}"${spell}>${htmlBody(f.bodyHtml)}</div>`
     : html`<textarea class="ql-compose-body" name="bodyText" data-role="body-text" aria-label="${t('compose.field.body')}"${spell}>${f.bodyText}</textarea>`;
   return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to)}<details data-role="compose-copies"${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc)}</details></div>${
+    model.liveTips && !model.warnings?.['mail-tips'] ? mailTipsView(texts, model.liveTips, true) : ''
+  }${
     f.votingResponse ? html`<p data-role="compose-voting-response">${t('compose.votingResponse.label')} <b>${f.votingResponse}</b></p>` : ''
-  }<label class="ql-compose-field ql-compose-subject"><span class="ql-compose-label">${t('compose.field.subject')}</span><input type="text" name="subject" value="${f.subject}"${spell}></label>${toolbarView(texts, f.isHtml ? 'rich' : 'plain')}${composePanelsView(texts)}${body}${wordCount(texts)}${attachmentsView(texts, f)}</form>`;
+  }<label class="ql-compose-field ql-compose-subject"><span class="ql-compose-label">${t('compose.field.subject')}</span><input type="text" name="subject" value="${f.subject}"${spell}></label>${toolbarView(texts, f.isHtml ? 'rich' : 'plain')}${composePanelsView(texts)}${body}${wordCount(texts)}${attachmentsView(texts, f)}${sizeReminderView(texts, estimatedSize(f), model.sizeLimit)}${beforeSendView(texts, {
+    warnings: model.warnings,
+    confirmed: model.confirmed,
+    sendAction: model.archiveOnSend && ctx.canArchive && model.sourceMessageId !== null ? 'send-and-archive' : 'send',
+    canPickFiles: ctx.canPickFiles,
+  })}</form>`;
 }
 
-// The rich body goes through the sanitiser again on its way into the page.
+// The rich body goes through the sanitiser again on its way into the page; a redraw of the same
+// body (a warning shown, a status) does not clean it twice.
+let lastBody: { markup: string; clean: SafeHtml } | null = null;
 function htmlBody(markup: string): SafeHtml {
-  return sanitiseRichText(markup);
+  if (lastBody?.markup !== markup) lastBody = { markup, clean: sanitiseRichText(markup) };
+  return lastBody.clean;
 }
 
 /** The mail view's compose entry and the last send notice. */

@@ -63,5 +63,27 @@ textarea.ql-compose-body { resize: vertical; }
 .ql-recipient-suggestions li { display: flex; gap: var(--ql-space-6, 6px); padding: var(--ql-space-4, 4px) var(--ql-space-8, 8px); cursor: pointer; }
 .ql-recipient-suggestions li[aria-selected="true"] { background: var(--ql-selection, var(--ql-surface)); }
 .ql-recipient-suggestions [data-role="recipient-email"] { color: var(--ql-text-muted); }
+.ql-compose-before-send, .ql-compose-size { display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); margin: 0; padding: var(--ql-space-8, 8px) var(--ql-space-12, 12px); border: 1px solid var(--ql-alert-border, var(--ql-surface-border)); border-inline-start-width: 4px; border-radius: var(--ql-radius-sm, 8px); background: var(--ql-alert-bg, var(--ql-surface)); }
+.ql-compose-before-send h3 { margin: 0; font-size: var(--ql-fs-md); }
+.ql-compose-before-send p, .ql-compose-tips p, .ql-compose-tips ul { margin: 0; }
+.ql-compose-before-send > button[data-role="before-send-anyway"] { align-self: flex-start; background: var(--ql-action); color: var(--ql-action-contrast); border-color: transparent; font-weight: 600; }
+.ql-compose-choices { display: flex; flex-wrap: wrap; gap: var(--ql-space-6, 6px); margin-block-start: var(--ql-space-4, 4px); }
+.ql-compose-tips { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); font-size: var(--ql-fs-sm); }
+.ql-compose-tips[data-role="mail-tips-live"] { padding: var(--ql-space-6, 6px) var(--ql-space-8, 8px); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-surface); }
+.ql-compose-tips ul { padding-inline-start: var(--ql-space-16, 16px); }
+.ql-compose-templates { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); padding-block-start: var(--ql-space-6, 6px); border-block-start: 1px solid var(--ql-surface-border); }
+.app-compose-drafts:empty { display: none; }
+.ql-drafts { display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); }
+.ql-drafts h2 { margin: 0; font-size: var(--ql-fs-md); }
+.ql-drafts ul { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); margin: 0; padding: 0; list-style: none; }
+.ql-drafts li { display: grid; grid-template-columns: minmax(0, 1fr) auto; gap: 0 var(--ql-space-8, 8px); padding: var(--ql-space-6, 6px) var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg-elevated); }
+.ql-drafts li p { margin: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.ql-draft-subject { font-weight: 600; }
+.ql-draft-recipients, .ql-drafts time { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
+.ql-draft-actions { grid-column: 2; grid-row: 1 / span 3; display: flex; align-items: center; gap: var(--ql-space-4, 4px); }
+.ql-drafts button { font: inherit; padding: var(--ql-space-4, 4px) var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); color: inherit; cursor: pointer; }
+.ql-drafts button[data-variant="danger"] { color: var(--ql-alert-text, var(--ql-text)); }
+.ql-drafts button:disabled { opacity: 0.5; cursor: default; }
+.ql-drafts [role="alert"] { color: var(--ql-alert-text, var(--ql-text)); font-weight: 600; }
 `;
 }

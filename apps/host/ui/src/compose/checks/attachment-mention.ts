@@ -1,0 +1,89 @@
+// Does the message announce an attachment? The subject and the writer's own text (quotes, the
+// signature and a forwarded message left out) are compared, without accents and in lower case,
+// with the attachment words of the supported languages and the user's own keywords. Pure.
+import { htmlToText } from '../convert';
+
+// Words that may go on with further letters ("pièces jointes", "attachment", "bijlagen").
+const STEMS = [
+  'pieces?\\s+joint', 'ci(?:-|\\s+)joint', 'attach', 'angehangt', 'beigefugt', 'adjunt', 'anexad', 'atasa', 'bijlage',
+  'za[lł]acz', 'priloh', 'priloz', 'prilog', 'privit', 'mellekel', 'csatol', 'прикач', 'прилага', 'συνημμεν', 'επισυναπτ',
+  'vedhæft', 'vedlagt', 'bifoga', 'bilag', 'liite', 'liitte', 'manus', 'pielikum', 'prisegt', 'mehmuz', 'anness',
+  'ceangaltan', 'вкладен', 'прикріпл',
+];
+// Words that stand alone.
+const WORDS = [
+  'pj', 'je\\s+(?:vous\\s+)?joins', 'en\\s+annexe', 'enclosed', 'anhang', 'anbei', 'anex[oa]s?', 'anexez', 'allegat[oaie]',
+  'allego', 'alleghiamo', 'bijgevoegd', 'prilagam', 'prilazem', 'приложен[оиа]?', 'liitan', 'priedas', 'prieduose', 'pridedu',
+  'ceangailte', 'iniata',
+];
+const MENTION = new RegExp(`(?<!\\p{L})(?:(?:${STEMS.join('|')})\\p{L}*|(?:${WORDS.join('|')})(?!\\p{L}))`, 'u');
+
+export const MAX_KEYWORDS = 50;
+const MAX_KEYWORD_LENGTH = 60;
+
+/** Lower case without accents. */
+export function fold(text: string): string {
+  return text.normalize('NFD').replace(/\p{M}+/gu, '').toLowerCase();
+}
+
+const escapeRegExp = (s: string): string => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+/**
+ * The user's keywords: split at line feeds and commas, blanks collapsed, at most 60 characters
+ * each and 50 in all, duplicates (without accents, in lower case) dropped.
+ */
+export function attachmentKeywords(setting: unknown): string[] {
+  const parts = Array.isArray(setting) ? setting.filter((x): x is string => typeof x === 'string').flatMap((x) => x.split(/[\n,]/)) : typeof setting === 'string' ? setting.split(/[\n,]/) : [];
+  const seen = new Set<string>();
+  const out: string[] = [];
+  for (const p of parts) {
+    const k = p.replace(/\s+/g, ' ').trim().slice(0, MAX_KEYWORD_LENGTH).trim();
+    if (k === '' || seen.has(fold(k))) continue;
+    seen.add(fold(k));
+    out.push(k);
+    if (out.length === MAX_KEYWORDS) break;
+  }
+  return out;
+}
+
+/** A matcher of the attachment words and the keywords, each not touching a letter on either side. */
+export function mentionMatcher(keywords: readonly string[]): (text: string) => boolean {
+  const own = keywords.map((k) => fold(k).split(' ').map(escapeRegExp).join('\\s+'));
+  const extra = own.length ? new RegExp(`(?<!\\p{L})(?:${own.join('|')})(?!\\p{L})`, 'u') : null;
+  return (text) => {
+    const t = fold(text);
+    return MENTION.test(t) || (extra !== null && extra.test(t));
+  };
+}
+
+// Every blockquote, nested ones included, cut out of an HTML body.
+function withoutBlockquotes(html: string): string {
+  const tag = /<(\/?)blockquote\b[^>]*>/gi;
+  let out = '';
+  let depth = 0;
+  let last = 0;
+  let m: RegExpExecArray | null;
+  while ((m = tag.exec(html))) {
+    if (m[1]) {
+      if (depth > 0 && --depth === 0) last = m.index + m[0].length;
+    } else if (depth++ === 0) out += html.slice(last, m.index);
+  }
+  return depth > 0 ? out : out + html.slice(last);
+}
+
+/**
+ * The writer's own text: the plain body, or the rich body's text without its blockquotes, line by
+ * line up to a line "--" or the forward divider, lines starting with ">" skipped.
+ */
+export function ownText(body: { isHtml: boolean; bodyHtml: string; bodyText: string }, forwardDivider: string): string {
+  const text = body.isHtml ? htmlToText(withoutBlockquotes(body.bodyHtml)) : body.bodyText;
+  const divider = forwardDivider.trim();
+  const kept: string[] = [];
+  for (const raw of text.split(/\r\n|\r|\n/)) {
+    const line = raw.trim();
+    if (line === '--' || (divider !== '' && line === divider)) break;
+    if (line.startsWith('>')) continue;
+    kept.push(line);
+  }
+  return kept.join('\n');
+}

@@ -1,0 +1,205 @@
+// The pre-send checks: sensitive numbers against python3-stdnum's own verdicts, the separators,
+// the attachment mentions, the mail tips, the confirmation value and the French sizes.
+import { execFileSync } from 'node:child_process';
+import { describe, expect, it } from 'vitest';
+import { normaliseMailTips } from '../../agent/normalise';
+import { freshFields, type ComposeAccount, type ComposeFields } from '../fields';
+import { formatSize } from '../size-format';
+import { attachmentKeywords, mentionMatcher, ownText } from './attachment-mention';
+import { mailTipsOf } from './mail-tips';
+import { confirmationValue, firstQuickReplyWarning, runPreSendChecks, type CheckOptions } from './presend';
+import { findSensitiveData, type SensitiveKind } from './sensitive';
+
+// Numbers made and judged by stdnum: Luhn for every leading digit and 13 to 19 digits, IBANs of
+// several countries (stdnum's mod 97, in either case), NIRs with Corsican departments; each
+// valid one beside a copy with a wrong last digit.
+const STDNUM = String.raw`
+import json, random
+from stdnum import luhn, iban
+from stdnum.fr import nir
+from stdnum.iso7064 import mod_97_10
+random.seed(20)
+out = []
+digits = lambda n: ''.join(random.choice('0123456789') for _ in range(n))
+def spoil(s):
+    return s[:-1] + str((int(s[-1]) + 1) % 10)
+for lead in '123456789':
+    for length in range(13, 20):
+        body = lead + digits(length - 2)
+        ok = body + luhn.calc_check_digit(body)
+        for n in (ok, spoil(ok)):
+            out.append({'kind': 'payment-card', 'number': n, 'valid': luhn.is_valid(n) and lead in '23456'})
+for cc, size in (('FR', 23), ('DE', 18), ('GB', 18), ('ES', 20), ('IT', 23), ('NL', 14), ('BE', 12), ('MT', 27)):
+    bban = ''.join(random.choice('ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789') if i % 5 == 4 else random.choice('0123456789') for i in range(size))
+    ok = cc + iban.calc_check_digits(cc + '00' + bban) + bban
+    for n in (ok, ok.lower(), spoil(ok) if ok[-1].isdigit() else ok[:-2] + '00'):
+        u = iban.compact(n)
+        valid = mod_97_10.is_valid(u[4:] + u[:4])
+        out.append({'kind': 'iban', 'number': n, 'valid': valid})
+for lead in '123478':
+    for dept in ('75', '2A', '2B', '13'):
+        head = lead + digits(4) + dept + digits(6)
+        ok = head + nir.calc_check_digits(head)
+        for n in (ok, spoil(ok)):
+            out.append({'kind': 'social-security', 'number': n, 'valid': nir.is_valid(n)})
+print(json.dumps(out))
+`;
+
+interface Case {
+  kind: SensitiveKind;
+  number: string;
+  valid: boolean;
+}
+
+describe('sensitive data', () => {
+  const cases = JSON.parse(execFileSync('/usr/bin/python3', ['-c', STDNUM]).toString()) as Case[];
+
+  it('finds exactly the numbers that stdnum accepts, in a sentence', () => {
+    expect(cases.filter((c) => c.valid).length).toBeGreaterThan(60);
+    const wrong = cases.filter((c) => findSensitiveData(`Voici le numéro ${c.number} du dossier.`).includes(c.kind) !== c.valid);
+    expect(wrong).toEqual([]);
+  });
+
+  it('never reports a social security number for an MSSanté account, but still cards', () => {
+    const nirs = cases.filter((c) => c.kind === 'social-security' && c.valid);
+    for (const c of nirs) expect(findSensitiveData(c.number, false)).toEqual([]);
+    const card = cases.find((c) => c.kind === 'payment-card' && c.valid && c.number.length === 16)!;
+    expect(findSensitiveData(`${nirs[0]!.number} ${card.number}`, false)).toEqual(['payment-card']);
+  });
+
+  it.each([
+    ['one blank', ' ', true],
+    ['a dot', '.', true],
+    ['a hyphen', '-', true],
+    ['a no-break space', '\u00a0', true],
+    ['a narrow no-break space', '\u202f', true],
+    ['two blanks', '  ', false],
+    ['a slash', '/', false],
+  ])('a card written in groups of four joined by %s is found: %s', (_, separator, found) => {
+    const groups = '4970 1012 3456 7890'.split(' ');
+    // 4970101234567890 fails Luhn; the last digit that passes makes the card.
+    const base = groups.join('').slice(0, 15);
+    const check = [...'0123456789'].find((d) => findSensitiveData(base + d).length > 0)!;
+    const card = [groups[0], groups[1], groups[2], `${groups[3]!.slice(0, 3)}${check}`].join(separator);
+    expect(findSensitiveData(`Carte : ${card}.`)).toEqual(found ? ['payment-card'] : []);
+  });
+
+  it('lists the kinds in their order and joins groups of a NIR written with blanks', () => {
+    const nir = cases.find((c) => c.kind === 'social-security' && c.valid && c.number.includes('2A'))!.number;
+    const spaced = `${nir[0]} ${nir.slice(1, 3)} ${nir.slice(3, 5)} ${nir.slice(5, 7)} ${nir.slice(7, 10)} ${nir.slice(10, 13)} ${nir.slice(13)}`;
+    const iban = cases.find((c) => c.kind === 'iban' && c.valid)!.number;
+    expect(findSensitiveData(`NIR ${spaced}, IBAN ${iban.replace(/(.{4})/g, '$1 ').trim()}`)).toEqual(['iban', 'social-security']);
+    // Phone numbers, dates and references are not sensitive.
+    expect(findSensitiveData('Tél. 01 23 45 67 89, le 12.03.2027, dossier 2027-0042-7781-22')).toEqual([]);
+  });
+});
+
+describe('attachment mentions', () => {
+  const t = (text: string, keywords: string[] = []): boolean => mentionMatcher(keywords)(text);
+  it.each([
+    ['Vous trouverez ci-joint le compte rendu', true],
+    ['Les pièces jointes sont là', true],
+    ['Voir PJ', true],
+    ['Voir la PJ.', true],
+    ['Voir PJs', false],
+    ['un appjoint', false],
+    ['Je vous joins le bilan', true],
+    ['Please find the attachment', true],
+    ['Anbei der Befund', true],
+    ['W załączniku', true],
+    ['Le résultat est en annexe', true],
+    ['Rien à signaler', false],
+  ])('%s → %s', (text, found) => expect(t(text)).toBe(found));
+
+  it('reads the own text only: no quote, nothing after "--" or the forward divider', () => {
+    const divider = '---------- Message transféré ----------';
+    const cases: [Partial<ComposeFields>, boolean][] = [
+      [{ isHtml: false, bodyText: 'Bonjour\n> voir ci-joint\n> merci' }, false],
+      [{ isHtml: false, bodyText: 'Bonjour, voir ci-joint' }, true],
+      [{ isHtml: false, bodyText: 'Bonjour\n--\nPJ : aucune' }, false],
+      [{ isHtml: false, bodyText: `Bonjour\n\n${divider}\nDe : x\n\nci-joint le bilan` }, false],
+      [{ isHtml: true, bodyHtml: '<p>Bonjour</p><blockquote><p>voir <b>ci-joint</b></p><blockquote>PJ</blockquote></blockquote><p>Cordialement</p>' }, false],
+      [{ isHtml: true, bodyHtml: '<p>Bonjour, en annexe</p><blockquote>rien</blockquote>' }, true],
+    ];
+    for (const [body, found] of cases) expect(t(ownText({ ...freshFields('a'), ...body }, divider)), JSON.stringify(body)).toBe(found);
+  });
+
+  it('takes the keywords from a list or a text, blanks matching any blanks', () => {
+    expect(attachmentKeywords('ordonnance, compte  rendu\nordonnance\n, Ordonnance')).toEqual(['ordonnance', 'compte rendu']);
+    expect(attachmentKeywords(Array.from({ length: 60 }, (_, i) => `mot${i}`))).toHaveLength(50);
+    expect(attachmentKeywords(['x'.repeat(80)])).toEqual(['x'.repeat(60)]);
+    const keywords = attachmentKeywords(['compte rendu', 'Résultat']);
+    expect(t('voici le compte   rendu', keywords)).toBe(true);
+    expect(t('voici les resultats', keywords)).toBe(false);
+    expect(t('voici le RÉSULTAT.', keywords)).toBe(true);
+    expect(t('voici le comptes rendu', keywords)).toBe(false);
+  });
+});
+
+describe('mail tips', () => {
+  it('cleans the answer and builds the tips for the message size', () => {
+    const tips = normaliseMailTips([
+      'not an object',
+      { address: 'A@X.INVALID', mailboxFull: true, invalidRecipient: true },
+      { address: 'b@x.invalid', mailboxFull: false, automaticReply: `  Absent ${'très '.repeat(100)}\n fin ` },
+      { address: 'c@x.invalid', mailboxFull: false, maxMessageSize: '1000' },
+      { address: 'd@x.invalid', mailboxFull: false, maxMessageSize: 5000, moderated: true, deliveryRestricted: true },
+      { address: 'e@x.invalid', mailboxFull: 'no' },
+      { address: 'f@x.invalid', mailboxFull: false, moderated: 'yes' },
+      { address: 'g@x.invalid', mailboxFull: false, maxMessageSize: -3 },
+      { address: 'h@x.invalid', mailboxFull: false, maxMessageSize: '1234567890123456' },
+      { address: 'i@x.invalid', mailboxFull: false, automaticReply: '   ' },
+    ]);
+    expect(tips.map((t) => t.address)).toEqual(['a@x.invalid', 'b@x.invalid', 'c@x.invalid', 'd@x.invalid', 'i@x.invalid']);
+    const reply = tips[1]!.automaticReply!;
+    expect(reply).toHaveLength(280);
+    expect(reply).toMatch(/^Absent très très /);
+    expect(mailTipsOf(tips, 2000)).toEqual({
+      invalid: ['a@x.invalid'],
+      mailboxFull: ['a@x.invalid'],
+      automaticReplies: [{ address: 'b@x.invalid', reply }],
+      deliveryRestricted: ['d@x.invalid'],
+      moderated: ['d@x.invalid'],
+      tooLarge: [{ address: 'c@x.invalid', maxMessageSize: 1000 }],
+    });
+    expect(mailTipsOf(tips.slice(4), 2000)).toBeNull();
+  });
+});
+
+describe('the checks in order', () => {
+  const account: ComposeAccount = { id: 'a', email: 'dr@cabinet.invalid', displayName: 'Dr', aliases: [{ address: 'x@msp.invalid' }], autoCc: [], autoBcc: [] };
+  const options: CheckOptions = { warnExternalRecipients: true, attachmentReminder: true, keywords: [], forwardDivider: '----' };
+  const fields = (over: Partial<ComposeFields>): ComposeFields => ({ ...freshFields('a'), isHtml: false, ...over });
+
+  it('warns by word, skipping the confirmed ones, and keeps the words for the buttons', async () => {
+    const many = Array.from({ length: 14 }, (_, i) => `p${i}@cabinet.invalid`);
+    const f = fields({ to: [...many, 'P0@Cabinet.invalid', 'Autre <autre@ext.invalid>'], cc: [], bcc: ['sub@lab.msp.invalid'], bodyText: 'ci-joint' });
+    const w = await runPreSendChecks(f, account, new Set(), { ...options, mailTips: async () => null });
+    expect(w).toEqual({ 'without-subject': true, 'external-recipients': ['autre@ext.invalid'], 'visible-recipients': 15, 'without-attachment': true });
+    const confirmed = await runPreSendChecks(f, account, new Set(['without-subject', 'visible-recipients']), options);
+    expect(Object.keys(confirmed)).toEqual(['external-recipients', 'without-attachment']);
+    expect(await runPreSendChecks(fields({ subject: 'x', to: many }), account, new Set(), { ...options, warnExternalRecipients: false })).toEqual({});
+  });
+
+  it.each([
+    [['external-recipients'], ['without-subject'], 'external-recipients without-subject'],
+    [['without-subject', 'mail-tips'], ['mail-tips', 'sensitive-data'], 'without-subject mail-tips sensitive-data'],
+    [[], ['without-subject'], 'without-subject'],
+  ])('confirmation value of %j after %j', (active, confirmed, value) => expect(confirmationValue(active, confirmed)).toBe(value));
+
+  it('stops the quick reply at the first warning, the subject aside', async () => {
+    const f = fields({ to: ['autre@ext.invalid'], bodyText: 'ci-joint' });
+    expect(await firstQuickReplyWarning(f, account, options)).toEqual({ 'external-recipients': ['autre@ext.invalid'] });
+    expect(await firstQuickReplyWarning({ ...f, to: ['p@cabinet.invalid'], bodyText: 'merci' }, account, options)).toBeNull();
+  });
+});
+
+describe('sizes in French', () => {
+  const plain = (s: string): string => s.replace(/[\u00a0\u202f]/g, ' ');
+  it.each([
+    [900, '900 o'],
+    [2.7 * 1024 * 1024, '2,7 Mo'],
+    [10 * 1024 * 1024, '10 Mo'],
+    [1536, '1,5 ko'],
+  ])('%d bytes → %s', (bytes, text) => expect(plain(formatSize(bytes, 'fr'))).toMatch(new RegExp(`^${text}`)));
+});

@@ -1,0 +1,110 @@
+// The six checks that can stop a message before it leaves, in the order they are shown. Each is
+// skipped when its word was confirmed. Everything runs in the page: no text of the message leaves
+// it for a check (the mail tips send the recipients' addresses only).
+import { externalRecipients, splitAddress, visibleRecipientWarning } from '../../mail/format';
+import { estimatedSize, type ComposeAccount, type ComposeFields } from '../fields';
+import { mentionMatcher, ownText } from './attachment-mention';
+import type { MailTips } from './mail-tips';
+import { findSensitiveData, type SensitiveKind } from './sensitive';
+
+export const WARNING_WORDS = ['without-subject', 'sensitive-data', 'external-recipients', 'mail-tips', 'visible-recipients', 'without-attachment'] as const;
+export type WarningWord = (typeof WARNING_WORDS)[number];
+
+/** The warnings of one send; a member is present only when its check warned. */
+export interface PreSendWarnings {
+  'without-subject'?: true;
+  'sensitive-data'?: SensitiveKind[];
+  'external-recipients'?: string[];
+  'mail-tips'?: MailTips;
+  'visible-recipients'?: number;
+  'without-attachment'?: true;
+}
+
+/** What the checks read of the settings and the interface. */
+export interface CheckOptions {
+  warnExternalRecipients: boolean;
+  attachmentReminder: boolean;
+  keywords: readonly string[];
+  /** The forward divider of the interface language, which ends the writer's own text. */
+  forwardDivider: string;
+  /** The server's tips for the recipients, or null (raced and cleaned by the caller). */
+  mailTips?: (recipients: string[], estimatedSize: number) => Promise<MailTips | null>;
+}
+
+/** The words whose check warned, in the order of the section. */
+export function activeWords(warnings: PreSendWarnings | null): WarningWord[] {
+  return warnings ? WARNING_WORDS.filter((w) => warnings[w] !== undefined) : [];
+}
+
+/** The active words followed by the confirmed ones, once each, joined by blanks. */
+export function confirmationValue(active: readonly string[], confirmed: readonly string[]): string {
+  return [...new Set([...active, ...confirmed])].join(' ');
+}
+
+// The domains of the account's sending addresses.
+function ownDomains(account: ComposeAccount): string[] {
+  return [account.email, ...account.aliases.map((a) => a.address)].map((a) => a.slice(a.lastIndexOf('@') + 1)).filter((d) => d !== '');
+}
+
+const recipientsOf = (f: ComposeFields): string[] => [...f.to, ...f.cc, ...f.bcc];
+
+// A missing account (removed meanwhile) finds no external recipient and reports every kind.
+export function sensitiveKinds(fields: ComposeFields, account: ComposeAccount | undefined): SensitiveKind[] {
+  return findSensitiveData(`${fields.subject}\n${fields.bodyText}`, account?.type !== 'mssante');
+}
+
+export function externalOf(fields: ComposeFields, account: ComposeAccount | undefined, options: CheckOptions): string[] {
+  if (!options.warnExternalRecipients || !account) return [];
+  return [...new Set(externalRecipients(recipientsOf(fields), ownDomains(account)))];
+}
+
+export function mentionsMissingAttachment(fields: ComposeFields, options: CheckOptions): boolean {
+  if (!options.attachmentReminder || fields.attachments.length > 0) return false;
+  const mentions = mentionMatcher(options.keywords);
+  return mentions(fields.subject) || mentions(ownText(fields, options.forwardDivider));
+}
+
+/** The addresses sent to the mail tips: the part in angle brackets, else the whole text. */
+export const tipAddresses = (fields: ComposeFields): string[] => recipientsOf(fields).map((r) => splitAddress(r).address).filter((a) => a !== '');
+
+/** Runs the checks not confirmed, in order; answers the warnings (empty when none warned). */
+export async function runPreSendChecks(fields: ComposeFields, account: ComposeAccount | undefined, confirmed: ReadonlySet<string>, options: CheckOptions): Promise<PreSendWarnings> {
+  const w: PreSendWarnings = {};
+  const skip = (word: WarningWord): boolean => confirmed.has(word);
+  if (!skip('without-subject') && fields.subject.trim() === '') w['without-subject'] = true;
+  if (!skip('sensitive-data')) {
+    const kinds = sensitiveKinds(fields, account);
+    if (kinds.length) w['sensitive-data'] = kinds;
+  }
+  if (!skip('external-recipients')) {
+    const external = externalOf(fields, account, options);
+    if (external.length) w['external-recipients'] = external;
+  }
+  if (!skip('mail-tips') && options.mailTips) {
+    const recipients = tipAddresses(fields);
+    const tips = recipients.length ? await options.mailTips(recipients, estimatedSize(fields)) : null;
+    if (tips) w['mail-tips'] = tips;
+  }
+  if (!skip('visible-recipients')) {
+    const n = visibleRecipientWarning(fields.to, fields.cc);
+    if (n > 0) w['visible-recipients'] = n;
+  }
+  if (!skip('without-attachment') && mentionsMissingAttachment(fields, options)) w['without-attachment'] = true;
+  return w;
+}
+
+/**
+ * The quick reply's checks, without confirmations and without the subject: the first that warns
+ * stops the send, and its warning alone is answered; null when all passed.
+ */
+export async function firstQuickReplyWarning(fields: ComposeFields, account: ComposeAccount | undefined, options: CheckOptions): Promise<PreSendWarnings | null> {
+  const all = new Set<string>(WARNING_WORDS);
+  for (const word of WARNING_WORDS) {
+    if (word === 'without-subject') continue;
+    all.delete(word);
+    const w = await runPreSendChecks(fields, account, all, options);
+    all.add(word);
+    if (w[word] !== undefined) return { [word]: w[word] } as PreSendWarnings;
+  }
+  return null;
+}
