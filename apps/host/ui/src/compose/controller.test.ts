@@ -58,7 +58,11 @@ async function setUp(once: Record<string, unknown[]> = {}) {
     newId: (kind) => `${kind}_1`,
     archive: (accountId, messageId) => mail.moveMessage(accountId, messageId, 'Archive'),
   });
-  controller.subscribe((m) => m.notice && notices.push(m.notice.text));
+  let shown: unknown = null;
+  controller.subscribe((m) => {
+    if (m.notice && m.notice !== shown) notices.push(m.notice.text);
+    shown = m.notice;
+  });
   const box = document.createElement('div');
   document.body.append(box);
   installActionTable(box, controller.actions);

@@ -17,6 +17,7 @@ import { pageBridge } from '../start/bridge';
 import { createViewHost } from '../view';
 import { createComposeController, type ComposeController, type ComposeDeps } from './controller';
 import { installEditor } from './editor/behaviours';
+import { installSignatureFields } from './signatures/field';
 import { composeAccountOf, isExchange } from './fields';
 import { installRecipients } from './recipients';
 import { composeBarView, composeFormView } from './view';
@@ -236,7 +237,7 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   });
 
   if (contacts) stops.push(installRecipients(doc.documentElement, { suggest: (q, present) => contacts.suggest(q, present), getLocale: () => deps.texts().locale }));
-  stops.push(installEditor(doc.documentElement, { t: (k, p) => deps.texts().t(k, p) }));
+  stops.push(installEditor(doc.documentElement, { t: (k, p) => deps.texts().t(k, p) }), installSignatureFields(doc.documentElement));
   draw();
 
   const hooks: MountedCompose['hooks'] = {

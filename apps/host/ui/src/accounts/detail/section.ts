@@ -13,6 +13,7 @@ import type { SectionFactory } from '../../settings/panel/registry';
 import { accountSecretRefs } from '../model/account';
 import type { AccountSetup } from '../setup/controller';
 import { identityFromForm, type IdentityErrors } from './identity';
+import { identityDefaults } from '../../settings/signatures/model';
 import { MeetingResponseWrongAccountError, requestMeetingResponse, withdrawMeetingResponse, type MeetingDeps, type MeetingStatus } from './meeting';
 import { readVacation, readVacationAnswer, type VacationState } from './vacation';
 import { accountsSectionView } from './view';
@@ -163,7 +164,8 @@ export const accountsSection: SectionFactory = (api) => {
           return;
         }
         state.identityErrors = null;
-        await change(() => client.settings.updateAccountIdentity(entry.account.id, saved.patch));
+        const defaults = identityDefaults(entry.identity, (n) => form.getFormFieldValue(n));
+        await change(() => client.settings.updateAccountIdentity(entry.account.id, { ...saved.patch, ...defaults }));
       },
       'settings.account.specialFolders': async (form) => {
         const entry = accounts().find((e) => e.account.id === form.getAttribute('data-account-id'));

@@ -10,6 +10,7 @@ import { languageSection } from '../sections/language';
 import { notificationsSection } from '../sections/notifications';
 import { readReceiptsSection } from '../sections/read-receipts';
 import { securitySection } from '../sections/security';
+import { signaturesSection } from '../signatures/section';
 import { storageSection } from '../sections/storage';
 import { updatesSection } from '../../updates/settings-section';
 import { producerSection } from '../../health/producer-section';
@@ -20,6 +21,7 @@ export const SETTINGS_SECTIONS: readonly SectionFactory[] = [
   accountsSection,
   migrationSection,
   securitySection,
+  signaturesSection,
   notificationsSection,
   readReceiptsSection,
   appearanceSection,
