@@ -264,7 +264,6 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     drawStatus();
     shell.setMailUnread(model.unread);
     agenda?.identityChanged();
-    if (composeHooks) compose.accountsChanged();
     publishHealth();
   };
   shell.subscribe(drawShell);

@@ -55,5 +55,21 @@ export function settingsSheet(): string {
 :root[data-ql-narrow] .settings[data-settings-vue="liste"] .settings-main { display: none; }
 :root[data-ql-narrow] .settings[data-settings-vue="rubrique"] .settings-nav { display: none; }
 :root[data-ql-narrow] .settings[data-settings-vue="rubrique"] .settings-back { display: inline-block; }
+.ql-signatures { display: grid; grid-template-columns: minmax(14rem, 1fr) minmax(0, 1.4fr); gap: var(--ql-space-16, 16px); align-items: start; }
+:root[data-ql-narrow] .ql-signatures { grid-template-columns: minmax(0, 1fr); }
+.ql-signatures-list, .ql-signatures-detail { display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); min-inline-size: 0; }
+.ql-signatures-head { display: flex; align-items: center; justify-content: space-between; gap: var(--ql-space-8, 8px); }
+.ql-signatures-head h3, .ql-signature-group h4, .ql-signatures-detail h3 { margin: 0; }
+.ql-signature-group { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); }
+.ql-signature-item { display: flex; flex-wrap: wrap; align-items: baseline; gap: 0 var(--ql-space-6, 6px); inline-size: 100%; padding: 0; border: 0; background: none; color: inherit; font: inherit; text-align: start; cursor: pointer; }
+.ql-signature-item small { color: var(--ql-text-muted); }
+.ql-signature-name { flex-basis: 100%; }
+.ql-signature-item[aria-current="true"] .ql-signature-name { font-weight: 600; }
+.ql-signature-badge { padding: 0 var(--ql-space-6, 6px); border-radius: 999px; background: var(--ql-surface); color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
+.ql-signature-actions { display: flex; gap: var(--ql-space-8, 8px); }
+.ql-signature-actions [data-variant="danger"] { color: var(--ql-alert-text, var(--ql-text)); }
+.ql-signature-field { display: flex; flex-direction: column; gap: var(--ql-space-4, 4px); }
+.ql-signature-editor { min-block-size: 5rem; padding: var(--ql-space-8, 8px); border: 1px solid var(--ql-field-border, var(--ql-surface-border)); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); }
+.ql-signature-editor:focus-visible { outline: 2px solid var(--ql-action); outline-offset: 1px; }
 `;
 }

@@ -132,6 +132,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
       list.setListing(listingOf(model.inbox, client.settings.listAccounts()));
     }
     inboxBox.setAttribute('aria-busy', String(model.inbox.phase === 'busy'));
+    compose.accountsChanged();
     draw();
   };
 

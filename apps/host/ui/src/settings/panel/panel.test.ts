@@ -84,7 +84,7 @@ describe('navigation', () => {
     await panel.load();
     expect(panel.nav(texts()).map((g) => [g.key, g.sections.map((s) => s.id)])).toEqual([
       ['account', ['brelloc', 'accounts', 'security']],
-      ['write', ['notifications', 'readReceipts']],
+      ['write', ['signatures', 'notifications', 'readReceipts']],
       ['display', ['appearance', 'language']],
       ['practice', ['addons']],
       ['advanced', ['archive']],
@@ -190,7 +190,7 @@ describe('mounted', () => {
     (box.querySelector('[data-section="appearance"]') as HTMLButtonElement).click();
     await vi.waitFor(() => expect(box.querySelector('section[data-section="appearance"]')).not.toBeNull());
     expect(box.querySelector('[data-component="settings"]')!.getAttribute('data-settings-vue')).toBe('rubrique');
-    expect([...box.querySelectorAll('[data-action="settings.section"]')].map((b) => b.getAttribute('aria-current'))).toEqual(['false', 'false', 'false', 'false', 'false', 'page', 'false', 'false', 'false']);
+    expect([...box.querySelectorAll('[data-action="settings.section"]')].map((b) => b.getAttribute('aria-current'))).toEqual(['false', 'false', 'false', 'false', 'false', 'false', 'page', 'false', 'false', 'false']);
     const dark = box.querySelector('input[name="theme"][value="dark"]') as HTMLInputElement;
     dark.checked = true;
     dark.dispatchEvent(new Event('change', { bubbles: true }));

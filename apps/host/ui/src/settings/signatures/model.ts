@@ -32,7 +32,7 @@ export interface SharedSignature {
   accounts: string[];
 }
 
-/** The shared signatures over all accounts (the first copy met stands for all), by id. */
+/** The shared signatures over all accounts (the first copy met stands for all), in id order. */
 export function sharedSignatures(accounts: readonly AccountEntry[]): SharedSignature[] {
   const byId = new Map<string, SharedSignature>();
   for (const a of accounts) {
@@ -43,7 +43,7 @@ export function sharedSignatures(accounts: readonly AccountEntry[]): SharedSigna
       else byId.set(e.id, { entry: e, accounts: [a.account.id] });
     }
   }
-  return [...byId.values()];
+  return [...byId.values()].sort((a, b) => sharedNumber(a.entry.id) - sharedNumber(b.entry.id));
 }
 
 interface Written {

@@ -11,7 +11,8 @@ import { signaturesView, type SignaturesState } from './view';
 export const signaturesSection: SectionFactory = (api) => {
   const { client } = api.deps;
   const state: SignaturesState = { selected: null, armed: null };
-  const accounts = () => api.accounts();
+  // The registry as it stands: the panel's copy is only read again with the settings.
+  const accounts = () => client.settings.listAccounts();
 
   const write = async (patches: ReadonlyMap<string, IdentityPatch>): Promise<boolean> => {
     try {
@@ -39,7 +40,7 @@ export const signaturesSection: SectionFactory = (api) => {
 
   return {
     id: 'signatures',
-    view: ({ texts, accounts: list }) => html`${sectionTitle(texts, 'settings.signatures.title')}${signaturesView(texts, list, state)}`,
+    view: ({ texts }) => html`${sectionTitle(texts, 'settings.signatures.title')}${signaturesView(texts, accounts(), state)}`,
     actions: {
       'settings.signature.select': (el) => {
         const id = el.getAttribute('data-signature-id') ?? '';
