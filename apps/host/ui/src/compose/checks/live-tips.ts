@@ -1,5 +1,5 @@
-// Live mail tips while the recipients are typed: 1 s after the last input, and only when the set
-// of complete addresses changed. A newer set cancels the question on its way; an answer for a set
+// Live mail tips while the recipients are typed: 1 s after the last input, and only for a set of
+// complete addresses not asked yet. A newer set cancels the question on its way; an answer for a set
 // no longer typed is dropped.
 import { splitAddress } from '../../mail/format';
 
@@ -46,7 +46,8 @@ export function createLiveTips<T>(deps: LiveTipsDeps<T>): LiveTips {
     update(accountId, recipients) {
       const addresses = completeAddresses(recipients);
       const next = addresses.length ? [accountId, ...addresses].join('\n') : '';
-      if (next === key) return;
+      // The same set: a question still waiting waits for this input too; an asked one stands.
+      if (next === key && !stop) return;
       cancel();
       key = next;
       if (next === '') return show(null);
