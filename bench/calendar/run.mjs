@@ -144,7 +144,7 @@ const vtimezone = (tzid, [std, dst, dstStart, dstRule, stdStart, stdRule]) => [
   'END:VTIMEZONE',
 ];
 const local = (y, m, d, h) => `${y}${pad(m)}${pad(d)}T${pad(h)}3000`;
-const zonedCount = quick ? 12 : 80;
+const zonedCount = quick ? 30 : 80;
 const zonedEvents = Array.from({ length: zonedCount }, (_, i) => {
   const [tzid] = ZONES[i % ZONES.length];
   const [y, m, d, h] = [2025 + (i % 3), 1 + (i % 12), 1 + (i % 28), 7 + (i % 11)];
@@ -162,7 +162,8 @@ const zonedRrule = zonedEvents.map((lines, i) => {
   const start = lines[3].slice(lines[3].lastIndexOf(':') + 1);
   return `DTSTART;TZID=${ZONES[i % ZONES.length][1]}:${start}\nRRULE:${lines[6].slice('RRULE:'.length)}`;
 });
-const all = { from: Date.UTC(2020, 0, 1), to: Date.UTC(2060, 0, 1) };
+// Far enough for the longest series (a quarterly rule with COUNT=180 runs 45 years).
+const all = { from: Date.UTC(2020, 0, 1), to: Date.UTC(2200, 0, 1) };
 const zoned = {
   quillane: best(rounds, () => zonedOurs.map((e) => expandEvent(e, all, { maxOccurrences: 1e6 }).map((o) => o.start))),
   'ical.js': best(rounds, () => zonedIcal.map((e) => {
