@@ -28,6 +28,9 @@ export function foldersSheet(): string {
 .ql-folder-section { display: flex; flex-direction: column; gap: var(--ql-space-4); }
 .ql-folder-heading-row { display: flex; align-items: center; justify-content: space-between; gap: var(--ql-space-4); }
 .ql-folder-heading { margin: 0; font-size: var(--ql-fs-xs); font-weight: 600; text-transform: uppercase; letter-spacing: 0.04em; color: var(--ql-text-muted, inherit); background: none; border: 0; padding: 0; text-align: start; }
+.ql-folder-namespace { display: flex; flex-direction: column; gap: var(--ql-space-2); }
+.ql-folder-namespace + .ql-folder-namespace { margin-block-start: var(--ql-space-8); }
+.ql-folder-trees { display: flex; flex-direction: column; }
 .ql-favorite-bar, .ql-accounts, .ql-folder-tree, .ql-folder-subscriptions ul { margin: 0; padding: 0; list-style: none; }
 .ql-favorite, .ql-folder-row { display: flex; align-items: center; gap: var(--ql-space-4); border-radius: var(--ql-radius-xs); }
 .ql-favorite > button, .ql-folder-label { flex: 1; min-inline-size: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; text-align: start; background: none; border: 0; padding: var(--ql-space-2) var(--ql-space-4); cursor: pointer; }

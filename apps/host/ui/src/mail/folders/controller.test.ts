@@ -80,6 +80,10 @@ describe('the folder pane controller', () => {
     await act(c, 'folder.select', { 'data-folder-path': 'Projets/2026' });
     expect(nav).toEqual([['leaveSearch'], ['openFolder', 'a', 'Projets/2026']]);
     expect(c.getModel().rows.map((r) => r.path)).toContain('Projets/2026');
+    // Collapsing the chain hides the selected folder without choosing another.
+    await act(c, 'folder.toggleExpand', { 'data-folder-path': 'Projets' });
+    expect([c.getModel().rows.map((r) => r.path).includes('Projets/2026'), c.getModel().selectedPath]).toEqual([false, 'Projets/2026']);
+    await act(c, 'folder.toggleExpand', { 'data-folder-path': 'Projets' });
     await act(c, 'folder.toggleFavorite');
     expect(saved).toEqual([{ folders: { favorites: [{ accountId: 'a', path: 'Projets/2026' }], unifiedFavorites: ['inbox'], smartFavorites: [], recentMoves: [] } }]);
     expect(c.getModel().favourites.items.map((f) => [f.path, f.unread])).toEqual([['Projets/2026', 5]]);

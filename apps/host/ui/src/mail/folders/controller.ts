@@ -71,6 +71,7 @@ export interface FolderPaneDeps {
   /** "folder-transfer" events: answers the unsubscribe. */
   onTransfer?(listener: (accountId: string, progress: unknown) => void): () => void;
   knownTags?(): readonly string[];
+  locale?(): string;
 }
 
 export type Status<T = Record<string, number>> = { phase: 'running'; done?: number; total?: number } | ({ phase: 'done' } & T) | { phase: 'failed'; error: string } | null;
@@ -181,7 +182,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
 
   function publish(patch: Partial<FolderPaneModel> = {}, management: Partial<FolderPaneModel['management']> = {}, favourites: Partial<FolderPaneModel['favourites']> = {}): void {
     const folders = registry.list();
-    const rows = accountId === null ? [] : buildTree({ folders, unread, selectedPath, expanded, expandAll: false, hideUnsubscribed: true, locale: 'fr' });
+    const rows = accountId === null ? [] : buildTree({ folders, unread, selectedPath, expanded, expandAll: false, hideUnsubscribed: true, locale: deps.locale?.() ?? 'fr', openSelected: false });
     const shown = deps.shown();
     const t = transport();
     const single = shown.length === 1 && accountId !== null;
@@ -259,8 +260,12 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     try {
       const listed = await t.listFolders(accountId);
       if (key !== loadKey) return;
+      const first = registry.list().length === 0;
       registry = new FolderRegistry(accountId, listed.map((r) => readFolder(accountId!, r)).filter((f): f is Folder => f !== null));
       if (selectedPath !== null && !registry.get(selectedPath)) selectedPath = registry.bySpecialUse('inbox')?.path ?? null;
+      // The folder shown when the account opens has its chain opened, as a selection does.
+      const shownFolder = selectedPath === null ? undefined : registry.get(selectedPath);
+      if (first && shownFolder) for (const a of ancestorPaths(shownFolder.path, shownFolder.delimiter)) expanded.add(a);
       publish({ phase: 'ready', error: null });
     } catch (error) {
       if (key !== loadKey) return;
@@ -591,11 +596,8 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
       const path = attr(el, 'data-folder-path');
       const row = model.rows.find((r) => r.path === path);
       if (!row || !row.hasChildren) return;
-      if (row.expanded) {
-        expanded.delete(path);
-        // Collapsing the chain of the selected folder would hide it: collapse below it only.
-        if (selectedPath !== null && isUnder(selectedPath, path, registry.get(path)?.delimiter ?? '/') && selectedPath !== path) selectedPath = path;
-      } else expanded.add(path);
+      if (row.expanded) expanded.delete(path);
+      else expanded.add(path);
       publish();
     },
     'mail.favorites.toggle': () => publish({}, {}, { collapsed: !model.favourites.collapsed }),

@@ -1,7 +1,7 @@
 // The folder pane as escaped markup: favourites and their bar, the mailboxes, the search folders,
 // the tree by namespace, folder management with its forms and statuses, and the quota meter.
 // A pure function of the folder and search models.
-import { html, joinHtml, type SafeHtml } from '../../html';
+import { html, inlineStyle, joinHtml, type SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
 import type { SearchModel } from '../search/controller';
 import { searchFoldersView, searchPanelView, searchToggleView } from '../search/view';
@@ -45,11 +45,18 @@ function favouritesView(texts: Texts, m: FolderPaneModel): SafeHtml {
   return html`<section class="ql-folder-section ql-favorites" data-role="favorites"><div class="ql-folder-heading-row"><button type="button" class="ql-folder-heading" data-action="mail.favorites.toggle" aria-expanded="${f.collapsed ? 'false' : 'true'}" title="${t('folders.favorites.toggle')}">${t('folders.favorites.title')}</button>${tool}</div>${f.collapsed ? '' : html`${bar}${manage}`}${error}${notice}</section>`;
 }
 
+/** An account's colour dot: a named colour through its token, else the colour itself. */
+function dot(colour: string): SafeHtml {
+  return /^#[0-9a-fA-F]{3,8}$/.test(colour)
+    ? html`<span class="ql-account-dot" aria-hidden="true"${inlineStyle({ 'background-color': colour })}></span>`
+    : html`<span class="ql-account-dot" data-color="${colour}" aria-hidden="true"></span>`;
+}
+
 function accountsView(texts: Texts, m: FolderPaneModel): SafeHtml {
   if (m.accounts.length === 0) return html``;
   const rows = joinHtml(m.accounts.map((a) => a.current
-    ? html`<li class="ql-account is-current" data-account-id="${a.id}"><span class="ql-account-dot" data-color="${a.colour}" aria-hidden="true"></span><span class="ql-account-name">${a.name}</span><button type="button" class="ql-account-settings" data-action="mail.account.settings" data-account-id="${a.id}" title="${texts.t('accounts.switcher.settings')}" aria-label="${texts.t('accounts.switcher.settings')}">⚙</button></li>`
-    : html`<li class="ql-account" data-account-id="${a.id}"><button type="button" class="ql-account-switch" data-action="select-account" data-account-id="${a.id}" aria-expanded="false"><span class="ql-account-dot" data-color="${a.colour}" aria-hidden="true"></span>${a.name}</button></li>`));
+    ? html`<li class="ql-account is-current" data-account-id="${a.id}">${dot(a.colour)}<span class="ql-account-name">${a.name}</span><button type="button" class="ql-account-settings" data-action="mail.account.settings" data-account-id="${a.id}" title="${texts.t('accounts.switcher.settings')}" aria-label="${texts.t('accounts.switcher.settings')}">⚙</button></li>`
+    : html`<li class="ql-account" data-account-id="${a.id}"><button type="button" class="ql-account-switch" data-action="select-account" data-account-id="${a.id}" aria-expanded="false">${dot(a.colour)}${a.name}</button></li>`));
   return html`<section class="ql-folder-section" data-role="mail-accounts" aria-label="${texts.t('folders.accounts.label')}"><ul class="ql-accounts">${rows}</ul></section>`;
 }
 

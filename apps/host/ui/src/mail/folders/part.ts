@@ -91,6 +91,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '#ql-folder-import-input' : '#ql-folder-local-input')?.click(),
     ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
     knownTags: () => tags.map((t) => t.keyword),
+    locale: () => context.texts().locale,
   });
 
   const search = createSearchController({

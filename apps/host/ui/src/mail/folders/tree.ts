@@ -68,6 +68,8 @@ export interface TreeInput {
   readonly expandAll: boolean;
   readonly hideUnsubscribed: boolean;
   readonly locale: string;
+  /** Opens the selected folder's chain (default); the pane opens it once, at selection. */
+  readonly openSelected?: boolean;
 }
 
 interface Node {
@@ -159,7 +161,7 @@ export function buildTree(input: TreeInput): TreeRow[] {
   sort(roots);
   // 7. The selected folder's ancestors are open.
   const expanded = new Set(input.expanded);
-  if (input.selectedPath !== null) {
+  if (input.selectedPath !== null && input.openSelected !== false) {
     const sel = nodes.get(input.selectedPath);
     let p = sel ? parentOf.get(input.selectedPath) ?? null : null;
     while (p !== null) {
