@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { MailTransport } from '../../agent/mail-types';
 import type { ElementRef } from '../../core/contract';
-import { writeMbox } from '../format/mbox';
+import { readMbox, writeMbox } from '../format/mbox';
 import { createFolderPaneController, type FolderNavigation, type PickedMailFile } from './controller';
 
 type Calls = [string, ...unknown[]][];
@@ -163,5 +163,29 @@ describe('the folder pane controller', () => {
     expect(c.getModel().quota).toBeNull();
     hear('a', { messages: { used: 850, limit: 1000 } });
     expect(c.getModel().quota).toMatchObject({ level: 'warning', percent: 85 });
+  });
+
+  it('exports the open folder oldest first as one mbox through the save-file service, counting messages it could not read', async () => {
+    const savedFiles: { name: string; type: string; bytes: Uint8Array }[] = [];
+    const raws: Record<string, string> = { m1: 'Subject: premier\r\n\r\nFrom here\r\n', m3: 'Subject: troisième é\r\n\r\nx\r\n' };
+    const transport = {
+      listFolders: async () => [{ path: 'INBOX', specialUse: 'inbox', delimiter: '/' }, { path: 'Comptes/2026', delimiter: '/' }],
+      folderUnreadCounts: async () => ({}),
+      listMessages: async () => [{ id: 'm3', date: '2026-03-01T00:00:00Z', seen: true }, { id: 'm2', date: '2026-02-01T00:00:00Z' }, { id: 'm1', date: '2026-01-01T00:00:00Z' }],
+      getRawMessage: async (_a: string, id: string) => {
+        if (!raws[id]) throw new Error('introuvable');
+        return new TextEncoder().encode(raws[id]);
+      },
+    } as unknown as MailTransport;
+    const c = createFolderPaneController({
+      accounts: () => [], shown: () => ['a'], transport: () => transport, navigation: { leaveSearch: () => undefined, openFolder: () => undefined } as unknown as FolderNavigation,
+      lastFolder: () => 'Comptes/2026', saveFile: async (f) => (savedFiles.push(f), true),
+    });
+    await c.load();
+    await act(c, 'folder.export');
+    expect(c.getModel().management.exportStatus).toEqual({ phase: 'done', done: 2, failed: 1, saved: true });
+    expect([savedFiles[0]!.name, savedFiles[0]!.type]).toEqual(['2026.mbox', 'application/mbox']);
+    const back = readMbox(savedFiles[0]!.bytes);
+    expect(back.map((m) => [new TextDecoder().decode(Uint8Array.from(m.raw, (ch) => ch.charCodeAt(0))).split('\r\n').find((l) => l.startsWith('Subject')), m.seen])).toEqual([['Subject: premier', false], ['Subject: troisième é', true]]);
   });
 });

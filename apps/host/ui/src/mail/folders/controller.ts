@@ -8,8 +8,9 @@ import type { ActionTable, Controller, ElementRef } from '../../core/contract';
 import { errorText } from '../../core/errors';
 import type { SettingsRecord } from '../../settings/record';
 import type { SettingsChange } from '../../settings/service';
-import { latin1ToBytes } from '../format/bytes';
-import { readMbox } from '../format/mbox';
+import { fileNameFromText } from '../attachments/file-name';
+import { bytesToLatin1, latin1ToBytes } from '../format/bytes';
+import { readMbox, writeMbox } from '../format/mbox';
 import {
   dropFavourites, noteRecentMove, readFolderPrefs, renameFavourites, reorderFavourites, toggleFavourite, toggleRole, toggleSmart,
   UNIFIED_ROLES, type FavouriteFolder, type FolderPrefs, type UnifiedRole,
@@ -72,6 +73,8 @@ export interface FolderPaneDeps {
   onTransfer?(listener: (accountId: string, progress: unknown) => void): () => void;
   knownTags?(): readonly string[];
   locale?(): string;
+  /** Saves a file through the page's save-file service; without one, export is not offered. */
+  saveFile?(file: { name: string; type: string; bytes: Uint8Array }): Promise<boolean>;
 }
 
 export type Status<T = Record<string, number>> = { phase: 'running'; done?: number; total?: number } | ({ phase: 'done' } & T) | { phase: 'failed'; error: string } | null;
@@ -121,11 +124,13 @@ export interface FolderPaneModel {
     canImport: boolean;
     canImportLocal: boolean;
     canCompact: boolean;
+    canExport: boolean;
     editor: FolderEditor | null;
     confirmDelete: { path: string; name: string } | null;
     subscriptions: { folders: readonly Folder[]; error: boolean; pending: boolean } | null;
     importStatus: Status<ImportResult>;
     rulesStatus: Status<{ rules: number; changed: number }>;
+    exportStatus: Status<{ done: number; failed: number; saved: boolean }>;
     compactStatus: Status<{ purged: number; reclaimedBytes: number; failed: number }>;
     movablePaths: readonly string[];
   };
@@ -170,8 +175,8 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     accountId: null, unified: false, accounts: [], phase: 'idle', error: null, rows: [], folders: [], selectedPath: null,
     favourites: { collapsed: false, items: [], roles: ['inbox'], smart: [], knownTags: [], selectedRole: null, pending: false, error: null, notice: null, isFavourite: false },
     management: {
-      available: false, canEditSelected: false, canImport: false, canImportLocal: false, canCompact: false, editor: null, confirmDelete: null, subscriptions: null,
-      importStatus: null, rulesStatus: null, compactStatus: null, movablePaths: [],
+      available: false, canEditSelected: false, canImport: false, canImportLocal: false, canCompact: false, canExport: false, editor: null, confirmDelete: null, subscriptions: null,
+      importStatus: null, rulesStatus: null, exportStatus: null, compactStatus: null, movablePaths: [],
     },
     quota: null,
   };
@@ -219,6 +224,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
         canImport: single && importable && !!t && typeof t.depositMessages === 'function',
         canImportLocal: single && account()?.pop3 === true && !!t && typeof t.depositMessages === 'function' && typeof t.createFolder === 'function',
         canCompact: single && !!t && typeof t.compactFolders === 'function',
+        canExport: single && !!selected && !!deps.saveFile && !!t && typeof t.getRawMessage === 'function',
         movablePaths: folders.filter((f) => canEditFolder(f, overrides())).map((f) => f.path),
         ...management,
       },
@@ -243,7 +249,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
       expanded = new Set();
       selectedPath = next === null ? null : deps.lastFolder?.(next) ?? 'INBOX';
       selectedRole = next === null ? 'inbox' : null;
-      model = { ...model, quota: next === null ? null : quotas.get(next) ?? null, management: { ...model.management, editor: null, confirmDelete: null, subscriptions: null, importStatus: null, rulesStatus: null, compactStatus: null } };
+      model = { ...model, quota: next === null ? null : quotas.get(next) ?? null, management: { ...model.management, editor: null, confirmDelete: null, subscriptions: null, importStatus: null, rulesStatus: null, exportStatus: null, compactStatus: null } };
     }
     const t = transport();
     if (accountId === null || !t) {
@@ -327,7 +333,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     for (const a of ancestorPaths(path, f.delimiter)) expanded.add(a);
     deps.navigation.leaveSearch();
     deps.navigation.openFolder(accountId, path);
-    publish({}, { editor: null, confirmDelete: null, importStatus: null, rulesStatus: null, compactStatus: null }, { notice: null, error: null });
+    publish({}, { editor: null, confirmDelete: null, importStatus: null, rulesStatus: null, exportStatus: null, compactStatus: null }, { notice: null, error: null });
   }
 
   const attr = (el: ElementRef, name: string): string => el.getAttribute(name) ?? '';
@@ -536,6 +542,39 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     }
   }
 
+  /** The open folder as one mbox file, oldest first, saved through the save-file service. */
+  async function exportFolder(): Promise<void> {
+    const t = transport();
+    const f = selectedPath === null ? undefined : registry.get(selectedPath);
+    if (accountId === null || !t || !f || !deps.saveFile || !model.management.canExport || model.management.exportStatus?.phase === 'running') return;
+    publish({}, { exportStatus: { phase: 'running', done: 0, total: 0 } });
+    try {
+      const listed = [...(await t.listMessages(accountId, f.path))].sort((a, b) => (Date.parse(a.date) || 0) - (Date.parse(b.date) || 0));
+      const entries: { raw: string; seen: boolean; date: string }[] = [];
+      let bytes = 0;
+      let failed = 0;
+      for (let i = 0; i < listed.length; i++) {
+        const m = listed[i]!;
+        try {
+          const raw = await requireCapability(t, 'getRawMessage')(accountId, m.id);
+          bytes += raw.length;
+          if (bytes > IMPORT_MAX_BYTES) {
+            publish({}, { exportStatus: { phase: 'failed', error: 'tooLarge' } });
+            return;
+          }
+          entries.push({ raw: bytesToLatin1(raw), seen: m.seen === true, date: m.date });
+        } catch {
+          failed++;
+        }
+        if ((i + 1) % 25 === 0) publish({}, { exportStatus: { phase: 'running', done: i + 1, total: listed.length } });
+      }
+      const saved = await deps.saveFile({ name: fileNameFromText(f.name, 'dossier', '.mbox'), type: 'application/mbox', bytes: latin1ToBytes(writeMbox(entries)) });
+      publish({}, { exportStatus: { phase: 'done', done: entries.length, failed, saved } });
+    } catch (error) {
+      publish({}, { exportStatus: { phase: 'failed', error: errorText(error) } });
+    }
+  }
+
   async function compact(): Promise<void> {
     const t = transport();
     if (accountId === null || !t || !model.management.canCompact) return;
@@ -670,6 +709,8 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
       if (model.management.canImportLocal) deps.pickFiles?.('local');
     },
     'folder.importDismiss': () => publish({}, { importStatus: null }),
+    'folder.export': () => exportFolder(),
+    'folder.exportDismiss': () => publish({}, { exportStatus: null }),
     'folder.runRules': () => runRules(),
     'folder.rulesDismiss': () => publish({}, { rulesStatus: null }),
     'folder.compact': () => compact(),

@@ -111,6 +111,13 @@ function statusView(texts: Texts, m: FolderPaneModel): SafeHtml {
         : html`<p role="alert">${imp.error}</p>`;
     out.push(html`<div class="ql-folder-status" data-role="folder-import-status">${body}${imp.phase === 'running' ? '' : html`<button type="button" data-action="folder.importDismiss">${t('folders.import.dismiss')}</button>`}</div>`);
   }
+  const exp = m.management.exportStatus;
+  if (exp) {
+    const text = exp.phase === 'running' ? t('folders.export.progress', { done: exp.done ?? 0, total: exp.total ?? 0 })
+      : exp.phase === 'failed' ? (exp.error === 'tooLarge' ? t('folders.export.error.tooLarge') : t('folders.export.error.failed', { error: exp.error }))
+        : `${t('folders.export.done', { count: exp.done })}${exp.failed > 0 ? ` ${t('folders.export.failed', { count: exp.failed })}` : ''}`;
+    out.push(html`<div class="ql-folder-status" data-role="folder-export-status"><p role="status">${text}</p>${exp.phase === 'running' ? '' : html`<button type="button" data-action="folder.exportDismiss">${t('folders.export.dismiss')}</button>`}</div>`);
+  }
   const rules = m.management.rulesStatus;
   if (rules) {
     const text = rules.phase === 'running' ? t('folders.rules.progress')
@@ -139,6 +146,7 @@ ${g.canEditSelected ? html`<button type="button" data-action="folder.rename">${t
 <button type="button" data-action="folder.subscriptions">${t('folders.manage.subscriptions')}</button>
 ${g.canImport ? html`<button type="button" data-action="folder.import">${t('folders.manage.import')}</button>` : ''}
 ${g.canImportLocal ? html`<button type="button" data-action="folder.importThunderbirdLocal">${t('folders.manage.importThunderbirdLocal')}</button>` : ''}
+${g.canExport ? html`<button type="button" data-action="folder.export">${t('folders.manage.export')}</button>` : ''}
 ${m.selectedPath !== null ? html`<button type="button" data-action="folder.runRules">${t('folders.manage.runRules')}</button>` : ''}
 ${g.canCompact ? html`<button type="button" data-action="folder.compact">${t('folders.manage.compact')}</button>` : ''}
 </div>`;

@@ -67,6 +67,9 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     },
     rowAccount: (rowId) => context.resolve(rowId)?.accountId ?? null,
     async moveRow(rowId, path) {
+      // The screen's own move (undoable, the checked rows along) when it offers one.
+      const screen = context as ScreenContext & { moveRow?(rowId: string, path: string): Promise<void> };
+      if (typeof screen.moveRow === 'function') return screen.moveRow(rowId, path);
       const found = context.resolve(rowId);
       if (!found) return;
       const t = context.transportOf(found.accountId);

@@ -103,4 +103,11 @@ export default {
   'folders.quota.full': 'Mailbox almost full: delete or archive messages to keep receiving mail.',
   'search.folders.title': 'Search folders',
   'mail.account.settings': 'Account settings',
+  'folders.manage.export': 'Export the folder (.mbox)',
+  'folders.export.progress': 'Exporting: {done} of {total}',
+  'folders.export.done': 'Messages exported: {count}.',
+  'folders.export.failed': 'Messages the server did not give, left out of the file: {count}.',
+  'folders.export.error.tooLarge': 'Folder too large for one file (over 256 MB): nothing was saved.',
+  'folders.export.error.failed': 'The export failed: {error}',
+  'folders.export.dismiss': 'Close',
 };

@@ -103,4 +103,11 @@ export default {
   'folders.quota.full': 'Boîte presque pleine : supprimez ou archivez des messages pour continuer à en recevoir.',
   'search.folders.title': 'Dossiers de recherche',
   'mail.account.settings': 'Réglages du compte',
+  'folders.manage.export': 'Exporter le dossier (.mbox)',
+  'folders.export.progress': 'Export en cours : {done} sur {total}',
+  'folders.export.done': 'Messages exportés : {count}.',
+  'folders.export.failed': 'Messages non lus par le serveur, absents du fichier : {count}.',
+  'folders.export.error.tooLarge': 'Dossier trop volumineux pour un seul fichier (plus de 256 Mo) : rien n’a été enregistré.',
+  'folders.export.error.failed': 'L’export a échoué : {error}',
+  'folders.export.dismiss': 'Fermer',
 };
