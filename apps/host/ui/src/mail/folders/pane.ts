@@ -55,7 +55,7 @@ function dot(colour: string): SafeHtml {
 function accountsView(texts: Texts, m: FolderPaneModel): SafeHtml {
   if (m.accounts.length === 0) return html``;
   const rows = joinHtml(m.accounts.map((a) => a.current
-    ? html`<li class="ql-account is-current" data-account-id="${a.id}">${dot(a.colour)}<span class="ql-account-name">${a.name}</span><button type="button" class="ql-account-settings" data-action="mail.account.settings" data-account-id="${a.id}" title="${texts.t('accounts.switcher.settings')}" aria-label="${texts.t('accounts.switcher.settings')}">⚙</button></li>`
+    ? html`<li class="ql-account is-current" data-account-id="${a.id}">${dot(a.colour)}<span class="ql-account-name">${a.name}</span></li>`
     : html`<li class="ql-account" data-account-id="${a.id}"><button type="button" class="ql-account-switch" data-action="select-account" data-account-id="${a.id}" aria-expanded="false">${dot(a.colour)}${a.name}</button></li>`));
   return html`<section class="ql-folder-section" data-role="mail-accounts" aria-label="${texts.t('folders.accounts.label')}"><ul class="ql-accounts">${rows}</ul></section>`;
 }
@@ -72,9 +72,10 @@ function treeView(texts: Texts, m: FolderPaneModel): SafeHtml {
     else groups.push({ ns: r.namespace, rows: [r] });
   }
   if (groups.length === 0) return folderTreeView(texts, []);
-  return joinHtml(groups.map((g) => g.ns === 'personal'
+  const trees = joinHtml(groups.map((g) => g.ns === 'personal'
     ? html`<div class="ql-folder-namespace" data-namespace="personal">${folderTreeView(texts, g.rows, movable)}</div>`
     : html`<div class="ql-folder-namespace" data-namespace="${g.ns}"><h3 class="ql-folder-heading">${texts.t(`folders.namespace.${g.ns}`)}</h3>${folderTreeView(texts, g.rows, movable)}</div>`));
+  return trees;
 }
 
 function editorView(texts: Texts, m: FolderPaneModel, e: FolderEditor): SafeHtml {
