@@ -107,6 +107,18 @@ describe('folder pane and search', () => {
     assert.deepEqual(await calls('renameFolder'), [{ accountId: 'account_cabinet', path: 'Clients', name: 'Clients', parentPath: 'Projets' }]);
   });
 
+  test('a folder added to the favourites by keyboard shows in the bar and is kept in the settings', async () => {
+    await tabTo(session, '[data-folder-path="Projets/Clients"] .ql-folder-label');
+    await pressKeys(session, KEY.ENTER);
+    await tabTo(session, '[data-action="folder.toggleFavorite"]', true);
+    assert.equal(await session.execute('return document.activeElement.textContent;'), 'Ajouter aux favoris');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-component=favorite-bar] [data-folder-path=\\"Projets/Clients\\"]") !== null;', 'the favourite in the bar');
+    const saves = await calls('saveSettings');
+    assert.deepEqual(saves.at(-1).settings.folders.favorites, [{ accountId: 'account_cabinet', path: 'Projets/Clients' }]);
+    assert.equal(await session.execute('return document.querySelector("[data-action=\\"folder.toggleFavorite\\"]").textContent;'), 'Retirer des favoris');
+  });
+
   test('an mbox written by Python is imported into the inbox beside a sparse 300 MB file listed too large', async () => {
     const dir = join(desktop.home, 'import');
     mkdirSync(dir, { recursive: true });
