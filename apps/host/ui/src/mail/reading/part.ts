@@ -136,7 +136,10 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
     const transport = open ? context.transportOf(open.accountId) : null;
     const root = doc.documentElement;
     return {
-      handles: (action) => controller.handles(action) && (action.startsWith('message.reply') || action === 'message.forward' || action === 'message.vote' ? context.compose?.() !== undefined && context.compose?.() !== null : true),
+      handles: (action) => {
+        if (action.startsWith('message.reply') || action === 'message.forward' || action === 'message.vote') return controller.handles(action) && (context.compose?.() ?? null) !== null;
+        return controller.handles(action) || context.handles?.(action) === true;
+      },
       toolbar: {
         rawFetch: transport?.getRawMessage !== undefined,
         rawSend: transport?.sendRaw !== undefined,

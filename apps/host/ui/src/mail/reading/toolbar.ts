@@ -4,6 +4,7 @@
 import { html, joinHtml, type SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
 import type { ReadingPaneModel } from './model';
+import { splitAddress } from '../format';
 
 /** What the page offers around the open message; every member false or absent means "not offered". */
 export interface ToolbarContext {
@@ -82,7 +83,7 @@ export function toolbarCommands(m: ReadingPaneModel, c: ToolbarContext): Toolbar
     ['more', 'message.toggleRead', m.seen ? 'readingPane.action.markUnread' : 'readingPane.action.markRead', true],
     ['more', 'message.toggleMute', c.muted ? 'readingPane.action.unmuteConversation' : 'readingPane.action.muteConversation', c.muting === true],
     ['more', 'message.toggleVip', c.vip ? 'readingPane.action.removeVip' : 'readingPane.action.addVip', c.vipPossible === true],
-    ['more', 'message.searchSender', 'readingPane.action.searchSender', ADDRESS.test(m.from)],
+    ['more', 'message.searchSender', 'readingPane.action.searchSender', ADDRESS.test(m.from), { data: { 'data-sender': splitAddress(m.from).address } }],
     ['more', 'message.togglePin', c.pinned ? 'readingPane.action.unpin' : 'readingPane.action.pin', c.pinning === true],
     ['more', 'message.toggleFlagComplete', c.flagComplete ? 'readingPane.action.clearFlag' : 'readingPane.action.markFlagComplete', c.followUpFlags === true],
     ['more', 'message.toggleInboxFocus', c.inFocused ? 'readingPane.action.moveToOther' : 'readingPane.action.moveToFocused', c.focusedInbox === true],

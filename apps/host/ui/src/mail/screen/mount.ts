@@ -105,6 +105,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     messageActions: () => actionsParts,
     readingBlocks: () => blockParts,
     compose: () => compose.controller,
+    handles: (action) => Object.prototype.hasOwnProperty.call(table, action),
   };
   const settingsPort = { getSettings: () => client.settings.getSettings(), updateSettings: (change: Parameters<typeof client.settings.updateSettings>[0]) => client.settings.updateSettings(change) };
   reading = slots.readingPane ? slots.readingPane(context) : defaultReadingPane(context, settingsPort);

@@ -47,6 +47,8 @@ export interface ScreenContext {
   readingBlocks(): readonly ReadingBlockPart[];
   /** Composition's controller (its reply, forward and vote entries). */
   compose?(): ComposeController | null;
+  /** Whether some part of the screen handles an action (for the commands the reading pane offers). */
+  handles?(action: string): boolean;
 }
 
 /** What every part may offer. */
