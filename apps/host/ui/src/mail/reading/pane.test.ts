@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { createAppLocaleStore } from '../../i18n';
-import type { ElementRef } from '../../core/contract';
+import { el, mount, texts } from './test-support';
 import type { MailTransport } from '../../agent/mail-types';
 import { html } from '../../html';
 import { morphChildren } from '../../morph';
@@ -16,19 +15,6 @@ import { sourceView, SOURCE_LIMIT_BYTES } from './source';
 import { messagePrintDocument, conversationPrintDocument } from './print';
 import { chooseVoice } from './speech';
 
-const locale = createAppLocaleStore();
-const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
-const mount = (markup: string): HTMLElement => {
-  const root = document.createElement('div');
-  root.innerHTML = markup;
-  return root;
-};
-const el = (attrs: Record<string, string>): ElementRef => ({
-  getAttribute: (n) => attrs[n] ?? null,
-  closest: () => null,
-  getFormFieldValue: () => undefined,
-  toggleAttribute: () => false,
-});
 const act = async (c: ReturnType<typeof createReadingController>, name: string, attrs: Record<string, string> = {}): Promise<void> => {
   await c.actions[name]!(el({ 'data-message-id': 'm-1', ...attrs }), null as never);
 };

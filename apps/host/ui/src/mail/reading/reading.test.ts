@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { createAppLocaleStore } from '../../i18n';
-import type { ElementRef } from '../../core/contract';
+import { el, mount, texts } from './test-support';
 import { createReadingController, type ReadingDeps } from './controller';
 import { readFullMessage } from './message';
 import { readingPaneModel } from './model';
@@ -9,19 +8,6 @@ import { readingPaneView } from './view';
 import type { SettingsRecord } from '../../settings/record';
 import type { SettingsChange } from '../../settings/service';
 
-const locale = createAppLocaleStore();
-const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
-const mount = (markup: string): HTMLElement => {
-  const root = document.createElement('div');
-  root.innerHTML = markup;
-  return root;
-};
-const el = (attrs: Record<string, string>): ElementRef => ({
-  getAttribute: (n) => attrs[n] ?? null,
-  closest: () => null,
-  getFormFieldValue: () => undefined,
-  toggleAttribute: () => false,
-});
 
 const NEWSLETTER = {
   id: 'm-7',
