@@ -47,6 +47,25 @@ const REPORT = (wire) => ({
   },
 });
 
+const INVITATION = [
+  'BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//Clinique//Agenda//FR', 'METHOD:REQUEST', 'BEGIN:VEVENT',
+  'UID:rdv-staff-21@clinique.invalid', 'SEQUENCE:1', 'DTSTAMP:20261210T080000Z',
+  'DTSTART:20261221T130000Z', 'DTEND:20261221T140000Z', 'SUMMARY:Réunion de service', 'LOCATION:Salle 2',
+  'ORGANIZER;CN=Claire Roux:mailto:claire.roux@clinique.invalid',
+  'ATTENDEE;PARTSTAT=NEEDS-ACTION;CN=Dr Martin:mailto:dr.martin@cabinet.invalid',
+  'END:VEVENT', 'END:VCALENDAR', '',
+].join('\r\n');
+
+const INVITED = {
+  id: 'inv-1', uid: 5, folder: 'INBOX', messageId: '<inv-1@clinique.invalid>', subject: 'Invitation : Réunion de service',
+  from: 'Claire Roux <claire.roux@clinique.invalid>', to: ['dr.martin@cabinet.invalid'], date: '2026-12-10T08:00:00Z', seen: true,
+  authentication: PASS, hasAttachments: true,
+  body: {
+    text: 'Claire Roux vous invite à « Réunion de service ».',
+    attachments: [{ id: 'ics', filename: 'invitation.ics', mimeType: 'text/calendar; method=REQUEST', size: INVITATION.length, dataBase64: Buffer.from(INVITATION).toString('base64') }],
+  },
+};
+
 async function agentCall(session, method, params) {
   const r = await session.invoke('agent_call', { method, params });
   if ('err' in r) throw new Error(r.err);
@@ -75,7 +94,7 @@ describe('the open message by keyboard', () => {
       to: ['dr.martin@cabinet.invalid'], date: '2026-12-18T11:30:00Z', seen: false, authentication: PASS,
       body: { html: newsletter(wire) },
     };
-    script.page.messages[ACCOUNT] = [letter, REPORT(wire), ...script.page.messages[ACCOUNT]];
+    script.page.messages[ACCOUNT] = [letter, REPORT(wire), ...script.page.messages[ACCOUNT], INVITED];
     script.page.settings = { readReceipts: { offerOnRequest: true } };
     // The newsletter is larger than one environment variable may be: the script goes in a file.
     const scriptFile = join(desktop.home, 'agent-script.json');
@@ -83,7 +102,7 @@ describe('the open message by keyboard', () => {
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile },
     });
-    await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 4;', 'the four rows', 120_000);
+    await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 5;', 'the five rows', 120_000);
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
@@ -215,5 +234,46 @@ print(json.dumps({
     assert.equal(await session.execute('return document.activeElement?.closest("iframe") ?? document.activeElement?.tagName;'), 'BODY');
     await pressKeys(session, [KEY.SHIFT]);
     await session.waitFor('return document.querySelector("iframe[data-role=print-frame]") === null;', 'the print frame removed');
+  });
+
+  test('an invitation answered by keyboard leaves as a REPLY mail and is saved in the calendar', async () => {
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    // The oldest message, at the end of the list.
+    await session.execute('document.querySelector("[data-component=message-row][aria-selected=true]").focus();');
+    await pressKeys(session, [KEY.END]);
+    await session.waitFor(`return ${PANE}.getAttribute("data-message-id") === "inv-1" && ${PANE}.getAttribute("data-state") === "open";`, 'the invitation message open');
+    await session.waitFor(`return ${PANE}.querySelector("[data-role=invitation]") !== null;`, 'the invitation block');
+    const block = await session.execute(`const b = ${PANE}.querySelector("[data-role=invitation]");
+      return { kind: b.getAttribute("data-invitation-kind"), title: b.querySelector("h3").textContent, answers: [...b.querySelectorAll("[data-action='invitation.respond']")].map((x) => x.textContent) };`);
+    assert.deepEqual(block, { kind: 'request', title: 'Invitation Réunion de service', answers: ['Accepter', 'Peut-être', 'Refuser'] });
+    await tabTo(session, '[data-action="invitation.respond"][data-response="ACCEPTED"]');
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(`return ${PANE}.querySelector("[data-role=invitation-sent]")?.textContent === "Réponse envoyée à l’organisateur : Accepté";`, 'the answer sent');
+    const calls = await agentCall(session, 'fakeCallLog', {});
+    assert.deepEqual(calls.filter((c) => c.method === 'respondToMeeting').map((c) => c.params), [{ accountId: ACCOUNT, messageId: 'inv-1', response: 'ACCEPTED' }]);
+    const sent = (await agentCall(session, 'fakeState', {})).sentRaw.at(-1);
+    assert.deepEqual(sent.to, ['claire.roux@clinique.invalid']);
+    const mail = JSON.parse(execFileSync('/usr/bin/python3', ['-c', String.raw`
+import email, email.policy, json, sys
+m = email.message_from_string(sys.stdin.read(), policy=email.policy.default)
+parts = list(m.iter_parts())
+cal = [p for p in parts if p.get_content_type() == 'text/calendar'][0]
+print(json.dumps({ 'type': m.get_content_type(), 'subject': str(m['subject']), 'inReplyTo': str(m['in-reply-to']),
+  'parts': [p.get_content_type() for p in parts], 'method': cal.get_param('method'), 'calendar': cal.get_content() }))`], { input: sent.raw }).toString());
+    assert.equal(mail.type, 'multipart/alternative');
+    assert.deepEqual(mail.parts, ['text/plain', 'text/calendar']);
+    assert.equal(mail.method, 'REPLY');
+    assert.equal(mail.subject, 'Accepté : Réunion de service');
+    assert.equal(mail.inReplyTo, '<inv-1@clinique.invalid>');
+    const lines = mail.calendar.replace(/\r\n[ \t]/g, '').split(/\r\n/);
+    assert.ok(lines.includes('METHOD:REPLY'));
+    assert.ok(lines.includes('UID:rdv-staff-21@clinique.invalid'));
+    assert.ok(lines.includes('ATTENDEE;PARTSTAT=ACCEPTED;CN="Dr Martin":mailto:dr.martin@cabinet.invalid'), mail.calendar);
+    // Accepted: the event goes into the user's calendar, without the METHOD line.
+    await session.waitFor(`return ${PANE}.querySelector("[data-role=invitation]").textContent.includes("Ajouté à votre agenda.");`, 'saved to the calendar');
+    const saved = (await agentCall(session, 'fakeCallLog', {})).filter((c) => c.method === 'calendarEventSave').map((c) => c.params.icalendar);
+    assert.equal(saved.length, 1);
+    assert.match(saved[0], /UID:rdv-staff-21@clinique\.invalid/);
+    assert.doesNotMatch(saved[0], /^METHOD:/m);
   });
 });
