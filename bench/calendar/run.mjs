@@ -144,7 +144,7 @@ const vtimezone = (tzid, [std, dst, dstStart, dstRule, stdStart, stdRule]) => [
   'END:VTIMEZONE',
 ];
 const local = (y, m, d, h) => `${y}${pad(m)}${pad(d)}T${pad(h)}3000`;
-const zonedCount = quick ? 30 : 80;
+const zonedCount = quick ? 40 : 80;
 const zonedEvents = Array.from({ length: zonedCount }, (_, i) => {
   const [tzid] = ZONES[i % ZONES.length];
   const [y, m, d, h] = [2025 + (i % 3), 1 + (i % 12), 1 + (i % 28), 7 + (i % 11)];
@@ -176,10 +176,15 @@ const zoned = {
 };
 let zonedAgree = zoned.quillane.result.length === zonedCount && zoned['ical.js'].result.length === zonedCount;
 let zonedOccurrences = 0;
+let zonedIcalExtra = 0;
 for (let i = 0; i < zonedCount && zonedAgree; i++) {
   const ours = zoned.quillane.result[i];
   zonedOccurrences += ours.length;
-  const sameInstants = JSON.stringify(ours) === JSON.stringify(zoned['ical.js'].result[i]);
+  // As above, ical.js counts a first start its rule does not produce as one of the COUNT.
+  const theirs = zoned['ical.js'].result[i];
+  const icalExtraStart = theirs[0] !== ours[0] && JSON.stringify(theirs.slice(1)) === JSON.stringify(ours.slice(0, -1));
+  if (icalExtraStart) zonedIcalExtra++;
+  const sameInstants = icalExtraStart || JSON.stringify(ours) === JSON.stringify(theirs);
   const sameWalls = JSON.stringify(ours) === JSON.stringify(zoned.rrule.result[i]);
   if (!sameInstants || !sameWalls) {
     console.error(`zoned series ${i} (${ZONES[i % ZONES.length][0]}, ${RULES[i % RULES.length]}): ${sameInstants ? '' : 'ical.js instants differ; '}${sameWalls ? '' : 'rrule instants differ'}`);
@@ -188,5 +193,5 @@ for (let i = 0; i < zonedCount && zonedAgree; i++) {
 }
 console.log(`Expanding ${zonedCount} zoned series whole (TZID Paris, New York and their Windows names, DST changes; best of ${rounds}):`);
 for (const [name, r] of Object.entries(zoned)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms`);
-console.log(`  ${zonedAgree ? `the same ${zonedOccurrences} occurrence instants on every side` : 'the libraries disagree'}`);
+console.log(`  ${zonedAgree ? `the same ${zonedOccurrences} occurrence instants on every side (ical.js with ${zonedIcalExtra} first starts its rules do not produce, in place of the last occurrence)` : 'the libraries disagree'}`);
 if (!zonedAgree) process.exit(1);
