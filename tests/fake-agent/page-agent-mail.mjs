@@ -89,3 +89,51 @@ export function generatedMessages(spec) {
   for (const [accountId, options] of Object.entries(spec ?? {})) out[accountId] = generateMailbox(accountId, options);
   return out;
 }
+
+// The mail screen's methods over the page agent's state: listings walked by `cursor` (the id of the
+// last message of the previous page) or looked up by `messageId`, batch answers that refuse the ids
+// of the script's "refuse" member ({accountId: [id, ...]}), copies, body prefetch,
+// offline work, and "fakeNewMessage" {accountId, message}, which files a message and sends the
+// "mail-change" event to the page's watches of that folder.
+export function mailScreenHandlers(seed, { state, messagesOf, findMessage, summaryOf, foldersOf, applyFlags, writeLine }) {
+  const refused = (accountId, id) => (seed.refuse?.[accountId] ?? []).includes(id);
+  let copies = 0;
+  const batch = (apply) => ({ accountId, messageIds }) => {
+    const failed = [];
+    for (const id of messageIds ?? []) {
+      const m = messagesOf(accountId).find((x) => x.id === id);
+      if (m && !refused(accountId, id)) apply(m);
+      else failed.push(id);
+    }
+    return { failed };
+  };
+  return {
+    listMessages: ({ accountId, folder, options = {} }) => {
+      let list = messagesOf(accountId).filter((m) => m.folder === folder);
+      if (typeof options.messageId === 'string') list = list.filter((m) => m.messageId === options.messageId);
+      if (typeof options.cursor === 'string') {
+        const at = list.findIndex((m) => m.id === options.cursor);
+        list = at < 0 ? [] : list.slice(at + 1);
+      }
+      if (typeof options.limit === 'number') list = list.slice(0, options.limit);
+      return list.map(summaryOf);
+    },
+    setMessagesFlags: ({ accountId, messageIds, flags }) => batch((m) => applyFlags(m, flags))({ accountId, messageIds }),
+    moveMessages: ({ accountId, messageIds, destFolder }) => batch((m) => void (m.folder = destFolder))({ accountId, messageIds }),
+    copyMessage: ({ accountId, messageId, destFolder }) => {
+      const m = findMessage(accountId, messageId);
+      messagesOf(accountId).push({ ...structuredClone(m), id: `${m.id}-copie-${++copies}`, folder: destFolder });
+    },
+    prefetchBodies: () => 0,
+    syncOpenedFolder: () => null,
+    setWorkOffline: () => null,
+    clientFailure: () => null,
+    fakeNewMessage: ({ accountId, message }) => {
+      messagesOf(accountId).unshift({ folder: 'INBOX', ...message });
+      for (const [subscriptionId, watch] of state.subscriptions) {
+        if (watch.accountId === accountId && watch.folder === (message.folder ?? 'INBOX')) writeLine({ event: 'mail-change', payload: { subscriptionId, event: { kind: 'new' } } });
+      }
+      return true;
+    },
+  };
+}

@@ -41,7 +41,7 @@ import { fileURLToPath } from 'node:url';
 import { accountsHandlers } from './page-agent-accounts.mjs';
 import { composeHandlers, mailHandlers } from './page-agent-compose.mjs';
 import { settingsHandlers } from './page-agent-settings.mjs';
-import { generatedMessages } from './page-agent-mail.mjs';
+import { generatedMessages, mailScreenHandlers } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 import { contactsHandlers } from './page-agent-contacts.mjs';
 import { foldersHandlers, Refusal as FolderRefusal } from './page-agent-folders.mjs';
@@ -252,6 +252,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
       void (state.pending[accountId] = (state.pending[accountId] ?? []).filter((a) => a.id !== actionId)),
     firstSyncStatuses: () => state.firstSync,
     ...mailHandlers({ findMessage, messagesOf }),
+    ...mailScreenHandlers(seed, { state, messagesOf, findMessage, summaryOf, foldersOf, applyFlags, writeLine }),
     ...foldersHandlers(seed, { foldersOf, messagesOf, writeLine })(state),
     ...readingHandlers(seed, { findMessage, messagesOf, state }),
   };

@@ -58,8 +58,9 @@ describe('a generated inbox of 100,000 messages', () => {
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
-    // The whole folder crosses the agent pipe in one answer: slow on a loaded machine.
+    // The first 500 come at once, then the whole folder in pages of 300: slow on a loaded machine.
     await session.waitFor(`return ${ROWS} > 0;`, 'the first rows', 600_000);
+    await session.waitFor(`return Number(document.querySelector('[role=grid]')?.getAttribute('aria-rowcount')) > ${COUNT};`, 'the whole folder merged', 600_000);
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

@@ -8,12 +8,14 @@ import type { SettingsRecord } from '../settings/record';
 import {
   DEFAULT_SORT, isQuickFilter, readJunkModel, readListSort, readMuted, readPinnedMessages, readScreenerDecisions, readSenderCategories,
   readVipSenders, recomputeList, SORT_FIELDS, type CategoryTab, type FocusTab, type JunkModel, type ListedMessage, type ListResult,
-  type ListSort, type QuickFilter, type ScreenerDestination, type SortField, unifiedId,
+  type ListSort, type QuickFilter, type ScreenerDestination, type SortField, unifiedId, warmRows,
 } from './list';
 import { isTriageCategory, type TriageCategory } from '../assistant/triage';
 import { isBuiltInLabel, isValidKeyword, readCustomTags, type CustomTag } from './tags';
 import { listEntries, type Entry } from './list-view/entries';
-import type { MessageListModel, Viewport } from './list-view/model';
+import type { DeleteConfirmation, MessageListModel, MessageListOptions, SelectionModel, Viewport } from './list-view/model';
+import type { MessageListItem } from './list';
+import { WARM_SLICE } from './screen/loading';
 
 export const LIST_WINDOW = 200;
 export const LIST_MORE = 500;
@@ -28,6 +30,8 @@ export interface ListingInput {
   unified: boolean;
   /** The open folder is the inbox (or the unified inbox in its inbox role). */
   inbox: boolean;
+  /** The open folder's path (a change of folder resets the display state). */
+  folder?: string;
   junkFolder?: boolean;
   ownAddresses?: readonly string[];
   contactAddresses?: readonly string[] | null;
@@ -64,6 +68,39 @@ export interface ViewportMetrics {
 
 export type MoveKey = 'ArrowDown' | 'ArrowUp' | 'Home' | 'End' | 'PageDown' | 'PageUp';
 
+/** What the mail screen adds to the list's model: the ids moving away, the capabilities and the states of its commands. */
+export interface ListDecorations {
+  moving: ReadonlySet<string>;
+  selection: Omit<SelectionModel, 'checkedIds'>;
+  deleteConfirmation: DeleteConfirmation | null;
+  draggable: boolean;
+  canSetFlags: boolean;
+  emptyFolder: MessageListOptions['emptyFolder'];
+  checkMail: MessageListOptions['checkMail'];
+  workOffline: MessageListOptions['workOffline'];
+  markAllRead: MessageListOptions['markAllRead'];
+}
+
+export const NO_DECORATIONS: ListDecorations = {
+  moving: new Set(),
+  selection: { moveTargets: [], recentMoveFolders: [], canArchive: false, junk: null, canTag: false, quickSteps: [], pending: false, pendingOperation: null, error: false },
+  deleteConfirmation: null,
+  draggable: false,
+  canSetFlags: true,
+  emptyFolder: null,
+  checkMail: null,
+  workOffline: null,
+  markAllRead: null,
+};
+
+/** The display filters in force. */
+export interface ListFilters {
+  filter: QuickFilter;
+  tagFilter: string | null;
+  categoryTab: CategoryTab;
+  focusTab: FocusTab;
+}
+
 export interface ListController extends Controller<ListPaneModel> {
   setListing(listing: ListingInput): void;
   applySettings(settings: SettingsRecord): void;
@@ -73,6 +110,23 @@ export interface ListController extends Controller<ListPaneModel> {
   move(fromId: string | null, key: MoveKey, metrics?: ViewportMetrics): { id: string; top: number; bottom: number } | null;
   /** Resolves once queued settings writes have finished. */
   settled(): Promise<void>;
+  /** Sets what the mail screen adds to the model. */
+  decorate(decorations: ListDecorations): void;
+  /** Every row after tabs and filters, in display order (beyond the shown window too). */
+  rows(): readonly MessageListItem[];
+  /** The checked rows, in display order. */
+  checkedRows(): readonly MessageListItem[];
+  clearChecked(): void;
+  selectedId(): string | null;
+  /** Selects a row and opens it; false when it is not listed. */
+  select(id: string): boolean;
+  /** Forgets the selection without opening anything. */
+  unselect(): void;
+  /** The row after (or before) a row in display order, or null. */
+  neighbour(id: string, direction: 'next' | 'previous'): string | null;
+  filters(): ListFilters;
+  /** Prepares the rows of a large listing in slices of 1000, yielding between slices. */
+  warm(messages: readonly ListedMessage[], pause?: () => Promise<void>): Promise<void>;
 }
 
 interface State {
@@ -112,6 +166,7 @@ export function createListController(deps: ListControllerDeps): ListController {
     selectedId: null, checked: new Set(), pivot: null, viewport: { start: 0, end: INITIAL_VIEWPORT },
   };
   let result: ListResult | null = null;
+  let decorations: ListDecorations = NO_DECORATIONS;
   let entries: Entry[] = [];
   let writes: Promise<unknown> = Promise.resolve();
   // The first row of the rendered slice: when rows arrive above it, the slice follows it.
@@ -124,7 +179,7 @@ export function createListController(deps: ListControllerDeps): ListController {
     }
     result = recomputeList({
       summaries: listing.messages,
-      moving: new Set(),
+      moving: decorations.moving,
       sort: state.sort,
       groupThreads: state.groupThreads,
       groupCategories: state.splitInbox,
@@ -189,14 +244,18 @@ export function createListController(deps: ListControllerDeps): ListController {
         categoryTabs: { active: state.categoryTab, unread: categoryUnread },
         ...(r?.focusTabs ? { focusTabs: { active: state.focusTab, unread: r.focusTabs.unread } } : {}),
         selectedId: state.selectedId,
-        deleteConfirmation: null,
+        deleteConfirmation: decorations.deleteConfirmation,
         hasActiveSearch: false,
         searching: false,
         filter: r?.filter ?? state.filter,
-        tagFilter: { active: state.tagFilter },
+        ...(decorations.canSetFlags ? { tagFilter: { active: state.tagFilter } } : {}),
         customTags: personal.tags,
         showAccount: listing?.unified === true,
-        draggable: false,
+        draggable: decorations.draggable,
+        emptyFolder: decorations.emptyFolder,
+        checkMail: decorations.checkMail,
+        workOffline: decorations.workOffline,
+        markAllRead: decorations.markAllRead,
         ...(r?.screenerApplies ? { screener: { pending: r.screenerPending } } : {}),
         contactsFilter: r?.contactsFilter ?? false,
         junkFilter: r?.junkApplies ?? false,
@@ -209,10 +268,7 @@ export function createListController(deps: ListControllerDeps): ListController {
         dueSort: r?.dueSort ?? false,
         weekStart: personal.weekStart,
         standaloneQuickSteps: [],
-        selection: {
-          checkedIds: [...state.checked], moveTargets: [], recentMoveFolders: [], canArchive: false, junk: null, canTag: false,
-          quickSteps: [], pending: false, pendingOperation: null, error: false,
-        },
+        selection: { ...decorations.selection, checkedIds: [...state.checked] },
         now: now(),
         viewport: state.viewport,
         total: rows.length,
@@ -497,7 +553,7 @@ export function createListController(deps: ListControllerDeps): ListController {
       }
     },
     setListing(next) {
-      const folderChanged = listing === null || listing.title !== next.title || listing.unified !== next.unified;
+      const folderChanged = listing === null || listing.title !== next.title || listing.unified !== next.unified || listing.folder !== next.folder;
       listing = next;
       if (folderChanged) {
         state.window = LIST_WINDOW;
@@ -514,15 +570,65 @@ export function createListController(deps: ListControllerDeps): ListController {
     applySettings,
     setViewport,
     move,
+    decorate(next) {
+      const recount = next.moving !== decorations.moving;
+      decorations = next;
+      if (recount) update();
+      else publish();
+    },
+    rows: allRows,
+    checkedRows: () => allRows().filter((r) => state.checked.has(r.id)),
+    clearChecked: () => {
+      state.checked = new Set();
+      publish();
+    },
+    selectedId: () => state.selectedId,
+    select: (id) => {
+      if (!allRows().some((r) => r.id === id)) return false;
+      select(id, null, null);
+      return true;
+    },
+    unselect: () => {
+      state.selectedId = null;
+      update();
+    },
+    neighbour: (id, direction) => {
+      const ids = order();
+      const seq = ids.length === allRows().length ? ids : allRows().map((r) => r.id);
+      const at = seq.indexOf(id);
+      if (at < 0) return null;
+      return seq[direction === 'next' ? at + 1 : at - 1] ?? null;
+    },
+    filters: () => ({ filter: state.filter, tagFilter: state.tagFilter, categoryTab: state.categoryTab, focusTab: state.focusTab }),
     settled: async () => {
       await writes;
+    },
+    // The row options as the recompute will ask them, so that the rows prepared here are the ones it finds.
+    warm: async (messages, pause = () => new Promise((resolve) => setTimeout(resolve, 0))) => {
+      if (state.groupThreads) return;
+      const inbox = listing?.inbox === true;
+      const unified = listing?.unified === true;
+      const screener = state.screenerOn && (inbox || unified);
+      await warmRows(messages, {
+        groupThreads: false,
+        classify: state.splitInbox || inbox,
+        senderCategories: personal.categories,
+        mutedMessageIds: personal.muted,
+        vipSenders: personal.vip,
+        pinnedMessages: personal.pinned,
+        isOutgoing: listing?.isOutgoing ?? (() => false),
+        junkModel: listing?.junkFolder === true ? null : personal.junk,
+        screenerDecisions: screener ? personal.decisions : null,
+        ownAddresses: listing?.ownAddresses ?? [],
+        contactAddresses: listing?.contactAddresses ?? null,
+      }, pause, WARM_SLICE);
     },
   };
 }
 
 /** The list's input from the mailbox controller's shown listing (unified ids in the unified inbox). */
 export function listingOf(
-  inbox: { title: string; unified: boolean; messages: readonly (ListedMessage & { accountId: string })[] },
+  inbox: { title: string; unified: boolean; folder?: string; messages: readonly (ListedMessage & { accountId: string })[] },
   accounts: readonly { account: { id: string; email?: string; displayName?: string } }[],
 ): ListingInput {
   const names = new Map(accounts.map((a) => [a.account.id, a.account.displayName || a.account.email || a.account.id]));
@@ -533,7 +639,8 @@ export function listingOf(
     messages,
     title: inbox.title,
     unified: inbox.unified,
-    inbox: true,
+    inbox: inbox.unified || (inbox.folder ?? 'INBOX').toUpperCase() === 'INBOX',
+    ...(inbox.folder !== undefined ? { folder: inbox.folder } : {}),
     ownAddresses: accounts.map((a) => a.account.email ?? '').filter((e) => e !== ''),
   };
 }

@@ -10,7 +10,16 @@ export type InboxState =
   | { phase: 'busy' }
   | { phase: 'awaiting-credentials' }
   | { phase: 'error'; error: string }
-  | { phase: 'mail'; title: string; unified: boolean; messages: readonly (MessageSummary & { accountId: string })[] };
+  | {
+    phase: 'mail';
+    title: string;
+    unified: boolean;
+    messages: readonly (MessageSummary & { accountId: string })[];
+    /** The folder shown (of the first account in the unified inbox). */
+    folder?: string;
+    /** Why the folder could not be listed; the list is then empty. */
+    error?: string;
+  };
 
 export interface PendingAction {
   accountId: string;

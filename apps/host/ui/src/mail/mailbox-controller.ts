@@ -14,6 +14,7 @@ import { readFirstSync, type FirstSyncStatus } from '../frame/first-sync';
 import { connectionFromFailure, failureKind, type AccountHealthStore } from '../frame/account-health';
 import { coalescedRefresh, type After } from '../frame/coalesce';
 import type { BannerState, InboxState, PendingAction } from './mail-view';
+import { FIRST_PAGE, fetchWholeFolder, firstListing, mergeWholeFolder, refreshedListing, sortByDateDesc, type Listed } from './screen/loading';
 
 export interface MailboxModel {
   inbox: InboxState;
@@ -45,6 +46,22 @@ export interface MailboxDeps {
   after?: After;
   /** Where connections and online reports are noted for the account health summary. */
   health?: AccountHealthStore;
+  /** Prepares the rows of a large listing before it is shown, yielding between slices. */
+  warm?: (messages: readonly Listed[]) => Promise<void>;
+}
+
+/** How a listing came to be asked: each fails in its own way. */
+export type ListingCause =
+  /** The first open of a selection: a failure shows the connection error. */
+  | 'open'
+  /** Another folder: a failure empties the list and shows the error. */
+  | 'folder'
+  /** The same folder again after an operation: a failure keeps the list. */
+  | 'reload';
+
+export interface ReloadOptions {
+  /** The ids the operation just touched (agent ids). */
+  touched?: readonly string[];
 }
 
 /** The wait for a mailbox opened by address: its first load, or this long. */
@@ -65,6 +82,16 @@ export interface MailboxController extends Controller<MailboxModel> {
   openMailboxByAddress(address: string): Promise<boolean>;
   /** The known account ids and their names, in display order (the placeholder left out). */
   accountLabels(): { id: string; label: string }[];
+  /** Opens another folder of the shown account (or role of the unified inbox); settles once its first page is shown. */
+  openFolder(path: string): Promise<void>;
+  /** Lists the shown folder again as a new load (after an operation); settles once its first page is shown. */
+  reload(options?: ReloadOptions): Promise<void>;
+  /** The folder shown for an account. */
+  folderOf(accountId: string): string;
+  /** The accounts whose messages are listed (the placeholder's on the demo transport). */
+  listedAccounts(): readonly string[];
+  /** Settles once the background fetch of the whole folder has ended (for tests and benchmarks). */
+  wholeFolder(): Promise<void>;
   stop(): void;
 }
 
@@ -87,9 +114,6 @@ function asPending(accountId: string, answer: unknown): PendingAction[] {
   });
 }
 
-function byDateDesc(a: MessageSummary, b: MessageSummary): number {
-  return (Date.parse(b.date) || 0) - (Date.parse(a.date) || 0);
-}
 
 export function createMailboxController(deps: MailboxDeps): MailboxController {
   const after = deps.after ?? ((ms: number, fn: () => void) => void setTimeout(fn, ms));
@@ -116,6 +140,11 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
   const watches = new Map<string, () => void>();
   // The list shown last, so that a refresh can show it again.
   let shownList: { transport: MailTransport; ids: string[]; title: string; unified: boolean; key: string } | null = null;
+  // Each listing of a folder takes a number; an answer of an older one is dropped.
+  let loads = 0;
+  // The listing shown: its folder, whether it holds the whole folder, and the background fetch.
+  let listed: { folderKey: string; complete: boolean; messages: readonly Listed[] } | null = null;
+  let background: Promise<void> = Promise.resolve();
 
   const set = (patch: Partial<MailboxModel>): void => {
     model = { ...model, ...patch };
@@ -203,35 +232,85 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     return outcome;
   };
 
-  // Only the first open of a selection may show the connection error (and clear the key so the
-  // next selection retries). A refresh keeps what is shown: a failing account keeps its last
-  // messages and a refresh where every account fails changes nothing, so the inbox is not emptied
-  // and the later refreshes still run.
-  const showMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string, refresh: boolean): Promise<void> => {
-    const view = readLastView(deps.storage);
-    const results = await Promise.allSettled(ids.map(async (id) => {
-      const folder = unified ? 'INBOX' : view.folders[id] ?? 'INBOX';
-      const list = await transport.listMessages(id, folder);
-      return list.map((m) => ({ ...m, accountId: id }));
-    }));
-    if (key !== openKey) return;
+  // The folders opened while the page runs (the placeholder's too, which the last view never keeps).
+  const opened = new Map<string, string>();
+  const folderFor = (accountId: string, unified: boolean): string => (unified ? 'INBOX' : opened.get(accountId) ?? readLastView(deps.storage).folders[accountId] ?? 'INBOX');
+  const folderKeyOf = (ids: readonly string[], unified: boolean): string => ids.map((id) => `${id}:${folderFor(id, unified)}`).join('|');
+  const shownMessages = (): readonly Listed[] => (model.inbox.phase === 'mail' ? model.inbox.messages : []);
+  const showListing = (title: string, unified: boolean, messages: readonly Listed[], folder: string, error?: string): void => {
+    set({
+      inbox: { phase: 'mail', title, unified, messages, folder, ...(error !== undefined ? { error } : {}) },
+      unread: messages.filter((m) => m.seen !== true).length,
+    });
+  };
+
+  // A listing of the shown folder as a new load: the first page of each account, then (when a
+  // folder holds more) the whole folder in the background. Only the first open of a selection may
+  // show the connection error (and clear the key so the next selection retries); another folder
+  // that cannot be listed shows an empty list with the error; a reload that fails keeps the list.
+  const showMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string, cause: ListingCause, touched: readonly string[] = []): Promise<void> => {
+    const ticket = ++loads;
+    const current = (): boolean => ticket === loads && key === openKey;
+    const folderKey = folderKeyOf(ids, unified);
+    const results = await Promise.allSettled(ids.map(async (id) => ({ accountId: id, messages: await transport.listMessages(id, folderFor(id, unified), { limit: FIRST_PAGE }) })));
+    if (!current()) return;
     const answered = results.some((r) => r.status === 'fulfilled');
-    if (refresh && !answered) return;
     const failure = results.find((r): r is PromiseRejectedResult => r.status === 'rejected');
     if (!answered && failure) {
-      openKey = null;
-      set({ inbox: { phase: 'error', error: errorText(failure.reason) } });
+      if (cause === 'open') {
+        openKey = null;
+        set({ inbox: { phase: 'error', error: errorText(failure.reason) } });
+      } else if (cause === 'folder') {
+        listed = { folderKey, complete: true, messages: [] };
+        showListing(title, unified, [], folderFor(ids[0]!, unified), errorText(failure.reason));
+      }
       return;
     }
-    const before = refresh && model.inbox.phase === 'mail' ? model.inbox.messages : [];
-    const lists = results.map((r, i) => (r.status === 'fulfilled' ? r.value : before.filter((m) => m.accountId === ids[i])));
-    const messages = lists.flat().sort(byDateDesc);
+    // An account that did not answer keeps what it showed when the folder is the same.
+    const sameFolder = listed?.folderKey === folderKey;
+    const kept = sameFolder ? shownMessages() : [];
+    const pages = results.flatMap((r, i) => (r.status === 'fulfilled' ? [r.value] : []));
+    const first = firstListing(pages, folderKey, listed, cause === 'reload' && touched.length ? new Set(touched) : null);
+    const missing = ids.filter((_, i) => results[i]!.status === 'rejected');
+    const messages = missing.length ? sortByDateDesc([...first.messages, ...kept.filter((m) => missing.includes(m.accountId))]) : first.messages;
     shownList = { transport, ids, title, unified, key };
-    set({ inbox: { phase: 'mail', title, unified, messages }, unread: messages.filter((m) => m.seen !== true).length });
+    listed = { folderKey, complete: first.partial.length === 0, messages };
+    showListing(title, unified, messages, folderFor(ids[0]!, unified));
+    if (first.partial.length) background = wholeFolder(transport, first.partial, unified, title, messages, current).catch(() => undefined);
+  };
+
+  // The whole folder of the partial accounts, merged into what is shown by then.
+  const wholeFolder = async (transport: MailTransport, accounts: readonly string[], unified: boolean, title: string, partial: readonly Listed[], current: () => boolean): Promise<void> => {
+    const lists = await Promise.all(accounts.map(async (accountId) => {
+      const folder = folderFor(accountId, unified);
+      const all = await fetchWholeFolder((options) => transport.listMessages(accountId, folder, options), current);
+      return all.map((m): Listed => ({ ...m, accountId }));
+    }));
+    const full = lists.flat();
+    await deps.warm?.(full);
+    if (!current()) return;
+    const messages = mergeWholeFolder(partial, shownMessages(), full);
+    listed = { folderKey: listed?.folderKey ?? '', complete: true, messages };
+    showListing(title, unified, messages, folderFor(accounts[0]!, unified));
+  };
+
+  // A refresh lists the first page again (no new load): the older known messages stay, and an
+  // account that does not answer keeps its messages; when none answers nothing changes.
+  const refreshMessages = async (transport: MailTransport, ids: string[], title: string, unified: boolean, key: string): Promise<void> => {
+    const ticket = loads;
+    const results = await Promise.allSettled(ids.map(async (id) => ({ accountId: id, messages: await transport.listMessages(id, folderFor(id, unified), { limit: FIRST_PAGE }) })));
+    if (ticket !== loads || key !== openKey) return;
+    const pages = results.flatMap((r) => (r.status === 'fulfilled' ? [r.value] : []));
+    if (!pages.length) return;
+    const before = shownMessages();
+    const answeredIds = new Set(pages.map((p) => p.accountId));
+    const messages = sortByDateDesc([...refreshedListing(pages, before), ...before.filter((m) => !answeredIds.has(m.accountId))]);
+    if (listed) listed = { ...listed, messages };
+    showListing(title, unified, messages, folderFor(ids[0]!, unified));
   };
   const requestRefresh = coalescedRefresh(async () => {
     const list = shownList;
-    if (list && list.key === openKey) await showMessages(list.transport, list.ids, list.title, list.unified, list.key, true);
+    if (list && list.key === openKey) await refreshMessages(list.transport, list.ids, list.title, list.unified, list.key);
   }, after);
 
   // A selection that gives way to a newer one ends here too: its open will never come.
@@ -297,7 +376,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     }
     const unified = target.kind === 'unified';
     const title = unified ? '' : nameOf(reachable[0]!.account.id);
-    await showMessages(deps.mail!, reachable.map((e) => e.account.id), title, unified, key, false);
+    await showMessages(deps.mail!, reachable.map((e) => e.account.id), title, unified, key, 'open');
   };
 
   const load = async (): Promise<void> => {
@@ -305,7 +384,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       if (deps.unavailable) refreshBanners({ localAgentError: deps.unavailable });
       const { transport, account } = deps.inMemory;
       openKey = 'demo';
-      await showMessages(transport, [account.account.id], account.account.displayName, false, 'demo', false);
+      await showMessages(transport, [account.account.id], account.account.displayName, false, 'demo', 'open');
       return;
     }
     try {
@@ -408,6 +487,26 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     requestRefresh,
     openMailboxByAddress,
     accountLabels: () => entries().map((e) => ({ id: e.account.id, label: nameOf(e.account.id) })),
+    openFolder: async (path) => {
+      const list = shownList;
+      if (!list || list.key !== openKey || list.unified) return;
+      opened.set(list.ids[0]!, path);
+      writeLastView(deps.storage, { folder: { accountId: list.ids[0]!, path } });
+      await showMessages(list.transport, list.ids, list.title, list.unified, list.key, 'folder');
+    },
+    reload: async (options = {}) => {
+      const list = shownList;
+      if (list && list.key === openKey) await showMessages(list.transport, list.ids, list.title, list.unified, list.key, 'reload', options.touched);
+    },
+    folderOf: (accountId) => folderFor(accountId, shownList?.unified === true),
+    listedAccounts: () => (shownList && shownList.key === openKey ? shownList.ids : []),
+    wholeFolder: async () => {
+      let seen: Promise<void> | null = null;
+      while (seen !== background) {
+        seen = background;
+        await seen;
+      }
+    },
     stop() {
       for (const s of stops.splice(0)) s();
       for (const w of watches.values()) w();

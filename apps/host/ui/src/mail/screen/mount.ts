@@ -12,6 +12,8 @@ import type { Texts } from '../../frame/texts-type';
 import { html } from '../../html';
 import { startListMenus, startMessageListConveniences, startMessageListViewport } from '../../layout';
 import { startMessageListKeys } from '../../behaviours/list-keys';
+import { startMessageMenu } from '../../behaviours/message-menu';
+import { callAction } from '../../actions';
 import type { SettingsRecord } from '../../settings/record';
 import type { KeyValueStorage } from '../../socle/storage';
 import { createViewHost } from '../../view';
@@ -21,6 +23,7 @@ import { createListController, listingOf, type ListController } from '../list-co
 import { messagesPaneView } from '../list-view';
 import { inboxView } from '../mail-view';
 import { createMailboxController, type MailboxController } from '../mailbox-controller';
+import { createScreenController, type ScreenController } from './controller';
 import { defaultReadingPane } from './reading-part';
 import { registeredSlots } from './registered';
 import type { FolderPanePart, MessageActionsPart, OpenMessageRef, ReadingBlockPart, ReadingPanePart, ScreenContext, ScreenPart, ScreenSlots } from './slots';
@@ -43,6 +46,8 @@ export interface MailScreenDeps {
 export interface MailScreen {
   mailbox: MailboxController;
   list: ListController;
+  /** The list's commands: row and bulk operations, undo, deleting, check mail. */
+  commands: ScreenController;
   reading: ReadingPanePart;
   /** The hooks the screen serves (composition). */
   hooks: Partial<FrameHooks>;
@@ -70,6 +75,11 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     storage: deps.storage,
     unavailable: deps.agentDown ?? null,
     ...(deps.health ? { health: deps.health } : {}),
+    warm: (messages) => {
+      const inbox = mailbox.getModel().inbox;
+      const unified = inbox.phase === 'mail' && inbox.unified;
+      return list.warm(listingOf({ title: '', unified, messages }, client.settings.listAccounts()).messages);
+    },
   });
   const transportOf = (accountId: string): MailTransport =>
     accountId === client.inMemory.account.account.id || !client.mail ? client.inMemory.transport : client.mail;
@@ -112,6 +122,16 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
   actionsParts = slots.messageActions.map((make) => make(context));
   blockParts = slots.readingBlocks.map((make) => make(context));
   const folders: FolderPanePart | null = slots.folderPane ? slots.folderPane(context) : null;
+  const agentMail = client.mail;
+  const commands = createScreenController({
+    mailbox,
+    list,
+    transportOf,
+    call,
+    settings: settingsPort,
+    reading: () => reading,
+    setWorkOffline: agentMail ? (offline) => agentMail.setWorkOffline(offline) : null,
+  });
   const parts: ScreenPart[] = [reading, ...actionsParts, ...blockParts, ...(folders ? [folders] : [])];
 
   const draw = (): void => {
@@ -120,7 +140,8 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
       const t = texts();
       if (inbox.phase !== 'mail') return host.render(inboxView(t, inbox));
       const pane = list.getModel();
-      const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, list: pane.list, reading: reading!.render(t) });
+      const { undo, contextMenu } = commands.getModel();
+      const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, list: pane.list, undo, contextMenu, reading: reading!.render(t), ...(inbox.error ? { error: inbox.error } : {}) });
       host.render(folders ? html`<div class="ql-mail-screen" data-component="mail-screen"><div class="ql-folder-pane" data-role="inbox-screen-folders">${folders.render(t)}</div>${screen}</div>` : screen);
     });
   };
@@ -160,17 +181,33 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
   const stops: Array<() => void> = [
     mailbox.subscribe(followMailbox),
     list.subscribe(draw),
+    commands.subscribe(draw),
+    commands.stop,
     deps.onLocale(draw),
     compose.stop,
   ];
-  const table: ActionTable = { ...mailbox.actions, ...list.actions };
+  const joined: Record<string, ActionTable[string]> = { ...mailbox.actions, ...list.actions };
   for (const part of parts) {
-    Object.assign(table, part.actions ?? {});
+    Object.assign(joined, part.actions ?? {});
     if (part.subscribe) stops.push(part.subscribe(draw));
     if (part.attach) stops.push(part.attach(view));
     if (part.stop) stops.push(() => part.stop!());
   }
+  // The row operations are the screen's, whoever else names them.
+  Object.assign(joined, commands.actions);
+  // While the context menu is open, any other action closes it first.
+  const table: ActionTable = Object.fromEntries(Object.entries(joined).map(([name, handler]) => [name, name === 'messageList.contextMenu' || name === 'messageList.closeContextMenu' ? handler : (el: Parameters<typeof handler>[0], event: Parameters<typeof handler>[1]) => {
+    if (commands.getModel().contextMenu) commands.actions['messageList.closeContextMenu']!(el, event);
+    return handler(el, event);
+  }]));
   installActionTable(view, table);
+  const run = (name: string, attributes: Record<string, string> = {}): void => void callAction([table], name, attributes);
+  stops.push(startMessageMenu(view, {
+    open: (rowId, x, y) => commands.actions['messageList.contextMenu']!({ getAttribute: (n) => (n === 'data-message-id' ? rowId : null), closest: () => null, getFormFieldValue: () => undefined, toggleAttribute: () => false }, { target: null, shiftKey: false, ctrlKey: false, metaKey: false, clientX: x, clientY: y, preventDefault: () => undefined }),
+    close: () => run('messageList.closeContextMenu'),
+    cancelDelete: () => run('message.cancelDelete'),
+    drop: (rowId, path) => run('message.drop', { 'data-message-id': rowId, 'data-path': path }),
+  }));
   stops.push(
     startMessageListConveniences(view),
     startListMenus(view),
@@ -186,10 +223,13 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     hooks: compose.hooks,
     applySettings: (settings) => {
       list.applySettings(settings);
+      commands.applySettings(settings);
       for (const part of parts) part.applySettings?.(settings);
     },
+    commands,
     load: async () => {
       await mailbox.load().catch(() => undefined);
+      await commands.load().catch(() => undefined);
       await Promise.all(parts.map((p) => p.load?.().catch(() => undefined)));
     },
     stop() {

@@ -95,6 +95,7 @@ export default {
   'search.pending': 'Searching…',
   'search.noResults': 'No message matches this search.',
   'messageList.loading': 'Loading…',
+  'messageList.listError': 'This folder could not be shown: {error}',
   'messageList.empty': 'No messages.',
   'messageList.showMore': 'Show more messages',
   'messageList.backToTop': 'Back to the first message',

@@ -95,6 +95,7 @@ export default {
   'search.pending': 'Recherche en cours…',
   'search.noResults': 'Aucun message ne correspond à cette recherche.',
   'messageList.loading': 'Chargement…',
+  'messageList.listError': 'Ce dossier n’a pas pu être affiché : {error}',
   'messageList.empty': 'Aucun message.',
   'messageList.showMore': 'Afficher plus de messages',
   'messageList.backToTop': 'Revenir au premier message',

@@ -1,0 +1,148 @@
+// The message list's context menu on the live document: a right click, the ContextMenu key or
+// Shift+F10 on a row opens it; once drawn its first item takes the focus; the arrow keys, Home and
+// End move among its items; Escape or Tab closes it and gives the focus back to the row, as does a
+// click elsewhere. Escape also cancels a delete confirmation. Rows dragged onto a folder of the
+// folder pane (`data-drop-folder`) are moved there.
+
+export interface MessageMenuPort {
+  open(rowId: string, x: number, y: number): void;
+  close(): void;
+  /** Escape on a delete confirmation. */
+  cancelDelete(): void;
+  /** A row dropped on a folder. */
+  drop(rowId: string, path: string): void;
+}
+
+const ROW = 'li[data-component="message-row"]';
+const MENU = '[data-component="message-context-menu"]';
+const CONFIRM = '[data-component="message-list-delete-confirm"]';
+export const MESSAGE_DRAG_TYPE = 'application/x-quillane-message';
+
+export function startMessageMenu(root: HTMLElement, port: MessageMenuPort): () => void {
+  const doc = root.ownerDocument;
+  const view = doc.defaultView!;
+  // The row the menu was opened on, for the focus to go back to; set while its menu is awaited or shown.
+  let from: string | null = null;
+  let awaiting = false;
+  const menu = (): HTMLElement | null => root.querySelector<HTMLElement>(MENU);
+  const items = (): HTMLElement[] => [...(menu()?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+  const rowById = (id: string): HTMLElement | null => [...root.querySelectorAll<HTMLElement>(ROW)].find((r) => r.getAttribute('data-message-id') === id) ?? null;
+
+  const observer = new view.MutationObserver(() => {
+    if (!awaiting) return;
+    const first = items()[0];
+    if (!first) return;
+    awaiting = false;
+    first.focus();
+  });
+  observer.observe(root, { childList: true, subtree: true });
+
+  const open = (row: Element, x: number, y: number): void => {
+    const id = row.getAttribute('data-message-id');
+    if (!id) return;
+    from = id;
+    awaiting = true;
+    port.open(id, x, y);
+  };
+  const close = (refocus: boolean): void => {
+    const back = from;
+    from = null;
+    awaiting = false;
+    port.close();
+    if (refocus && back) view.requestAnimationFrame(() => rowById(back)?.focus());
+  };
+
+  const onContextMenu = (event: Event): void => {
+    const e = event as MouseEvent;
+    const row = e.target instanceof Element ? e.target.closest(ROW) : null;
+    if (!row || !root.contains(row)) return;
+    e.preventDefault();
+    open(row, e.clientX, e.clientY);
+  };
+  const onKey = (event: Event): void => {
+    const e = event as KeyboardEvent;
+    const target = e.target instanceof Element ? e.target : null;
+    if (target?.closest(MENU)) {
+      const list = items();
+      const at = list.indexOf(doc.activeElement as HTMLElement);
+      const go = (i: number): void => list[(i + list.length) % list.length]?.focus();
+      if (e.key === 'ArrowDown') go(at + 1);
+      else if (e.key === 'ArrowUp') go(at - 1);
+      else if (e.key === 'Home') go(0);
+      else if (e.key === 'End') go(list.length - 1);
+      else if (e.key === 'Escape' || e.key === 'Tab') close(true);
+      else return;
+      e.preventDefault();
+      e.stopPropagation();
+      return;
+    }
+    if (e.key === 'Escape' && root.querySelector(CONFIRM)) {
+      e.preventDefault();
+      port.cancelDelete();
+      return;
+    }
+    const row = target?.closest(ROW);
+    if (row && (e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey))) {
+      e.preventDefault();
+      const r = row.getBoundingClientRect();
+      open(row, r.left + 8, r.bottom);
+    }
+  };
+  const onPointer = (event: Event): void => {
+    const m = menu();
+    if (m && !(event.target instanceof Node && m.contains(event.target))) close(false);
+  };
+  // A chosen item closes the menu through its own action; the focus then goes back to the row.
+  const onClick = (event: Event): void => {
+    if (event.target instanceof Element && event.target.closest(`${MENU} [role="menuitem"]`) && from) {
+      const back = from;
+      from = null;
+      view.requestAnimationFrame(() => rowById(back)?.focus());
+    }
+  };
+
+  const onDragStart = (event: Event): void => {
+    const e = event as DragEvent;
+    const row = e.target instanceof Element ? e.target.closest(ROW) : null;
+    const id = row?.getAttribute('data-message-id');
+    if (!row || !id || !e.dataTransfer) return;
+    e.dataTransfer.setData(MESSAGE_DRAG_TYPE, id);
+    e.dataTransfer.effectAllowed = 'move';
+  };
+  const dropTarget = (e: DragEvent): Element | null => {
+    const el = e.target instanceof Element ? e.target.closest('[data-drop-folder]') : null;
+    return el && root.contains(el) && e.dataTransfer?.types.includes(MESSAGE_DRAG_TYPE) ? el : null;
+  };
+  const onDragOver = (event: Event): void => {
+    const e = event as DragEvent;
+    if (!dropTarget(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
+  };
+  const onDrop = (event: Event): void => {
+    const e = event as DragEvent;
+    const target = dropTarget(e);
+    const id = e.dataTransfer?.getData(MESSAGE_DRAG_TYPE);
+    if (!target || !id) return;
+    e.preventDefault();
+    port.drop(id, target.getAttribute('data-drop-folder') ?? '');
+  };
+
+  root.addEventListener('contextmenu', onContextMenu);
+  root.addEventListener('keydown', onKey);
+  root.addEventListener('click', onClick, true);
+  doc.addEventListener('pointerdown', onPointer, true);
+  root.addEventListener('dragstart', onDragStart);
+  root.addEventListener('dragover', onDragOver);
+  root.addEventListener('drop', onDrop);
+  return () => {
+    observer.disconnect();
+    root.removeEventListener('contextmenu', onContextMenu);
+    root.removeEventListener('keydown', onKey);
+    root.removeEventListener('click', onClick, true);
+    doc.removeEventListener('pointerdown', onPointer, true);
+    root.removeEventListener('dragstart', onDragStart);
+    root.removeEventListener('dragover', onDragOver);
+    root.removeEventListener('drop', onDrop);
+  };
+}
