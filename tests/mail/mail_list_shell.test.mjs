@@ -60,7 +60,7 @@ describe('a generated inbox of 100,000 messages', () => {
     });
     // The first 500 come at once, then the whole folder in pages of 300: slow on a loaded machine.
     await session.waitFor(`return ${ROWS} > 0;`, 'the first rows', 600_000);
-    await session.waitFor(`return Number(document.querySelector('[role=grid]')?.getAttribute('aria-rowcount')) > ${COUNT};`, 'the whole folder merged', 600_000);
+    await session.waitFor(`return document.querySelector('[data-component=message-list]')?.getAttribute('data-total') === '${COUNT}';`, 'the whole folder merged', 600_000);
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

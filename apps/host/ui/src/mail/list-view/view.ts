@@ -177,7 +177,7 @@ export function messageListView(texts: Texts, model: MessageListModel, extras: L
     : emptyState(texts, model);
   const more = o.moreCount > 0 ? html`<button type="button" class="ql-list-more" data-action="messageList.showMore">${texts.t('messageList.showMore')}</button>` : '';
   const top = entries.length ? html`<button type="button" class="ql-list-top" data-role="message-list-top">${texts.t('messageList.backToTop')}</button>` : '';
-  const root = html` data-sort-field="${model.sort.field}" data-sort-direction="${model.sort.direction}" data-group-threads="${String(o.groupThreads)}" data-group-categories="${String(o.groupCategories)}" data-filter="${o.filter}"${checked.length ? html` data-has-checked="true"` : ''}`;
+  const root = html` data-sort-field="${model.sort.field}" data-sort-direction="${model.sort.direction}" data-group-threads="${String(o.groupThreads)}" data-group-categories="${String(o.groupCategories)}" data-filter="${o.filter}" data-total="${o.total}"${checked.length ? html` data-has-checked="true"` : ''}`;
   return html`<section class="ql-message-list" data-component="message-list"${root} aria-label="${texts.t('messageList.label')}">${toolbarView(texts, model, checked.length, o.total)}${categoryTabs(texts, model)}${bulkBar(texts, model, checked, allTagChoices(texts, o.customTags))}${deleteConfirmView(texts, model)}<div class="ql-messages-scroll" data-role="messages-pane-scroll">${grid}${more}${top}</div></section>${contextMenuView(texts, model, extras.contextMenu)}`;
 }
 

@@ -271,6 +271,7 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     const advancing = options.rowId !== undefined ? advanceFrom(options.rowId, options.advance ?? '') : null;
     const wasOpen = options.rowId !== undefined && deps.reading()?.current()?.rowId === options.rowId;
     moving = new Set([...moving, ...items.map((i) => i.member.listId)]);
+    bulk = { ...bulk, error: false };
     if (options.checked) list.clearChecked();
     if (wasOpen) {
       deps.reading()?.close();
@@ -657,13 +658,20 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     }));
     decorate();
   };
+  // After the list has taken the new listing (its own listener runs after this one): the message
+  // open in the reading pane must still be listed, else the pane closes.
+  let stopped = false;
   const stopMailbox = mailbox.subscribe(() => {
-    // A change of folder clears the confirmation and the bulk error; the rows the reading pane
-    // showed must still be listed.
-    decorate();
-    const open = deps.reading()?.current();
-    if (open && !rowOf(open.rowId) && !moving.has(open.rowId)) deps.reading()?.close();
-    void loadFolders();
+    queueMicrotask(() => {
+      if (stopped) return;
+      decorate();
+      const open = deps.reading()?.current();
+      if (open && !rowOf(open.rowId) && !moving.has(open.rowId)) {
+        deps.reading()?.close();
+        list.unselect();
+      }
+      void loadFolders();
+    });
   });
 
   return {
@@ -685,6 +693,7 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
       while (running.size) await Promise.allSettled([...running]);
     },
     stop() {
+      stopped = true;
       stopMailbox();
       closeOffer?.();
     },

@@ -1,0 +1,152 @@
+// The mail screen in the real quillane-desktop with the fake agent, over the unified inbox of two
+// accounts: the context menu by keyboard alone, a bulk change sent as one batch call per account
+// whose partial refusal shows the error and reaches the agent as `clientFailure`, a bulk delete to
+// the trash taken back by "Annuler", and the answer of an older load dropped.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startDesktop } from '../e2e/harness.mjs';
+import { KEY, pressKeys } from '../e2e/keyboard.mjs';
+
+const BINARY = process.env.QUILLANE_DESKTOP;
+const OUTPUT = process.env.E2E_OUTPUT;
+const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
+const CABINET = 'account_cabinet';
+const PERSO = 'account_perso';
+
+const message = (id, subject, from, date, extra = {}) => ({
+  id, folder: 'INBOX', messageId: `<${id}@fake.invalid>`, subject, from, to: ['dr.martin@cabinet.invalid'], date, seen: false, body: { text: `${subject}.` }, ...extra,
+});
+
+async function agentCall(session, method, params) {
+  const r = await session.invoke('agent_call', { method, params });
+  if ('err' in r) throw new Error(r.err);
+  return r.ok;
+}
+const callsOf = async (session, method) => (await agentCall(session, 'fakeCallLog', {})).filter((c) => c.method === method);
+
+async function click(session, selector) {
+  const el = await session.command('POST', '/element', { using: 'css selector', value: selector });
+  await session.command('POST', `/element/${Object.values(el)[0]}/click`, {});
+}
+
+const F10 = '\uE03A';
+const ROWS = 'document.querySelectorAll("[data-component=message-row]")';
+const SUBJECTS = `return [...${ROWS}].map((r) => r.querySelector("[data-role=subject]").textContent);`;
+
+describe('the mail screen over two accounts', () => {
+  let desktop;
+  let session;
+  before(async () => {
+    desktop = await startDesktop();
+    const script = structuredClone(SEED);
+    const perso = structuredClone(script.page.accounts[0]);
+    perso.account = { ...perso.account, id: PERSO, displayName: 'Perso', email: 'martin@perso.invalid', auth: { kind: 'password', passwordSecretRef: 'fake-secret-perso' } };
+    perso.order = 1;
+    script.page.accounts.push(perso);
+    script.page.secrets['fake-secret-perso'] = 'mot-de-passe';
+    script.page.messages = {
+      [CABINET]: [
+        message('c-2', 'Résultats du bilan de Mme Durand', 'Laboratoire <resultats@labo.invalid>', '2026-12-18T10:00:00Z'),
+        message('c-1', 'Planning des gardes', 'Maison de santé <secretariat@msp.invalid>', '2026-12-18T08:00:00Z'),
+      ],
+      [PERSO]: [
+        message('p-2', 'Réunion de copropriété', 'Syndic <syndic@immeuble.invalid>', '2026-12-18T09:00:00Z'),
+        message('p-1', 'Billets de train', 'Voyages <billets@train.invalid>', '2026-12-17T18:00:00Z'),
+      ],
+    };
+    // The perso server refuses one id of a batch.
+    script.page.refuse = { [PERSO]: ['p-2'] };
+    session = await desktop.session(BINARY, {
+      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
+    });
+    await session.waitFor(`return ${ROWS}.length === 2;`, 'the last account shown', 120_000);
+    await session.execute('localStorage.setItem("quillane.lastView", JSON.stringify({ accountId: "*unified*", folders: {} })); location.reload(); return 1;');
+    await session.waitFor(`return ${ROWS}.length === 4;`, 'the unified inbox', 120_000);
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('the context menu works by keyboard alone and gives the focus back to its row', async () => {
+    await session.execute('document.querySelector("[data-role=message-list]").focus();');
+    await pressKeys(session, [KEY.DOWN]);
+    await session.waitFor('return document.activeElement?.matches("[data-component=message-row]") === true;', 'a focused row');
+    const row = await session.execute('return document.activeElement.getAttribute("data-message-id");');
+    // Opened, the message is marked read: the menu then offers "unread".
+    await session.waitFor('return document.activeElement.querySelector("[data-role=unread-dot] .ql-visually-hidden") === null;', 'the row read');
+    await pressKeys(session, [KEY.SHIFT, F10]);
+    await session.waitFor('return document.activeElement?.closest("[data-component=message-context-menu]") !== null;', 'the menu focused');
+    assert.equal(await session.execute('return document.querySelector("[data-component=message-context-menu]").getAttribute("aria-label");'), 'Actions sur le message');
+    const actions = await session.execute('return [...document.querySelectorAll("[data-component=message-context-menu] [role=menuitem]")].map((b) => b.getAttribute("data-action"));');
+    await pressKeys(session, [KEY.END]);
+    assert.equal(await session.execute('return document.activeElement.getAttribute("data-action");'), actions.at(-1));
+    await pressKeys(session, [KEY.HOME]);
+    for (let i = 0; i < actions.indexOf('message.toggleRead'); i++) await pressKeys(session, [KEY.DOWN]);
+    assert.equal(await session.execute('return document.activeElement.textContent;'), 'Marquer comme non lu');
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor('return document.querySelector("[data-component=message-context-menu]") === null;', 'the menu closed');
+    await session.waitFor(`return document.activeElement?.getAttribute("data-message-id") === ${JSON.stringify(row)};`, 'the focus back on the row');
+    const flags = await callsOf(session, 'setMessagesFlags');
+    assert.deepEqual(flags.map((c) => [c.params.messageIds, c.params.flags]), [[['c-2'], { seen: false }]]);
+    // Escape closes a menu opened again, the row keeping the focus.
+    await pressKeys(session, [KEY.SHIFT, F10]);
+    await session.waitFor('return document.activeElement?.closest("[data-component=message-context-menu]") !== null;', 'the menu again');
+    await pressKeys(session, [KEY.ESCAPE]);
+    await session.waitFor(`return document.querySelector("[data-component=message-context-menu]") === null && document.activeElement?.getAttribute("data-message-id") === ${JSON.stringify(row)};`, 'closed by Escape');
+  });
+
+  test('a bulk change is one batch call per account; a partial refusal shows the error and reaches the agent', async () => {
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    await click(session, '[data-action="messageList.toggleCheckAll"]');
+    await session.waitFor('return document.querySelector("[data-component=message-list-bulk]") !== null;', 'the bulk bar');
+    await click(session, '[data-action="messageList.bulk"][data-operation="flag"]');
+    await session.waitFor('return document.querySelector("[data-role=bulk-error]") !== null;', 'the bulk error');
+    assert.equal(await session.execute('return document.querySelector("[data-role=bulk-error]").textContent;'), 'Certains messages n’ont pas pu être modifiés (serveur injoignable ou message disparu).');
+    const batches = (await callsOf(session, 'setMessagesFlags')).map((c) => [c.params.accountId, [...c.params.messageIds].sort(), c.params.flags]).sort();
+    assert.deepEqual(batches, [[CABINET, ['c-1', 'c-2'], { flagged: true }], [PERSO, ['p-1', 'p-2'], { flagged: true }]]);
+    const failures = await callsOf(session, 'clientFailure');
+    assert.deepEqual(failures.map((c) => c.params), [{ total: 4, reasons: ['lu/drapeau en lot : 1/2 refusé(s) par le serveur'] }]);
+  });
+
+  test('a bulk delete goes to the trash at once and "Annuler" brings the messages back', async () => {
+    await session.waitFor(`return ${ROWS}.length === 4;`, 'four rows');
+    if (!(await session.execute('return document.querySelector("[data-component=message-list-bulk]") !== null;'))) await click(session, '[data-action="messageList.toggleCheckAll"]');
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    await session.execute('document.querySelector(\'[data-action="messageList.bulk"][data-operation="delete"]\').removeAttribute("data-ask"); return 1;');
+    await click(session, '[data-action="messageList.bulk"][data-operation="delete"]');
+    // p-2 is refused by its server and stays; the three others are in the trash.
+    await session.waitFor(`return ${ROWS}.length === 1 && document.querySelector("[data-role=undo-action]") !== null;`, 'the rows gone and the offer');
+    assert.deepEqual(await session.execute(SUBJECTS), ['Réunion de copropriété']);
+    assert.match(await session.execute('return document.querySelector("[data-role=undo-action] span").textContent;'), /^Placé dans la Corbeille/);
+    const moves = (await callsOf(session, 'moveMessages')).map((c) => [c.params.accountId, c.params.destFolder]).sort();
+    assert.deepEqual(moves, [[CABINET, 'Trash'], [PERSO, 'Trash']]);
+    if (OUTPUT) {
+      mkdirSync(OUTPUT, { recursive: true });
+      writeFileSync(join(OUTPUT, 'mail-screen-undo.png'), await session.screenshot());
+    }
+    await click(session, '[data-action="messageList.undo"]');
+    await session.waitFor(`return ${ROWS}.length === 4 && document.querySelector("[data-role=undo-action]") === null;`, 'the messages back, the offer gone', 30_000);
+    // Each was looked up in the trash by its Message-ID, before the move and for the undo.
+    const lookups = (await callsOf(session, 'listMessages')).filter((c) => c.params.options?.messageId && c.params.folder === 'Trash');
+    assert.equal(lookups.length, 7, JSON.stringify(lookups.map((c) => c.params.options.messageId)));
+  });
+
+  test('the answer of an older load is dropped', async () => {
+    await session.waitFor(`return ${ROWS}.length >= 1;`, 'rows');
+    const stale = [message('fantome', 'Message fantôme', 'x <x@x.invalid>', '2026-12-19T00:00:00Z')];
+    await agentCall(session, 'fakeSeed', { once: { listMessages: [{ delayMs: 2500, result: stale }] } });
+    // Two operations in a row: the first one's reload waits for the delayed answer, the second's does not.
+    // The row buttons show on hover: pressed from the page.
+    await session.execute('document.querySelector(\'[data-component=message-row] [data-action="message.toggleRead"]\').click(); return 1;');
+    await new Promise((r) => setTimeout(r, 300));
+    await session.execute('document.querySelector(\'[data-component=message-row] [data-action="message.toggleFlag"]\').click(); return 1;');
+    await new Promise((r) => setTimeout(r, 3500));
+    const subjects = await session.execute(SUBJECTS);
+    assert.ok(!subjects.includes('Message fantôme'), subjects.join(' | '));
+    assert.ok(subjects.length >= 1);
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen.png'), await session.screenshot());
+  });
+});
