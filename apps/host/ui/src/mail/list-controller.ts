@@ -118,8 +118,8 @@ export interface ListController extends Controller<ListPaneModel> {
   checkedRows(): readonly MessageListItem[];
   clearChecked(): void;
   selectedId(): string | null;
-  /** Selects a row and opens it; false when it is not listed. */
-  select(id: string): boolean;
+  /** Selects a row and opens it (`quiet`: selects only, the caller opens); false when it is not listed. */
+  select(id: string, quiet?: boolean): boolean;
   /** Forgets the selection without opening anything. */
   unselect(): void;
   /** The row after (or before) a row in display order, or null. */
@@ -583,9 +583,14 @@ export function createListController(deps: ListControllerDeps): ListController {
       publish();
     },
     selectedId: () => state.selectedId,
-    select: (id) => {
+    select: (id, quiet = false) => {
       if (!allRows().some((r) => r.id === id)) return false;
-      select(id, null, null);
+      if (!quiet) select(id, null, null);
+      else {
+        state.selectedId = id;
+        state.pivot = id;
+        update();
+      }
       return true;
     },
     unselect: () => {

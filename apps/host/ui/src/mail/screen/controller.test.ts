@@ -58,6 +58,10 @@ function folderStore(messages: Record<string, MessageSummary[]>, options: { fail
       at.list.splice(at.list.indexOf(at.m), 1);
     },
     markFolderRead: async (_a: string, f: string) => void calls.push(`markFolderRead ${f}`),
+    prefetchBodies: async (_a: string, ids: string[]) => {
+      calls.push(`prefetch ${ids.join(',')}`);
+      return 0;
+    },
   } as unknown as MailTransport;
   return { transport, calls, folders };
 }
@@ -88,7 +92,14 @@ async function screen(messages: Record<string, MessageSummary[]>, options: { fai
   stops.push(mailbox.subscribe((m) => {
     if (m.inbox.phase === 'mail') list.setListing(listingOf(m.inbox, []));
   }));
-  const reading = { current: () => open, close: () => void (open = null) } as unknown as ReadingPanePart;
+  const reading = {
+    current: () => open,
+    close: () => void (open = null),
+    open: (rowId: string, _m: string, mayMarkRead?: boolean) => {
+      open = { rowId, accountId: 'demo', messageId: rowId };
+      opened.push(`${rowId}${mayMarkRead === false ? ' (unread kept)' : ''}`);
+    },
+  } as unknown as ReadingPanePart;
   const failures: unknown[] = [];
   let settings: SettingsRecord = (options.settings ?? {}) as SettingsRecord;
   const controller = createScreenController({
@@ -190,5 +201,21 @@ describe('row operations', () => {
     expect(s.calls).toContain('flags a,b {"flagged":true}');
     expect(s.list.getModel().list.options.selection.error).toBe(true);
     expect(s.failures).toEqual([{ total: 2, reasons: ['lu/drapeau en lot : 1/2 refusé(s) par le serveur'] }]);
+  });
+});
+
+describe('bodies and the last opened message', () => {
+  test('the first rows without a snippet are prefetched once; the last opened message reopens without marking it read', async () => {
+    const s = await screen({ INBOX: [msg('a', 3, { snippet: 'déjà là' }), msg('b', 2), msg('c', 1)] }, { settings: { views: { messageId: 'b' } } });
+    await Promise.resolve();
+    await Promise.resolve();
+    s.controller.reopenLast();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(s.calls.filter((c) => c.startsWith('prefetch'))).toEqual(['prefetch b,c']);
+    expect(s.opened).toEqual(['b (unread kept)']);
+    expect(s.list.selectedId()).toBe('b');
+    await s.mailbox.reload();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(s.calls.filter((c) => c.startsWith('prefetch'))).toEqual(['prefetch b,c']);
   });
 });

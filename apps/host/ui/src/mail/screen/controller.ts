@@ -49,6 +49,10 @@ export interface ScreenController {
   applySettings(settings: SettingsRecord): void;
   /** Settles once every operation started so far has ended (tests). */
   idle(): Promise<void>;
+  /** Told when a row was opened: remembers it as last opened and prefetches the next rows' bodies. */
+  opened(rowId: string, messageId: string): void;
+  /** Reopens the message opened last (without marking it read) when it is listed; once per page run. */
+  reopenLast(): void;
   stop(): void;
 }
 
@@ -330,10 +334,10 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
       folders.set(accountId, list);
       return list;
     },
-    createFolder: async (accountId, name, parent) => {
+    createFolder: async (accountId, name, under) => {
       const t = deps.transportOf(accountId);
       if (!t.createFolder) throw new Error('création de dossier indisponible');
-      await t.createFolder(accountId, name, parent);
+      await t.createFolder(accountId, name, under);
     },
   });
   const archiveItems = async (members: readonly Member[]): Promise<Transfer[]> => {
@@ -646,6 +650,70 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     'messageList.closeContextMenu': () => publish({ contextMenu: null }),
   };
 
+  // ---- Prefetching bodies and the last opened message ----
+  const asked = new Set<string>();
+  const prefetch = (members: readonly Member[]): void => {
+    const byAccount = new Map<string, string[]>();
+    for (const m of members) {
+      const key = `${m.accountId}\u0000${m.id}`;
+      if (asked.has(key) || typeof m.snippet === 'string' && m.snippet !== '') continue;
+      asked.add(key);
+      byAccount.set(m.accountId, [...(byAccount.get(m.accountId) ?? []), m.id]);
+    }
+    for (const [accountId, ids] of byAccount) {
+      const t = deps.transportOf(accountId);
+      if (!t.prefetchBodies) continue;
+      void t.prefetchBodies(accountId, ids).then(
+        (fetched) => {
+          if (typeof fetched === 'number' && fetched > 0) mailbox.requestRefresh();
+        },
+        () => {
+          for (const id of ids) asked.delete(`${accountId}\u0000${id}`);
+        },
+      );
+    }
+  };
+  const newest = (row: MessageListItem): Member | undefined => index().get(row.messageIds[row.messageIds.length - 1]!);
+  const PREFETCH_ROWS = 30;
+  const prefetchFirst = (): void => {
+    const members = list.rows().slice(0, PREFETCH_ROWS).flatMap((r) => {
+      const m = newest(r);
+      return m ? [m] : [];
+    });
+    prefetch(members);
+  };
+  let lastWrite: (() => void) | null = null;
+  const LAST_OPENED_MS = 1_500;
+  const opened = (rowId: string, messageId: string): void => {
+    lastWrite?.();
+    lastWrite = after(LAST_OPENED_MS, () => {
+      lastWrite = null;
+      void write((stored) => ({ views: { ...((stored['views'] ?? {}) as Record<string, unknown>), messageId } })).catch(() => undefined);
+    });
+    const next = [list.neighbour(rowId, 'next'), list.neighbour(list.neighbour(rowId, 'next') ?? '', 'next')].flatMap((id) => {
+      const row = id ? rowOf(id) : null;
+      const m = row ? newest(row) : undefined;
+      return m ? [m] : [];
+    });
+    prefetch(next);
+  };
+  let reopened = false;
+  // The settings come from the frame's one read, which may end after the first load.
+  let settingsCame: () => void = () => undefined;
+  const settingsArrived = new Promise<void>((resolve) => (settingsCame = resolve));
+  const reopenLast = (): void => {
+    if (reopened) return;
+    reopened = true;
+    void settingsArrived.then(reopenNow);
+  };
+  const reopenNow = (): void => {
+    const id = (settings['views'] as Record<string, unknown> | undefined)?.['messageId'];
+    const row = typeof id === 'string' && id !== '' ? rowOf(id) : null;
+    if (!row || deps.reading()?.current()) return;
+    list.select(row.id, true);
+    deps.reading()?.open(row.id, row.messageIds[row.messageIds.length - 1]!, false);
+  };
+
   const loadFolders = async (): Promise<void> => {
     await Promise.all(shown().map(async (accountId) => {
       const t = deps.transportOf(accountId);
@@ -671,6 +739,7 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
         list.unselect();
       }
       void loadFolders();
+      prefetchFirst();
     });
   });
 
@@ -682,8 +751,11 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     },
     actions,
     load: loadFolders,
+    opened,
+    reopenLast,
     applySettings: (next) => {
       const first = settings === initial;
+      settingsCame();
       settings = next;
       const network = next['network'] as Record<string, unknown> | undefined;
       if (first && !offline.pending) offline = { ...offline, active: network?.['workOffline'] === true };

@@ -97,7 +97,10 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
   let reading: ReadingPanePart | null = null;
   let actionsParts: MessageActionsPart[] = [];
   let blockParts: ReadingBlockPart[] = [];
-  const list = createListController({ settings: client.settings, locale: () => texts().locale, onOpen: (rowId, messageId) => reading?.open(rowId, messageId) });
+  const list = createListController({ settings: client.settings, locale: () => texts().locale, onOpen: (rowId, messageId) => {
+    reading?.open(rowId, messageId);
+    commands.opened(rowId, messageId);
+  } });
   const host = createViewHost(inboxBox);
   const context: ScreenContext = {
     doc,
@@ -230,6 +233,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     load: async () => {
       await mailbox.load().catch(() => undefined);
       await commands.load().catch(() => undefined);
+      commands.reopenLast();
       await Promise.all(parts.map((p) => p.load?.().catch(() => undefined)));
     },
     stop() {
