@@ -1,16 +1,14 @@
 // The message list's context menu on the live document: a right click, the ContextMenu key or
 // Shift+F10 on a row opens it; once drawn its first item takes the focus; the arrow keys, Home and
 // End move among its items; Escape or Tab closes it and gives the focus back to the row, as does a
-// click elsewhere. Escape also cancels a delete confirmation. Rows dragged onto a folder of the
-// folder pane (`data-drop-folder`) are moved there.
+// click elsewhere. Escape also cancels a delete confirmation. A dragged row carries its id for the
+// folder pane's drop.
 
 export interface MessageMenuPort {
   open(rowId: string, x: number, y: number): void;
   close(): void;
   /** Escape on a delete confirmation. */
   cancelDelete(): void;
-  /** A row dropped on a folder. */
-  drop(rowId: string, path: string): void;
 }
 
 const ROW = 'li[data-component="message-row"]';
@@ -109,32 +107,12 @@ export function startMessageMenu(root: HTMLElement, port: MessageMenuPort): () =
     e.dataTransfer.setData(MESSAGE_DRAG_TYPE, id);
     e.dataTransfer.effectAllowed = 'move';
   };
-  const dropTarget = (e: DragEvent): Element | null => {
-    const el = e.target instanceof Element ? e.target.closest('[data-drop-folder]') : null;
-    return el && root.contains(el) && e.dataTransfer?.types.includes(MESSAGE_DRAG_TYPE) ? el : null;
-  };
-  const onDragOver = (event: Event): void => {
-    const e = event as DragEvent;
-    if (!dropTarget(e)) return;
-    e.preventDefault();
-    if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
-  };
-  const onDrop = (event: Event): void => {
-    const e = event as DragEvent;
-    const target = dropTarget(e);
-    const id = e.dataTransfer?.getData(MESSAGE_DRAG_TYPE);
-    if (!target || !id) return;
-    e.preventDefault();
-    port.drop(id, target.getAttribute('data-drop-folder') ?? '');
-  };
 
   root.addEventListener('contextmenu', onContextMenu);
   root.addEventListener('keydown', onKey);
   root.addEventListener('click', onClick, true);
   doc.addEventListener('pointerdown', onPointer, true);
   root.addEventListener('dragstart', onDragStart);
-  root.addEventListener('dragover', onDragOver);
-  root.addEventListener('drop', onDrop);
   return () => {
     observer.disconnect();
     root.removeEventListener('contextmenu', onContextMenu);
@@ -142,7 +120,5 @@ export function startMessageMenu(root: HTMLElement, port: MessageMenuPort): () =
     root.removeEventListener('click', onClick, true);
     doc.removeEventListener('pointerdown', onPointer, true);
     root.removeEventListener('dragstart', onDragStart);
-    root.removeEventListener('dragover', onDragOver);
-    root.removeEventListener('drop', onDrop);
   };
 }

@@ -82,8 +82,8 @@ export interface MailboxController extends Controller<MailboxModel> {
   openMailboxByAddress(address: string): Promise<boolean>;
   /** The known account ids and their names, in display order (the placeholder left out). */
   accountLabels(): { id: string; label: string }[];
-  /** Opens another folder of the shown account (or role of the unified inbox); settles once its first page is shown. */
-  openFolder(path: string): Promise<void>;
+  /** Opens another folder of the shown account; settles once its first page is shown. */
+  openFolder(accountId: string, path: string): Promise<void>;
   /** Lists the shown folder again as a new load (after an operation); settles once its first page is shown. */
   reload(options?: ReloadOptions): Promise<void>;
   /** The folder shown for an account. */
@@ -487,9 +487,9 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     requestRefresh,
     openMailboxByAddress,
     accountLabels: () => entries().map((e) => ({ id: e.account.id, label: nameOf(e.account.id) })),
-    openFolder: async (path) => {
+    openFolder: async (accountId, path) => {
       const list = shownList;
-      if (!list || list.key !== openKey || list.unified) return;
+      if (!list || list.key !== openKey || list.unified || list.ids[0] !== accountId) return;
       opened.set(list.ids[0]!, path);
       writeLastView(deps.storage, { folder: { accountId: list.ids[0]!, path } });
       await showMessages(list.transport, list.ids, list.title, list.unified, list.key, 'folder');

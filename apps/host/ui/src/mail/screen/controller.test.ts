@@ -117,7 +117,7 @@ async function screen(messages: Record<string, MessageSummary[]>, options: { fai
   });
   stops.push(controller.stop);
   await mailbox.load();
-  if (options.folder) await mailbox.openFolder(options.folder);
+  if (options.folder) await mailbox.openFolder('demo', options.folder);
   controller.applySettings(settings);
   await controller.load();
   const run = async (name: string, attrs: Record<string, string> = {}): Promise<void> => {

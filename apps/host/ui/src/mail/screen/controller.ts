@@ -49,6 +49,8 @@ export interface ScreenController {
   applySettings(settings: SettingsRecord): void;
   /** Settles once every operation started so far has ended (tests). */
   idle(): Promise<void>;
+  /** Moves a row's members (the checked rows' when it is checked) to a folder of their account, undoable. */
+  moveRow(rowId: string, path: string): Promise<void>;
   /** Told when a row was opened: remembers it as last opened and prefetches the next rows' bodies. */
   opened(rowId: string, messageId: string): void;
   /** Reopens the message opened last (without marking it read) when it is listed; once per page run. */
@@ -583,6 +585,16 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     decorate();
   };
 
+  // A row dropped on a folder (all the checked rows when it is checked): its members not already there, undoable.
+  const moveRow = (rowId: string, dest: string): Promise<void> => {
+    const row = rowOf(rowId);
+    if (!row) return Promise.resolve();
+    const checked = list.checkedRows();
+    const rows = checked.some((r) => r.id === row.id) ? checked : [row];
+    const items = membersOf(rows).filter((m) => folderOfMember(m) !== dest).map((member) => ({ member, to: dest }));
+    return transfer('move', items, rows.length > 1 || rows[0] !== row ? { checked: true } : { rowId: row.id });
+  };
+
   // ---- Actions ----
   const rowAction = (operation: string) => (el: ElementRef): Promise<void> => track(rowOperation(operation, attr(el, 'data-message-id'), attr(el, 'data-advance')));
   const actions: ActionTable = {
@@ -604,18 +616,6 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
       const items = membersOf(rows).filter((m) => folderOfMember(m) !== dest).map((member) => ({ member, to: dest }));
       rememberMove(account, dest);
       return transfer('move', items, { checked: true });
-    },
-    // A row dropped on a folder (all the checked rows when it is checked): its members not already there.
-    'message.drop': (el) => {
-      const row = rowOf(attr(el, 'data-message-id'));
-      const dest = attr(el, 'data-path');
-      const account = single();
-      if (!row || !account || !moveTargets(foldersOf(account), mailbox.folderOf(account)).some((f) => f.path === dest)) return;
-      const checked = list.checkedRows();
-      const rows = checked.some((r) => r.id === row.id) ? checked : [row];
-      const items = membersOf(rows).filter((m) => folderOfMember(m) !== dest).map((member) => ({ member, to: dest }));
-      rememberMove(account, dest);
-      return transfer('move', items, rows.length > 1 || rows[0] !== row ? { checked: true } : { rowId: row.id });
     },
     'messageList.bulkTag': (el) => {
       const tag = attr(el, 'data-tag');
@@ -751,6 +751,7 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     },
     actions,
     load: loadFolders,
+    moveRow,
     opened,
     reopenLast,
     applySettings: (next) => {

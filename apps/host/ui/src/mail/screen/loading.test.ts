@@ -154,7 +154,7 @@ describe('the mailbox controller loads', () => {
     await flush();
     asked[0]!.release(page(folder('demo', 2)));
     await loading;
-    const next = cause === 'folder' ? mailbox.openFolder('Archive') : mailbox.reload();
+    const next = cause === 'folder' ? mailbox.openFolder('demo', 'Archive') : mailbox.reload();
     await flush();
     asked[1]!.release(new Error('dossier absent'));
     await next;

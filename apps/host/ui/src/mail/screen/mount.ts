@@ -114,6 +114,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     resolve,
     openMessage: (): OpenMessageRef | null => reading?.current() ?? null,
     refresh: () => mailbox.requestRefresh(),
+    moveRow: (rowId, path) => commands.moveRow(rowId, path),
     redraw: () => draw(),
     messageActions: () => actionsParts,
     readingBlocks: () => blockParts,
@@ -209,7 +210,6 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     open: (rowId, x, y) => commands.actions['messageList.contextMenu']!({ getAttribute: (n) => (n === 'data-message-id' ? rowId : null), closest: () => null, getFormFieldValue: () => undefined, toggleAttribute: () => false }, { target: null, shiftKey: false, ctrlKey: false, metaKey: false, clientX: x, clientY: y, preventDefault: () => undefined }),
     close: () => run('messageList.closeContextMenu'),
     cancelDelete: () => run('message.cancelDelete'),
-    drop: (rowId, path) => run('message.drop', { 'data-message-id': rowId, 'data-path': path }),
   }));
   stops.push(
     startMessageListConveniences(view),

@@ -39,6 +39,11 @@ export interface ScreenContext {
   openMessage(): OpenMessageRef | null;
   /** Asks for a coalesced refresh of the shown list. */
   refresh(): void;
+  /**
+   * Moves a listed row's messages (the checked rows' when it is checked) to a folder of their
+   * account, hidden at once and undoable; the recent moves are the caller's to note.
+   */
+  moveRow(rowId: string, path: string): Promise<void>;
   /** Asks for a redraw of the screen (a part whose state changed without a subscription). */
   redraw(): void;
   /** The message actions' parts, for the reading pane's toolbar. */
