@@ -18,7 +18,7 @@ const FOLDERS = ['INBOX:inbox', 'Archives:archive', 'Junk:junk', 'Trash:trash'].
 });
 
 // A folder store whose moves give new ids, logging every call.
-function folderStore(messages: Record<string, MessageSummary[]>, options: { failed?: string[] } = {}) {
+function folderStore(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; rights?: Record<string, boolean> } = {}) {
   const folders = structuredClone(messages);
   const calls: string[] = [];
   let next = 1;
@@ -30,7 +30,7 @@ function folderStore(messages: Record<string, MessageSummary[]>, options: { fail
     (folders[to] ??= []).unshift({ ...at.m, id: `moved-${next++}`, folder: to });
   };
   const transport = {
-    listFolders: async () => FOLDERS,
+    listFolders: async () => FOLDERS.map((f) => (options.rights && f.path === 'INBOX' ? { ...f, rights: options.rights } : f)),
     listMessages: async (_a: string, f: string, o: { messageId?: string } = {}) => {
       calls.push(`list ${f}${o.messageId ? ` ${o.messageId}` : ''}`);
       return (folders[f] ?? []).filter((m) => !o.messageId || m.messageId === o.messageId).map((m) => ({ ...m, folder: f }));
@@ -77,7 +77,7 @@ afterEach(() => {
   for (const s of stops.splice(0)) s();
 });
 
-async function screen(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; folder?: string; settings?: Record<string, unknown> } = {}) {
+async function screen(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; folder?: string; settings?: Record<string, unknown>; rights?: Record<string, boolean> } = {}) {
   const store = folderStore(messages, options);
   const inMemory = { account: { account: { id: 'demo', displayName: 'Démo' } }, transport: store.transport } as unknown as InMemoryMail;
   const kept = new Map<string, string>();
@@ -217,5 +217,29 @@ describe('bodies and the last opened message', () => {
     await s.mailbox.reload();
     await new Promise((r) => setTimeout(r, 0));
     expect(s.calls.filter((c) => c.startsWith('prefetch'))).toEqual(['prefetch b,c']);
+  });
+});
+
+describe('capabilities from the open folder\'s rights', () => {
+  const unread = { INBOX: [msg('a', 1, { seen: false })] };
+  test.each([
+    ['unknown rights offer everything', undefined, { archive: true, junk: 'junk', tag: true, markAll: true, tagFilter: true }],
+    ['no deleting: no archive, junk or move', { canDeleteMessages: false }, { archive: false, junk: null, tag: true, markAll: true, tagFilter: true }],
+    ['no flags and no seen: no tags, no mark all read', { canSetFlags: false, canSetSeen: false }, { archive: true, junk: 'junk', tag: false, markAll: false, tagFilter: false }],
+  ] as const)('%s', async (_, rights, expected) => {
+    const s = await screen(unread, rights ? { rights } : {});
+    const o = s.list.getModel().list.options;
+    expect({ archive: o.selection.canArchive, junk: o.selection.junk, tag: o.selection.canTag, markAll: Boolean(o.markAllRead), tagFilter: o.tagFilter !== undefined }).toEqual(expected);
+  });
+});
+
+describe('revealing a message', () => {
+  test('by id or Message-ID in the open folder, and in another folder once it is listed', async () => {
+    const s = await screen({ INBOX: [msg('a', 2), msg('b', 1)], Archives: [msg('z', 0)] });
+    expect(await s.controller.reveal(null, '<b@x>')).toBe(true);
+    expect(s.list.selectedId()).toBe('b');
+    expect(await s.controller.reveal(null, 'absent')).toBe(false);
+    expect(await s.controller.reveal('Archives', 'z')).toBe(true);
+    expect([s.mailbox.folderOf('demo'), s.list.selectedId()]).toEqual(['Archives', 'z']);
   });
 });

@@ -49,6 +49,13 @@ export interface ScreenController {
   applySettings(settings: SettingsRecord): void;
   /** Settles once every operation started so far has ended (tests). */
   idle(): Promise<void>;
+  /**
+   * Opens the folder (when another) and selects the message with this id, list id or Message-ID;
+   * false when it is not listed (in another folder: once listed there).
+   */
+  reveal(folder: string | null, id: string): Promise<boolean>;
+  /** The listed row of a row id, message id or Message-ID, or null. */
+  rowOf(id: string): { id: string } | null;
   /** Moves a row's members (the checked rows' when it is checked) to a folder of their account, undoable. */
   moveRow(rowId: string, path: string): Promise<void>;
   /** Told when a row was opened: remembers it as last opened and prefetches the next rows' bodies. */
@@ -595,6 +602,14 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     return transfer('move', items, rows.length > 1 || rows[0] !== row ? { checked: true } : { rowId: row.id });
   };
 
+  const reveal = async (folder: string | null, id: string): Promise<boolean> => {
+    const account = single();
+    if (folder !== null && account && mailbox.folderOf(account) !== folder) await mailbox.openFolder(account, folder);
+    const found = [...index().values()].find((m) => m.listId === id || m.id === id || m.messageId === id);
+    const row = found ? rowOf(found.listId) : null;
+    return row ? list.select(row.id) : false;
+  };
+
   // ---- Actions ----
   const rowAction = (operation: string) => (el: ElementRef): Promise<void> => track(rowOperation(operation, attr(el, 'data-message-id'), attr(el, 'data-advance')));
   const actions: ActionTable = {
@@ -752,6 +767,11 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     actions,
     load: loadFolders,
     moveRow,
+    reveal,
+    rowOf: (id) => {
+      const found = [...index().values()].find((m) => m.listId === id || m.id === id || m.messageId === id);
+      return found ? rowOf(found.listId) : null;
+    },
     opened,
     reopenLast,
     applySettings: (next) => {

@@ -223,7 +223,18 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     mailbox,
     list,
     reading,
-    hooks: compose.hooks,
+    hooks: {
+      ...compose.hooks,
+      // The frame's hooks answer at once: a message in the open folder is found now, one elsewhere once that folder is listed.
+      revealMessageById: (messageId) => {
+        void commands.reveal(null, messageId);
+        return commands.rowOf(messageId) !== null;
+      },
+      revealMessage: (folder, messageId) => {
+        void commands.reveal(folder, messageId);
+        return true;
+      },
+    },
     applySettings: (settings) => {
       list.applySettings(settings);
       commands.applySettings(settings);
