@@ -110,7 +110,8 @@ describe('a generated inbox of 100,000 messages', () => {
     const until = Date.now() + 60_000;
     while (!saved && Date.now() < until) {
       const calls = await agentCall(session, 'fakeCallLog', {});
-      saved = calls.find((c) => c.method === 'saveSettings')?.params?.settings?.sorting ?? null;
+      // Other saves may come meanwhile (the last opened message): the one with the new sort counts.
+      saved = calls.filter((c) => c.method === 'saveSettings').map((c) => c.params?.settings?.sorting).find((x) => x?.listSort?.field === 'subject') ?? null;
       if (!saved) await new Promise((r) => setTimeout(r, 200));
     }
     assert.deepEqual(
