@@ -89,9 +89,13 @@ try {
     return null;`, body);
   const sectionGone = 'document.querySelector("[data-role=before-send]") === null';
   const settled = 'document.querySelector("[data-action=send]") && !document.querySelector("[data-action=send]").hasAttribute("aria-disabled")';
+  // A keystroke's input event before each click, so every send reads the whole body again.
+  const typed = 'document.querySelector("[data-role=body-html]").dispatchEvent(new Event("input", { bubbles: true }));';
   for (let k = 0; k < rounds + 1; k++) {
+    await session.execute(`${typed} return null;`);
     // With the checks: the section appears (the confirmed send before left none).
     const a = await step('document.querySelector(\'form[data-form=compose] [data-action="send"]\').click();', `document.querySelector("[data-role=before-send]") !== null && ${settled}`);
+    await session.execute(`${typed} return null;`);
     // Every word confirmed: the pipeline goes on to the agent, which refuses.
     const b = await step(
       `const btn = document.querySelector('[data-role=before-send-anyway]'); btn.setAttribute('data-confirm', ${JSON.stringify(ALL)}); btn.click();`,

@@ -219,6 +219,8 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
   };
   let stopNotice: (() => void) | null = null;
   let generation = 0;
+  // Input came since the body was last read: the editable area may hold more than the fields.
+  let bodyTyped = true;
 
   const sendDeps: SendDeps = {
     sendMessage: (accountId, message) => {
@@ -282,6 +284,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       aiGenerated: options.aiGenerated === true,
       sizeLimit: sizeLimits.knownFor(fields.accountId),
     });
+    bodyTyped = true;
     deps.setComposing?.(true);
     void track(deps.spellLanguage().then((spellLanguage) => set({ spellLanguage }), () => undefined));
     return true;
@@ -314,12 +317,14 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const chosen = typeof fromValue === 'string' && fromValue !== '' ? fromChoices(deps.accounts()).find((c) => c.id === fromValue) : undefined;
     if (chosen && chosen.accountId !== m.fields.accountId) withBody = true;
     if (typeof signatureValue === 'string' && here?.signatures && signatureValue !== currentSignature(here.signatures, m.fields)) withBody = true;
+    const readBody = withBody;
     for (const name of FIELD_NAMES) {
-      if (!withBody && name === 'bodyHtml') continue;
+      if (!readBody && (name === 'bodyHtml' || name === 'bodyText')) continue;
       const v = el.getFormFieldValue(name);
       if (v !== undefined) values[name] = v;
     }
     let fields = readForm(values as FormValues, m.fields);
+    if (readBody) bodyTyped = false;
     const choiceId = typeof values['fromAccount'] === 'string' ? values['fromAccount'] : '';
     const choice = choiceId ? fromChoices(deps.accounts()).find((c) => c.id === choiceId) : undefined;
     let moved = false;
@@ -521,6 +526,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     'compose.input': (el) => {
       const m = get();
       if (!m.fields) return;
+      bodyTyped = true;
       read(el, false);
       const draftId = m.draftId ?? deps.newId('draft');
       set({ dirty: true, draftId });
@@ -832,7 +838,8 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       return open({ ...newMessage(account), subject, attachments: [attachment] });
     },
     attachFiles,
-    readBack: (form) => void read(form),
+    // Before a redraw: the body only when something was typed since it was last read.
+    readBack: (form) => void read(form, bodyTyped),
     retryOutbox: () => track(outbox.retry((error) => showNotice(deps.t('productivity.send.failed', { error }), true))),
     flushDraft: () => track(autosave.flush()).catch(() => undefined),
     loadLibrary: () => track(Promise.all([reloadDrafts(), reloadTemplates()]).then(() => undefined)),

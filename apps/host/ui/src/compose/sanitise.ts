@@ -10,6 +10,14 @@ export interface RichTextOptions {
   blockRemote?: boolean;
 }
 
+// The last body cleaned, and what came out: the form read and the redraw that follows it clean the
+// same long body, and cleaning an output again changes nothing.
+let last: { input: string; output: SafeHtml } | null = null;
+
 export function sanitiseRichText(markup: string, options: RichTextOptions = {}): SafeHtml {
-  return strict(options.blockRemote ? blockRemoteContent(markup).html : markup);
+  if (options.blockRemote) return strict(blockRemoteContent(markup).html);
+  if (last && (markup === last.input || markup === last.output.html)) return last.output;
+  const output = strict(markup);
+  last = { input: markup, output };
+  return output;
 }

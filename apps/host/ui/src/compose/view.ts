@@ -177,12 +177,9 @@ export function composeFormView(texts: Texts, model: ComposeModel, ctx: ComposeV
   })}</form>`;
 }
 
-// The rich body goes through the sanitiser again on its way into the page; a redraw of the same
-// body (a warning shown, a status) does not clean it twice.
-let lastBody: { markup: string; clean: SafeHtml } | null = null;
+// The rich body goes through the sanitiser again on its way into the page.
 function htmlBody(markup: string): SafeHtml {
-  if (lastBody?.markup !== markup) lastBody = { markup, clean: sanitiseRichText(markup) };
-  return lastBody.clean;
+  return sanitiseRichText(markup);
 }
 
 /** The mail view's compose entry and the last send notice. */

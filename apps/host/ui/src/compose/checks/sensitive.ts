@@ -7,7 +7,8 @@ export type SensitiveKind = (typeof SENSITIVE_KINDS)[number];
 
 // A group is a run of letters and digits; a single one of these joins two groups into one run.
 const SEPARATORS = new Set([' ', '\u00a0', '\u202f', '.', '-']);
-const GROUP_CHAR = /[\p{L}\p{Nd}]/u;
+const TOKENS = /[\p{L}\p{Nd}]+|[^\p{L}\p{Nd}]+/gu;
+const GROUP_START = /^[\p{L}\p{Nd}]/u;
 const MAX_CANDIDATE = 34;
 const MIN_CANDIDATE = 13;
 
@@ -84,30 +85,16 @@ export function findSensitiveData(text: string, socialSecurity = true): Sensitiv
     }
     run = [];
   };
-  let group = '';
-  let separated = false;
-  for (let i = 0; i <= text.length && found.size < wanted; i++) {
-    const c = i < text.length ? text[i]! : '\n';
-    if (GROUP_CHAR.test(c)) {
-      group += c;
-      separated = false;
-      continue;
-    }
-    if (group !== '') {
-      run.push(group);
-      group = '';
-      if (SEPARATORS.has(c)) {
-        separated = true;
-        continue;
-      }
-    } else if (separated && SEPARATORS.has(c)) {
-      // A second separator in a row ends the run.
-      separated = false;
+  // Groups and the runs between them, by the engine's own matcher: a run of exactly one separator
+  // joins two groups, anything else ends the run of groups.
+  for (const m of text.matchAll(TOKENS)) {
+    const token = m[0];
+    if (GROUP_START.test(token)) run.push(token);
+    else if (token.length !== 1 || !SEPARATORS.has(token)) {
       testRun();
-      continue;
+      if (found.size === wanted) break;
     }
-    separated = false;
-    testRun();
   }
+  testRun();
   return SENSITIVE_KINDS.filter((k) => found.has(k));
 }

@@ -692,13 +692,27 @@ export function installEditor(root: Element, options: EditorOptions): () => void
         }
         fold(tb);
       }
-      for (const form of root.querySelectorAll('form[data-form="compose"]')) countLater(form);
+      // A form drawn for the first time is counted; later ones when their body changes (typing,
+      // or a redraw that rewrote it): counting a long body at every redraw would be costly.
+      for (const form of root.querySelectorAll('form[data-form="compose"]')) {
+        if (!countedForms.has(form)) {
+          countedForms.add(form);
+          countLater(form);
+        }
+      }
     });
   };
+  const countedForms = new WeakSet<Element>();
+  const BODY = '[data-role="body-html"], [data-role="body-text"]';
   const mutations = new view.MutationObserver((records) => {
-    if (records.some((r) => !(r.target instanceof Element && r.target.closest('[data-role="format-toolbar"], [data-role="compose-word-count"]')))) watchToolbars();
+    if (records.some((r) => r.type === 'childList' && !(r.target instanceof Element && r.target.closest('[data-role="format-toolbar"], [data-role="compose-word-count"]')))) watchToolbars();
+    for (const r of records) {
+      const target = r.target instanceof Element ? r.target : r.target.parentElement;
+      const form = target?.closest(BODY) ? target.closest('form[data-form="compose"]') : null;
+      if (form) countLater(form);
+    }
   });
-  mutations.observe(root, { childList: true, subtree: true });
+  mutations.observe(root, { childList: true, subtree: true, characterData: true });
   undo.push(() => {
     mutations.disconnect();
     resize?.disconnect();
