@@ -54,11 +54,12 @@ function ownOf(account: ComposeAccount): AddressEntry[] {
 
 const listOf = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : typeof v === 'string' ? splitAddressList(v) : []);
 
-function formatDate(date: string, locale: string): string {
+/** A date as the interface language writes it, in the given date style with a short time. */
+export function formatDate(date: string, locale: string, dateStyle: 'long' | 'medium' = 'long'): string {
   const t = Date.parse(date);
   if (!Number.isFinite(t)) return date;
   try {
-    return new Intl.DateTimeFormat(locale, { dateStyle: 'long', timeStyle: 'short' }).format(t);
+    return new Intl.DateTimeFormat(locale, { dateStyle, timeStyle: 'short' }).format(t);
   } catch {
     return new Date(t).toISOString();
   }
