@@ -16,11 +16,6 @@ void wipe(std::string& text) {
   text.clear();
 }
 
-const std::string& module_path() {
-  static const std::string path = QUILLANE_CPS_MODULE;
-  return path;
-}
-
 nlohmann::ordered_json to_json(const CpsCardRaw& card) {
   nlohmann::ordered_json activities = nlohmann::ordered_json::array();
   for (const auto& a : card.activities) activities.push_back(a);

@@ -77,6 +77,8 @@ function codeSelect(texts: Texts, name: ProducerField, table: CodeTable, value: 
 
 function cardBlock(texts: Texts, card: CardStatus): SafeHtml {
   const busy = card.kind === 'reading' ? html` disabled` : '';
+  // After a wrong PIN the PIN form stays open for the next try.
+  const pinAgain = card.kind === 'error' && card.code === 'code-faux';
   let status = html``;
   if (card.kind === 'reading') status = html`<p class="settings-status" role="status">${texts.t('settings.producer.cps.reading')}</p>`;
   if (card.kind === 'error') status = html`<p class="settings-status" role="alert" data-cps-error="${card.code}">${texts.t(`settings.producer.cps.error.${card.code}`)}</p>`;
@@ -92,7 +94,7 @@ function cardBlock(texts: Texts, card: CardStatus): SafeHtml {
         : html``;
     status = html`<p class="settings-status" role="status">${texts.t('settings.producer.cps.filled', { count: card.count })}</p>${choices}`;
   }
-  return html`<div class="settings-producer-card" data-role="settings-producer-card"><button type="button" data-action="settings.producer.readCps"${busy}>${texts.t('settings.producer.cps.read')}</button><details><summary>${texts.t('settings.producer.cps.withPin')}</summary><form class="settings-form" data-form="settings.producer.readCpsWithPin"><div class="settings-field"><label for="settings-producer-pin">${texts.t('settings.producer.cps.pin.label')}</label><input type="password" id="settings-producer-pin" name="pin" inputmode="numeric" maxlength="8" required autocomplete="off" autocorrect="off" autocapitalize="off" spellcheck="false" aria-describedby="settings-producer-pin-warning"><small class="settings-help" id="settings-producer-pin-warning">${texts.t('settings.producer.cps.pin.warning')}</small></div><button type="submit"${busy}>${texts.t('settings.producer.cps.readWithPin')}</button></form></details>${status}</div>`;
+  return html`<div class="settings-producer-card" data-role="settings-producer-card"><button type="button" data-action="settings.producer.readCps"${busy}>${texts.t('settings.producer.cps.read')}</button><details${pinAgain ? html` open` : ''}><summary>${texts.t('settings.producer.cps.withPin')}</summary><form class="settings-form" data-form="settings.producer.readCpsWithPin"><div class="settings-field"><label for="settings-producer-pin">${texts.t('settings.producer.cps.pin.label')}</label><input type="password" id="settings-producer-pin" name="pin" inputmode="numeric" maxlength="8" required autocomplete="off" autocorrect="off" autocapitalize="off" spellcheck="false" aria-describedby="settings-producer-pin-warning"><small class="settings-help" id="settings-producer-pin-warning">${texts.t('settings.producer.cps.pin.warning')}</small></div><button type="submit"${busy}>${texts.t('settings.producer.cps.readWithPin')}</button></form></details>${status}</div>`;
 }
 
 function situationsBlock(texts: Texts, model: ProducerSectionModel): SafeHtml {
