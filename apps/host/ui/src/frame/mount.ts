@@ -217,7 +217,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   const tasks = call ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts }) : null;
 
-  const validation = createValidationPanel(call);
+  const validation = createValidationPanel(client);
   const navHost = createViewHost(navBox);
   const otherHost = createViewHost(otherView);
   const bannerHost = createViewHost(bannerBox);

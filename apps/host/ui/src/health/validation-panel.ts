@@ -1,13 +1,12 @@
-// The validation panel as the frame mounts it: the queue kept by the agent (in memory without
-// one), the screen's controller over it with no mail sender, its view, and the hand-off the
-// report intake calls after it queued a report.
+// The validation panel as the frame mounts it: the page's queue (kept by the agent, in memory
+// without one), the screen's controller over it with no mail sender, and its view; it reloads
+// after every report that an intake queued.
 
-import type { AgentCall } from '../agent/call';
 import type { ActionTable } from '../core/contract';
 import type { Texts } from '../frame/texts-type';
 import type { SafeHtml } from '../html';
-import { createMemoryValidationQueue, type ValidationQueueStore } from './validation-queue.js';
-import { agentValidationQueue } from './validation-queue-agent.js';
+import type { ValidationQueueStore } from './validation-queue.js';
+import { validationHub, type AgentSource } from './validation-hub.js';
 import { createValidationScreen, type ValidationScreenController } from './validation-screen.js';
 import { validationScreenView } from './validation-view.js';
 
@@ -21,9 +20,11 @@ export interface ValidationPanel {
   onQueued(): void;
 }
 
-export function createValidationPanel(call: AgentCall | undefined): ValidationPanel {
-  const queueStore = call === undefined ? createMemoryValidationQueue() : agentValidationQueue(() => call);
+export function createValidationPanel(client: AgentSource): ValidationPanel {
+  const hub = validationHub(client);
+  const queueStore = hub.queueStore;
   const controller = createValidationScreen({ store: queueStore });
+  hub.subscribe(() => void controller.load());
   return {
     controller,
     queueStore,

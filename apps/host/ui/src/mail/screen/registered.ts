@@ -2,10 +2,11 @@
 import type { ScreenSlots } from './slots';
 import { folderPanePart } from '../folders/part';
 import { createReadingPanePart } from '../reading/part';
+import { createHealthMailPart } from '../../health/mail-block';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
   messageActions: [],
-  readingBlocks: [],
+  readingBlocks: [createHealthMailPart],
 };
