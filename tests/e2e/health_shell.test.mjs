@@ -1,6 +1,9 @@
 // Health documents in the real quillane-desktop with the fake agent: the validation panel driven
-// from the keyboard, its entry with only the rejection form, and the rejection reaching the queue.
+// from the keyboard, its entry with only the rejection form, and the rejection reaching the queue;
+// a message's XDM cards with the INS alert and its HPRIM table; the health report tab queuing the
+// report, which the validation panel then lists.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -44,6 +47,42 @@ const queuedReport = (title) => ({
   ruvassoApiAvailable: false,
 });
 
+// A message with an XDM package (two CDA documents, the second with a wrong INS key), an HPRIM
+// result and the report's PDF; the package is written by Python's zipfile.
+const cdaDocument = (title, ins) => `<?xml version="1.0" encoding="UTF-8"?>
+<ClinicalDocument xmlns="urn:hl7-org:v3"><code code="11502-2" displayName="CR d’examens biologiques" codeSystem="2.16.840.1.113883.6.1"/><title>${title}</title><effectiveTime value="20261218081200+0100"/>
+<recordTarget><patientRole><id root="1.2.250.1.213.1.4.8" extension="${ins}"/><patient><name><given>Claire</given><family>DURAND</family></name><administrativeGenderCode code="F"/><birthTime value="19850512"/></patient></patientRole></recordTarget>
+<component><nonXMLBody><text mediaType="application/pdf" representation="B64">JVBERi0xLjQK</text></nonXMLBody></component></ClinicalDocument>`;
+function xdmPackage() {
+  const files = {
+    'IHE_XDM/SUBSET01/METADATA.XML': '<SubmitObjectsRequest/>',
+    'IHE_XDM/SUBSET01/DOC0001.XML': cdaDocument('Compte rendu de biologie', '285057800608441'),
+    'IHE_XDM/SUBSET01/DOC0002.XML': cdaDocument('Lettre de liaison', '285057800608409'),
+  };
+  return execFileSync('python3', ['-c', `import sys, json, io, zipfile, base64
+files = json.load(sys.stdin)
+b = io.BytesIO()
+with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, text in files.items():
+        z.writestr(name, text.encode('utf-8'))
+sys.stdout.write(base64.b64encode(b.getvalue()).decode())`], { input: JSON.stringify(files), encoding: 'utf8' });
+}
+const HPRIM = Buffer.from('H|^~\\&|LABO DU CENTRE|20261218083000\r\nP|1|DURAND^Claire|MARTIN|19850512|F\r\nOBX|1|NM|GLU^Glucose||5.2|mmol/L|3.9-5.8|N\r\nOBX|2|NM|HB^Hémoglobine||10.1|g/dL|12-16|L\r\n', 'latin1');
+
+const HEALTH_MESSAGE = {
+  id: 'm-health',
+  uid: 9,
+  folder: 'INBOX',
+  messageId: '<cr-9@labo.invalid>',
+  subject: 'Compte rendu et résultats de Mme Durand',
+  from: 'Laboratoire du Centre <resultats@labo.invalid>',
+  to: ['dr.martin@cabinet.invalid'],
+  date: '2026-12-19T08:00:00Z',
+  seen: false,
+  hasAttachments: true,
+  healthDocuments: [{ title: 'Compte rendu de biologie', patient: 'Claire DURAND', createdAt: '2026-12-18T08:12:00+01:00' }],
+};
+
 describe('health documents', () => {
   let desktop;
   let session;
@@ -57,6 +96,18 @@ describe('health documents', () => {
     const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
     script.page.settings = { health: { crValidation: true } };
     script.page.crValidation = [queuedReport('Bilan sanguin de Mme Durand')];
+    const zip = xdmPackage();
+    script.page.messages.account_cabinet.push({
+      ...HEALTH_MESSAGE,
+      body: {
+        text: 'Bonjour, veuillez trouver le compte rendu de Mme Durand.',
+        attachments: [
+          { id: 'pj-xdm', filename: 'paquet.zip', mimeType: 'application/zip', size: Buffer.from(zip, 'base64').length, dataBase64: zip },
+          { id: 'pj-hpr', filename: 'resultats.hpr', mimeType: 'application/octet-stream', size: HPRIM.length, dataBase64: HPRIM.toString('base64') },
+          { id: 'pj-pdf', filename: 'compte-rendu.pdf', mimeType: 'application/pdf', size: 9, dataBase64: Buffer.from('%PDF-1.4\n').toString('base64') },
+        ],
+      },
+    });
     desktop = await startDesktop();
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
@@ -111,5 +162,75 @@ describe('health documents', () => {
     assert.equal(rejects[0].params.reason, 'Doublon du courrier papier');
     assert.deepEqual(await agent('crValidationList'), []);
     await shot(session, 'health-validation-rejected.png');
+  });
+
+  test('the list marks the message; opened, it shows its cards with the INS alert and its laboratory table', async () => {
+    await session.execute('document.querySelector(\'[data-action="app.panel"][data-panel="mail"]\').focus(); return 1;');
+    await keys(session, ENTER);
+    await session.waitFor('return document.querySelector(\'[data-component="message-row"] [data-role="health-mark"]\') !== null;', 'the health mark');
+    const mark = await session.execute('const m = document.querySelector(\'[data-role="health-mark"]\'); return [m.textContent, m.getAttribute("aria-label")];');
+    assert.deepEqual(mark, ['⚕ Compte rendu de biologie · Claire DURAND · 2026-12-18', 'Document de santé joint : Compte rendu de biologie · Claire DURAND · 2026-12-18']);
+    // The newest message, first in the list, chosen with the keyboard.
+    await session.execute('document.querySelector("[data-role=message-list]").focus(); return 1;');
+    await keys(session, '\uE015');
+    await session.waitFor('return document.querySelectorAll(\'[data-component="reading-pane-health"] [data-role="health-card"]\').length === 2;', 'the two cards');
+    const cards = await session.execute(`return [...document.querySelectorAll('[data-role="health-card"]')].map((c) => ({
+      rows: [...c.querySelectorAll('dt')].map((dt) => dt.textContent + ' : ' + dt.nextElementSibling.textContent),
+      alert: c.querySelector('[role="alert"]')?.textContent ?? null,
+    }));`);
+    assert.deepEqual(cards[0].rows.slice(0, 2), ['Titre : Compte rendu de biologie', 'Type : CR d’examens biologiques (11502-2)']);
+    assert.ok(cards[0].rows.includes('INS (NIR) : 285057800608441'), cards[0].rows.join(' | '));
+    assert.equal(cards[0].alert, null);
+    assert.equal(cards[1].alert, "Clé de contrôle de l'INS invalide : ne rattachez pas ce document au dossier sur cette seule INS.");
+    await session.waitFor('return document.querySelector(\'[data-component="reading-pane-lab"] tbody tr\') !== null;', 'the laboratory table');
+    const rows = await session.execute(`return [...document.querySelectorAll('[data-component="reading-pane-lab"] tbody tr')].map((tr) => [tr.querySelector('th').textContent, tr.getAttribute('data-abnormal')]);`);
+    assert.deepEqual(rows, [['Glucose', null], ['Hémoglobine', 'true']]);
+    await shot(session, 'health-mail.png');
+  });
+
+  test('the health report tab queues the report, and the validation panel lists it with only the rejection form', async () => {
+    // The tab may sit in the dock's overflow menu when the pane is narrow: picked from there.
+    await session.execute(`const tab = document.querySelector('[role="tab"][data-dock-tab="health-report"]');
+      const pick = document.querySelector('[data-role="dock-overflow"] [data-dock-pick="health-report"]');
+      (tab.hidden && pick ? pick : tab).click(); return 1;`);
+    await session.waitFor('return document.querySelector(\'form[data-form="message.sendToCrIntake"]\')?.closest(\'[role="tabpanel"]\')?.hidden === false;', 'the health report tab');
+    const form = 'form[data-form="message.sendToCrIntake"]';
+    // An incomplete form is refused before anything is fetched.
+    await session.execute(`document.querySelector('${form} [name="loincCode"]').focus(); return 1;`);
+    await keys(session, ...'11502-2', ENTER);
+    await session.waitFor('return document.querySelector(\'[data-role="cr-intake-missing"]\') !== null;', 'the missing fields alert');
+    await agent('fakeCallLog', { clear: true });
+    await session.execute(`document.querySelector('${form} [name="loincDisplayName"]').focus(); return 1;`);
+    await keys(session, ...'CR d’examens biologiques');
+    await session.execute(`document.querySelector('${form} [name="serviceEventDate"]').value = '2026-12-18'; document.querySelector('${form} [name="title"]').focus(); return 1;`);
+    await keys(session, ...'Bilan de Mme Durand', ENTER);
+    await session.waitFor('return document.querySelector("[data-cr-intake-outcome]") !== null;', 'the outcome');
+    assert.equal(await session.execute('return document.querySelector("[data-cr-intake-outcome]").getAttribute("data-cr-intake-outcome");'), 'queued');
+    await shot(session, 'health-report-tab.png');
+    const calls = await agent('fakeCallLog');
+    const fetched = calls.filter((c) => c.method === 'getAttachment').map((c) => c.params.attachmentId).sort();
+    assert.deepEqual(fetched, ['pj-hpr', 'pj-pdf', 'pj-xdm']);
+    const enqueue = calls.filter((c) => c.method === 'crValidationEnqueue');
+    assert.equal(enqueue.length, 1);
+    const input = enqueue[0].params.input;
+    assert.deepEqual({ ...input.document, creationTime: typeof input.document.creationTime, uniqueId: /^2\.25\.\d+$/.test(input.document.uniqueId) }, {
+      loincCode: '11502-2',
+      loincDisplayName: 'CR d’examens biologiques',
+      title: 'Bilan de Mme Durand',
+      creationTime: 'string',
+      uniqueId: true,
+      mimeType: 'application/pdf',
+      contentBase64: Buffer.from('%PDF-1.4\n').toString('base64'),
+    });
+    assert.deepEqual(input.insResult, { status: 'error', reason: 'Le message porte des documents de 2 patients différents — à rattacher un par un.' });
+
+    await session.execute('document.querySelector(\'[data-action="app.panel"][data-panel="validation"]\').focus(); return 1;');
+    await keys(session, ENTER);
+    await session.waitFor('return document.querySelector(\'li.cr-validation-entry h2\')?.textContent === "Bilan de Mme Durand (CR d’examens biologiques)";', 'the queued report in the panel');
+    assert.equal(await session.execute('return document.querySelectorAll(\'li.cr-validation-entry [data-action="crValidation.resolve"]\').length;'), 0);
+    await session.execute('document.querySelector(\'li.cr-validation-entry [name="reason"]\').focus(); return 1;');
+    await keys(session, ...'Patient à identifier', ENTER);
+    await session.waitFor('return document.querySelector(\'[data-role="cr-validation-empty"]\') !== null;', 'the empty queue');
+    assert.deepEqual(await agent('crValidationList'), []);
   });
 });

@@ -15,7 +15,7 @@ import { validationHub } from './validation-hub.js';
 
 export interface HealthMailPart extends ReadingBlockPart {
   /** The dock's "health-report" tab for the open message, or null without an intake service. */
-  dockTab(texts: Texts, open: OpenMessageRef): SafeHtml | null;
+  dockTab(texts: Texts, open: OpenMessageRef): { readonly id: 'health-report'; readonly content: SafeHtml } | null;
 }
 
 /** Makes the part; `crIntake` absent, the page's validation queue takes the reports. */
@@ -40,20 +40,14 @@ export function createHealthMailPart(context: ScreenContext, crIntake?: CrIntake
         });
 
   let opened: string | null = null;
-  // Detection starts the first time the open message is drawn.
-  const follow = (open: OpenMessageRef): void => {
+  // Detection starts the first time the reading pane draws the open message with its attachment
+  // list (the pane's own read: no second fetch of the message).
+  const follow = (open: OpenMessageRef, attachments: unknown): void => {
     if (opened === open.messageId) return;
     opened = open.messageId;
     tab?.open(open.messageId);
     const transport = context.transportOf(open.accountId);
-    void (async () => {
-      try {
-        const message = await transport.getMessage(open.accountId, open.messageId);
-        await detection.open(open.messageId, detectedAttachments(message.attachments), (id) => transport.getAttachment(open.accountId, open.messageId, id));
-      } catch {
-        // A message that cannot be read shows no health section.
-      }
-    })();
+    void detection.open(open.messageId, detectedAttachments(attachments), (id) => transport.getAttachment(open.accountId, open.messageId, id)).catch(() => undefined);
   };
 
   const actions: ActionTable = {
@@ -80,16 +74,16 @@ export function createHealthMailPart(context: ScreenContext, crIntake?: CrIntake
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
-    render(texts, open) {
-      follow(open);
+    render(texts, open, message) {
+      if (message !== undefined) follow(open, message.attachments);
       const state = detection.state();
       if (state.messageId !== open.messageId) return html``;
       return joinHtml([healthDocumentsView(texts, state.documents), labReportsView(texts, state.reports)]);
     },
     dockTab(texts, open) {
       if (tab === null) return null;
-      follow(open);
-      return reportTabView(texts, open.messageId, tab.state(open.messageId));
+      tab.open(open.messageId);
+      return { id: 'health-report', content: reportTabView(texts, open.messageId, tab.state(open.messageId)) };
     },
   };
 }

@@ -72,6 +72,8 @@ describe('the health report tab', () => {
     expect(r.calls).toEqual([]);
     const shown = page(reportTabView(texts(), 'm-1', r.tab.state('m-1')).html);
     expect(shown.querySelector('[data-role="cr-intake-missing"]')!.textContent).toBe('Renseignez le code LOINC, son libellé, le titre du document et la date de l’acte avant d’envoyer.');
+    // What was typed is drawn back, so that the redraw keeps it.
+    expect((shown.querySelector('input[name="loincDisplayName"]') as HTMLInputElement).value).toBe(change.loincDisplayName ?? form.loincDisplayName);
   });
 
   it('queues the report with the stub INSi: the message and every attachment fetched, the producer left out when incomplete', async () => {

@@ -45,6 +45,8 @@ export interface ReportTabState {
   readonly validationError: boolean;
   readonly result: IntakeOutcome | null;
   readonly error: string | null;
+  /** What was submitted last, drawn back into the form so that a redraw keeps it. */
+  readonly form: ReportTabForm | null;
 }
 
 export interface ReportTabForm {
@@ -54,7 +56,7 @@ export interface ReportTabForm {
   readonly serviceEventDate: string;
 }
 
-const IDLE = (messageId: string | null): ReportTabState => ({ messageId, pending: false, validationError: false, result: null, error: null });
+const IDLE = (messageId: string | null): ReportTabState => ({ messageId, pending: false, validationError: false, result: null, error: null, form: null });
 
 export function createReportTab(deps: ReportTabDeps) {
   let state = IDLE(null);
@@ -95,10 +97,10 @@ export function createReportTab(deps: ReportTabDeps) {
       };
       const date = form.serviceEventDate.trim();
       if (fields.loincCode === '' || fields.loincDisplayName === '' || fields.title === '' || !/^\d{4}-\d{2}-\d{2}$/.test(date)) {
-        set({ ...current, validationError: true, result: null, error: null });
+        set({ ...current, validationError: true, result: null, error: null, form });
         return;
       }
-      set({ ...current, pending: true, validationError: false, result: null, error: null });
+      set({ ...current, pending: true, validationError: false, result: null, error: null, form });
       let next: ReportTabState;
       try {
         const [message, identity] = await Promise.all([intakeMessage(accountId, messageId), deps.producer()]);
@@ -114,7 +116,7 @@ export function createReportTab(deps: ReportTabDeps) {
           queueStore: deps.crIntake.queueStore,
           ruvassoApiAvailable: deps.crIntake.ruvassoApiAvailable ?? false,
         });
-        next = { ...IDLE(messageId), result };
+        next = { ...IDLE(messageId), result, form };
         if (result.outcome === 'queued') {
           try {
             deps.crIntake.onQueued();
@@ -123,7 +125,7 @@ export function createReportTab(deps: ReportTabDeps) {
           }
         }
       } catch (error) {
-        next = { ...IDLE(messageId), error: error instanceof Error ? error.message : String(error) };
+        next = { ...IDLE(messageId), error: error instanceof Error ? error.message : String(error), form };
       }
       // Kept only while the same message is open.
       if (state.messageId === messageId) set(next);
@@ -140,9 +142,9 @@ const OUTCOME_KEYS: Readonly<Record<IntakeOutcome['outcome'], string>> = {
   'ambiguous-document': 'readingPane.crIntake.result.ambiguousDocument',
 };
 
-function field(texts: Texts, messageId: string, name: string, labelKey: string, type = 'text'): SafeHtml {
+function field(texts: Texts, messageId: string, name: keyof ReportTabForm, labelKey: string, form: ReportTabForm | null, type = 'text'): SafeHtml {
   const id = `cr-intake-${name}-${messageId}`;
-  return html`<div class="cr-intake-field"><label for="${id}">${texts.t(labelKey)}</label><input type="${type}" id="${id}" name="${name}" required autocomplete="off"></div>`;
+  return html`<div class="cr-intake-field"><label for="${id}">${texts.t(labelKey)}</label><input type="${type}" id="${id}" name="${name}" value="${form?.[name] ?? ''}" required autocomplete="off"></div>`;
 }
 
 /** The tab's content for the open message. */
@@ -153,5 +155,5 @@ export function reportTabView(texts: Texts, messageId: string, state: ReportTabS
       : html`<p class="cr-intake-outcome" role="status" data-cr-intake-outcome="${state.result.outcome}">${texts.t(OUTCOME_KEYS[state.result.outcome])}</p>`;
   const error = state.error === null ? '' : html`<p class="cr-intake-error" role="alert" data-role="cr-intake-error">${texts.t('readingPane.crIntake.result.error')} ${state.error}</p>`;
   const missing = state.validationError ? html`<p class="cr-intake-error" role="alert" data-role="cr-intake-missing">${texts.t('readingPane.crIntake.error.missingFields')}</p>` : '';
-  return html`<form class="cr-intake" data-form="message.sendToCrIntake" data-message-id="${messageId}" novalidate${state.pending ? html` aria-busy="true"` : ''}>${field(texts, messageId, 'loincCode', 'readingPane.crIntake.loincCode.label')}${field(texts, messageId, 'loincDisplayName', 'readingPane.crIntake.loincDisplayName.label')}${field(texts, messageId, 'title', 'readingPane.crIntake.documentTitle.label')}${field(texts, messageId, 'serviceEventDate', 'readingPane.crIntake.serviceEventDate.label', 'date')}${missing}<button type="submit"${state.pending ? html` disabled` : ''}>${texts.t('readingPane.crIntake.submit')}</button>${outcome}${error}</form>`;
+  return html`<form class="cr-intake" data-form="message.sendToCrIntake" data-message-id="${messageId}" novalidate${state.pending ? html` aria-busy="true"` : ''}>${field(texts, messageId, 'loincCode', 'readingPane.crIntake.loincCode.label', state.form)}${field(texts, messageId, 'loincDisplayName', 'readingPane.crIntake.loincDisplayName.label', state.form)}${field(texts, messageId, 'title', 'readingPane.crIntake.documentTitle.label', state.form)}${field(texts, messageId, 'serviceEventDate', 'readingPane.crIntake.serviceEventDate.label', state.form, 'date')}${missing}<button type="submit"${state.pending ? html` disabled` : ''}>${texts.t('readingPane.crIntake.submit')}</button>${outcome}${error}</form>`;
 }

@@ -178,8 +178,9 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
       if (!open || state.phase !== 'open') return readingPaneView(texts, state, env());
       // The other parts' commands and blocks (message actions, attachments, health documents).
       const tools = joinHtml(context.messageActions().map((p) => p.toolbar?.(texts, open) ?? html``));
-      const blocks = joinHtml(context.readingBlocks().map((p) => p.render(texts, open)));
-      return readingPaneView(texts, state, { ...env(), tools, blocks });
+      const blocks = joinHtml(context.readingBlocks().map((p) => p.render(texts, open, state.model)));
+      const extraTabs = Object.fromEntries(context.readingBlocks().flatMap((p) => { const tab = p.dockTab?.(texts, open); return tab ? [[tab.id, { content: tab.content }]] : []; }));
+      return readingPaneView(texts, state, { ...env(), tools, blocks, extraTabs });
     },
     open: (rowId, messageId, mayMarkRead) => void controller.openMessage(rowId, messageId, mayMarkRead),
     close: () => controller.close(),

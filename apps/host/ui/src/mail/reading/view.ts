@@ -35,6 +35,8 @@ export interface ReadingEnv {
   /** Other parts' toolbar commands and blocks shown before the body. */
   readonly tools?: SafeHtml;
   readonly blocks?: SafeHtml;
+  /** Other parts' dock tabs (the health report), by dock identifier. */
+  readonly extraTabs?: Partial<Record<DockTabId, DockTabContent>>;
   /** The transport can find similar messages. */
   readonly similarMessages?: boolean;
 }
@@ -204,6 +206,7 @@ function dock(texts: Texts, s: OpenReading, env: ReadingEnv): SafeHtml {
     conversation: { content: conversationView(texts, s), count: s.conversation.length },
     similar: { content: env.handles('message.findSimilar') && env.similarMessages ? similarView(texts, s) : null },
     source: { content: sourceTab(texts, s) },
+    ...env.extraTabs,
   };
   const commands: DockCommand[] = [];
   if (!s.aiEnabled && env.handles('settings.section')) commands.push({ action: 'settings.section', label: 'readingPane.tools.enableAi', data: { 'data-section': 'aiAssistant' } });

@@ -93,7 +93,9 @@ export interface MessageActionsPart extends ScreenPart {
 
 /** An extra block of the reading pane (an invitation, a health document, the attachments). */
 export interface ReadingBlockPart extends ScreenPart {
-  render(texts: Texts, open: OpenMessageRef): SafeHtml;
+  render(texts: Texts, open: OpenMessageRef, message?: { readonly attachments: readonly { readonly id: string; readonly filename: string; readonly mimeType: string; readonly size: number }[] }): SafeHtml;
+  /** A tab of the reading pane's dock (the health report), by its dock identifier. */
+  dockTab?(texts: Texts, open: OpenMessageRef): { readonly id: string; readonly content: SafeHtml } | null;
 }
 
 export type PartFactory<P> = (context: ScreenContext) => P;
