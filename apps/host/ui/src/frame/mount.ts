@@ -157,6 +157,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     scope: deps.scope,
     agentDown: deps.agentDown ?? null,
     health: healthStore,
+    onChecked: () => void readQuotas(),
   });
   const { mailbox, list } = screen;
   const bridge = pageBridge(deps.scope);

@@ -18,7 +18,7 @@ const FOLDERS = ['INBOX:inbox', 'Archives:archive', 'Junk:junk', 'Trash:trash'].
 });
 
 // A folder store whose moves give new ids, logging every call.
-function folderStore(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; rights?: Record<string, boolean> } = {}) {
+function folderStore(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; rights?: Record<string, boolean>; checkMail?: () => Promise<unknown> } = {}) {
   const folders = structuredClone(messages);
   const calls: string[] = [];
   let next = 1;
@@ -58,6 +58,7 @@ function folderStore(messages: Record<string, MessageSummary[]>, options: { fail
       at.list.splice(at.list.indexOf(at.m), 1);
     },
     markFolderRead: async (_a: string, f: string) => void calls.push(`markFolderRead ${f}`),
+    checkMail: async () => (options.checkMail ? options.checkMail() : { online: true }),
     prefetchBodies: async (_a: string, ids: string[]) => {
       calls.push(`prefetch ${ids.join(',')}`);
       return 0;
@@ -77,7 +78,7 @@ afterEach(() => {
   for (const s of stops.splice(0)) s();
 });
 
-async function screen(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; folder?: string; settings?: Record<string, unknown>; rights?: Record<string, boolean> } = {}) {
+async function screen(messages: Record<string, MessageSummary[]>, options: { failed?: string[]; folder?: string; settings?: Record<string, unknown>; rights?: Record<string, boolean>; checkMail?: () => Promise<unknown>; setWorkOffline?: (offline: boolean) => Promise<void> } = {}) {
   const store = folderStore(messages, options);
   const inMemory = { account: { account: { id: 'demo', displayName: 'Démo' } }, transport: store.transport } as unknown as InMemoryMail;
   const kept = new Map<string, string>();
@@ -114,6 +115,7 @@ async function screen(messages: Record<string, MessageSummary[]>, options: { fai
     },
     sleep: async () => undefined,
     after: () => () => undefined,
+    ...(options.setWorkOffline ? { setWorkOffline: options.setWorkOffline } : {}),
   });
   stops.push(controller.stop);
   await mailbox.load();
@@ -241,5 +243,38 @@ describe('revealing a message', () => {
     expect(await s.controller.reveal(null, 'absent')).toBe(false);
     expect(await s.controller.reveal('Archives', 'z')).toBe(true);
     expect([s.mailbox.folderOf('demo'), s.list.selectedId()]).toEqual(['Archives', 'z']);
+  });
+});
+
+describe('folder commands', () => {
+  test('a folder holding only trash offers to empty it, asks, then deletes every message for good', async () => {
+    const s = await screen({ Trash: [msg('a', 2), msg('b', 1)] }, { folder: 'Trash' });
+    expect(s.list.getModel().list.options.emptyFolder).toEqual({ use: 'trash', pending: false, error: false });
+    await s.run('messageList.emptyFolder');
+    expect(s.list.getModel().list.options.deleteConfirmation).toEqual({ count: 2, rows: 2, trash: false });
+    await s.run('message.confirmDelete');
+    expect([s.calls.filter((c) => c.startsWith('delete')), s.ids()]).toEqual([['delete a', 'delete b'], []]);
+  });
+
+  test.each([
+    ['every account answered online', async () => ({ online: true }), null],
+    ['an account answered offline', async () => ({ online: false }), 'offline'],
+    ['a call failed', async () => { throw new Error('refusé'); }, 'failed'],
+  ] as const)('check mail: %s', async (_, checkMail, outcome) => {
+    const s = await screen({ INBOX: [msg('a', 1)] }, { checkMail });
+    await s.run('messageList.checkMail');
+    expect(s.list.getModel().list.options.checkMail).toEqual({ pending: false, outcome });
+  });
+
+  test('work offline flips on success and is saved; a failure keeps the state and says so', async () => {
+    let fail = false;
+    const s = await screen({ INBOX: [msg('a', 1)] }, { setWorkOffline: async () => { if (fail) throw new Error('non'); } });
+    await s.run('messageList.workOffline');
+    expect(s.list.getModel().list.options.workOffline).toEqual({ active: true, pending: false, error: false });
+    await new Promise((r) => setTimeout(r, 0));
+    expect((s.settings()['network'] as { workOffline?: boolean }).workOffline).toBe(true);
+    fail = true;
+    await s.run('messageList.workOffline');
+    expect(s.list.getModel().list.options.workOffline).toEqual({ active: true, pending: false, error: true });
   });
 });

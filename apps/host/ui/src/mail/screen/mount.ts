@@ -41,6 +41,8 @@ export interface MailScreenDeps {
   health?: AccountHealthStore;
   /** The parts plugged in; the registered ones by default. */
   slots?: ScreenSlots;
+  /** Told after check mail, so that the quotas are read again. */
+  onChecked?: () => void;
 }
 
 export interface MailScreen {
@@ -135,6 +137,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     settings: settingsPort,
     reading: () => reading,
     setWorkOffline: agentMail ? (offline) => agentMail.setWorkOffline(offline) : null,
+    ...(deps.onChecked ? { onChecked: deps.onChecked } : {}),
   });
   const parts: ScreenPart[] = [reading, ...actionsParts, ...blockParts, ...(folders ? [folders] : [])];
 
