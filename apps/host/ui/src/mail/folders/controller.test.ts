@@ -30,7 +30,12 @@ function setup(options: { folders?: unknown[]; pop3?: boolean; fail?: Record<str
       folders = folders.map((f) => ({ ...(f as object), path: moved((f as { path: string }).path) }));
       return { path: to };
     }),
-    deleteFolder: answer('deleteFolder', undefined),
+    deleteFolder: answer('deleteFolder', (_a: unknown, path: unknown) => {
+      folders = folders.filter((f) => !String((f as { path: string }).path).startsWith(String(path)));
+    }),
+    setFolderSubscription: answer('setFolderSubscription', (_a: unknown, path: unknown, on: unknown) => {
+      folders = folders.map((f) => ((f as { path: string }).path === path ? { ...(f as object), subscribed: on } : f));
+    }),
     cancelFolderTransfer: answer('cancelFolderTransfer', undefined),
     depositMessages: answer('depositMessages', (_a: unknown, _f: unknown, items: unknown[]) => ({ deposited: items.length, failed: 0 })),
     compactFolders: answer('compactFolders', { purged: 3, reclaimedBytes: 2048, failed: 0 }),
@@ -113,6 +118,26 @@ describe('the folder pane controller', () => {
     await moving;
     expect(calls.find(([m]) => m === 'cancelFolderTransfer')).toEqual(['cancelFolderTransfer', 'a', 'Projets']);
     expect(c.getModel().management.editor).toMatchObject({ error: 'transferStopped', transfer: null, pending: false });
+  });
+
+  it('deletes after confirmation, dropping the favourites under it and opening the parent; follows subscriptions but never the inbox’s', async () => {
+    const { c, calls, nav, saved } = setup();
+    await c.load();
+    await act(c, 'folder.select', { 'data-folder-path': 'Projets/2026' });
+    await act(c, 'folder.toggleFavorite');
+    await act(c, 'folder.delete');
+    expect(c.getModel().management.confirmDelete).toEqual({ path: 'Projets/2026', name: '2026' });
+    expect(calls.some(([m]) => m === 'deleteFolder')).toBe(false);
+    await act(c, 'folder.confirmDelete');
+    expect(calls.find(([m]) => m === 'deleteFolder')).toEqual(['deleteFolder', 'a', 'Projets/2026']);
+    expect((saved.at(-1) as { folders: { favorites: unknown[] } }).folders.favorites).toEqual([]);
+    expect(nav.at(-1)).toEqual(['openFolder', 'a', 'Projets']);
+    await act(c, 'folder.subscriptions');
+    await act(c, 'folder.toggleSubscription', { 'data-folder-path': 'INBOX' });
+    await act(c, 'folder.toggleSubscription', { 'data-folder-path': 'Sent' });
+    expect(calls.filter(([m]) => m === 'setFolderSubscription')).toEqual([['setFolderSubscription', 'a', 'Sent', false]]);
+    expect(c.getModel().management.subscriptions!.folders.find((f) => f.path === 'Sent')!.subscribed).toBe(false);
+    expect(c.getModel().rows.map((r) => r.path)).not.toContain('Sent');
   });
 
   it('refuses drops on itself, its subtree and placeholders, and a message dropped on another account’s favourite', async () => {
