@@ -51,7 +51,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
   };
   // A mailbox controller that opens folders itself is used as such; otherwise the folder is
   // remembered as the account's last one and the list refreshed, which lists it.
-  const mailbox = context.mailbox as typeof context.mailbox & { openFolder?(accountId: string, path: string): Promise<void> | void };
+  const mailbox = context.mailbox as typeof context.mailbox & { openFolder?(accountId: string, path: string): Promise<void> | void; folderOf?(accountId: string): string };
 
   const navigation: FolderNavigation = {
     openFolder(accountId, path) {
@@ -90,7 +90,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     transport: (id) => context.transportOf(id),
     settings,
     navigation,
-    lastFolder: (id) => readLastView(context.storage).folders[id] ?? null,
+    lastFolder: (id) => (typeof mailbox.folderOf === 'function' ? mailbox.folderOf(id) : readLastView(context.storage).folders[id] ?? null),
     pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '#ql-folder-import-input' : '#ql-folder-local-input')?.click(),
     ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
     knownTags: () => tags.map((t) => t.keyword),
