@@ -143,6 +143,22 @@ describe('folder pane and search', () => {
     await session.waitFor('return [...document.querySelectorAll("[data-component=message-row]")].some((r) => r.textContent.includes("Compte rendu de consultation"));', 'imported messages listed');
   });
 
+  test('a message row dropped on a folder moves there', async () => {
+    const moved = await session.execute(`
+      const row = [...document.querySelectorAll('[data-component=message-row]')].find((r) => r.textContent.includes('Planning des gardes'));
+      const target = document.querySelector('[data-component=folder-row][data-folder-path="Projets"]');
+      const data = new DataTransfer();
+      data.setData('application/x-quillane-message', row.getAttribute('data-message-id'));
+      const over = new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: data });
+      target.dispatchEvent(over);
+      if (over.defaultPrevented) target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+      return over.defaultPrevented;`);
+    assert.equal(moved, true);
+    await session.waitFor('return ![...document.querySelectorAll("[data-component=message-row]")].some((r) => r.textContent.includes("Planning des gardes"));', 'the row gone from the inbox');
+    const state = await session.invoke('agent_call', { method: 'fakeState', params: {} });
+    assert.equal(state.ok.messages.account_cabinet.find((m) => m.id === 'm-2').folder, 'Projets');
+  });
+
   test('a search typed with operators runs through the agent and is answered by the page’s matcher', async () => {
     await tabTo(session, '[data-action="mailShell.toggleSearch"]');
     await pressKeys(session, KEY.ENTER);
