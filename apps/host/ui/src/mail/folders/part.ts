@@ -1,10 +1,11 @@
 // The folder pane as a part of the mail screen: the folder and search controllers made from the
 // screen's context, the navigation they need (open a folder, switch mailbox, show results), the
 // drags and drops on the pane and the file inputs of the imports.
+import { MESSAGE_DRAG_TYPE } from '../../behaviours/message-menu';
 import { MAIL_IMPORT_TYPES } from '../format/mbox';
 import type { ListedMessage } from '../list';
 import { listingOf } from '../list-controller';
-import { readLastView, UNIFIED_ID, writeLastView } from '../../frame/last-view';
+import { UNIFIED_ID, writeLastView } from '../../frame/last-view';
 import type { SettingsRecord } from '../../settings/record';
 import { readCustomTags } from '../tags';
 import { createSearchController, type SearchController } from '../search/controller';
@@ -13,7 +14,6 @@ import { createFolderPaneController, type FolderNavigation, type FolderPaneContr
 import { folderPaneView } from './pane';
 
 export const FOLDER_TYPE = 'application/x-quillane-folder';
-export const MESSAGE_TYPE = 'application/x-quillane-message';
 export const FAVOURITE_TYPE = 'application/x-quillane-favorite';
 const COUNTS_EVERY_MS = 60_000;
 
@@ -49,33 +49,17 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     const i = inbox();
     return i.phase === 'mail' ? i.messages : [];
   };
-  // A mailbox controller that opens folders itself is used as such; otherwise the folder is
-  // remembered as the account's last one and the list refreshed, which lists it.
-  const mailbox = context.mailbox as typeof context.mailbox & { openFolder?(accountId: string, path: string): Promise<void> | void; folderOf?(accountId: string): string };
-
   const navigation: FolderNavigation = {
     openFolder(accountId, path) {
-      if (typeof mailbox.openFolder === 'function') void mailbox.openFolder(accountId, path);
-      else {
-        writeLastView(context.storage, { folder: { accountId, path } });
-        context.refresh();
-      }
+      void context.mailbox.openFolder(accountId, path);
     },
     selectAccount(accountId, unifiedRole) {
       writeLastView(context.storage, { accountId: accountId ?? UNIFIED_ID, ...(unifiedRole ? { unifiedRole } : {}) });
       void context.mailbox.selectMailbox();
     },
     rowAccount: (rowId) => context.resolve(rowId)?.accountId ?? null,
-    async moveRow(rowId, path) {
-      // The screen's own move (undoable, the checked rows along) when it offers one.
-      const screen = context as ScreenContext & { moveRow?(rowId: string, path: string): Promise<void> };
-      if (typeof screen.moveRow === 'function') return screen.moveRow(rowId, path);
-      const found = context.resolve(rowId);
-      if (!found) return;
-      const t = context.transportOf(found.accountId);
-      await t.moveMessage(found.accountId, found.messageId, path);
-      context.refresh();
-    },
+    // The screen's own move: undoable, the checked rows along.
+    moveRow: (rowId, path) => context.moveRow(rowId, path),
     refreshList: () => context.refresh(),
     leaveSearch: () => search.leave(),
     searchSmart(criteria) {
@@ -90,7 +74,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     transport: (id) => context.transportOf(id),
     settings,
     navigation,
-    lastFolder: (id) => (typeof mailbox.folderOf === 'function' ? mailbox.folderOf(id) : readLastView(context.storage).folders[id] ?? null),
+    lastFolder: (id) => context.mailbox.folderOf(id),
     pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '#ql-folder-import-input' : '#ql-folder-local-input')?.click(),
     ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
     knownTags: () => tags.map((t) => t.keyword),
@@ -232,10 +216,10 @@ export function attachDrops(view: HTMLElement, folders: FolderPaneController): (
     const kinds = types(e);
     const target = row?.getAttribute('data-folder-path') ?? null;
     const onFavourite = row?.getAttribute('data-component') === 'favorite';
-    if (kinds.includes(MESSAGE_TYPE) && row && target !== null && !row.hasAttribute('data-placeholder')) {
+    if (kinds.includes(MESSAGE_DRAG_TYPE) && row && target !== null && !row.hasAttribute('data-placeholder')) {
       const accountId = row.getAttribute('data-account-id') ?? folders.getModel().accountId ?? '';
       if (!onFavourite && !folders.canDropMessage(target)) return null;
-      return () => folders.dropMessage(e.dataTransfer?.getData(MESSAGE_TYPE) ?? '', { accountId, path: target });
+      return () => folders.dropMessage(e.dataTransfer?.getData(MESSAGE_DRAG_TYPE) ?? '', { accountId, path: target });
     }
     if (kinds.includes(FAVOURITE_TYPE) && onFavourite && target !== null) {
       const read = (): { accountId: string; path: string } | null => {
