@@ -272,6 +272,40 @@ describe('the open message', () => {
     expect(conv.indexOf('<p>un')).toBeLessThan(conv.indexOf('<p>deux</p>'));
   });
 
+  it('shows the source in the dock as escaped text, with the truncation note, and closes it', async () => {
+    const raw = new TextEncoder().encode(`Subject: <script>alert(1)</script>\r\n\r\n${'x'.repeat(SOURCE_LIMIT_BYTES)}`);
+    const reading = createReadingController(deps({ transport: () => transport({ getRawMessage: async () => raw }) }));
+    await reading.openMessage('m-1', 'm-1');
+    await act(reading, 'message.viewSource');
+    const root = mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html);
+    const tab = root.querySelector('[role="tab"][data-dock-tab="source"]')!;
+    expect(tab.textContent).toBe('Source du message');
+    const source = root.querySelector('[data-role="message-source"]')!;
+    expect(source.querySelector('script')).toBeNull();
+    expect(source.textContent!.startsWith('Subject: <script>alert(1)</script>')).toBe(true);
+    expect(root.querySelector('[data-role="source-truncated"]')!.textContent).toBe('Message volumineux : seul le début est affiché. Enregistrez le .eml pour la source complète.');
+    expect(root.querySelector('[data-role="source-auth"]')!.textContent).toBe('Aucun résultat d’authentification du serveur de réception.');
+    await act(reading, 'message.closeSource');
+    expect(mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html).querySelector('[data-dock-tab="source"]')).toBeNull();
+    const failing = createReadingController(deps({ transport: () => transport({ getRawMessage: async () => { throw new Error('hors ligne'); } }) }));
+    await failing.openMessage('m-1', 'm-1');
+    await act(failing, 'message.viewSource');
+    expect(mount(readingPaneView(texts, failing.getModel(), { handles: failing.handles }).html).querySelector('[data-role="source-panel"] [role="alert"]')!.textContent).toBe('La source n’a pas pu être affichée (hors ligne ou absente du serveur).');
+  });
+
+  it('reading aloud a second time stops it', async () => {
+    const spoken: string[] = [];
+    let stopped = 0;
+    const voice = { name: 'fr', lang: 'fr-FR', localService: true, default: true };
+    const reading = createReadingController(deps({ speech: { voices: () => [voice], speak: (t) => (spoken.push(t), { stop: () => void stopped++, done: new Promise<void>(() => undefined) }) } }));
+    await reading.openMessage('m-1', 'm-1');
+    await act(reading, 'message.readAloud');
+    expect(open(reading).speaking).toBe(true);
+    expect(spoken[0]!.split('\n\n').slice(0, 2)).toEqual(['Compte rendu', 'Dr Claire Roux <claire.roux@clinique.invalid>']);
+    await act(reading, 'message.readAloud');
+    expect([open(reading).speaking, stopped, spoken.length]).toEqual([false, 1, 1]);
+  });
+
   it('reads aloud with a local voice of the language only', () => {
     const v = (name: string, lang: string, localService: boolean, isDefault = false) => ({ name, lang, localService, default: isDefault });
     expect(chooseVoice([v('nuage', 'fr-FR', false), v('a', 'en-GB', true), v('b', 'fr-CA', true), v('c', 'fr-FR', true, true)], 'fr')!.name).toBe('c');
