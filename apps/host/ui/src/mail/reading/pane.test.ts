@@ -115,6 +115,16 @@ describe('the dock', () => {
     expect([enable.textContent, enable.getAttribute('data-section')]).toEqual(['Activer l’assistant IA', 'aiAssistant']);
   });
 
+  it('places the tabs other parts fill, theirs for the attachments in place of the plain list', async () => {
+    const reading = createReadingController(deps({ getMessage: async () => ({ ...MESSAGE, attachments: [{ id: 'a', filename: 'cr.pdf', mimeType: 'application/pdf', size: 10 }] }) }));
+    await reading.openMessage('m-1', 'm-1');
+    const root = mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles, extraTabs: { 'quick-reply': { content: html`<form data-form="quickReply"></form>` }, attachments: { content: html`<ul data-role="attachment-list"></ul>`, count: 1 } } }).html);
+    expect([...root.querySelectorAll('[role="tab"]')].map((t) => t.getAttribute('data-dock-tab'))).toEqual(['attachments', 'links', 'quick-reply']);
+    expect(root.querySelector('#dock-panel-m-1-attachments [data-role="attachment-list"]')).not.toBeNull();
+    expect(root.querySelector('[data-role="message-attachment"]')).toBeNull();
+    expect(root.querySelector('#dock-panel-m-1-quick-reply form')).not.toBeNull();
+  });
+
   it('lists a conversation of two with the neighbours marked, and drops similar messages that come after another message opened', async () => {
     let answer!: (v: unknown) => void;
     const reading = createReadingController(deps({
