@@ -6,6 +6,7 @@
 import { requireCapability, type MailTransport } from '../../agent/mail-types';
 import type { ActionTable, Controller, ElementRef } from '../../core/contract';
 import { errorText } from '../../core/errors';
+import { createModelStore } from '../../core/store';
 import type { SettingsRecord } from '../../settings/record';
 import type { SettingsChange } from '../../settings/service';
 import { fileNameFromText } from '../attachments/file-name';
@@ -165,7 +166,6 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
   let selectedPath: string | null = null;
   let selectedRole: string | null = null;
   let loadKey = 0;
-  const listeners = new Set<(m: FolderPaneModel) => void>();
   let writes: Promise<unknown> = Promise.resolve();
   const stops: (() => void)[] = [];
   // The last quota read of each account: the page reads quotas on its own schedule.
@@ -180,6 +180,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     },
     quota: null,
   };
+  const store = createModelStore(model);
 
   const transport = (): MailTransport | null => (accountId === null ? null : deps.transport(accountId));
   const account = (): PaneAccount | undefined => deps.accounts().find((a) => a.id === accountId);
@@ -229,13 +230,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
         ...management,
       },
     };
-    for (const l of [...listeners]) {
-      try {
-        l(model);
-      } catch {
-        // One listener's failure does not stop the others.
-      }
-    }
+    store.set(model);
   }
 
   async function refresh(): Promise<void> {
@@ -738,10 +733,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
 
   return {
     getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: store.subscribe,
     actions,
     load: refresh,
     refresh,

@@ -4,6 +4,7 @@
 // through the navigation port; it never touches the document.
 import type { MailTransport, MessageSummary } from '../../agent/mail-types';
 import type { ActionTable, Controller, ElementRef } from '../../core/contract';
+import { createModelStore } from '../../core/store';
 import { makeIdentifier } from '../format/build';
 import type { SettingsRecord } from '../../settings/record';
 import type { SettingsChange } from '../../settings/service';
@@ -66,23 +67,17 @@ export interface SearchController extends Controller<SearchModel> {
 export function createSearchController(deps: SearchDeps): SearchController {
   const now = deps.now ?? (() => new Date());
   const newId = deps.newId ?? (() => makeIdentifier('search'));
-  const listeners = new Set<(m: SearchModel) => void>();
   let lists = { muted: [] as string[], pinned: [] as string[] };
   let writes: Promise<unknown> = Promise.resolve();
   let model: SearchModel = {
     open: false, form: { ...EMPTY_FORM }, active: null, pending: false, error: null, count: null, saved: [], savePending: false, saveNotice: null,
     selectedFolder: null, folderCounts: {}, folders: [], tags: [],
   };
+  const store = createModelStore(model);
   const set = (patch: Partial<SearchModel>): void => {
     const ctx = deps.queryContext();
     model = { ...model, folders: ctx.folders.map((f) => ({ value: f.path, label: f.name })), tags: ctx.tags, ...patch };
-    for (const l of [...listeners]) {
-      try {
-        l(model);
-      } catch {
-        // One listener's failure does not stop the others.
-      }
-    }
+    store.set(model);
   };
   const ctx = (keepMe: boolean): QueryContext => ({ ...deps.queryContext(), keepMe });
 
@@ -235,10 +230,7 @@ export function createSearchController(deps: SearchDeps): SearchController {
 
   return {
     getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: store.subscribe,
     actions,
     load: refreshFolderCounts,
     run,
