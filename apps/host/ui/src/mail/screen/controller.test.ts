@@ -89,12 +89,14 @@ async function screen(messages: Record<string, MessageSummary[]>, options: { fai
   const list = createListController({ locale: () => 'fr', onOpen: (rowId) => {
     open = { rowId, accountId: 'demo', messageId: rowId };
     opened.push(rowId);
+    controller.opened(rowId, rowId);
   } });
   stops.push(mailbox.subscribe((m) => {
     if (m.inbox.phase === 'mail') list.setListing(listingOf(m.inbox, []));
   }));
+  // Like the reading pane, it knows its message only while the listing holds it.
   const reading = {
-    current: () => open,
+    current: () => (open && list.rows().some((r) => r.id === open!.rowId) ? open : null),
     close: () => void (open = null),
     open: (rowId: string, _m: string, mayMarkRead?: boolean) => {
       open = { rowId, accountId: 'demo', messageId: rowId };
@@ -276,5 +278,15 @@ describe('folder commands', () => {
     fail = true;
     await s.run('messageList.workOffline');
     expect(s.list.getModel().list.options.workOffline).toEqual({ active: true, pending: false, error: true });
+  });
+});
+
+describe('the reading pane', () => {
+  test('a message sent to the trash from the bulk bar closes the pane that showed it', async () => {
+    const s = await screen({ INBOX: [msg('a', 2), msg('b', 1)] });
+    s.list.select('a');
+    await s.run('messageList.toggleCheckAll');
+    await s.run('messageList.bulk', { 'data-operation': 'delete' });
+    expect([s.open(), s.list.selectedId()]).toEqual([null, null]);
   });
 });

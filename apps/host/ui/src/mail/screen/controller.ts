@@ -698,8 +698,11 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     prefetch(members);
   };
   let lastWrite: (() => void) | null = null;
+  // The row whose message the reading pane was asked to open last.
+  let openRow: string | null = null;
   const LAST_OPENED_MS = 1_500;
   const opened = (rowId: string, messageId: string): void => {
+    openRow = rowId;
     lastWrite?.();
     lastWrite = after(LAST_OPENED_MS, () => {
       lastWrite = null;
@@ -726,6 +729,7 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     const row = typeof id === 'string' && id !== '' ? rowOf(id) : null;
     if (!row || deps.reading()?.current()) return;
     list.select(row.id, true);
+    openRow = row.id;
     deps.reading()?.open(row.id, row.messageIds[row.messageIds.length - 1]!, false);
   };
 
@@ -748,8 +752,10 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     queueMicrotask(() => {
       if (stopped) return;
       decorate();
-      const open = deps.reading()?.current();
-      if (open && !rowOf(open.rowId) && !moving.has(open.rowId)) {
+      // The pane cannot tell a message gone from the listing (it resolves through it): the row opened last can.
+      const open = deps.reading()?.current()?.rowId ?? openRow;
+      if (open && !rowOf(open) && !moving.has(open)) {
+        openRow = null;
         deps.reading()?.close();
         list.unselect();
       }
