@@ -18,6 +18,8 @@ export function mailSheet(): string {
 .ql-inbox-screen { flex: 1; min-height: 0; display: flex; }
 .ql-messages-pane { flex: 1; min-inline-size: 0; min-block-size: 0; display: flex; flex-direction: column; background: var(--ql-plane-list, var(--ql-bg)); }
 .ql-pane-header { display: flex; align-items: baseline; gap: var(--ql-space-8); padding: var(--ql-space-12) var(--ql-space-16) var(--ql-space-4); }
+.ql-list-status { padding: var(--ql-space-4) var(--ql-space-16); }
+.ql-list-status > p { margin: 0; }
 .ql-list-error { margin: 0; padding: var(--ql-space-4) var(--ql-space-16); color: var(--ql-danger-text); }
 .ql-pane-header .app-mailbox-title { margin: 0; }
 .ql-message-list { flex: 1; min-block-size: 0; display: flex; flex-direction: column; }

@@ -88,7 +88,7 @@ function statusLines(texts: Texts, model: MessageListModel): SafeHtml {
   if (o.workOffline?.active) lines.push(html`<p role="status" data-role="work-offline-active">${texts.t('messageList.workOffline.active')}</p>`);
   if (o.workOffline?.error) lines.push(html`<p role="alert" data-role="work-offline-error">${texts.t('messageList.workOffline.failed')}</p>`);
   if (o.markAllRead?.error || o.selection.error) lines.push(html`<p role="alert" data-role="bulk-error">${texts.t('messageList.bulk.error')}</p>`);
-  return joinHtml(lines);
+  return lines.length ? html`<div class="ql-list-status" data-role="list-status">${joinHtml(lines)}</div>` : html``;
 }
 
 export function toolbarView(texts: Texts, model: MessageListModel, checkedCount: number, total: number): SafeHtml {
