@@ -20,14 +20,14 @@ const LIMIT = 10_485_760;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // The package, written by Python's zipfile: 64 CDA documents whose PDFs (random bytes, so that
-// deflate cannot shrink them away) are sized to bring the archive just under 10 MiB.
+// deflate cannot shrink them away) are sized to bring the archive just under 10 MiB. No
+// METADATA.XML: the reader takes the first 64 entries of an archive, all of them documents here.
 const PACKAGE = `
 import base64, io, os, random, sys, zipfile
 def build(pdf_size):
     rnd = random.Random(7)
     b = io.BytesIO()
     with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('IHE_XDM/SUBSET01/METADATA.XML', '<SubmitObjectsRequest/>')
         for i in range(64):
             pdf = b'%PDF-1.4\\n' + rnd.randbytes(pdf_size)
             cda = ('<?xml version="1.0" encoding="UTF-8"?>\\n<ClinicalDocument xmlns="urn:hl7-org:v3">'

@@ -1,29 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { runPython } from '../mail/format/testing/python.js';
+import { xdmPackageBase64 } from './testing/xdm-package.js';
 import { createHealthDetection, detectHealthDocuments, detectLabReports, detectedAttachments, type DetectedAttachment } from './mail-detection.js';
 
-const b64 = (text: string): string => Buffer.from(text, 'utf8').toString('base64');
 const cda = (title: string, oid = '1.2.250.1.213.1.4.8', ins = '285057800608409'): string => `<?xml version="1.0" encoding="UTF-8"?>
 <ClinicalDocument xmlns="urn:hl7-org:v3"><title>${title}</title>
   <recordTarget><patientRole><id root="${oid}" extension="${ins}"/><patient><name><given>Marie</given><family>MARTIN</family></name></patient></patientRole></recordTarget>
 </ClinicalDocument>`;
 
-/** An IHE XDM package written by Python's zipfile. */
-function xdm(documents: string[]): Uint8Array {
-  const files: Record<string, string> = { 'IHE_XDM/SUBSET01/METADATA.XML': b64('<SubmitObjectsRequest/>') };
-  documents.forEach((d, i) => (files[`IHE_XDM/SUBSET01/DOC${i + 1}.XML`] = b64(d)));
-  const out = runPython(
-    `import sys, zipfile, io, json, base64
-files = json.load(sys.stdin)
-b = io.BytesIO()
-with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:
-    for name, data in files.items():
-        z.writestr(name, base64.b64decode(data))
-sys.stdout.write(base64.b64encode(b.getvalue()).decode())`,
-    JSON.stringify(files),
-  ).toString('utf8');
-  return new Uint8Array(Buffer.from(out, 'base64'));
-}
+const xdm = (documents: string[]): Uint8Array => new Uint8Array(Buffer.from(xdmPackageBase64(documents), 'base64'));
 
 const HPRIM = new TextEncoder().encode('H|^~\\&|LABO\nP|1|DURAND^Claire\nOBX|1|NM|GLU^Glucose||5.2|mmol/L|3.9-5.8|N');
 const PACKAGE = xdm([cda('Compte rendu'), cda('Lettre', '1.2.250.1.213.1.4.9', '1234')]);

@@ -1,12 +1,12 @@
 import { spawnSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
-import { runPython } from '../mail/format/testing/python.js';
 import type { IdentityTraits, InsResult } from './ins-result.js';
 import { notConnectedInsiClient, type InsiClient } from './insi-client.js';
 import { createMemoryPatientDirectory } from './patient-directory.js';
 import type { IntakeAttachment, IntakeMessage } from './report-document.js';
 import { intakeReport, type IntakeDocumentFields } from './report-intake.js';
 import { createMemoryValidationQueue } from './validation-queue.js';
+import { xdmPackageBase64 } from './testing/xdm-package.js';
 
 const b64 = (text: string): string => Buffer.from(text, 'utf8').toString('base64');
 const PDF = b64('%PDF-1.4 compte rendu de Marie');
@@ -21,21 +21,7 @@ const cda = (family: string, pdfBase64: string, ins = '285057800608409'): string
   <component><nonXMLBody><text mediaType="application/pdf" representation="B64">${pdfBase64}</text></nonXMLBody></component>
 </ClinicalDocument>`;
 
-/** An IHE XDM package written by Python's zipfile. */
-function xdm(documents: string[]): string {
-  const files: Record<string, string> = { 'IHE_XDM/SUBSET01/METADATA.XML': b64('<SubmitObjectsRequest/>') };
-  documents.forEach((d, i) => (files[`IHE_XDM/SUBSET01/DOC${i + 1}.XML`] = b64(d)));
-  return runPython(
-    `import sys, zipfile, io, json, base64
-files = json.load(sys.stdin)
-b = io.BytesIO()
-with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:
-    for name, data in files.items():
-        z.writestr(name, base64.b64decode(data))
-sys.stdout.write(base64.b64encode(b.getvalue()).decode())`,
-    JSON.stringify(files),
-  ).toString('utf8');
-}
+const xdm = xdmPackageBase64;
 
 const attachment = (filename: string, mimeType: string, contentBase64: string, size = Buffer.from(contentBase64, 'base64').length): IntakeAttachment => ({
   filename,

@@ -3,6 +3,7 @@
 // rejecting it, and the notice of the last action. No document access.
 
 import type { ActionTable, Controller } from '../core/contract';
+import { createModelStore } from '../core/store';
 import { depositPlan, type DepositEnvelope, type DepositMailSender, type DepositPlan } from './deposit/plan.js';
 import type { MatchConfidence } from './candidate-match.js';
 import type { InsResult } from './ins-result.js';
@@ -73,20 +74,9 @@ async function depositStatus(plan: DepositPlan, deps: ValidationScreenDeps): Pro
 }
 
 export function createValidationScreen(deps: ValidationScreenDeps): ValidationScreenController {
-  let model: ValidationScreenModel = { entries: [], lastAction: null, attaching: [] };
-  const listeners = new Set<(m: ValidationScreenModel) => void>();
+  const store = createModelStore<ValidationScreenModel>({ entries: [], lastAction: null, attaching: [] });
   const attaching = new Set<string>();
-
-  const set = (next: Partial<ValidationScreenModel>): void => {
-    model = { ...model, ...next, attaching: [...attaching] };
-    for (const listener of [...listeners]) {
-      try {
-        listener(model);
-      } catch {
-        // One failing listener does not stop the others.
-      }
-    }
-  };
+  const set = (next: Partial<ValidationScreenModel>): void => store.set({ ...store.get(), ...next, attaching: [...attaching] });
 
   // A list that cannot be read keeps the entries shown last.
   const load = async (): Promise<void> => {
@@ -136,13 +126,5 @@ export function createValidationScreen(deps: ValidationScreenDeps): ValidationSc
     },
   };
 
-  return {
-    getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    actions,
-    load,
-  };
+  return { getModel: store.get, subscribe: store.subscribe, actions, load };
 }
