@@ -75,7 +75,7 @@ try {
   for (let i = 0; i < rounds; i += 1) {
     // Another message first, so that the package's message opens afresh.
     await open(1);
-    await session.waitFor('return document.querySelector(\'[data-component="reading-pane"]\')?.getAttribute("data-message-id") === "m-2";', 'the other message');
+    await session.waitFor('return document.querySelector(\'[data-component="reading-pane"][data-state="open"][data-message-id="m-2"]\') !== null && document.querySelector(\'[data-component="reading-pane-health"]\') === null;', 'the other message open');
     await session.execute(`window.__banc = { start: performance.now() };
       const look = () => (document.querySelectorAll('[data-component="reading-pane-health"] [data-role="health-card"]').length === 64 ? (window.__banc.painted = performance.now()) : requestAnimationFrame(look));
       requestAnimationFrame(look); return 1;`);
