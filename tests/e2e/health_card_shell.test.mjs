@@ -7,6 +7,7 @@ import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'n
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { pressKeys as keys } from './keyboard.mjs';
 import { startDesktop, tempDir } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -15,12 +16,6 @@ const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
 const ENTER = '\uE007';
 const PIN = '73915';
 const WRONG_PIN = '48260';
-
-async function keys(session, ...values) {
-  const actions = values.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
-  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  await session.command('DELETE', '/actions');
-}
 
 async function shot(session, name) {
   mkdirSync(OUTPUT, { recursive: true });

@@ -8,19 +8,13 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { pressKeys as keys, tabTo } from './keyboard.mjs';
 import { startDesktop } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
 const ENTER = '\uE007';
-const TAB = '\uE004';
-
-async function keys(session, ...values) {
-  const actions = values.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
-  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  await session.command('DELETE', '/actions');
-}
 
 async function shot(session, name) {
   mkdirSync(OUTPUT, { recursive: true });
@@ -145,11 +139,7 @@ describe('health documents', () => {
     await shot(session, 'health-validation.png');
 
     // From the rail, Tab walks into the panel until the reason field has the focus.
-    for (let i = 0; i < 40; i += 1) {
-      if (await session.execute('return document.activeElement?.getAttribute("name") === "reason";')) break;
-      await keys(session, TAB);
-    }
-    assert.equal(await session.execute('return document.activeElement?.getAttribute("name");'), 'reason');
+    await tabTo(session, 'input[name="reason"]');
     // An empty reason is refused by the form itself.
     await keys(session, ENTER);
     assert.equal((await agent('fakeCallLog')).filter((c) => c.method === 'crValidationReject').length, 0);
