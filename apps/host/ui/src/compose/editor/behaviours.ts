@@ -712,7 +712,7 @@ export function installEditor(root: Element, options: EditorOptions): () => void
       if (form) countLater(form);
     }
   });
-  mutations.observe(root, { childList: true, subtree: true, characterData: true });
+  mutations.observe(root, { childList: true, subtree: true });
   undo.push(() => {
     mutations.disconnect();
     resize?.disconnect();
