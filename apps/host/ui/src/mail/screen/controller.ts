@@ -5,6 +5,7 @@
 import type { AgentCall } from '../../agent/call';
 import type { FolderRecord, MailTransport, MessageFlags } from '../../agent/mail-types';
 import type { ActionTable, ElementRef } from '../../core/contract';
+import { createModelStore } from '../../core/store';
 import type { SettingsRecord } from '../../settings/record';
 import { archiveRoot, archiveTarget, createArchiveFolders, readArchiveLayout } from '../actions/archive';
 import { failureReport, joinOutcomes, moveInBulk, setFlagsInBulk, type BulkOutcome, type Target } from '../actions/bulk';
@@ -76,12 +77,8 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     const t = setTimeout(fn, ms);
     return () => clearTimeout(t);
   });
-  const listeners = new Set<(m: ScreenModel) => void>();
-  let model: ScreenModel = { undo: null, contextMenu: null };
-  const publish = (patch: Partial<ScreenModel>): void => {
-    model = { ...model, ...patch };
-    for (const l of [...listeners]) l(model);
-  };
+  const store = createModelStore<ScreenModel>({ undo: null, contextMenu: null });
+  const publish = (patch: Partial<ScreenModel>): void => store.set({ ...store.get(), ...patch });
 
   const folders = new Map<string, FolderRecord[]>();
   const initial: SettingsRecord = {};
@@ -218,10 +215,10 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
   };
   const undo = async (): Promise<void> => {
     const batch = undoBatch;
-    if (!batch || model.undo?.running) return;
+    if (!batch || store.get().undo?.running) return;
     closeOffer?.();
     closeOffer = null;
-    publish({ undo: { ...model.undo!, running: true } });
+    publish({ undo: { ...store.get().undo!, running: true } });
     const port = {
       listMessages: (a: string, f: string, o?: { messageId?: string }) => deps.transportOf(a).listMessages(a, f, o),
       moveMessage: (a: string, id: string, to: string) => deps.transportOf(a).moveMessage(a, id, to),
@@ -765,11 +762,8 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
   });
 
   return {
-    getModel: () => model,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    getModel: store.get,
+    subscribe: store.subscribe,
     actions,
     load: loadFolders,
     moveRow,
