@@ -27,6 +27,7 @@
 //   "taskLists", "taskItems", "taskServers", "taskEtags": see page-agent-tasks.mjs
 //   "crValidation": see page-agent-health.mjs
 //   a message's "full", "meetings", "similar": see page-agent-reading.mjs
+//   "notebooks", "noteItems": see page-agent-notes.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -48,6 +49,7 @@ import { foldersHandlers, Refusal as FolderRefusal } from './page-agent-folders.
 import { tasksHandlers } from './page-agent-tasks.mjs';
 import { healthHandlers } from './page-agent-health.mjs';
 import { readingHandlers } from './page-agent-reading.mjs';
+import { notesHandlers } from './page-agent-notes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -164,6 +166,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     ...contactsArea.handlers(state),
     ...tasksHandlers(seed).handlers,
     ...health.handlers,
+    ...notesHandlers(seed).handlers,
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),

@@ -38,6 +38,7 @@ import { createAgendaPanel, organizerIdentity } from '../calendar/agenda-panel';
 import { createContactsPanel } from '../contacts/contacts-panel';
 import { createTasksPanel } from '../tasks/tasks-panel';
 import { createValidationPanel } from '../health/validation-panel';
+import { createNotesPanel } from '../notes/notes-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -217,6 +218,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     : null;
 
   const tasks = call ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts }) : null;
+  const notes = call ? createNotesPanel({ call, texts }) : null;
 
   const validation = createValidationPanel(client);
   const navHost = createViewHost(navBox);
@@ -237,6 +239,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       if (contacts && state.active === 'contacts') return contacts.render(texts());
       if (tasks && state.active === 'tasks') return tasks.render(texts());
       if (state.active === 'validation') return validation.render(texts());
+      if (notes && state.active === 'notes') return notes.render(texts());
       return shell.renderPanel(texts(), state.active);
     };
     if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(panel()));
@@ -280,6 +283,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     if (shell.getModel().active === 'tasks') drawShell();
   });
   validation.controller.subscribe((m) => { shell.setBadge('validation', m.entries.length); if (shell.getModel().active === 'validation') drawShell(); });
+  notes?.controller.subscribe(() => {
+    if (shell.getModel().active === 'notes') drawShell();
+  });
   mailbox.subscribe(drawMail);
   banners.subscribe(drawBanners);
   // lastSettings: the settings last applied, so that the items they give follow the language.
@@ -394,7 +400,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
   });
   installActionTable(bannerBox, banners.actions);
-  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, ...validation.actions, 'settings.brelloc.signOut': signOut });
+  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, ...validation.actions, ...notes?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
@@ -471,6 +477,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (agenda) void settingsRead.then(() => agenda.start());
   if (contacts) void settingsRead.then(() => contacts.start());
   if (tasks) void settingsRead.then(() => tasks.start());
+  void notes?.start();
   // The panel starts from the mount's one read (or what a save gave since).
   void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();

@@ -1,11 +1,11 @@
 // The tasks controller: task lists and their tasks from the agent, the filters, search and sorts,
 // the editor, completion (repeating tasks move on) and deletion. No document.
 import type { AgentCall } from '../agent/call';
-import { collectionColor, collectionName } from '../calendar/agenda-controller';
 import type { CollectionEditor } from '../calendar/agenda-model';
 import { deviceZone } from '../calendar/event-form';
 import { pageIdentifier } from '../calendar/itip';
-import { FALLBACK_COLOR, readCalendarInfo, type CalendarInfo } from '../calendar/store';
+import { collectionActions, readCollections } from '../calendar/collections';
+import type { CalendarInfo } from '../calendar/store';
 import type { ActionTable, Controller, ElementRef } from '../core/contract';
 import { createModelStore } from '../core/store';
 import { categoryList, emptyTaskValues, readTaskForm, taskPatch, taskTimes, valuesFromTask, type TaskFormValues } from './task-form';
@@ -14,6 +14,7 @@ import { completionPatch, createTask, isOverdue, modifyTask, parseTasks, type Ta
 
 export const LOCAL_TASKS_ID = 'quillane.local.tasks';
 export const LOCAL_TASKS_NAME = 'Quillane';
+const METHODS = { list: 'taskListList', save: 'taskListSave' } as const;
 
 export type TaskNoticeKind = 'saved' | 'deleted' | 'failed' | 'error';
 export type TaskBlock = 'readOnly' | 'remote';
@@ -101,17 +102,9 @@ export function createTasksController(deps: TasksDeps): TasksController {
   const get = store.get;
   const set = (change: Partial<TasksModel>): void => store.set({ ...get(), ...change });
 
-  const listsOf = async (): Promise<CalendarInfo[]> => {
-    const answer = await call('taskListList', {});
-    return (Array.isArray(answer) ? answer : []).flatMap((c) => readCalendarInfo(c) ?? []);
-  };
   const reload = async (): Promise<void> => {
     try {
-      let lists = await listsOf();
-      if (lists.length === 0) {
-        await call('taskListSave', { list: localTaskList() });
-        lists = await listsOf();
-      }
+      const lists = await readCollections(call, METHODS, localTaskList);
       const all: TaskRecord[] = [];
       for (const l of lists) all.push(...readTaskRecords(await call('taskList', { calendarId: l.id }), l.id));
       set({ lists, tasks: sortTasks(all, get().sort, deps.locale()), nowIso: new Date(now()).toISOString(), loaded: true, available: true });
@@ -235,6 +228,11 @@ export function createTasksController(deps: TasksDeps): TasksController {
   };
 
   const actions: ActionTable = {
+    ...collectionActions({
+      call, methods: METHODS, prefix: 'tasks', form: 'tasksList',
+      lists: () => get().lists, editor: () => get().listEditor, setEditor: (listEditor) => set({ listEditor }),
+      busy: () => get().pending, failed: () => set({ notice: { kind: 'error' } }), reload,
+    }),
     'tasks.filter': async (el) => {
       const f = el.getAttribute('data-filter') as TaskFilter;
       if (!TASK_FILTERS.includes(f)) return;
@@ -249,46 +247,11 @@ export function createTasksController(deps: TasksDeps): TasksController {
       set({ sort: s, tasks: sortTasks(get().tasks, s, deps.locale()) });
       await deps.writeGroup({ sort: s }).catch(() => undefined);
     },
-    'tasks.toggleList': async (el) => {
-      const list = listOf(el.getAttribute('data-list-id') ?? '');
-      if (!list || get().pending) return;
-      try {
-        await call('taskListSave', { list: { ...list, visible: !list.visible } });
-      } catch {
-        set({ notice: { kind: 'error' } });
-        return;
-      }
-      await reload();
-    },
     tasksDefaultList: async (el) => {
       const id = field(el, 'calendarId');
       if (!writable().some((l) => l.id === id)) return;
       set({ defaultListId: id });
       await deps.writeGroup({ defaultListId: id }).catch(() => undefined);
-    },
-    'tasks.editList': (el) => {
-      const list = listOf(el.getAttribute('data-list-id') ?? '');
-      if (!list) return;
-      set({ listEditor: { form: 'tasksList', id: list.id, name: el.getAttribute('data-name') ?? list.displayName, color: list.color ?? FALLBACK_COLOR, invalid: false } });
-    },
-    'tasks.cancelList': () => set({ listEditor: null }),
-    tasksList: async (el) => {
-      const editor = get().listEditor;
-      const list = editor ? listOf(editor.id) : null;
-      if (!editor || !list) return;
-      const name = collectionName(field(el, 'name'));
-      if (!name) {
-        set({ listEditor: { ...editor, invalid: true } });
-        return;
-      }
-      try {
-        await call('taskListSave', { list: { ...list, displayName: name, color: collectionColor(field(el, 'color'), list.color) } });
-      } catch {
-        set({ notice: { kind: 'error' } });
-        return;
-      }
-      set({ listEditor: null });
-      await reload();
     },
     'tasks.newTask': () => newTask(),
     'tasks.editTask': (el) => {

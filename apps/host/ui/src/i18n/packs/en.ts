@@ -15,6 +15,7 @@ import readingPane from '../parts/en/reading-pane';
 import folders from '../parts/en/folders';
 import tasks from '../parts/en/tasks';
 import search from '../parts/en/search';
+import notes from '../parts/en/notes';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes };
