@@ -28,6 +28,7 @@
 //   "crValidation": see page-agent-health.mjs
 //   a message's "full", "meetings", "similar": see page-agent-reading.mjs
 //   "notebooks", "noteItems": see page-agent-notes.mjs
+//   "feeds", "feedEntries", "feedSources", "opmlImport": see page-agent-feeds.mjs
 //
 // To try the program by hand: QUILLANE_AGENT_ENTRY=tests/fake-agent/fake-agent.mjs
 // FAKE_AGENT_SCRIPT=tests/fake-agent/seeds/cabinet.json (one account, two messages).
@@ -50,6 +51,7 @@ import { tasksHandlers } from './page-agent-tasks.mjs';
 import { healthHandlers } from './page-agent-health.mjs';
 import { readingHandlers } from './page-agent-reading.mjs';
 import { notesHandlers } from './page-agent-notes.mjs';
+import { feedsHandlers } from './page-agent-feeds.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -167,6 +169,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     ...tasksHandlers(seed).handlers,
     ...health.handlers,
     ...notesHandlers(seed).handlers,
+    ...feedsHandlers(seed).handlers,
     // Settings, accounts and secrets.
     getSettings: () => state.settings,
     saveSettings: ({ settings }) => void (state.settings = clone(settings) ?? {}),

@@ -3,6 +3,7 @@ import { frameSheet } from '../frame/frame-sheet';
 import { agendaSheet } from './agenda-sheet';
 import { contactsSheet } from './contacts-sheet';
 import { tasksSheet } from './tasks-sheet';
+import { feedsSheet } from './feeds-sheet';
 import { readingSafetySheet } from './reading-safety-sheet';
 import { settingsSheet } from '../settings/settings-sheet';
 import { mailSheet } from './mail-sheet';
@@ -20,4 +21,5 @@ import { tokenSheet } from './tokens-sheet';
  */
 export function buildStylesheet(): string {
   return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${foldersSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${feedsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
 }

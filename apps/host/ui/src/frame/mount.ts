@@ -39,6 +39,7 @@ import { createContactsPanel } from '../contacts/contacts-panel';
 import { createTasksPanel } from '../tasks/tasks-panel';
 import { createValidationPanel } from '../health/validation-panel';
 import { createNotesPanel } from '../notes/notes-panel';
+import { createFeedsPanel } from '../feeds/feeds-panel';
 import type { Published } from './published';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
@@ -219,6 +220,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   const tasks = call ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts }) : null;
   const notes = call ? createNotesPanel({ call, texts }) : null;
+  const feeds = call ? createFeedsPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], doc, invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined }) : null;
 
   const validation = createValidationPanel(client);
   const navHost = createViewHost(navBox);
@@ -240,6 +242,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       if (tasks && state.active === 'tasks') return tasks.render(texts());
       if (state.active === 'validation') return validation.render(texts());
       if (notes && state.active === 'notes') return notes.render(texts());
+      if (feeds && state.active === 'feeds') return feeds.render(texts());
       return shell.renderPanel(texts(), state.active);
     };
     if (!mail && !settingsShown) otherHost.scheduleRender(() => otherHost.render(panel()));
@@ -285,6 +288,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   validation.controller.subscribe((m) => { shell.setBadge('validation', m.entries.length); if (shell.getModel().active === 'validation') drawShell(); });
   notes?.controller.subscribe(() => {
     if (shell.getModel().active === 'notes') drawShell();
+  });
+  feeds?.controller.subscribe(() => {
+    shell.setBadge('feeds', feeds.controller.unreadTotal());
+    if (shell.getModel().active === 'feeds') drawShell();
   });
   mailbox.subscribe(drawMail);
   banners.subscribe(drawBanners);
@@ -400,7 +407,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
   });
   installActionTable(bannerBox, banners.actions);
-  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, ...validation.actions, ...notes?.actions, 'settings.brelloc.signOut': signOut });
+  installActionTable(otherView, { ...agenda?.actions, ...contacts?.actions, ...tasks?.actions, ...validation.actions, ...notes?.actions, ...feeds?.actions, 'settings.brelloc.signOut': signOut });
   installActionTable(settingsView, { 'settings.brelloc.signOut': signOut });
 
   // The settings the frame keeps a copy of: the validation panel's rule, the notification pause
@@ -424,6 +431,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     applyAppearance(doc.documentElement, settings, deps.platform);
     applySettings(settings);
     screen.applySettings(settings);
+    feeds?.controller.refreshAppearance();
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
@@ -478,6 +486,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (contacts) void settingsRead.then(() => contacts.start());
   if (tasks) void settingsRead.then(() => tasks.start());
   void notes?.start();
+  if (feeds) void settingsRead.then(() => feeds.controller.load());
   // The panel starts from the mount's one read (or what a save gave since).
   void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();
@@ -500,6 +509,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (agenda) stops.push(agenda.attach(otherView));
   if (contacts) stops.push(contacts.attach(otherView));
   if (tasks) stops.push(tasks.attach(otherView));
+  if (feeds) stops.push(feeds.controller.start());
   stops.push(banners.stop, screen.stop, startPeriodicWork([
     ...(agenda?.jobs ?? []),
     ...(contacts?.jobs ?? []),

@@ -383,7 +383,7 @@ export const AGENT_METHODS = {
   feedRefresh: method(obj({ feedId: text }), obj({ added: num })),
   feedRefreshAll: method(empty, list(obj({ added: num, updated: num, purged: num }))),
   feedUnreadCounts: method(empty, map(num)),
-  feedOpmlImport: method(obj({ document: text }), obj({ added: num, skipped: num, rejected: num })),
+  feedOpmlImport: method(obj({ document: text }), obj({ added: num, skipped: num, rejected: list(anyValue) })),
   feedOpmlExport: method(empty, text),
 
   // Message security.
