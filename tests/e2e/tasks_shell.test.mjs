@@ -1,6 +1,7 @@
 // The tasks panel in the real quillane-desktop with the fake agent, by keyboard only: the overdue
 // badge, a repeating task completed (it moves on to tomorrow and what is written parses in
-// python3-icalendar), a new task typed and saved, French texts, and screenshots.
+// python3-icalendar), a new task typed and saved, a CalDAV task list (its task written back with
+// its entity tag, a server list connected through the form), French texts, and screenshots.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -51,7 +52,14 @@ describe('tasks panel', () => {
 
   before(async () => {
     const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
-    script.page.taskLists = [{ id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true }];
+    script.page.taskLists = [
+      { id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true },
+      { id: 'dav-cabinet', displayName: 'Cabinet (serveur)', color: '#0f766e', caldavUrl: 'https://dav.cabinet.invalid/tasks/cabinet/', readOnly: false, visible: true },
+    ];
+    script.page.secrets = { 'ref-dav': JSON.stringify({ username: 'jean', password: 'secret-dav' }) };
+    script.page.settings = { ...script.page.settings, tasks: { caldav: [{ serverUrl: 'https://dav.cabinet.invalid/', calendarUrl: 'https://dav.cabinet.invalid/tasks/cabinet/', calendarId: 'dav-cabinet', credentialsSecretRef: 'ref-dav' }] } };
+    script.page.taskEtags = { 'dav-cabinet': { 'garde@essai': '"e-serveur-1"' } };
+    script.page.taskServers = { 'https://dav.autre.invalid/': [{ url: 'https://dav.autre.invalid/tasks/perso/', displayName: 'Personnel' }] };
     script.page.taskItems = {
       'quillane.local.tasks': [
         vtodo('pilulier@essai', ['SUMMARY:Préparer le pilulier', `DUE;VALUE=DATE:${dayText(today)}`, 'RRULE:FREQ=DAILY;COUNT=3', 'PRIORITY:1']),
@@ -59,6 +67,7 @@ describe('tasks panel', () => {
         vtodo('resultats@essai', ['SUMMARY:Lire les résultats', 'RELATED-TO:labo@essai', 'PRIORITY:7']),
         vtodo('archive@essai', ['SUMMARY:Commande terminée', 'STATUS:COMPLETED']),
       ],
+      'dav-cabinet': [vtodo('garde@essai', ['SUMMARY:Planning des gardes', `DUE;TZID=Europe/Paris:${dayText(tomorrow)}T090000`, 'RRULE:FREQ=WEEKLY'])],
     };
     desktop = await startDesktop();
     session = await desktop.session(process.env.QUILLANE_DESKTOP, {
@@ -77,7 +86,7 @@ describe('tasks panel', () => {
     await focus('button[data-action="app.panel"][data-panel="tasks"]');
     await pressKeys(session, KEY.ENTER);
     await appear('[data-role=tasks-list] .tasks-row');
-    assert.deepEqual(await titles(), ['Rappeler le laboratoire', 'Lire les résultats', 'Préparer le pilulier']);
+    assert.deepEqual(await titles(), ['Rappeler le laboratoire', 'Lire les résultats', 'Préparer le pilulier', 'Planning des gardes']);
     const page = await session.execute(`return {
       heading: document.querySelector("#tasks-heading").textContent,
       filters: [...document.querySelectorAll(".tasks-sidebar [data-action='tasks.filter']")].map((b) => b.textContent),
@@ -87,9 +96,9 @@ describe('tasks panel', () => {
       list: document.querySelector(".tasks-list-item label").textContent,
     };`);
     assert.equal(page.heading, 'Tâches');
-    assert.deepEqual(page.filters, ['À faire 3', 'Actuelles 3', 'Toutes 4']);
+    assert.deepEqual(page.filters, ['À faire 4', 'Actuelles 4', 'Toutes 5']);
     assert.deepEqual(page.overdue, ['Rappeler le laboratoire']);
-    assert.deepEqual(page.priorities, ['5 Moyenne', '9 Basse', '1 Haute']);
+    assert.deepEqual(page.priorities.slice(0, 3), ['5 Moyenne', '9 Basse', '1 Haute']);
     assert.equal(page.child, 'Lire les résultats');
     assert.equal(page.list, 'Mes tâches');
     await shot(session, 'tasks-list.png');
@@ -114,11 +123,51 @@ describe('tasks panel', () => {
     await pressKeys(session, 'Renouveler l’ordonnance');
     await shot(session, 'tasks-editor.png');
     await pressKeys(session, KEY.ENTER);
-    await session.waitFor('return document.querySelector("[data-role=task-editor]") === null;', 'the editor closed');
+    await session.waitFor('return document.querySelector("[data-role=tasks-notice]")?.textContent === "Tâche enregistrée." && document.querySelector("[data-role=task-editor]") === null;', 'the editor closed');
     const [written] = (await calls('taskSave')).slice(-1);
     assert.equal(written.calendarId, 'quillane.local.tasks');
     assert.match(written.icalendar, /^UID:task[-_][^@\r\n]+@quillane\r$/m);
     assert.match(written.icalendar, /^SUMMARY:Renouveler l’ordonnance\r$/m);
-    assert.ok((await titles()).includes('Renouveler l’ordonnance'));
+    await session.waitFor('return [...document.querySelectorAll("[data-role=tasks-list] .tasks-row-title")].some((n) => n.textContent === "Renouveler l’ordonnance");', 'the new task listed');
+  });
+
+  test('a task of a CalDAV list is written back to the server with its entity tag', async () => {
+    await focus('.tasks-row[data-task-id="garde@essai"] input[type=checkbox]');
+    await pressKeys(session, ' ');
+    let put;
+    for (let i = 0; i < 100 && !put; i++) {
+      [put] = await calls('taskCalDavPut');
+      if (!put) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(put, 'the write to the server');
+    assert.equal(put.etag, '"e-serveur-1"');
+    assert.equal(put.href, '/tasks/garde@essai.ics');
+    assert.equal(put.credentialsSecretRef, 'ref-dav');
+    assert.equal(put.calendarUrl, 'https://dav.cabinet.invalid/tasks/cabinet/');
+    const read = JSON.parse(execFileSync('/usr/bin/python3', ['-c', READER], { input: put.icalendar }).toString());
+    const inAWeek = new Date(tomorrow.getTime() + 7 * 86_400_000);
+    assert.deepEqual(read, ['garde@essai', `${dayText(inAWeek)}T090000`, 'FREQ=WEEKLY', 'NEEDS-ACTION']);
+  });
+
+  test('a server task list is found and chosen through the CalDAV form; the password goes only to the secret store', async () => {
+    await focus('.tasks-options > summary');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.querySelector(".tasks-options").open === true;', 'the options open');
+    await focus('[data-action="tasks.caldav.connect"]');
+    await pressKeys(session, KEY.ENTER);
+    await appear('form[data-form=tasksCaldavServer]');
+    const section = await session.execute('return document.querySelector("[data-role=tasks-caldav] h3").textContent;');
+    assert.equal(section, 'Liste de tâches du serveur (CalDAV)');
+    await focus('form[data-form=tasksCaldavServer] input[name=serverUrl]');
+    await pressKeys(session, 'https://dav.autre.invalid/', KEY.TAB, 'jean', KEY.TAB, 'mot-de-passe-perso', KEY.ENTER);
+    await appear('[data-action="tasks.caldav.choose"]');
+    await shot(session, 'tasks-caldav.png');
+    await focus('[data-action="tasks.caldav.choose"]');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return [...document.querySelectorAll(".tasks-list-item label")].some((l) => l.textContent === "Personnel");', 'the new list');
+    const log = JSON.stringify((await session.invoke('agent_call', { method: 'fakeCallLog', params: {} })).ok.filter((c) => c.method !== 'setSecret'));
+    assert.ok(!log.includes('mot-de-passe-perso'), 'the password reaches setSecret only');
+    const [sync] = (await calls('taskCalDavSync')).slice(-1);
+    assert.equal(sync.calendarUrl, 'https://dav.autre.invalid/tasks/perso/');
   });
 });

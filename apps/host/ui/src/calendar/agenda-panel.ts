@@ -58,6 +58,8 @@ export interface AgendaPanelDeps {
   identity: () => SendingIdentity | null;
   /** The raw-message send of the identity's account, when the mail transport offers it. */
   sendRaw?: ((accountId: string, message: { to: string[]; messageId: string; raw: string }) => Promise<void>) | null;
+  /** Whether another area still holds a credentials reference (task lists, the address book). */
+  heldElsewhere?: (ref: string) => boolean;
   now?: () => number;
 }
 
@@ -116,6 +118,7 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
     writeGroup,
     pickFiles: pageFilesPicker(deps.doc),
     saveFile: pageFileSaver(deps.doc, deps.invoke),
+    ...(deps.heldElsewhere ? { heldElsewhere: deps.heldElsewhere } : {}),
     now,
   });
   const theSources = sources;

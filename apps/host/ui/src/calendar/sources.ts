@@ -7,49 +7,18 @@ import type { ActionTable, ElementRef } from '../core/contract';
 import type { AgendaController } from './agenda-controller';
 import type { FreeBusyAnswer, FreeBusyService } from './event-editor';
 import { exportCalendar, importCalendar, parseEvents } from './events';
+import { createDavCollections, emptyCalDavSection, type CalDavSection, type ConnectOutcome } from './dav-collections';
 import type { DavTarget } from './items';
 import { pageIdentifier } from './itip';
 import { isCalendarColor, type CalendarInfo, type CalendarStore } from './store';
 
-export interface CalDavAccount {
-  serverUrl: string;
-  calendarUrl: string;
-  calendarId: string;
-  displayName?: string;
-  credentialsSecretRef: string;
-  lastSyncAt?: string;
-  fullListingOnly?: boolean;
-}
+export { isServerAddress, type CalDavAccount, type CalDavSection, type FoundCalendar, type SyncCounts } from './dav-collections';
 
 export interface IcsSubscription {
   calendarId: string;
   url: string;
   displayName?: string;
   lastRefreshAt?: string;
-}
-
-export interface FoundCalendar {
-  url: string;
-  displayName: string | null;
-  color: string | null;
-  readOnly: boolean;
-}
-
-export interface SyncCounts {
-  created: number;
-  updated: number;
-  deleted: number;
-  pushed: number;
-  failed: number;
-}
-
-export interface CalDavSection {
-  form: { serverUrl: string; username: string; invalid: boolean } | null;
-  found: FoundCalendar[];
-  status: 'discovering' | 'syncing' | null;
-  error: 'discover' | 'sync' | null;
-  outcome: SyncCounts | null;
-  accounts: Array<Pick<CalDavAccount, 'serverUrl' | 'calendarUrl' | 'displayName' | 'lastSyncAt'>>;
 }
 
 export interface RefreshCounts {
@@ -103,11 +72,6 @@ export function normaliseSubscriptionUrl(text: string): string {
   return `https://${host.toLowerCase()}${path === '' ? '/' : path.startsWith('/') ? path : `/${path}`}`;
 }
 
-/** The CalDAV server form's address check: https and a host. */
-export function isServerAddress(text: string): boolean {
-  return /^https:\/\/[^/?#@]/.test(text.trim());
-}
-
 /** An export's file name: the name in lower-case ASCII words joined by "-", or "agenda", and ".ics". */
 export function exportFileName(name: string): string {
   const slug = name
@@ -131,25 +95,6 @@ export const DAV_PRESETS: ReadonlyArray<{ name: string; caldav: string; carddav:
   { name: 'mailbox.org', caldav: 'https://dav.mailbox.org/', carddav: 'https://dav.mailbox.org/' },
 ];
 
-function readAccounts(v: unknown): CalDavAccount[] {
-  const list = Array.isArray(v) ? v : v && typeof v === 'object' ? [v] : [];
-  return list.flatMap((a): CalDavAccount[] => {
-    const r = a as Record<string, unknown>;
-    const text = (k: string): string | null => (typeof r[k] === 'string' && r[k] !== '' ? (r[k] as string) : null);
-    const serverUrl = text('serverUrl');
-    const calendarUrl = text('calendarUrl');
-    const calendarId = text('calendarId');
-    const ref = text('credentialsSecretRef');
-    if (!serverUrl || !calendarUrl || !calendarId || !ref) return [];
-    return [{
-      serverUrl, calendarUrl, calendarId, credentialsSecretRef: ref,
-      ...(text('displayName') ? { displayName: text('displayName')! } : {}),
-      ...(text('lastSyncAt') ? { lastSyncAt: text('lastSyncAt')! } : {}),
-      ...(r['fullListingOnly'] === true ? { fullListingOnly: true } : {}),
-    }];
-  });
-}
-
 function readSubscriptions(v: unknown): IcsSubscription[] {
   return (Array.isArray(v) ? v : []).flatMap((s): IcsSubscription[] => {
     const r = s as Record<string, unknown>;
@@ -159,14 +104,6 @@ function readSubscriptions(v: unknown): IcsSubscription[] {
       ...(typeof r['displayName'] === 'string' ? { displayName: r['displayName'] } : {}),
       ...(typeof r['lastRefreshAt'] === 'string' ? { lastRefreshAt: r['lastRefreshAt'] } : {}),
     }];
-  });
-}
-
-function readFound(v: unknown): FoundCalendar[] {
-  return (Array.isArray(v) ? v : []).flatMap((f): FoundCalendar[] => {
-    const r = f as Record<string, unknown>;
-    if (typeof r['url'] !== 'string' || r['url'] === '') return [];
-    return [{ url: r['url'], displayName: typeof r['displayName'] === 'string' && r['displayName'] ? r['displayName'] : null, color: isCalendarColor(r['color']) ? r['color'] : null, readOnly: r['readOnly'] === true }];
   });
 }
 
@@ -188,6 +125,8 @@ export interface SourcesDeps {
   writeGroup: (patch: Readonly<Record<string, unknown>>) => Promise<void>;
   pickFiles?: ((accept: string) => Promise<PickedFile[]>) | null;
   saveFile?: ((file: { name: string; type: string; bytes: Uint8Array }) => Promise<boolean>) | null;
+  /** Whether another area still holds a credentials reference (task lists, the address book). */
+  heldElsewhere?: (ref: string) => boolean;
   now?: () => number;
 }
 
@@ -198,7 +137,7 @@ export interface CalendarSources {
   accountFor(calendar: CalendarInfo): DavTarget | null;
   freeBusy: FreeBusyService;
   backgroundSync(): Promise<void>;
-  connectServer(serverUrl: string, credentialsSecretRef: string): Promise<'connected' | 'already' | 'none' | 'failed'>;
+  connectServer(serverUrl: string, credentialsSecretRef: string): Promise<ConnectOutcome>;
   /** True when a reference is held by an account or is the pending one. */
   holdsSecret(ref: string): boolean;
 }
@@ -206,91 +145,24 @@ export interface CalendarSources {
 export function createCalendarSources(deps: SourcesDeps): CalendarSources {
   const { agenda, call, store, secrets } = deps;
   const now = deps.now ?? Date.now;
-  let accounts: CalDavAccount[] = [];
   let subscriptions: IcsSubscription[] = [];
-  let pending: string | null = null;
+  const dav = createDavCollections({
+    call, secrets, methods: { discover: 'calendarCalDavDiscover', sync: 'calendarCalDavSync' }, idPrefix: 'calendar', actionPrefix: 'agenda', form: 'caldavServer',
+    collections: () => agenda.getModel().calendars,
+    saveCollection: (c) => store.save(c),
+    section: () => (agenda.getModel().caldav as CalDavSection | null) ?? emptyCalDavSection(),
+    setSection: (caldav) => agenda.patch({ caldav }),
+    reload: () => agenda.reload(),
+    readAccounts: () => deps.readGroup()?.['caldav'],
+    writeAccounts: (caldav) => deps.writeGroup({ caldav }),
+    ...(deps.heldElsewhere ? { heldElsewhere: deps.heldElsewhere } : {}),
+    now,
+  });
 
-  const caldav = (): CalDavSection => agenda.getModel().caldav as CalDavSection;
   const subs = (): SubscriptionsSection => agenda.getModel().subscriptions as SubscriptionsSection;
   const files = (): IcsFileSection => agenda.getModel().icsFile as IcsFileSection;
-  const display = (): CalDavSection['accounts'] =>
-    accounts.map((a) => ({ serverUrl: a.serverUrl, calendarUrl: a.calendarUrl, ...(a.displayName ? { displayName: a.displayName } : {}), ...(a.lastSyncAt ? { lastSyncAt: a.lastSyncAt } : {}) }));
-  const setCaldav = (change: Partial<CalDavSection>): void => agenda.patch({ caldav: { ...caldav(), ...change, accounts: display() } });
   const setSubs = (change: Partial<SubscriptionsSection>): void => agenda.patch({ subscriptions: { ...subs(), ...change, list: subscriptions } });
   const setFiles = (change: Partial<IcsFileSection>): void => agenda.patch({ icsFile: { ...files(), ...change } });
-
-  const holdsSecret = (ref: string): boolean => ref === pending || accounts.some((a) => a.credentialsSecretRef === ref);
-  /** Forgets a reference no holder uses any more. */
-  const release = async (ref: string | null): Promise<void> => {
-    if (!ref || holdsSecret(ref)) return;
-    try {
-      await secrets.deleteSecret(ref);
-    } catch {
-      // The agent keeps an unused secret; nothing the user sees depends on it.
-    }
-  };
-  const dropPending = async (): Promise<void> => {
-    const ref = pending;
-    pending = null;
-    await release(ref);
-  };
-  const storeAccounts = (): Promise<void> => deps.writeGroup({ caldav: accounts.length ? accounts.map((a) => ({ ...a })) : undefined });
-
-  const discover = async (serverUrl: string, ref: string): Promise<FoundCalendar[]> =>
-    readFound(await call('calendarCalDavDiscover', { serverUrl, credentialsSecretRef: ref }));
-
-  const connected = (url: string): boolean => accounts.some((a) => a.calendarUrl === url);
-
-  const choose = async (serverUrl: string, found: FoundCalendar, ref: string): Promise<void> => {
-    const calendars = agenda.getModel().calendars;
-    const mirror = calendars.find((c) => c.caldavUrl === found.url);
-    const calendar: CalendarInfo = { id: mirror?.id ?? pageIdentifier('calendar'), displayName: found.displayName ?? found.url, color: found.color, caldavUrl: found.url, readOnly: found.readOnly, visible: true };
-    await store.save(calendar);
-    const account: CalDavAccount = { serverUrl, calendarUrl: found.url, calendarId: calendar.id, credentialsSecretRef: ref, ...(found.displayName ? { displayName: found.displayName } : {}) };
-    const before = accounts;
-    accounts = [...accounts.filter((a) => a.calendarUrl !== found.url), account];
-    try {
-      await storeAccounts();
-    } catch (error) {
-      accounts = before;
-      throw error;
-    }
-  };
-
-  /** Synchronises the accounts in turn; answers the summed counts and whether one failed. */
-  const syncAccounts = async (list: readonly CalDavAccount[]): Promise<{ counts: SyncCounts; failed: boolean }> => {
-    const counts: SyncCounts = { created: 0, updated: 0, deleted: 0, pushed: 0, failed: 0 };
-    let failed = false;
-    const calendars = agenda.getModel().calendars;
-    for (const a of list) {
-      try {
-        if (!calendars.some((c) => c.id === a.calendarId)) {
-          await store.save({ id: a.calendarId, displayName: a.displayName ?? a.calendarUrl, color: null, caldavUrl: a.calendarUrl, readOnly: false, visible: true });
-        }
-        const r = (await call('calendarCalDavSync', {
-          calendarUrl: a.calendarUrl, calendarId: a.calendarId, credentialsSecretRef: a.credentialsSecretRef, ...(a.fullListingOnly ? { fullListingOnly: true } : {}),
-        })) as Record<string, unknown> | null;
-        counts.created += num(r?.['createdLocally']);
-        counts.updated += num(r?.['updatedLocally']);
-        counts.deleted += num(r?.['deletedLocally']);
-        counts.pushed += num(r?.['pushedToServer']);
-        counts.failed += num(r?.['failed']);
-        accounts = accounts.map((x) => (x.calendarUrl === a.calendarUrl ? { ...x, lastSyncAt: new Date(now()).toISOString(), ...(r?.['fullListingOnly'] === true ? { fullListingOnly: true } : {}) } : x));
-        await storeAccounts();
-      } catch {
-        failed = true;
-      }
-    }
-    return { counts, failed };
-  };
-
-  const sync = async (foreground: boolean, list: readonly CalDavAccount[] = accounts): Promise<void> => {
-    if (caldav().status || list.length === 0) return;
-    setCaldav({ status: 'syncing', ...(foreground ? { error: null, outcome: null } : {}) });
-    const { counts, failed } = await syncAccounts(list);
-    await agenda.reload();
-    setCaldav({ status: null, ...(failed ? { error: 'sync' as const } : foreground ? { outcome: counts } : {}) });
-  };
 
   const field = (el: ElementRef, name: string): string => {
     const v = el.getFormFieldValue(name);
@@ -349,66 +221,7 @@ export function createCalendarSources(deps: SourcesDeps): CalendarSources {
   };
 
   const actions: ActionTable = {
-    'agenda.caldav.connect': () => setCaldav({ form: { serverUrl: '', username: '', invalid: false }, found: [], error: null, outcome: null }),
-    'agenda.caldav.cancel': async () => {
-      await dropPending();
-      setCaldav({ form: null, found: [] });
-    },
-    caldavServer: async (el) => {
-      if (caldav().status) return;
-      const serverUrl = field(el, 'serverUrl').trim();
-      const username = field(el, 'username').trim();
-      const password = field(el, 'password');
-      if (!isServerAddress(serverUrl) || !username || !password) {
-        setCaldav({ form: { serverUrl, username, invalid: true } });
-        return;
-      }
-      await dropPending();
-      setCaldav({ form: { serverUrl, username, invalid: false }, status: 'discovering', error: null, outcome: null, found: [] });
-      try {
-        pending = await secrets.setSecret(JSON.stringify({ username, password }));
-        const found = (await discover(serverUrl, pending)).filter((f) => !connected(f.url));
-        if (found.length === 0) throw new Error('aucun agenda');
-        setCaldav({ status: null, found });
-      } catch {
-        await dropPending();
-        setCaldav({ status: null, error: 'discover', found: [] });
-      }
-    },
-    'agenda.caldav.choose': async (el) => {
-      const url = el.getAttribute('data-caldav-url');
-      const section = caldav();
-      const found = section.found.find((f) => f.url === url);
-      if (!pending || !section.form || section.status || !found || connected(found.url)) return;
-      const ref = pending;
-      try {
-        await choose(section.form.serverUrl, found, ref);
-      } catch {
-        setCaldav({ error: 'sync' });
-        return;
-      }
-      await agenda.reload();
-      if (section.found.every((f) => connected(f.url))) {
-        pending = null;
-        setCaldav({ form: null, found: [] });
-      } else setCaldav({ found: section.found.filter((f) => !connected(f.url)) });
-      await sync(true, accounts.filter((a) => a.calendarUrl === found.url));
-    },
-    'agenda.caldav.sync': () => sync(true),
-    'agenda.caldav.forget': async (el) => {
-      const url = el.getAttribute('data-caldav-url');
-      const gone = accounts.find((a) => a.calendarUrl === url);
-      if (!gone) return;
-      accounts = accounts.filter((a) => a !== gone);
-      try {
-        await storeAccounts();
-      } catch {
-        // The account stays forgotten for this session; the next save stores the list again.
-      }
-      await release(gone.credentialsSecretRef);
-      setCaldav({});
-      await agenda.reload();
-    },
+    ...dav.actions,
     'agenda.ics.subscribe': () => setSubs({ form: { url: '', invalid: false }, error: null, outcome: null }),
     'agenda.ics.cancel': () => setSubs({ form: null, error: null }),
     icsSubscription: async (el) => {
@@ -522,20 +335,16 @@ export function createCalendarSources(deps: SourcesDeps): CalendarSources {
     actions,
     load() {
       const group = deps.readGroup() ?? {};
-      accounts = readAccounts(group['caldav']);
+      dav.load();
       subscriptions = readSubscriptions(group['subscriptions']);
       agenda.patch({
-        caldav: { form: null, found: [], status: null, error: null, outcome: null, accounts: display() },
         subscriptions: { list: subscriptions, form: null, busy: null, error: null, outcome: null },
         icsFile: { canImport: Boolean(deps.pickFiles), canExport: Boolean(deps.saveFile), busy: false, result: null },
       });
     },
-    accountFor(calendar) {
-      const a = accounts.find((x) => x.calendarId === calendar.id);
-      return a ? { calendarUrl: a.calendarUrl, credentialsSecretRef: a.credentialsSecretRef } : null;
-    },
+    accountFor: (calendar) => dav.accountFor(calendar),
     freeBusy({ organizer, attendees, from, to }) {
-      const first = accounts[0];
+      const first = dav.accounts()[0];
       if (!first) return null;
       return (async (): Promise<FreeBusyAnswer[]> => {
         const r = await call('calendarCalDavFreeBusy', { serverUrl: first.serverUrl, credentialsSecretRef: first.credentialsSecretRef, organizer, attendees, from: String(from), to: String(to) });
@@ -550,29 +359,8 @@ export function createCalendarSources(deps: SourcesDeps): CalendarSources {
         });
       })();
     },
-    backgroundSync: () => sync(false),
-    async connectServer(serverUrl, ref) {
-      try {
-        const found = await discover(serverUrl, ref);
-        if (found.length === 0) return 'none';
-        const fresh = found.filter((f) => !connected(f.url));
-        if (fresh.length === 0) return 'already';
-        pending = ref;
-        for (const f of fresh) {
-          try {
-            await choose(serverUrl, f, ref);
-          } catch {
-            // The others are still tried.
-          }
-        }
-        pending = null;
-        await agenda.reload();
-        return fresh.some((f) => connected(f.url)) ? 'connected' : 'failed';
-      } catch {
-        pending = null;
-        return 'failed';
-      }
-    },
-    holdsSecret,
+    backgroundSync: () => dav.backgroundSync(),
+    connectServer: (serverUrl, ref) => dav.connectServer(serverUrl, ref),
+    holdsSecret: (ref) => dav.holdsSecret(ref),
   };
 }

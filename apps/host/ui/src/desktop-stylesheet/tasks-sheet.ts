@@ -37,6 +37,10 @@ export function tasksSheet(): string {
 :is(.tasks-empty, .notes-empty) { color: var(--ql-text-muted); }
 :is(.tasks-notice, .notes-notice) { margin: 0; padding: 6px 10px; border-radius: var(--ql-radius-xs, 6px); background: var(--ql-surface); border: 1px solid var(--ql-surface-border); }
 :is(.tasks-notice, .notes-notice)[role="alert"] { border-color: var(--ql-danger, #b91c1c); }
+.tasks-options { display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); }
+.tasks-options .agenda-source-cards { list-style: none; margin: 0; padding: 0; }
+.tasks-options .agenda-source-card { display: flex; flex-direction: column; gap: 2px; overflow-wrap: anywhere; }
+.tasks-options .agenda-source-form label { display: flex; flex-direction: column; gap: 2px; }
 .tasks-editor-dates { display: flex; flex-wrap: wrap; gap: var(--ql-space-8, 8px); }
 :is(.tasks-confirm, .notes-confirm) { border: 1px solid var(--ql-danger, #b91c1c); border-radius: var(--ql-radius-xs, 6px); padding: var(--ql-space-8, 8px); display: flex; flex-wrap: wrap; gap: var(--ql-space-8, 8px); align-items: center; }
 :is(.tasks-confirm, .notes-confirm) p { margin: 0; flex-basis: 100%; }

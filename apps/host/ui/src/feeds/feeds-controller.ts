@@ -259,7 +259,8 @@ export function createFeedsController(deps: FeedsDeps): FeedsController {
       firstLoad = false;
       return operate(work);
     },
-    start(timers = { set: setTimeout, clear: clearTimeout }) {
+    // The platform's timers are called as plain functions: the engine refuses them on another object.
+    start(timers = { set: ((fn: () => void, ms: number) => setTimeout(fn, ms)) as typeof setTimeout, clear: ((id: ReturnType<typeof setTimeout>) => clearTimeout(id)) as typeof clearTimeout }) {
       let timer: ReturnType<typeof setTimeout> | null = null;
       let stopped = false;
       const run = async (): Promise<void> => {

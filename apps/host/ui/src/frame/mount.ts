@@ -190,6 +190,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined,
       identity: () => organizerIdentity(client.settings.listAccounts(), mailbox.getModel().shown),
       sendRaw: client.mail ? (accountId, message) => client.mail!.sendRaw(accountId, message) : null,
+      heldElsewhere: (ref): boolean => Boolean(tasks?.holdsSecret(ref) || contacts?.sources.holdsSecret(ref)),
     })
     : null;
 
@@ -209,7 +210,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
         if (accepted) shell.setActivePanel('mail');
         return accepted === true;
       },
-      heldElsewhere: (ref) => agenda?.sources.holdsSecret(ref) ?? false,
+      heldElsewhere: (ref): boolean => Boolean(agenda?.sources.holdsSecret(ref) || tasks?.holdsSecret(ref)),
       composeWithAttachment: (file) => {
         const accepted = composeHooks?.composeWithAttachment(file) === true;
         if (accepted) shell.setActivePanel('mail');
@@ -218,7 +219,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     })
     : null;
 
-  const tasks = call ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts }) : null;
+  const tasks = call
+    ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts, secrets: client.secrets, heldElsewhere: (ref): boolean => Boolean(agenda?.sources.holdsSecret(ref) || contacts?.sources.holdsSecret(ref)) })
+    : null;
   const notes = call ? createNotesPanel({ call, texts }) : null;
   const feeds = call ? createFeedsPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], doc, invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined }) : null;
 
@@ -344,6 +347,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     texts,
     openSettingsSection,
     pairing: session !== null,
+    extra: { connectDav: async (area, server, ref) => (area === 'contacts' ? contacts?.sources : area === 'calendar' ? agenda?.sources : tasks)?.connectServer(server, ref) ?? 'failed' },
     onAccountAdded: (account) => {
       chooseMailbox(deps.storage, account.id);
       shell.setActivePanel('mail');

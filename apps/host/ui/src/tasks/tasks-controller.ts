@@ -5,6 +5,7 @@ import type { CollectionEditor } from '../calendar/agenda-model';
 import { deviceZone } from '../calendar/event-form';
 import { pageIdentifier } from '../calendar/itip';
 import { collectionActions, readCollections } from '../calendar/collections';
+import { emptyCalDavSection, type CalDavSection } from '../calendar/dav-collections';
 import type { CalendarInfo } from '../calendar/store';
 import type { ActionTable, Controller, ElementRef } from '../core/contract';
 import { createModelStore } from '../core/store';
@@ -40,6 +41,7 @@ export interface TasksModel {
   notice: { kind: TaskNoticeKind } | null;
   pending: boolean;
   defaultListId: string | null;
+  caldav: CalDavSection;
   available: boolean;
   /** Whether the lists have been read once. */
   loaded: boolean;
@@ -58,6 +60,8 @@ export interface TasksDeps {
   writeGroup: (patch: Readonly<Record<string, unknown>>) => Promise<void>;
   /** The CalDAV account of a list, or null. */
   accountFor?: (list: CalendarInfo) => TaskDav | null;
+  /** Reads the stored CalDAV accounts (before the lists are read). */
+  loadAccounts?: () => void;
   locale: () => string;
   now?: () => number;
   zone?: () => string;
@@ -97,7 +101,7 @@ export function createTasksController(deps: TasksDeps): TasksController {
   const accountFor = deps.accountFor ?? (() => null);
   const store = createModelStore<TasksModel>({
     lists: [], tasks: [], filter: 'open', sort: 'due', query: '', nowIso: new Date(now()).toISOString(), editor: null, listEditor: null,
-    confirm: null, notice: null, pending: false, defaultListId: null, available: true, loaded: false,
+    confirm: null, notice: null, pending: false, defaultListId: null, caldav: emptyCalDavSection(), available: true, loaded: false,
   });
   const get = store.get;
   const set = (change: Partial<TasksModel>): void => store.set({ ...get(), ...change });
@@ -278,6 +282,7 @@ export function createTasksController(deps: TasksDeps): TasksController {
       const filter = TASK_FILTERS.includes(group['filter'] as TaskFilter) ? (group['filter'] as TaskFilter) : get().filter;
       const defaultListId = typeof group['defaultListId'] === 'string' && group['defaultListId'] ? group['defaultListId'] : null;
       set({ sort, filter, defaultListId });
+      deps.loadAccounts?.();
       await reload();
     },
     async startTask(values) {

@@ -2,6 +2,8 @@
 // `tasks`, its view, the background synchronisation, the task drawn from a message, and the
 // document glue (the search field and the selects that apply on change).
 import type { AgentCall } from '../agent/call';
+import type { SecretStore } from '../agent/secrets';
+import { createDavCollections, type ConnectOutcome } from '../calendar/dav-collections';
 import { BACKGROUND_SYNC_EVERY_MS, STARTUP_BACKGROUND_SYNC_DELAY_MS } from '../calendar/agenda-panel';
 import type { ActionTable } from '../core/contract';
 import { parseWhen } from '../dates/when';
@@ -10,7 +12,7 @@ import type { Texts } from '../frame/texts-type';
 import type { SafeHtml } from '../html';
 import type { SettingsService } from '../settings/service';
 import type { TaskFormValues } from './task-form';
-import { createTasksController, type TasksController, type TasksDeps } from './tasks-controller';
+import { createTasksController, type TasksController } from './tasks-controller';
 import { tasksView } from './views/tasks-view';
 
 export interface TasksPanelDeps {
@@ -18,9 +20,9 @@ export interface TasksPanelDeps {
   settings: SettingsService;
   readGroup: (group: string) => Readonly<Record<string, unknown>> | undefined;
   texts: () => Texts;
-  accountFor?: TasksDeps['accountFor'];
-  /** The CalDAV lists' quiet synchronisation, once it exists. */
-  backgroundSync?: () => Promise<void>;
+  secrets: SecretStore;
+  /** Whether another area still holds a credentials reference (calendars, the address book). */
+  heldElsewhere?: (ref: string) => boolean;
   now?: () => number;
 }
 
@@ -33,6 +35,9 @@ export interface TasksPanel {
   /** Opens a new task drawn from a message; false when it is not one. */
   taskFromMessage(message: unknown): boolean;
   attach(container: Element): () => void;
+  /** Connects the task lists of a CalDAV server with a stored credentials reference. */
+  connectServer(serverUrl: string, credentialsSecretRef: string): Promise<ConnectOutcome>;
+  holdsSecret(ref: string): boolean;
 }
 
 export interface MessageForTask {
@@ -65,22 +70,42 @@ export function taskValuesFromMessage(m: MessageForTask, locale: string, t: Text
 }
 
 export function createTasksPanel(deps: TasksPanelDeps): TasksPanel {
-  const controller = createTasksController({
+  const writeGroup = async (patch: Readonly<Record<string, unknown>>): Promise<void> => {
+    await deps.settings.updateSettings({ tasks: { ...patch } });
+  };
+  // The controller and the CalDAV lists reach each other through these.
+  let dav: ReturnType<typeof createDavCollections> | null = null;
+  const controller: TasksController = createTasksController({
     call: deps.call,
     readGroup: () => deps.readGroup('tasks'),
-    writeGroup: async (patch) => {
-      await deps.settings.updateSettings({ tasks: { ...patch } });
-    },
-    ...(deps.accountFor ? { accountFor: deps.accountFor } : {}),
+    writeGroup,
+    accountFor: (list) => dav?.accountFor(list) ?? null,
+    loadAccounts: () => dav?.load(),
     locale: () => deps.texts().locale,
     ...(deps.now ? { now: deps.now } : {}),
   });
+  dav = createDavCollections({
+    call: deps.call, secrets: deps.secrets, methods: { discover: 'taskCalDavDiscover', sync: 'taskCalDavSync' }, idPrefix: 'tasklist',
+    actionPrefix: 'tasks', form: 'tasksCaldavServer',
+    collections: () => controller.getModel().lists,
+    saveCollection: async (list) => {
+      await deps.call('taskListSave', { list });
+    },
+    section: () => controller.getModel().caldav,
+    setSection: (caldav) => controller.patch({ caldav }),
+    reload: () => controller.reload(),
+    readAccounts: () => deps.readGroup('tasks')?.['caldav'],
+    writeAccounts: (caldav) => writeGroup({ caldav }),
+    ...(deps.heldElsewhere ? { heldElsewhere: deps.heldElsewhere } : {}),
+    ...(deps.now ? { now: deps.now } : {}),
+  });
+  const lists = dav;
   let loaded: Promise<void> | null = null;
   const start = (): Promise<void> => (loaded ??= controller.load().catch(() => undefined));
   const jobs: PeriodicJob[] = [
     { name: 'tasks-sync', firstMs: STARTUP_BACKGROUND_SYNC_DELAY_MS, everyMs: BACKGROUND_SYNC_EVERY_MS, run: async () => {
       await start();
-      await deps.backgroundSync?.().catch(() => undefined);
+      await lists.backgroundSync().catch(() => undefined);
       if (!controller.getModel().editor) await controller.reload();
     } },
   ];
@@ -103,8 +128,10 @@ export function createTasksPanel(deps: TasksPanelDeps): TasksPanel {
   };
   return {
     controller,
-    actions: controller.actions,
+    actions: { ...controller.actions, ...lists.actions },
     render: (texts) => tasksView(texts, controller.getModel()),
+    connectServer: (serverUrl, ref) => lists.connectServer(serverUrl, ref),
+    holdsSecret: (ref) => lists.holdsSecret(ref),
     jobs,
     start,
     taskFromMessage(message) {

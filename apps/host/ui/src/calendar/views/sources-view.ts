@@ -13,21 +13,32 @@ function when(texts: Texts, iso: string | undefined): string | null {
   return Number.isFinite(t) ? formatInstant(texts.locale, t, DATE_TIME) : null;
 }
 
-function caldavView(texts: Texts, s: CalDavSection, disabled: SafeHtml): SafeHtml {
+/** Which collections a CalDAV section connects: its action prefix, form and texts. */
+export interface CalDavKind {
+  prefix: 'agenda' | 'tasks';
+  form: 'caldavServer' | 'tasksCaldavServer';
+  /** The key of a text of the section ("title", "error.sync", …). */
+  key(name: string): string;
+}
+
+export const AGENDA_CALDAV: CalDavKind = { prefix: 'agenda', form: 'caldavServer', key: (name) => `agenda.caldav.${name}` };
+
+/** The CalDAV section: the connected collections, the server form and what discovery found. */
+export function caldavSectionView(texts: Texts, s: CalDavSection, disabled: SafeHtml, kind: CalDavKind = AGENDA_CALDAV): SafeHtml {
   const cards = s.accounts.map((a) => {
     const last = when(texts, a.lastSyncAt);
-    return html`<li class="agenda-source-card"><strong>${a.displayName ?? a.calendarUrl}</strong><span>${a.serverUrl}</span><span>${last ? texts.t('agenda.caldav.lastSync', { date: last }) : texts.t('agenda.caldav.never')}</span><button type="button" data-action="agenda.caldav.forget" data-caldav-url="${a.calendarUrl}"${disabled}>${texts.t('agenda.caldav.forget')}</button></li>`;
+    return html`<li class="agenda-source-card"><strong>${a.displayName ?? a.calendarUrl}</strong><span>${a.serverUrl}</span><span>${last ? texts.t(kind.key('lastSync'), { date: last }) : texts.t(kind.key('never'))}</span><button type="button" data-action="${kind.prefix}.caldav.forget" data-caldav-url="${a.calendarUrl}"${disabled}>${texts.t(kind.key('forget'))}</button></li>`;
   });
   const form = s.form
-    ? html`<form data-form="caldavServer" class="agenda-source-form">${s.form.invalid ? html`<p role="alert">${texts.t('agenda.caldav.invalid')}</p>` : ''}<label>${texts.t('agenda.caldav.server.label')} <input type="url" name="serverUrl" value="${s.form.serverUrl}" list="agenda-dav-presets" placeholder="https://dav.exemple.fr/" required${disabled}></label><datalist id="agenda-dav-presets">${joinHtml(DAV_PRESETS.map((p) => html`<option value="${p.caldav}">${p.name}</option>`))}</datalist><label>${texts.t('agenda.caldav.username.label')} <input type="text" name="username" value="${s.form.username}" autocomplete="username" required${disabled}></label><label>${texts.t('agenda.caldav.password.label')} <input type="password" name="password" value="" autocomplete="current-password" required${disabled}></label><div class="agenda-dialog-buttons"><button type="submit"${disabled}>${texts.t('agenda.caldav.discover')}</button><button type="button" data-action="agenda.caldav.cancel"${disabled}>${texts.t('agenda.cancel')}</button></div></form>`
-    : html`<button type="button" data-action="agenda.caldav.connect"${disabled}>${texts.t('agenda.caldav.connect')}</button>`;
+    ? html`<form data-form="${kind.form}" class="agenda-source-form">${s.form.invalid ? html`<p role="alert">${texts.t(kind.key('invalid'))}</p>` : ''}<label>${texts.t(kind.key('server.label'))} <input type="url" name="serverUrl" value="${s.form.serverUrl}" list="${kind.prefix}-dav-presets" placeholder="https://dav.exemple.fr/" required${disabled}></label><datalist id="${kind.prefix}-dav-presets">${joinHtml(DAV_PRESETS.map((p) => html`<option value="${p.caldav}">${p.name}</option>`))}</datalist><label>${texts.t(kind.key('username.label'))} <input type="text" name="username" value="${s.form.username}" autocomplete="username" required${disabled}></label><label>${texts.t(kind.key('password.label'))} <input type="password" name="password" value="" autocomplete="current-password" required${disabled}></label><div class="agenda-dialog-buttons"><button type="submit"${disabled}>${texts.t(kind.key('discover'))}</button><button type="button" data-action="${kind.prefix}.caldav.cancel"${disabled}>${texts.t('agenda.cancel')}</button></div></form>`
+    : html`<button type="button" data-action="${kind.prefix}.caldav.connect"${disabled}>${texts.t(kind.key('connect'))}</button>`;
   const found = s.found.length
-    ? html`<section aria-label="${texts.t('agenda.caldav.found.label')}"><h4>${texts.t('agenda.caldav.found.label')}</h4><ul>${joinHtml(s.found.map((f) => html`<li><span>${f.displayName ?? f.url}</span><button type="button" data-action="agenda.caldav.choose" data-caldav-url="${f.url}"${disabled}>${texts.t('agenda.caldav.choose')}</button></li>`))}</ul></section>`
+    ? html`<section aria-label="${texts.t(kind.key('found.label'))}"><h4>${texts.t(kind.key('found.label'))}</h4><ul>${joinHtml(s.found.map((f) => html`<li><span>${f.displayName ?? f.url}</span><button type="button" data-action="${kind.prefix}.caldav.choose" data-caldav-url="${f.url}"${disabled}>${texts.t(kind.key('choose'))}</button></li>`))}</ul></section>`
     : '';
-  const status = s.status ? html`<p role="status">${texts.t(`agenda.caldav.${s.status}`)}</p>` : '';
-  const error = s.error ? html`<p role="alert">${texts.t(`agenda.caldav.error.${s.error}`)}</p>` : '';
-  const outcome = s.outcome ? html`<p role="status">${texts.t('agenda.caldav.result', { ...s.outcome })}</p>` : '';
-  return html`<section class="agenda-source" data-role="agenda-caldav"><h3>${texts.t('agenda.caldav.title')}</h3><p class="agenda-hint">${texts.t('agenda.caldav.help')}</p>${cards.length ? html`<ul class="agenda-source-cards">${joinHtml(cards)}</ul><button type="button" data-action="agenda.caldav.sync"${disabled}>${texts.t('agenda.caldav.syncNow')}</button>` : ''}${status}${error}${outcome}${form}${found}</section>`;
+  const status = s.status ? html`<p role="status">${texts.t(kind.key(s.status))}</p>` : '';
+  const error = s.error ? html`<p role="alert">${texts.t(kind.key(`error.${s.error}`))}</p>` : '';
+  const outcome = s.outcome ? html`<p role="status">${texts.t(kind.key('result'), { ...s.outcome })}</p>` : '';
+  return html`<section class="agenda-source" data-role="${kind.prefix}-caldav"><h3>${texts.t(kind.key('title'))}</h3><p class="agenda-hint">${texts.t(kind.key('help'))}</p>${cards.length ? html`<ul class="agenda-source-cards">${joinHtml(cards)}</ul><button type="button" data-action="${kind.prefix}.caldav.sync"${disabled}>${texts.t(kind.key('syncNow'))}</button>` : ''}${status}${error}${outcome}${form}${found}</section>`;
 }
 
 function subscriptionsView(texts: Texts, s: SubscriptionsSection, model: AgendaModel, disabled: SafeHtml): SafeHtml {
@@ -68,7 +79,7 @@ function filesView(texts: Texts, s: IcsFileSection, model: AgendaModel, disabled
 
 export function sourcesView(texts: Texts, model: AgendaModel): SafeHtml {
   const parts: SafeHtml[] = [];
-  if (model.caldav) parts.push(caldavView(texts, model.caldav, model.pending || model.caldav.status ? html` disabled` : html``));
+  if (model.caldav) parts.push(caldavSectionView(texts, model.caldav, model.pending || model.caldav.status ? html` disabled` : html``));
   if (model.subscriptions) parts.push(subscriptionsView(texts, model.subscriptions, model, model.pending || model.subscriptions.busy !== null ? html` disabled` : html``));
   if (model.icsFile) parts.push(filesView(texts, model.icsFile, model, model.pending || model.icsFile.busy ? html` disabled` : html``));
   return joinHtml(parts);

@@ -1,6 +1,7 @@
 // The tasks panel: the sidebar (filters, lists, options), the toolbar with search and sort, the
 // list with one level of subtasks, the editor and the confirmations. Pure.
 import { collectionEditorView } from '../../calendar/views/agenda-view';
+import { caldavSectionView, type CalDavKind } from '../../calendar/views/sources-view';
 import { REMINDER_CHOICES, REPEAT_CHOICES } from '../../calendar/event-form';
 import { toInstant } from '../../calendar/zones';
 import type { CalendarDateTime } from '../../calendar/ical';
@@ -21,6 +22,11 @@ export function priorityBucket(p: number): 0 | 1 | 5 | 9 {
   return p < 5 ? 1 : p === 5 ? 5 : 9;
 }
 const PRIORITY_KEY = { 1: 'tasks.priority.high', 5: 'tasks.priority.medium', 9: 'tasks.priority.low' } as const;
+
+// The task lists' own texts of the CalDAV section; the address, user name, password, status and
+// result texts are the calendar's.
+const OWN_CALDAV_TEXTS = new Set(['title', 'help', 'connect', 'discover', 'found.label', 'choose', 'forget', 'error.discover', 'error.sync']);
+const TASKS_CALDAV: CalDavKind = { prefix: 'tasks', form: 'tasksCaldavServer', key: (name) => `${OWN_CALDAV_TEXTS.has(name) ? 'tasks' : 'agenda'}.caldav.${name}` };
 
 function dateText(locale: string, d: CalendarDateTime): string {
   if (d.dateOnly) return new Intl.DateTimeFormat(locale, { dateStyle: 'long', timeZone: 'UTC' }).format(new Date(Date.UTC(d.year, d.month - 1, d.day)));
@@ -104,11 +110,12 @@ function sidebarView(texts: Texts, m: TasksModel, counts: Record<string, number>
   const defaultForm = writable.length > 1
     ? html`<form data-form="tasksDefaultList"><label>${t('tasks.default.label')} <select name="calendarId" data-submit-on-change>${joinHtml(writable.map((l) => option(l.id, taskListLabel(l, t), l.id === defaultId)))}</select></label></form>`
     : '';
-  return html`<aside class="tasks-sidebar"><div class="tasks-title"><h1 id="tasks-heading">${t('tasks.title')}</h1>${canCreate ? html`<button type="button" data-action="tasks.newTask">${t('tasks.new')}</button>` : ''}</div>${filtersView(texts, m, counts, 'sidebar')}<h2>${t('tasks.lists.label')}</h2><ul class="tasks-lists">${lists}</ul><details class="tasks-options"><summary>${t('app.panel.options')}</summary>${defaultForm}${sections}</details></aside>`;
+  return html`<aside class="tasks-sidebar"><div class="tasks-title"><h1 id="tasks-heading">${t('tasks.title')}</h1>${canCreate ? html`<button type="button" data-action="tasks.newTask">${t('tasks.new')}</button>` : ''}</div>${filtersView(texts, m, counts, 'sidebar')}<h2>${t('tasks.lists.label')}</h2><ul class="tasks-lists">${lists}</ul><details class="tasks-options" data-persist-key="tasks.options"><summary>${t('app.panel.options')}</summary>${defaultForm}${sections}</details></aside>`;
 }
 
-export function tasksView(texts: Texts, m: TasksModel, sections: SafeHtml = html``): SafeHtml {
+export function tasksView(texts: Texts, m: TasksModel): SafeHtml {
   const { t } = texts;
+  const sections = caldavSectionView(texts, m.caldav, m.pending || m.caldav.status ? html` disabled` : html``, TASKS_CALDAV);
   const now = Date.parse(m.nowIso);
   const visible = new Set(m.lists.filter((l) => l.visible).map((l) => l.id));
   const ofVisible = m.tasks.filter((x) => visible.has(x.calendarId));

@@ -60,4 +60,13 @@ export default {
   'tasks.empty.allDone': 'All done.',
   'tasks.empty.hint.first': 'Tasks to do show here. Add one: a list will be created to hold it.',
   'tasks.empty.hint': 'Tasks to do show here. Add one, or turn on a list in the column.',
+  'tasks.caldav.title': 'Server task list (CalDAV)',
+  'tasks.caldav.help': 'Synchronise your tasks with your own server. Only this server is contacted; your credentials stay encrypted on this computer and are never shown again.',
+  'tasks.caldav.connect': 'Add a task list…',
+  'tasks.caldav.discover': 'Find the task lists',
+  'tasks.caldav.found.label': 'Task lists found on the server',
+  'tasks.caldav.choose': 'Choose',
+  'tasks.caldav.forget': 'Forget this list',
+  'tasks.caldav.error.discover': 'No task list found on this server with these credentials.',
+  'tasks.caldav.error.sync': 'Synchronisation failed. The local list has not changed.',
 } as const;

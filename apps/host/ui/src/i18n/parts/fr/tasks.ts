@@ -60,4 +60,13 @@ export default {
   'tasks.empty.allDone': 'Tout est fait.',
   'tasks.empty.hint.first': 'Les tâches à faire s’affichent ici. Ajoutez-en une : une liste sera créée pour la recevoir.',
   'tasks.empty.hint': 'Les tâches à faire s’affichent ici. Ajoutez-en une, ou activez une liste dans la colonne.',
+  'tasks.caldav.title': 'Liste de tâches du serveur (CalDAV)',
+  'tasks.caldav.help': 'Synchronisez vos tâches avec votre propre serveur. Seul ce serveur est contacté ; vos identifiants restent chiffrés sur ce poste et ne sont jamais réaffichés.',
+  'tasks.caldav.connect': 'Ajouter une liste de tâches…',
+  'tasks.caldav.discover': 'Trouver les listes de tâches',
+  'tasks.caldav.found.label': 'Listes de tâches trouvées sur le serveur',
+  'tasks.caldav.choose': 'Choisir',
+  'tasks.caldav.forget': 'Oublier cette liste',
+  'tasks.caldav.error.discover': 'Aucune liste de tâches trouvée sur ce serveur avec ces identifiants.',
+  'tasks.caldav.error.sync': 'Synchronisation impossible. La liste locale n’a pas changé.',
 } as const;

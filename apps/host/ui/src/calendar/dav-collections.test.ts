@@ -1,0 +1,35 @@
+import { describe, expect, test } from 'vitest';
+import { syntheticEvent } from '../dom';
+import { createDavCollections, emptyCalDavSection, type CalDavSection } from './dav-collections';
+import type { CalendarInfo } from './store';
+
+// A task list's server account whose credentials reference is also held by another area.
+function setup(heldElsewhere: (ref: string) => boolean) {
+  const deleted: string[] = [];
+  let section: CalDavSection = emptyCalDavSection();
+  let stored: unknown = [{ serverUrl: 'https://dav.exemple.fr/', calendarUrl: 'https://dav.exemple.fr/t/1/', calendarId: 'l-1', credentialsSecretRef: 'ref-partagee' }];
+  const lists: CalendarInfo[] = [{ id: 'l-1', displayName: 'Serveur', color: null, caldavUrl: 'https://dav.exemple.fr/t/1/', readOnly: false, visible: true }];
+  const dav = createDavCollections({
+    call: async () => null,
+    secrets: { setSecret: async () => 'ref-neuve', deleteSecret: async (ref: string) => void deleted.push(ref), getSecret: async () => { throw new Error('écriture seule'); } } as never,
+    methods: { discover: 'taskCalDavDiscover', sync: 'taskCalDavSync' }, idPrefix: 'tasklist', actionPrefix: 'tasks', form: 'tasksCaldavServer',
+    collections: () => lists, saveCollection: async () => undefined, section: () => section, setSection: (s) => void (section = s), reload: async () => undefined,
+    readAccounts: () => stored, writeAccounts: async (list) => void (stored = list), heldElsewhere,
+  });
+  dav.load();
+  const forget = () => dav.actions['tasks.caldav.forget']!({ getAttribute: () => 'https://dav.exemple.fr/t/1/', closest: () => null, getFormFieldValue: () => undefined, toggleAttribute: () => false }, syntheticEvent());
+  return { dav, deleted, forget, stored: () => stored };
+}
+
+describe('a shared credentials reference', () => {
+  test.each([
+    ['held by another area, it is kept', true, []],
+    ['held by nobody else, it is deleted', false, ['ref-partagee']],
+  ])('forgetting a list: %s', async (_name, elsewhere, deleted) => {
+    const s = setup(() => elsewhere);
+    await s.forget();
+    expect(s.deleted).toEqual(deleted);
+    expect(s.stored()).toBeUndefined();
+    expect(s.dav.accountFor({ id: 'l-1' } as CalendarInfo)).toBeNull();
+  });
+});
