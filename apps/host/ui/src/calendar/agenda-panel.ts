@@ -3,7 +3,7 @@
 // the glue the document needs (drag and drop of chips, selects that save on change).
 import { callAction } from '../actions';
 import type { AgentCall } from '../agent/call';
-import { AddressBookService } from '../contacts/service';
+import type { ContactRecord } from '../contacts/model';
 import type { ActionTable } from '../core/contract';
 import type { PeriodicJob } from '../frame/periodic';
 import type { Texts } from '../frame/texts-type';
@@ -60,6 +60,8 @@ export interface AgendaPanelDeps {
   sendRaw?: ((accountId: string, message: { to: string[]; messageId: string; raw: string }) => Promise<void>) | null;
   /** Whether another area still holds a credentials reference (task lists, the address book). */
   heldElsewhere?: (ref: string) => boolean;
+  /** The contacts of the address book (the contacts area's own service), for the birthdays. */
+  contacts?: () => Promise<ContactRecord[]>;
   now?: () => number;
 }
 
@@ -84,7 +86,6 @@ export interface AgendaPanel {
 
 export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
   const { call, settings } = deps;
-  const contacts = new AddressBookService({ call, collectRecipients: () => false });
   const printer = createPrintFacility(deps.doc);
   const now = deps.now ?? Date.now;
   const store = createCalendarStore(call);
@@ -103,7 +104,7 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
     syncSources: async () => {
       await sources?.backgroundSync();
     },
-    contacts: () => contacts.list(),
+    contacts: deps.contacts ?? null,
     printer,
     printDocument: (model) => agendaPrintDocument(deps.texts(), model, now()),
     openLink,

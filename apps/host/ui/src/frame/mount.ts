@@ -191,6 +191,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       identity: () => organizerIdentity(client.settings.listAccounts(), mailbox.getModel().shown),
       sendRaw: client.mail ? (accountId, message) => client.mail!.sendRaw(accountId, message) : null,
       heldElsewhere: (ref): boolean => Boolean(tasks?.holdsSecret(ref) || contacts?.sources.holdsSecret(ref)),
+      contacts: async () => (contacts ? contacts.service.list() : []),
     })
     : null;
 
