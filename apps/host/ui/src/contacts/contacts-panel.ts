@@ -20,6 +20,7 @@ import { contactsPrintDocument } from './print';
 import { senderValues } from './sender';
 import { createContactSources, type ContactSources } from './sources';
 import { AddressBookService } from './service';
+import { createContactMerging } from './merging';
 import { contactsView } from './views/contacts-view';
 
 export const CONTACTS_SYNC_FIRST_MS = 20_000;
@@ -100,6 +101,8 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
     ...(deps.heldElsewhere ? { heldElsewhere: deps.heldElsewhere } : {}),
     now,
   });
+  const merging = createContactMerging({ controller, service });
+  merging.start();
   let loaded: Promise<void> | null = null;
   const start = (): Promise<void> => {
     loaded ??= (async () => {
@@ -138,7 +141,7 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
     controller,
     service,
     sources,
-    actions: { ...controller.actions, ...sources.actions },
+    actions: { ...controller.actions, ...sources.actions, ...merging.actions },
     render: (texts) => contactsView(texts, controller.getModel()),
     jobs,
     start,

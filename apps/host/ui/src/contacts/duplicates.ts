@@ -3,7 +3,8 @@ import { isValidEmail, normaliseName } from './model';
 import type { ContactEmail, ContactPhone, ContactRecord, ContactSource } from './model';
 
 export interface DuplicateGroup {
-  reason: 'email' | 'name';
+  /** Found by a shared address or name, or chosen by hand. */
+  reason: 'email' | 'name' | 'manual';
   value: string;
   contacts: ContactRecord[];
 }

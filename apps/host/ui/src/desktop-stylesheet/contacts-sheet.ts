@@ -58,5 +58,11 @@ ${TONES.map((c, i) => `.contacts-avatar[data-tone="${i}"] { background: ${c}; }`
 .contacts-directories { list-style: none; margin: 0; padding: 0; display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); }
 .contacts-muted { color: var(--ql-text-muted); margin: 0; }
 .contacts-empty { color: var(--ql-text-muted); }
+.contacts-duplicate-groups, .contacts-duplicate-members, .contacts-duplicate-conflicts { list-style: none; margin: 0; padding: 0; display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); }
+.contacts-duplicate { border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); padding: var(--ql-space-8, 8px); display: flex; flex-direction: column; gap: var(--ql-space-6, 6px); align-items: flex-start; }
+.contacts-duplicate h3, .contacts-duplicate h4 { margin: 0; font-size: var(--ql-fs-sm); }
+.contacts-duplicate-preview p { margin: 0; }
+.contacts-duplicate-preview span { display: block; }
+.contacts-duplicate-conflicts { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
 `;
 }

@@ -3,6 +3,7 @@
 import type { Texts } from '../../frame/texts-type';
 import { html, joinHtml, type SafeHtml } from '../../html';
 import { GROUP_NAME_MAX } from '../contacts-controller';
+import { duplicateBannerView, duplicatesDialogView } from './duplicates-view';
 import { ALERT_CONTACT_NOTICES, CONTACTS_SORTS, groupCounts, listedContacts, type ContactsModel } from '../contacts-model';
 import type { ContactFormValues } from '../form';
 import type { ContactRecord } from '../model';
@@ -15,7 +16,8 @@ function noticeView(texts: Texts, model: ContactsModel): SafeHtml {
   if (!n) return html``;
   const key = n.kind === 'duplicate' ? 'contacts.quickAdd.alreadyExists' : n.kind === 'imported' && (n.skipped ?? 0) > 0 ? 'contacts.notice.importedSkipped' : `contacts.notice.${n.kind}`;
   const role = ALERT_CONTACT_NOTICES.has(n.kind) ? 'alert' : 'status';
-  return html`<p class="contacts-notice" data-role="contacts-notice" data-kind="${n.kind}" role="${role}">${texts.t(key, { count: n.count ?? 0, skipped: n.skipped ?? 0 })}</p>`;
+  const undo = n.kind === 'merged' && model.canUndoMerge ? html` <button type="button" data-action="contacts.duplicates.undo"${attr(model.pending, 'disabled')}>${texts.t('contacts.duplicates.undo')}</button>` : '';
+  return html`<p class="contacts-notice" data-role="contacts-notice" data-kind="${n.kind}" role="${role}">${texts.t(key, { count: n.count ?? 0, skipped: n.skipped ?? 0 })}${undo}</p>`;
 }
 
 function initials(name: string): string {
@@ -90,14 +92,14 @@ function optionsView(texts: Texts, model: ContactsModel): SafeHtml {
 
 function selectionView(texts: Texts, model: ContactsModel): SafeHtml {
   if (model.checkedIds.length < 2) return html``;
-  return html`<div class="contacts-selection" role="status" data-role="contacts-selection"><p>${texts.t('contacts.selection.count', { count: model.checkedIds.length })}</p><button type="button" data-action="contacts.selection.clear">${texts.t('contacts.selection.clear')}</button></div>`;
+  return html`<div class="contacts-selection" role="status" data-role="contacts-selection"><p>${texts.t('contacts.selection.count', { count: model.checkedIds.length })}</p><button type="button" data-action="contacts.mergeSelected"${attr(model.pending, 'disabled')}>${texts.t('contacts.selection.merge')}</button><button type="button" data-action="contacts.selection.clear">${texts.t('contacts.selection.clear')}</button></div>`;
 }
 
 function sidebarView(texts: Texts, model: ContactsModel): SafeHtml {
   const banner = model.associate
     ? html`<div class="contacts-banner" role="status" data-role="contacts-associate"><p>${texts.t('contacts.associate.banner', { name: model.associate.values.displayName || model.associate.values.primaryEmail })}</p><button type="button" data-action="contacts.associate.cancel">${texts.t('contacts.cancel')}</button></div>`
     : html``;
-  return html`<aside class="contacts-sidebar"><div class="contacts-title"><h1 id="contacts-heading">${texts.t('app.contacts.title')}</h1><button type="button" data-action="contacts.new" aria-label="${texts.t('contacts.form.title')}" title="${texts.t('contacts.form.title')}"${attr(model.pending, 'disabled')}>+</button></div><input type="search" data-role="contact-search" value="${model.query}" placeholder="${texts.t('contacts.search.label')}" aria-label="${texts.t('contacts.search.label')}">${groupsView(texts, model)}${banner}${selectionView(texts, model)}${listView(texts, model)}${optionsView(texts, model)}</aside>`;
+  return html`<aside class="contacts-sidebar"><div class="contacts-title"><h1 id="contacts-heading">${texts.t('app.contacts.title')}</h1><button type="button" data-action="contacts.new" aria-label="${texts.t('contacts.form.title')}" title="${texts.t('contacts.form.title')}"${attr(model.pending, 'disabled')}>+</button></div><input type="search" data-role="contact-search" value="${model.query}" placeholder="${texts.t('contacts.search.label')}" aria-label="${texts.t('contacts.search.label')}">${groupsView(texts, model)}${banner}${duplicateBannerView(texts, model)}${selectionView(texts, model)}${listView(texts, model)}${optionsView(texts, model)}</aside>`;
 }
 
 const labelOf = (texts: Texts, label: string | null, kinds: readonly string[]): string => {
@@ -199,5 +201,5 @@ function mainView(texts: Texts, model: ContactsModel): SafeHtml {
 }
 
 export function contactsView(texts: Texts, model: ContactsModel): SafeHtml {
-  return html`<section class="contacts" data-panel="contacts" aria-labelledby="contacts-heading"${model.pending ? html` aria-busy="true"` : ''}>${sidebarView(texts, model)}${mainView(texts, model)}${groupEditorView(texts, model)}</section>`;
+  return html`<section class="contacts" data-panel="contacts" aria-labelledby="contacts-heading"${model.pending ? html` aria-busy="true"` : ''}>${sidebarView(texts, model)}${mainView(texts, model)}${groupEditorView(texts, model)}${duplicatesDialogView(texts, model)}</section>`;
 }
