@@ -20,6 +20,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${foldersSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${feedsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${feedsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${foldersSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${healthSheet()}`;
 }
