@@ -3,30 +3,17 @@
 // keeps the rest in the dialog, its undo restoring contacts and groups, a selection made with
 // Control and merged, "Plus tard", French texts, and screenshots.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { cabinetScript, focusOn, shot, startOnAccount } from './panel-session.mjs';
 import { KEY, pressKeys } from './keyboard.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
-
-async function shot(session, name) {
-  mkdirSync(OUTPUT, { recursive: true });
-  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
-  writeFileSync(join(OUTPUT, name), await session.screenshot());
-}
 
 const person = (id, displayName, address, extra = {}) => ({ id, displayName, emails: address ? [{ address, label: null }] : [], phones: [], groupIds: [], source: 'local', ...extra });
 
 describe('contacts duplicates', () => {
   let desktop;
   let session;
-  const focus = async (selector) => {
-    assert.ok(await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector), `no focusable ${selector}`);
-  };
+  const focus = (selector) => focusOn(session, selector);
   const activate = async (selector, ...modifiers) => {
     await focus(selector);
     await pressKeys(session, [...modifiers, KEY.ENTER]);
@@ -35,7 +22,7 @@ describe('contacts duplicates', () => {
   const names = () => session.execute('return [...document.querySelectorAll("[data-role=contacts-list] .contacts-row-name")].map((n) => n.textContent);');
 
   before(async () => {
-    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    const script = cabinetScript();
     script.page.contacts = [
       person('c-1', 'Zoé Abel', 'zoe.abel@cabinet.invalid', { organization: 'Cabinet Abel', groupIds: ['g-1'], phones: [{ number: '01 23 45 67 89', label: 'work' }] }),
       person('c-2', 'Z. Abel', 'zoe.abel@cabinet.invalid', { organization: 'MSP du Centre', groupIds: ['g-3'] }),
@@ -45,12 +32,7 @@ describe('contacts duplicates', () => {
       person('c-6', 'B. Martin', 'b.martin@labo.invalid'),
     ];
     script.page.contactGroups = [{ id: 'g-1', name: 'Équipe de garde', contactIds: ['c-1'] }, { id: 'g-2', name: 'Infirmières', contactIds: ['c-4'] }, { id: 'g-3', name: 'Secrétariat', contactIds: ['c-2'] }];
-    desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
-    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
-    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+    ({ desktop, session } = await startOnAccount(script, 1400, 950));
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

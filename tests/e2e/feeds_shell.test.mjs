@@ -4,41 +4,28 @@
 // are http(s), a feed added (and refused when not https), a 3 MiB OPML file refused without any
 // call, French texts, and screenshots.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { cabinetScript, callsOf, focusOn, shot, startOnAccount } from './panel-session.mjs';
 import { KEY, pressKeys } from './keyboard.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
-
-async function shot(session, name) {
-  mkdirSync(OUTPUT, { recursive: true });
-  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
-  writeFileSync(join(OUTPUT, name), await session.screenshot());
-}
 
 const entry = (id, title, contentHtml, extra = {}) => ({ id, title, author: 'Rédaction', link: `https://revue.exemple.invalid/${id}`, publishedAt: '2026-12-18T08:30:00Z', fetchedAt: '2026-12-18T09:00:00Z', unread: true, flagged: false, contentHtml, ...extra });
 
 describe('feeds panel', () => {
   let desktop;
   let session;
-  const focus = async (selector) => {
-    assert.ok(await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector), `no focusable ${selector}`);
-  };
+  const focus = (selector) => focusOn(session, selector);
   const activate = async (selector) => {
     await focus(selector);
     await pressKeys(session, KEY.ENTER);
   };
   const appear = (selector) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)}) !== null;`, selector);
-  const calls = async (method) => (await session.invoke('agent_call', { method: 'fakeCallLog', params: {} })).ok.filter((c) => c.method === method).map((c) => c.params);
+  const calls = (method) => callsOf(session, method);
   const frame = () => session.execute('const f = document.querySelector("[data-role=feeds-body]"); return f ? { sandbox: f.getAttribute("sandbox"), srcdoc: f.getAttribute("srcdoc"), referrer: f.getAttribute("referrerpolicy") } : null;');
   const noticeIs = (text) => session.waitFor(`return document.querySelector("[data-role=feeds-notice]")?.textContent === ${JSON.stringify(text)};`, text);
 
   before(async () => {
-    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    const script = cabinetScript();
     script.page.feeds = [
       { id: 'f-revue', url: 'https://revue.exemple.invalid/rss', title: 'Revue de santé', folder: '', refreshMinutes: 2, lastRefreshAt: '2026-12-18T09:00:00Z', lastError: null },
       { id: 'f-has', url: 'https://has.exemple.invalid/flux', title: 'Recommandations', folder: 'Institutions', refreshMinutes: null, lastRefreshAt: null, lastError: 'HTTP 503' },
@@ -52,12 +39,7 @@ describe('feeds panel', () => {
       'f-has': [],
     };
     script.page.feedSources = { 'https://flux.exemple.invalid/rss': { title: 'Veille pharmaceutique', entries: [entry('n-1', 'Nouvelle alerte', '<p>Alerte.</p>')] } };
-    desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
-    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
-    await session.executeAsync('await window.__QUILLANE__.window.setSize(1500, 950);');
+    ({ desktop, session } = await startOnAccount(script, 1500, 950));
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

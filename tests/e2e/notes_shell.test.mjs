@@ -2,35 +2,22 @@
 // their order with previews, a note written and saved, an empty note refused, a read-only notebook
 // that shows its notes but saves nothing, French texts, and screenshots.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { cabinetScript, focusOn, shot, startOnAccount } from './panel-session.mjs';
 import { KEY, pressKeys, tabTo } from './keyboard.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
-
-async function shot(session, name) {
-  mkdirSync(OUTPUT, { recursive: true });
-  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
-  writeFileSync(join(OUTPUT, name), await session.screenshot());
-}
 const vjournal = (uid, lines) => ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//Essai//FR', 'BEGIN:VJOURNAL', `UID:${uid}`, ...lines, 'END:VJOURNAL', 'END:VCALENDAR', ''].join('\r\n');
 
 describe('notes panel', () => {
   let desktop;
   let session;
-  const focus = async (selector) => {
-    assert.ok(await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector), `no focusable ${selector}`);
-  };
+  const focus = (selector) => focusOn(session, selector);
   const appear = (selector) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)}) !== null;`, selector);
   const titles = () => session.execute('return [...document.querySelectorAll("[data-role=notes-list] .notes-row-title")].map((n) => n.textContent);');
   const saves = async () => (await session.invoke('agent_call', { method: 'fakeCallLog', params: {} })).ok.filter((c) => c.method === 'journalSave');
 
   before(async () => {
-    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    const script = cabinetScript();
     script.page.notebooks = [
       { id: 'quillane.local.notes', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true },
       { id: 'partage', displayName: 'Protocoles partagés', color: '#0f766e', caldavUrl: null, readOnly: true, visible: true },
@@ -42,12 +29,7 @@ describe('notes panel', () => {
       ],
       partage: [vjournal('proto@essai', ['SUMMARY:Protocole AVK', 'DTSTART;VALUE=DATE:20261115'])],
     };
-    desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
-    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
-    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+    ({ desktop, session } = await startOnAccount(script, 1400, 950));
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

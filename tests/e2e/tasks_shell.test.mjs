@@ -4,21 +4,10 @@
 // its entity tag, a server list connected through the form), French texts, and screenshots.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { cabinetScript, callsOf, focusOn, shot, startOnAccount } from './panel-session.mjs';
 import { KEY, pressKeys } from './keyboard.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
-
-async function shot(session, name) {
-  mkdirSync(OUTPUT, { recursive: true });
-  await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); await new Promise((r) => setTimeout(r, 300));');
-  writeFileSync(join(OUTPUT, name), await session.screenshot());
-}
 
 const pad = (n) => String(n).padStart(2, '0');
 const dayText = (d) => `${d.getUTCFullYear()}${pad(d.getUTCMonth() + 1)}${pad(d.getUTCDate())}`;
@@ -39,19 +28,13 @@ describe('tasks panel', () => {
   let desktop;
   let session;
 
-  async function focus(selector) {
-    const found = await session.execute('const el = document.querySelector(arguments[0]); if (!el) return false; el.focus(); return document.activeElement === el;', selector);
-    assert.ok(found, `no focusable ${selector}`);
-  }
+  const focus = (selector) => focusOn(session, selector);
   const appear = (selector) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)}) !== null;`, selector);
-  const calls = async (method) => {
-    const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
-    return r.ok.filter((c) => c.method === method).map((c) => c.params);
-  };
+  const calls = (method) => callsOf(session, method);
   const titles = () => session.execute('return [...document.querySelectorAll("[data-role=tasks-list] .tasks-row-title")].map((n) => n.textContent);');
 
   before(async () => {
-    const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
+    const script = cabinetScript();
     script.page.taskLists = [
       { id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true },
       { id: 'dav-cabinet', displayName: 'Cabinet (serveur)', color: '#0f766e', caldavUrl: 'https://dav.cabinet.invalid/tasks/cabinet/', readOnly: false, visible: true },
@@ -69,12 +52,7 @@ describe('tasks panel', () => {
       ],
       'dav-cabinet': [vtodo('garde@essai', ['SUMMARY:Planning des gardes', `DUE;TZID=Europe/Paris:${dayText(tomorrow)}T090000`, 'RRULE:FREQ=WEEKLY'])],
     };
-    desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
-    await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
-    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+    ({ desktop, session } = await startOnAccount(script, 1400, 950));
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
@@ -159,7 +137,9 @@ describe('tasks panel', () => {
     const section = await session.execute('return document.querySelector("[data-role=tasks-caldav] h3").textContent;');
     assert.equal(section, 'Liste de tâches du serveur (CalDAV)');
     await focus('form[data-form=tasksCaldavServer] input[name=serverUrl]');
-    await pressKeys(session, 'https://dav.autre.invalid/', KEY.TAB, 'jean', KEY.TAB, 'mot-de-passe-perso', KEY.ENTER);
+    await pressKeys(session, 'https://dav.autre.invalid/', KEY.TAB, 'jean', KEY.TAB, 'mot-de-passe-perso');
+    await session.waitFor('const f = document.querySelector("form[data-form=tasksCaldavServer]"); return f.serverUrl.value === "https://dav.autre.invalid/" && f.username.value === "jean" && f.password.value === "mot-de-passe-perso";', 'the typed form');
+    await pressKeys(session, KEY.ENTER);
     await appear('[data-action="tasks.caldav.choose"]');
     await shot(session, 'tasks-caldav.png');
     await focus('[data-action="tasks.caldav.choose"]');

@@ -41,6 +41,29 @@ export interface CollectionHost {
   reload(): Promise<void>;
 }
 
+/**
+ * Writes an item of an editor: on failure the notice "failed" (and `failure`, which may keep the
+ * editor open with what was typed); on success the editor closes, the lists are read again and
+ * the notice is `done`.
+ */
+export async function commitItem<K extends string, M extends { pending: boolean; editor: unknown; notice: { kind: K } | null }>(
+  set: (change: Partial<M>) => void,
+  reload: () => Promise<void>,
+  write: () => Promise<void>,
+  failure: Partial<M>,
+  done: K,
+): Promise<void> {
+  try {
+    await write();
+  } catch {
+    set({ ...failure, pending: false, notice: { kind: 'failed' as K } } as Partial<M>);
+    return;
+  }
+  set({ pending: false, editor: null } as Partial<M>);
+  await reload();
+  set({ notice: { kind: done } } as Partial<M>);
+}
+
 /** `<prefix>.toggleList`, `<prefix>.editList`, `<prefix>.cancelList` and the editor's form. */
 export function collectionActions(host: CollectionHost): ActionTable {
   const find = (el: ElementRef): CalendarInfo | null => host.lists().find((l) => l.id === el.getAttribute('data-list-id')) ?? null;

@@ -22,6 +22,7 @@ import { createContactSources, type ContactSources } from './sources';
 import { AddressBookService } from './service';
 import { createContactMerging } from './merging';
 import { contactsView } from './views/contacts-view';
+import { attachPanelInputs } from '../view/panel-inputs';
 
 export const CONTACTS_SYNC_FIRST_MS = 20_000;
 export const CONTACTS_SYNC_EVERY_MS = 15 * 60_000;
@@ -119,23 +120,11 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
     } },
   ];
 
-  const attach = (container: Element): (() => void) => {
-    const inContacts = (el: EventTarget | null): Element | null => (el instanceof Element && el.closest('[data-panel="contacts"]') ? el : null);
-    const onInput = (e: Event): void => {
-      const el = inContacts(e.target);
-      if (el instanceof HTMLInputElement && el.getAttribute('data-role') === 'contact-search') controller.search(el.value);
-    };
-    const onChange = (e: Event): void => {
-      const el = inContacts(e.target);
-      if (el instanceof HTMLSelectElement && el.hasAttribute('data-submit-on-change')) el.form?.requestSubmit();
-    };
-    container.addEventListener('input', onInput);
-    container.addEventListener('change', onChange);
-    return () => {
-      container.removeEventListener('input', onInput);
-      container.removeEventListener('change', onChange);
-    };
-  };
+  const attach = (container: Element): (() => void) =>
+    attachPanelInputs(container, 'contacts', (el) => {
+      if (el.getAttribute('data-role') === 'contact-search') controller.search(el.value);
+    });
+
 
   return {
     controller,

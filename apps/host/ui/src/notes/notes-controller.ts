@@ -2,7 +2,7 @@
 // No document.
 import type { AgentCall } from '../agent/call';
 import type { CollectionEditor } from '../calendar/agenda-model';
-import { collectionActions, readCollections } from '../calendar/collections';
+import { collectionActions, commitItem, readCollections } from '../calendar/collections';
 import { readDay } from '../calendar/days';
 import { pageIdentifier } from '../calendar/itip';
 import type { CalendarInfo } from '../calendar/store';
@@ -123,15 +123,9 @@ export function createNotesController(deps: NotesDeps): NotesController {
       return;
     }
     set({ editor: { ...editor, values, invalid: false, blocked: null, pending: true }, pending: true });
-    try {
+    await commitItem<NoteNoticeKind, NotesModel>(set, reload, async () => {
       await call('journalSave', { calendarId: list.id, icalendar: note.icalendar });
-    } catch {
-      set({ editor: { ...editor, values, pending: false }, pending: false, notice: { kind: 'failed' } });
-      return;
-    }
-    set({ editor: null, pending: false });
-    await reload();
-    set({ notice: { kind: 'saved' } });
+    }, { editor: { ...editor, values, pending: false } }, 'saved');
   };
 
   const remove = async (): Promise<void> => {
@@ -139,15 +133,9 @@ export function createNotesController(deps: NotesDeps): NotesController {
     const note = editor?.noteId ? get().notes.find((n) => n.id === editor.noteId) : undefined;
     if (!note || get().pending) return;
     set({ pending: true, confirm: null });
-    try {
+    await commitItem<NoteNoticeKind, NotesModel>(set, reload, async () => {
       await call('journalDelete', { calendarId: note.calendarId, id: note.id });
-    } catch {
-      set({ pending: false, notice: { kind: 'failed' } });
-      return;
-    }
-    set({ pending: false, editor: null });
-    await reload();
-    set({ notice: { kind: 'deleted' } });
+    }, {}, 'deleted');
   };
 
   const actions: ActionTable = {

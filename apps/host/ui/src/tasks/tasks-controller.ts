@@ -4,7 +4,7 @@ import type { AgentCall } from '../agent/call';
 import type { CollectionEditor } from '../calendar/agenda-model';
 import { deviceZone } from '../calendar/event-form';
 import { pageIdentifier } from '../calendar/itip';
-import { collectionActions, readCollections } from '../calendar/collections';
+import { collectionActions, commitItem, readCollections } from '../calendar/collections';
 import { emptyCalDavSection, type CalDavSection } from '../calendar/dav-collections';
 import type { CalendarInfo } from '../calendar/store';
 import type { ActionTable, Controller, ElementRef } from '../core/contract';
@@ -177,15 +177,7 @@ export function createTasksController(deps: TasksDeps): TasksController {
       return;
     }
     set({ editor: { ...editor, values, invalid: false, blocked: null, pending: true }, pending: true });
-    try {
-      await write(list, task, existing);
-    } catch {
-      set({ editor: { ...editor, values, pending: false }, pending: false, notice: { kind: 'failed' } });
-      return;
-    }
-    set({ editor: null, pending: false });
-    await reload();
-    set({ notice: { kind: 'saved' } });
+    await commitItem<TaskNoticeKind, TasksModel>(set, reload, () => write(list, task, existing), { editor: { ...editor, values, pending: false } }, 'saved');
   };
 
   const toggleComplete = async (id: string): Promise<void> => {
@@ -219,16 +211,10 @@ export function createTasksController(deps: TasksDeps): TasksController {
       return;
     }
     set({ pending: true, confirm: null });
-    try {
+    await commitItem<TaskNoticeKind, TasksModel>(set, reload, async () => {
       if (dav && task.caldavHref) await call('taskCalDavDelete', { calendarUrl: dav.calendarUrl, calendarId: task.calendarId, href: task.caldavHref, credentialsSecretRef: dav.credentialsSecretRef });
       else await call('taskDelete', { calendarId: task.calendarId, id: task.id });
-    } catch {
-      set({ pending: false, notice: { kind: 'failed' } });
-      return;
-    }
-    set({ pending: false, editor: null });
-    await reload();
-    set({ notice: { kind: 'deleted' } });
+    }, {}, 'deleted');
   };
 
   const actions: ActionTable = {

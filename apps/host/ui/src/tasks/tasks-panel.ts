@@ -14,6 +14,7 @@ import type { SettingsService } from '../settings/service';
 import type { TaskFormValues } from './task-form';
 import { createTasksController, type TasksController } from './tasks-controller';
 import { tasksView } from './views/tasks-view';
+import { attachPanelInputs } from '../view/panel-inputs';
 
 export interface TasksPanelDeps {
   call: AgentCall;
@@ -109,23 +110,11 @@ export function createTasksPanel(deps: TasksPanelDeps): TasksPanel {
       if (!controller.getModel().editor) await controller.reload();
     } },
   ];
-  const attach = (container: Element): (() => void) => {
-    const inTasks = (el: EventTarget | null): Element | null => (el instanceof Element && el.closest('[data-panel="tasks"]') ? el : null);
-    const onInput = (e: Event): void => {
-      const el = inTasks(e.target);
-      if (el instanceof HTMLInputElement && el.form?.getAttribute('data-form') === 'tasksSearch') el.form.requestSubmit();
-    };
-    const onChange = (e: Event): void => {
-      const el = inTasks(e.target);
-      if (el instanceof HTMLSelectElement && el.hasAttribute('data-submit-on-change')) el.form?.requestSubmit();
-    };
-    container.addEventListener('input', onInput);
-    container.addEventListener('change', onChange);
-    return () => {
-      container.removeEventListener('input', onInput);
-      container.removeEventListener('change', onChange);
-    };
-  };
+  const attach = (container: Element): (() => void) =>
+    attachPanelInputs(container, 'tasks', (el) => {
+      if (el.form?.getAttribute('data-form') === 'tasksSearch') el.form.requestSubmit();
+    });
+
   return {
     controller,
     actions: { ...controller.actions, ...lists.actions },
