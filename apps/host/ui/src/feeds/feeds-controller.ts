@@ -59,6 +59,8 @@ export interface FeedsController extends Controller<FeedsModel> {
   refreshAppearance(): void;
   /** The unread entries of every feed. */
   unreadTotal(): number;
+  /** Keeps what is typed in the add form, so that a redraw shows it rather than an empty field. */
+  typeAddress(text: string): void;
 }
 
 export function createFeedsController(deps: FeedsDeps): FeedsController {
@@ -284,6 +286,9 @@ export function createFeedsController(deps: FeedsDeps): FeedsController {
     refreshAppearance() {
       const open = get().open;
       if (open && open.darkBody !== deps.darkBody()) set({ open: show(open.entry, open.allowRemoteContent) });
+    },
+    typeAddress(text) {
+      if (text !== get().addUrl) set({ addUrl: text, addInvalid: false });
     },
     unreadTotal() {
       const known = new Set(get().feeds.map((f) => f.id));

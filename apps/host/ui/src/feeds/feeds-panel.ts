@@ -12,6 +12,7 @@ import type { ShellInvoke } from '../settings/panel/registry';
 import type { SettingsService } from '../settings/service';
 import { createFeedsController, type FeedsController } from './feeds-controller';
 import { feedsView } from './views/feeds-view';
+import { attachPanelInputs } from '../view/panel-inputs';
 
 export interface FeedsPanelDeps {
   call: AgentCall;
@@ -25,6 +26,7 @@ export interface FeedsPanel {
   controller: FeedsController;
   actions: ActionTable;
   render(texts: Texts): SafeHtml;
+  attach(container: Element): () => void;
 }
 
 export function createFeedsPanel(deps: FeedsPanelDeps): FeedsPanel {
@@ -56,5 +58,9 @@ export function createFeedsPanel(deps: FeedsPanelDeps): FeedsPanel {
     controller,
     actions: controller.actions,
     render: (texts) => feedsView(texts, controller.getModel()),
+    attach: (container) =>
+      attachPanelInputs(container, 'feeds', (el) => {
+        if (el.form?.getAttribute('data-form') === 'feedsAdd') controller.typeAddress(el.value);
+      }),
   };
 }

@@ -514,7 +514,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (agenda) stops.push(agenda.attach(otherView));
   if (contacts) stops.push(contacts.attach(otherView));
   if (tasks) stops.push(tasks.attach(otherView));
-  if (feeds) stops.push(feeds.controller.start());
+  if (feeds) stops.push(feeds.controller.start(), feeds.attach(otherView));
   stops.push(banners.stop, screen.stop, startPeriodicWork([
     ...(agenda?.jobs ?? []),
     ...(contacts?.jobs ?? []),

@@ -106,8 +106,14 @@ export function createTasksPanel(deps: TasksPanelDeps): TasksPanel {
   const jobs: PeriodicJob[] = [
     { name: 'tasks-sync', firstMs: STARTUP_BACKGROUND_SYNC_DELAY_MS, everyMs: BACKGROUND_SYNC_EVERY_MS, run: async () => {
       await start();
+      // Typed values live in the open forms' fields until submitted: no redraw under them.
+      const typing = (): boolean => {
+        const m = controller.getModel();
+        return Boolean(m.editor || m.listEditor || m.caldav.form);
+      };
+      if (typing()) return;
       await lists.backgroundSync().catch(() => undefined);
-      if (!controller.getModel().editor) await controller.reload();
+      if (!typing()) await controller.reload();
     } },
   ];
   const attach = (container: Element): (() => void) =>
