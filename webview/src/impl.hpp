@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,10 @@ std::string take_error(GError* error);
 void install_scheme(App::Impl& impl, WebKitWebContext* context);
 void install_bridge(App::Impl& impl, WebKitUserContentManager* manager);
 void install_policies(App::Impl& impl, WebKitWebView* view);
+// Downloads of the page's own object URLs saved where the user says; others cancelled. downloads.cpp
+void install_downloads(App::Impl& impl, WebKitWebContext* context);
+// A "blob:" address of an object the own origin made.
+bool is_own_blob(std::string_view uri);
 
 // The shell's scripts included at build time. embedded.S
 std::string bridge_script(const std::string& secret);

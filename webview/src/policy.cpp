@@ -50,7 +50,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       // WebKit does not say here which frame navigates: own pages go anywhere, framed origins
       // pass and the response check below keeps them out of the main frame.
-      if (uri && (is_own(uri) || frame_allowed(*impl, uri))) {
+      // The page's own object URLs are let through for its downloads; as a main-frame
+      // document they end as downloads below.
+      if (uri && (is_own(uri) || is_own_blob(uri) || frame_allowed(*impl, uri))) {
         webkit_policy_decision_use(decision);
       } else {
         refuse(decision, "navigation", uri);
@@ -66,6 +68,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* resp = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(resp));
+      if (webkit_response_policy_decision_is_main_frame_main_resource(resp) && uri && is_own_blob(uri)) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
       if (webkit_response_policy_decision_is_main_frame_main_resource(resp) && !(uri && is_own(uri))) {
         refuse(decision, "navigation du cadre principal", uri);
         return TRUE;

@@ -104,6 +104,7 @@ void App::Impl::create_window() {
   const WindowConfig& wc = config.window;
   context = webkit_web_context_new();
   install_scheme(*this, context);
+  install_downloads(*this, context);
   if (config.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);

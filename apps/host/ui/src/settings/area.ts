@@ -9,6 +9,7 @@ import { mountSettingsPanel } from './panel/mount';
 import { SETTINGS_SECTIONS } from './panel/registered';
 import type { SavedFile, SectionFactory, ShellInvoke } from './panel/registry';
 import type { SettingsRecord } from './record';
+import { createFileSaver, type RawInvoke } from '../mail/attachments/save-file';
 
 export interface SettingsAreaDeps {
   client: AgentClient;
@@ -30,25 +31,12 @@ export interface SettingsArea {
   stop(): void;
 }
 
-/** Saves through the shell's `save_file_as`, or as a browser download outside the shell. */
+/** Saves through the shell's `save_file_as`, or as a browser download; true unless cancelled or impossible. */
 export function pageFileSaver(doc: Document, invoke: ShellInvoke | undefined): (file: SavedFile) => Promise<boolean> {
+  const save = createFileSaver({ doc, invoke: invoke as unknown as RawInvoke | undefined });
   return async (file) => {
-    if (invoke) {
-      const raw = invoke as unknown as (command: string, body: Uint8Array, options: { headers: Record<string, string> }) => Promise<unknown>;
-      return (await raw('save_file_as', file.bytes, { headers: { 'x-filename': encodeURIComponent(file.name) } })) === true;
-    }
-    const view = doc.defaultView;
-    if (!view?.URL?.createObjectURL) return false;
-    const url = view.URL.createObjectURL(new Blob([file.bytes as BlobPart], { type: file.type }));
-    const link = doc.createElement('a');
-    link.href = url;
-    link.download = file.name;
-    link.hidden = true;
-    doc.body.append(link);
-    link.click();
-    link.remove();
-    view.setTimeout(() => view.URL.revokeObjectURL(url), 60_000);
-    return true;
+    const outcome = await save({ filename: file.name, mimeType: file.type, data: file.bytes });
+    return outcome === 'saved' || outcome === 'downloaded';
   };
 }
 
