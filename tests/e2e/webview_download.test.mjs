@@ -32,11 +32,16 @@ const download = (name, text) =>
     a.href = url; a.download = arguments[0]; a.hidden = true;
     document.body.append(a); a.click(); a.remove();`, name, text);
 
+// The first dialog of a session can take its time to take keys: type again while it stays open.
 const chooseIn = async (file) => {
-  const id = await waitForWindow(desktop.env, 'Enregistrer sous');
-  await xdotool('windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', file);
-  await xdotool('key', 'Return');
-  await waitForWindowGone(desktop.env, 'Enregistrer sous');
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const id = await waitForWindow(desktop.env, 'Enregistrer sous');
+    await sleep(1000 * (attempt + 1));
+    await xdotool('windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', file);
+    await xdotool('key', 'Return');
+    await waitForWindowGone(desktop.env, 'Enregistrer sous', 5000);
+    if (!(await runProgram('xdotool', ['search', '--name', 'Enregistrer sous'], desktop.env)).stdout.trim()) return;
+  }
 };
 
 const waitForFile = async (file, text) => {

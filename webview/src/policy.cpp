@@ -21,6 +21,9 @@ bool frame_allowed(const App::Impl& impl, std::string_view uri) {
   // A frame's own inline document. The main frame cannot be sent there; about:blank, which it
   // could, is refused (a frame starts on its empty document without asking).
   if (uri == "about:srcdoc") return true;
+  // A link followed in a message body frame leaves its URL in this address; the page restores
+  // the frame and acts on the link. Frames with no scripts cannot be told of clicks otherwise.
+  if (uri.rfind("about:blank#quillane-link=", 0) == 0) return true;
   const std::string origin = origin_of(uri);
   for (const CspDirective& d : impl.config.csp) {
     if (d.name != "frame-src") continue;

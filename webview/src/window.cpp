@@ -223,8 +223,25 @@ nlohmann::json App::Impl::window_op(const std::string& op, const nlohmann::json&
       const GdkRGBA rgba = to_gdk(*c);
       webkit_web_view_set_background_color(view, &rgba);
     }
-  } else if (op == "setBadgeCount" || op == "setOverlayIcon") {
-    // No badge or overlay on this desktop.
+  } else if (op == "setBadgeCount") {
+    // Docks and panels of this desktop read the count from the launcher-entry signal; none for
+    // no number or 0.
+    const bool shown = !op_args.empty() && op_args[0].is_number() && op_args[0].get<double>() >= 1;
+    const gint64 count = shown ? static_cast<gint64>(op_args[0].get<double>()) : 0;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      const std::string uri = "application://" + config.identifier + ".desktop";
+      std::string path = "/" + config.identifier;
+      for (char& c : path) c = (c == '.' || c == '-') ? '/' : c;
+      GVariantBuilder props;
+      g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&props, "{sv}", "count", g_variant_new_int64(count));
+      g_variant_builder_add(&props, "{sv}", "count-visible", g_variant_new_boolean(shown ? TRUE : FALSE));
+      g_dbus_connection_emit_signal(bus, nullptr, path.c_str(), "com.canonical.Unity.LauncherEntry", "Update",
+                                    g_variant_new("(sa{sv})", uri.c_str(), &props), nullptr);
+      g_object_unref(bus);
+    }
+  } else if (op == "setOverlayIcon") {
+    // No overlay icon on this desktop.
   } else if (op == "innerSize" || op == "outerSize") {
     auto g = self->window_geometry();
     return json{{"width", g->width}, {"height", g->height}};

@@ -13,7 +13,6 @@ import { makeIdentifier } from '../mail/format';
 import type { AccountEntry } from '../settings/accounts';
 import type { SettingsRecord } from '../settings/record';
 import { spellCheckLanguage } from '../settings/normalise';
-import { pageBridge } from '../start/bridge';
 import { createViewHost } from '../view';
 import { createComposeController, type ComposeController, type ComposeDeps } from './controller';
 import { installEditor } from './editor/behaviours';
@@ -75,7 +74,6 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   bar.append(barMain, draftsBox);
   container.prepend(bar);
   container.append(formBox);
-  const bridge = pageBridge(deps.scope);
   const call = deps.call;
   const contacts = call
     ? new AddressBookService({ call, collectRecipients: () => collect })
@@ -116,7 +114,6 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       if (folder) await mail.moveMessage(accountId, messageId, folder);
     },
     pickFiles: () => pickFiles(doc),
-    setComposing: (open) => void bridge?.invoke('set_composing', { composing: open }).catch(() => undefined),
     after: (ms, run) => {
       const id = setTimeout(run, ms);
       return () => clearTimeout(id);

@@ -49,6 +49,7 @@ import { absentHooks, type FrameHooks } from './hooks';
 import type { ListController, MailboxController } from '../mail';
 import { mountMailScreen } from '../mail/screen';
 import { provideReadingServices } from '../mail/reading/part';
+import { startDesktopIntegration, type DesktopIntegration } from '../desktop';
 import { bannersView } from './banner-strip';
 import { chooseMailbox } from '../mail/mailbox-controller';
 import { mountAccountSetup } from '../accounts/mount';
@@ -148,6 +149,8 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const stopBackground = startBackgroundColour(doc, deps.scope);
 
   const shell = createShellModel();
+  // The desktop integration starts once the hooks exist; the mail view asks it for the counts.
+  let desktop: DesktopIntegration | null = null;
   const call = client.agent();
   const view = doc.defaultView;
   const healthStore = createAccountHealthStore();
@@ -270,10 +273,9 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     shownItems = new Set(items.keys());
   };
   const drawMail = (): void => {
-    const model = mailbox.getModel();
     drawBanners();
     drawStatus();
-    shell.setMailUnread(model.unread);
+    desktop?.refreshBadge();
     agenda?.identityChanged();
     publishHealth();
   };
@@ -437,10 +439,18 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     applySettings(settings);
     screen.applySettings(settings);
     feeds?.controller.refreshAppearance();
+    desktop?.refreshBadge();
   };
   const settingsFollower = followSettings(client.settings, followAll);
   const reloadSettings = (): Promise<void> => settingsFollower.applyRead(client.settings.getSettings());
-  const stops: Array<() => void> = [settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
+  desktop = startDesktopIntegration({
+    doc, scope: deps.scope, bridge, client, texts,
+    composeMailto: (url) => hooks.composeMailto(url),
+    showMail: () => shell.setActivePanel('mail'),
+    setNavUnread: (count) => shell.setMailUnread(count),
+    locked: () => appLock?.isLocked() ?? false,
+  });
+  const stops: Array<() => void> = [desktop.stop, settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
@@ -450,7 +460,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   const mail = client.mail;
   if (mail) {
-    stops.push(mail.onAccountsChanged(() => void reloadSettings()));
+    stops.push(mail.onAccountsChanged(() => void reloadSettings().then(() => desktop?.accountsChanged())));
     stops.push(mail.onSyncDomainsChanged((domains) => routeSyncDomains(domains, { settings: reloadSettings })));
     stops.push(mail.onPairingRequest((count) => {
       pairingCount = count;
@@ -486,6 +496,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   drawSession();
   // The accounts are read first, then the settings once.
   const loaded = screen.load();
+  void loaded.then(() => desktop?.flushMailto());
   const settingsRead = reloadSettings();
   if (agenda) void settingsRead.then(() => agenda.start());
   if (contacts) void settingsRead.then(() => contacts.start());

@@ -1,0 +1,5 @@
+// French texts of the desktop integration: new-mail notifications.
+export default {
+  'notifications.newMail.titleMultiple': '{count} nouveaux messages',
+  'notifications.newMail.bodyMultiple': 'Dans {folderName}',
+};
