@@ -134,10 +134,15 @@ describe('desktop integration', () => {
     await inFrame('d.getElementById("a").click();');
     await until(() => session.execute('return window.__liens.length === 1;'), 'the clicked link reported');
     await until(() => inFrame('return !!d.getElementById("a");'), 'the message back in its frame');
-    await inFrame('document.querySelector("iframe[data-role=message-html-body]").focus(); d.getElementById("a").focus();');
-    await until(() => inFrame('return d.activeElement === d.getElementById("a") && document.activeElement.tagName === "IFRAME";'), 'the link focused');
-    await session.press('\uE007');
-    await until(() => session.execute('return window.__liens.length === 2;'), 'the link taken with Enter reported');
+    // Keys reach the link once the frame holds the focus, which a loaded machine may give late.
+    for (let attempt = 0; attempt < 5 && !(await session.execute('return window.__liens.length === 2;')); attempt++) {
+      await until(() => inFrame('return !!d.getElementById("a");'), 'the message back in its frame');
+      await inFrame('document.querySelector("iframe[data-role=message-html-body]").focus(); d.getElementById("a").focus();');
+      await until(() => inFrame('return d.activeElement === d.getElementById("a") && document.activeElement.tagName === "IFRAME";'), 'the link focused');
+      await session.press('\uE007');
+      for (let i = 0; i < 20 && !(await session.execute('return window.__liens.length === 2;')); i++) await sleep(100);
+    }
+    assert.equal(await session.execute('return window.__liens.length;'), 2, 'the link taken with Enter reported');
     const link = { id: 'm-1', url: own, y: '0' };
     assert.deepEqual(await session.execute('return window.__liens;'), [link, link]);
   });

@@ -63,8 +63,14 @@ const base: Record<string, Answer> = {
   listAccountRecords: [CABINET],
   addAccount: { online: true },
   listMessages: [],
-  subscribe: ({ accountId }: Record<string, unknown>) => ({ subscriptionId: `sub-${String(accountId)}` }),
+  // Each subscription its own id, as the agent gives them: the first of an account is "sub-" and its id.
+  subscribe: ({ accountId }: Record<string, unknown>) => {
+    const n = (subscriptions.get(String(accountId)) ?? 0) + 1;
+    subscriptions.set(String(accountId), n);
+    return { subscriptionId: `sub-${String(accountId)}${n > 1 ? `-${n}` : ''}` };
+  },
 };
+const subscriptions = new Map<string, number>();
 
 let mounted: MountedFrame | null = null;
 function mount(extra: Partial<FrameDeps> = {}): MountedFrame {
@@ -90,6 +96,7 @@ const q = <T extends Element = HTMLElement>(selector: string): T | null => docum
 
 beforeEach(() => {
   document.body.innerHTML = '<div id="app"></div>';
+  subscriptions.clear();
   localStorage.clear();
 });
 afterEach(() => {
