@@ -18,6 +18,7 @@ import search from '../parts/en/search';
 import notes from '../parts/en/notes';
 import feeds from '../parts/en/feeds';
 import desktop from '../parts/en/desktop';
+import attachments from '../parts/en/attachments';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes, ...feeds, ...desktop };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes, ...feeds, ...desktop, ...attachments };

@@ -3,10 +3,11 @@ import type { ScreenSlots } from './slots';
 import { folderPanePart } from '../folders/part';
 import { createReadingPanePart } from '../reading/part';
 import { createHealthMailPart } from '../../health/mail-block';
+import { attachmentsBlock } from '../attachments/part';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
   messageActions: [],
-  readingBlocks: [createHealthMailPart],
+  readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context)],
 };

@@ -1,0 +1,20 @@
+// English texts of the attachments: the list, risk warnings, downloads and previews.
+export default {
+  'readingPane.attachments.downloadAll': 'Download all (.zip)',
+  'readingPane.attachments.download': 'Download',
+  'readingPane.attachments.preview': 'Preview',
+  'readingPane.attachments.previewLoading': 'Preparing the preview…',
+  'readingPane.attachments.openMessage': 'Open',
+  'readingPane.attachments.deleted': 'Removed',
+  'readingPane.attachments.closePreview': 'Close preview',
+  'readingPane.attachments.previewTruncated': 'Only the beginning of the file is shown — download it to read it in full.',
+  'readingPane.attachments.page': 'Page {page}',
+  'readingPane.attachments.error': 'The attachment could not be fetched (offline or no longer on the server).',
+  'readingPane.attachments.risk.disguised': 'File name disguised to hide its real type: do not open it.',
+  'readingPane.attachments.risk.executable': 'Executable file: it can run a program on your computer.',
+  'readingPane.attachments.risk.macro': 'Document with macros: it can run code when opened.',
+  'readingPane.attachments.risk.confirm': 'Save this risky file? Only open it if you expected it from this sender.',
+  'readingPane.attachments.risk.confirmAll': 'One attachment is risky. Save everything anyway?',
+  'readingPane.attachments.risk.saveAnyway': 'Save anyway',
+  'readingPane.attachments.risk.cancel': 'Cancel',
+};

@@ -1,0 +1,20 @@
+// French texts of the attachments: the list, risk warnings, downloads and previews.
+export default {
+  'readingPane.attachments.downloadAll': 'Tout télécharger (.zip)',
+  'readingPane.attachments.download': 'Télécharger',
+  'readingPane.attachments.preview': 'Aperçu',
+  'readingPane.attachments.previewLoading': 'Préparation de l’aperçu…',
+  'readingPane.attachments.openMessage': 'Ouvrir',
+  'readingPane.attachments.deleted': 'Supprimée',
+  'readingPane.attachments.closePreview': 'Fermer l’aperçu',
+  'readingPane.attachments.previewTruncated': 'Seul le début du fichier est affiché — téléchargez-le pour le lire en entier.',
+  'readingPane.attachments.page': 'Page {page}',
+  'readingPane.attachments.error': 'Impossible de récupérer la pièce jointe (hors ligne ou absente du serveur).',
+  'readingPane.attachments.risk.disguised': 'Nom de fichier maquillé pour cacher son vrai type : ne l’ouvrez pas.',
+  'readingPane.attachments.risk.executable': 'Fichier exécutable : il peut lancer un programme sur votre ordinateur.',
+  'readingPane.attachments.risk.macro': 'Document à macros : il peut exécuter du code à l’ouverture.',
+  'readingPane.attachments.risk.confirm': 'Enregistrer ce fichier à risque ? Ne l’ouvrez que si vous l’attendiez de cet expéditeur.',
+  'readingPane.attachments.risk.confirmAll': 'Une pièce jointe est à risque. Tout enregistrer quand même ?',
+  'readingPane.attachments.risk.saveAnyway': 'Enregistrer quand même',
+  'readingPane.attachments.risk.cancel': 'Annuler',
+};
