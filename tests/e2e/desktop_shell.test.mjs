@@ -122,27 +122,35 @@ describe('desktop integration', () => {
     // address carries a URL that is not the message's.
     const marker = (url) => 'about:blank#quillane-link=' + encodeURIComponent(url);
     const own = 'https://resultats.labo.invalid/dossier?id=42';
-    await session.execute(`const f = document.querySelector('iframe[data-role=message-html-body]');
-      f.setAttribute('data-links-clickable', '');
-      f.setAttribute('srcdoc', '<p><a id="a" data-quillane-link title="' + arguments[0] + '" href="' + arguments[1] + '" target="_self">dossier</a> <a id="b" data-quillane-link title="' + arguments[0] + '" href="' + arguments[2] + '" target="_self">autre</a></p>');`, own, marker(own), marker('https://piege.invalid/'));
+    // A redraw of the pane puts its own frame back: the clickable one is set again when gone.
+    const prepare = async () => {
+      await session.execute(`const f = document.querySelector('iframe[data-role=message-html-body]');
+        if (f.contentDocument && f.contentDocument.getElementById('a') && f.hasAttribute('data-links-clickable')) return;
+        f.setAttribute('data-links-clickable', '');
+        f.setAttribute('srcdoc', '<p><a id="a" data-quillane-link title="' + arguments[0] + '" href="' + arguments[1] + '" target="_self">dossier</a> <a id="b" data-quillane-link title="' + arguments[0] + '" href="' + arguments[2] + '" target="_self">autre</a></p>');`, own, marker(own), marker('https://piege.invalid/'));
+      await until(() => inFrame('return !!d.getElementById("a") && !!d.getElementById("b");'), 'the clickable links');
+    };
     const inFrame = (body) => session.execute(`const d = document.querySelector('iframe[data-role=message-html-body]').contentDocument; ${body}`);
-    await until(() => inFrame('return !!d.getElementById("b");'), 'the clickable links');
+    const reported = () => session.execute('return window.__liens.length;');
+    await prepare();
     await inFrame('d.getElementById("b").click();');
     await sleep(1500);
     assert.deepEqual(await session.execute('return window.__liens;'), []);
-    await until(() => inFrame('return !!d.getElementById("a");'), 'the message back in its frame');
-    await inFrame('d.getElementById("a").click();');
-    await until(() => session.execute('return window.__liens.length === 1;'), 'the clicked link reported');
-    await until(() => inFrame('return !!d.getElementById("a");'), 'the message back in its frame');
+    for (let attempt = 0; attempt < 5 && (await reported()) < 1; attempt++) {
+      await prepare();
+      await inFrame('d.getElementById("a").click();');
+      for (let i = 0; i < 20 && (await reported()) < 1; i++) await sleep(100);
+    }
+    assert.equal(await reported(), 1, 'the clicked link reported');
     // Keys reach the link once the frame holds the focus, which a loaded machine may give late.
-    for (let attempt = 0; attempt < 5 && !(await session.execute('return window.__liens.length === 2;')); attempt++) {
-      await until(() => inFrame('return !!d.getElementById("a");'), 'the message back in its frame');
+    for (let attempt = 0; attempt < 5 && (await reported()) < 2; attempt++) {
+      await prepare();
       await inFrame('document.querySelector("iframe[data-role=message-html-body]").focus(); d.getElementById("a").focus();');
       await until(() => inFrame('return d.activeElement === d.getElementById("a") && document.activeElement.tagName === "IFRAME";'), 'the link focused');
       await session.press('\uE007');
-      for (let i = 0; i < 20 && !(await session.execute('return window.__liens.length === 2;')); i++) await sleep(100);
+      for (let i = 0; i < 20 && (await reported()) < 2; i++) await sleep(100);
     }
-    assert.equal(await session.execute('return window.__liens.length;'), 2, 'the link taken with Enter reported');
+    assert.equal(await reported(), 2, 'the link taken with Enter reported');
     const link = { id: 'm-1', url: own, y: '0' };
     assert.deepEqual(await session.execute('return window.__liens;'), [link, link]);
   });
