@@ -47,6 +47,7 @@ import { generatedMessages, mailScreenHandlers } from './page-agent-mail.mjs';
 import { calendarHandlers } from './page-agent-calendar.mjs';
 import { contactsHandlers } from './page-agent-contacts.mjs';
 import { foldersHandlers, Refusal as FolderRefusal } from './page-agent-folders.mjs';
+import { attachmentsHandlers } from './page-agent-attachments.mjs';
 import { tasksHandlers } from './page-agent-tasks.mjs';
 import { healthHandlers } from './page-agent-health.mjs';
 import { readingHandlers } from './page-agent-reading.mjs';
@@ -160,6 +161,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
   const contactsArea = contactsHandlers(seed);
   const health = healthHandlers(seed);
 
+  let attachmentsArea;
   const handlers = {
     ...compose.handlers,
     ...settingsArea.handlers,
@@ -261,9 +263,11 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     ...mailScreenHandlers(seed, { state, messagesOf, findMessage, summaryOf, foldersOf, applyFlags, writeLine }),
     ...foldersHandlers(seed, { foldersOf, messagesOf, writeLine })(state),
     ...readingHandlers(seed, { findMessage, messagesOf, state }),
+    ...(attachmentsArea = attachmentsHandlers(seed, { findMessage, messagesOf })).handlers,
   };
 
   const control = {
+    ...attachmentsArea.control,
     fakeCallLog: ({ clear } = {}) => {
       const copy = clone(calls);
       if (clear) calls.length = 0;
@@ -329,7 +333,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
         const shape = c?.AGENT_METHODS[method]?.answer;
         return { result: shape ? c.sample(shape) : null };
       } catch (e) {
-        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal || e instanceof health.Refusal || e instanceof FolderRefusal;
+        const refused = e instanceof Refusal || e instanceof compose.Refusal || e instanceof calendar.Refusal || e instanceof settingsArea.Refusal || e instanceof accounts.Refusal || e instanceof health.Refusal || e instanceof FolderRefusal || e instanceof attachmentsArea.Refusal;
         return { error: { message: refused ? e.message : `erreur du faux agent : ${e?.message ?? e}` } };
       }
     },
