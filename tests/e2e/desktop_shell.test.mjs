@@ -123,13 +123,15 @@ describe('desktop integration', () => {
     const marker = (url) => 'about:blank#quillane-link=' + encodeURIComponent(url);
     const own = 'https://resultats.labo.invalid/dossier?id=42';
     // A redraw of the pane puts its own frame back: the clickable one is set again when gone.
-    const prepare = async () => {
-      await session.execute(`const f = document.querySelector('iframe[data-role=message-html-body]');
-        if (f.contentDocument && f.contentDocument.getElementById('a') && f.hasAttribute('data-links-clickable')) return;
+    const prepare = () => until(async () => {
+      const ready = await session.execute(`const f = document.querySelector('iframe[data-role=message-html-body]');
+        if (f.contentDocument && f.contentDocument.getElementById('a') && f.contentDocument.getElementById('b') && f.hasAttribute('data-links-clickable')) return true;
+        if (f.getAttribute('srcdoc').includes('id="a"') && f.hasAttribute('data-links-clickable')) return false;
         f.setAttribute('data-links-clickable', '');
-        f.setAttribute('srcdoc', '<p><a id="a" data-quillane-link title="' + arguments[0] + '" href="' + arguments[1] + '" target="_self">dossier</a> <a id="b" data-quillane-link title="' + arguments[0] + '" href="' + arguments[2] + '" target="_self">autre</a></p>');`, own, marker(own), marker('https://piege.invalid/'));
-      await until(() => inFrame('return !!d.getElementById("a") && !!d.getElementById("b");'), 'the clickable links');
-    };
+        f.setAttribute('srcdoc', '<p><a id="a" data-quillane-link title="' + arguments[0] + '" href="' + arguments[1] + '" target="_self">dossier</a> <a id="b" data-quillane-link title="' + arguments[0] + '" href="' + arguments[2] + '" target="_self">autre</a></p>');
+        return false;`, own, marker(own), marker('https://piege.invalid/'));
+      return ready === true;
+    }, 'the clickable links');
     const inFrame = (body) => session.execute(`const d = document.querySelector('iframe[data-role=message-html-body]').contentDocument; ${body}`);
     const reported = () => session.execute('return window.__liens.length;');
     await prepare();

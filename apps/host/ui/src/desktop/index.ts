@@ -5,6 +5,7 @@
 import type { AgentClient } from '../agent/client';
 import type { Texts } from '../frame/texts-type';
 import type { PageBridge } from '../start/bridge';
+import type { SettingsRecord } from '../settings/record';
 import { startBodyFrames } from './body-frames';
 import { watchComposing } from './composing';
 import { createInboxFinder } from './inbox';
@@ -26,6 +27,8 @@ export interface DesktopDeps {
   composeMailto(url: string): boolean;
   showMail(): void;
   setNavUnread(count: number): void;
+  /** The settings the frame applied last (null before the first read): no read of its own. */
+  settings(): SettingsRecord | null;
   /** True while the application lock is locked. */
   locked?(): boolean;
   now?(): Date;
@@ -53,6 +56,7 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
   const now = deps.now ?? (() => new Date());
   const stops: Array<() => void> = [];
   const mail = client.mail;
+  const settings = async (): Promise<SettingsRecord> => deps.settings() ?? {};
 
   let intake: MailtoIntake | null = null;
   if (bridge) {
@@ -76,7 +80,7 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
   const realAccounts = (): string[] => client.settings.listAccounts().map((e) => e.account.id);
   const windowOps = (bridge as unknown as { window?: WindowOps } | undefined)?.window;
   const badge = startUnreadBadge({
-    getSettings: () => client.settings.getSettings(),
+    getSettings: settings,
     // Without an agent the demonstration inbox is the one account.
     accounts: () => (mail ? realAccounts() : [client.inMemory.account.account.id]),
     folderUnreadCounts: (id) => (mail ? mail.folderUnreadCounts(id) : client.inMemory.transport.folderUnreadCounts()),
@@ -90,7 +94,7 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
   const show = pageNotifier(deps.scope);
   const newMail = startNewMailWatch({
     texts: deps.texts,
-    getSettings: () => client.settings.getSettings(),
+    getSettings: settings,
     options: (settings) => notificationOptions(settings, now(), deps.locked?.() ?? false),
     markSeen: (accountId, messageId) => (mail ? mail.setMessageFlags(accountId, messageId, { seen: true }) : Promise.resolve()),
     show,

@@ -449,6 +449,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     showMail: () => shell.setActivePanel('mail'),
     setNavUnread: (count) => shell.setMailUnread(count),
     locked: () => appLock?.isLocked() ?? false,
+    settings: () => lastSettings,
   });
   const stops: Array<() => void> = [desktop.stop, settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
   // Side panels will hand their resolver and sizes here once they are mounted.
