@@ -11,6 +11,7 @@ import { foldersSheet } from './folders-sheet';
 import { accountsSheet } from './accounts-sheet';
 import { readingSheet } from './reading-sheet';
 import { attachmentsSheet } from './attachments-sheet';
+import { messageActionsSheet } from './message-actions-sheet';
 import { healthSheet } from './health-sheet';
 import { signInSheet } from './signin-sheet';
 import { socleSheet } from './socle-sheet';
@@ -21,5 +22,5 @@ import { tokenSheet } from './tokens-sheet';
  * Feature areas add their rules here as they come. Pure; called by the build.
  */
 export function buildStylesheet(): string {
-  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${feedsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${foldersSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${attachmentsSheet()}\n${healthSheet()}`;
+  return `${tokenSheet()}\n${socleSheet()}\n${frameSheet()}\n${settingsSheet()}\n${signInSheet()}\n${agendaSheet()}\n${contactsSheet()}\n${tasksSheet()}\n${feedsSheet()}\n${readingSafetySheet()}\n${mailSheet()}\n${foldersSheet()}\n${accountsSheet()}\n${composeSheet()}\n${readingSheet()}\n${attachmentsSheet()}\n${messageActionsSheet()}\n${healthSheet()}`;
 }

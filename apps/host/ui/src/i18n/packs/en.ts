@@ -19,6 +19,7 @@ import notes from '../parts/en/notes';
 import feeds from '../parts/en/feeds';
 import desktop from '../parts/en/desktop';
 import attachments from '../parts/en/attachments';
+import messageActions from '../parts/en/message-actions';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes, ...feeds, ...desktop, ...attachments };
+export const en: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes, ...feeds, ...desktop, ...attachments, ...messageActions };

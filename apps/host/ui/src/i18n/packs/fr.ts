@@ -19,6 +19,7 @@ import notes from '../parts/fr/notes';
 import feeds from '../parts/fr/feeds';
 import desktop from '../parts/fr/desktop';
 import attachments from '../parts/fr/attachments';
+import messageActions from '../parts/fr/message-actions';
 
 // Built from one part per area, merged in a fixed order; part of the application bundle.
-export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes, ...feeds, ...desktop, ...attachments };
+export const fr: Dictionary = { ...app, ...accounts, ...agenda, ...contacts, ...diagnostics, ...settings, ...signin, ...readingSafety, ...mail, ...compose, ...health, ...reading, ...readingPane, ...folders, ...tasks, ...search, ...notes, ...feeds, ...desktop, ...attachments, ...messageActions };

@@ -4,10 +4,11 @@ import { folderPanePart } from '../folders/part';
 import { createReadingPanePart } from '../reading/part';
 import { createHealthMailPart } from '../../health/mail-block';
 import { attachmentsBlock } from '../attachments/part';
+import { messageActionsPart } from '../message-actions/part';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
-  messageActions: [],
+  messageActions: [messageActionsPart],
   readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context)],
 };

@@ -1,0 +1,102 @@
+import { describe, expect, it } from 'vitest';
+import { createAppLocaleStore } from '../../i18n';
+import { createMessageActionsController, type MessageActionsDeps } from './controller';
+import { messageActionsView } from './view';
+
+const locale = createAppLocaleStore();
+const texts = { locale: 'fr', t: (k: string, p?: Readonly<Record<string, string | number>>) => locale.t(k, p), plural: (k: string, n: number) => locale.plural(k, n) };
+const el = (attributes: Record<string, string> = {}, fields: Record<string, string> = {}) =>
+  ({ getAttribute: (n: string) => attributes[n] ?? null, getFormFieldValue: (n: string) => fields[n] }) as never;
+
+function setup(message: Record<string, unknown>, fail: string[] = []) {
+  const calls: Array<[string, ...unknown[]]> = [];
+  const step = (name: string, ...args: unknown[]) => {
+    calls.push([name, ...args]);
+    if (fail.includes(name)) return Promise.reject(new Error('refus'));
+    return Promise.resolve(null);
+  };
+  const deps: MessageActionsDeps = {
+    getMessage: async () => ({ id: 'm1', subject: 'Lettre', from: 'Newsletter <news@liste.example>', to: [], date: '', folder: 'INBOX', ...message }) as never,
+    getRawMessage: async () => new TextEncoder().encode('Delivered-To: dr@cabinet.fr\nFrom: news@liste.example\nSubject: Lettre\n\nCorps\n'),
+    sendRaw: (a, m) => step('sendRaw', a, m),
+    sendMessage: (a, m) => step('sendMessage', a, m),
+    openExternalLink: (url) => step('openExternalLink', url),
+    saveRule: (a, rule) => step('saveRule', a, rule),
+    moveMessage: (a, m, f) => step('moveMessage', a, m, f),
+    accountAddress: () => 'dr@cabinet.fr',
+    junkFolder: async () => 'Junk',
+    linkCheck: () => true,
+    ruleName: (target, value) => (target === 'domain' ? `Domaine bloqué : ${value}` : `Expéditeur bloqué : ${value}`),
+    uuid: () => 'uuid-1',
+    now: () => new Date('2026-12-19T10:00:00Z'),
+  };
+  const c = createMessageActionsController(deps);
+  const act = (name: string, attrs?: Record<string, string>, fields?: Record<string, string>) => c.actions[name]!(el(attrs, fields), {} as never);
+  return { c, calls, act };
+}
+
+describe('message actions', () => {
+  it('redirects the raw message to the typed recipients', async () => {
+    const s = setup({});
+    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    await s.c.settled();
+    s.act('message.redirect');
+    s.act('message.redirect.send', {}, { recipients: 'x' });
+    expect(s.c.getModel().redirect?.error).toBe('readingPane.redirect.error.invalid');
+    s.act('message.redirect.send', {}, { recipients: 'a@b.fr; A@B.fr, c@d.fr' });
+    await s.c.settled();
+    expect(s.calls).toEqual([['sendRaw', 'acc', {
+      to: ['a@b.fr', 'c@d.fr'], messageId: '<redirect_uuid-1@cabinet.fr>',
+      raw: 'Resent-From: dr@cabinet.fr\r\nResent-To: a@b.fr,\r\n c@d.fr\r\nResent-Date: Sat, 19 Dec 2026 10:00:00 GMT\r\nResent-Message-ID: <redirect_uuid-1@cabinet.fr>\r\nFrom: news@liste.example\r\nSubject: Lettre\r\n\r\nCorps\r\n',
+    }]]);
+    expect(messageActionsView(texts, s.c.getModel(), { redirect: true, block: true }).html).toContain('Message redirigé vers a@b.fr, c@d.fr.');
+  });
+
+  it.each<[string, string, Array<[string, ...unknown[]]>, string]>([
+    ['the web form', '<mailto:stop@liste.example>, <https://liste.example/stop?u=1>', [['openExternalLink', 'https://liste.example/stop?u=1']], 'opened'],
+    ['the mail form', '<mailto:stop@liste.example?subject=Désinscription>', [['sendMessage', 'acc', { to: ['stop@liste.example'], subject: 'Désinscription', text: 'Désinscription' }]], 'sent'],
+  ])('unsubscribes by %s after confirmation', async (_, header, calls, status) => {
+    const s = setup({ listUnsubscribe: header });
+    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    await s.c.settled();
+    s.act('message.unsubscribe');
+    expect(s.calls).toEqual([]);
+    s.act('message.confirmUnsubscribe');
+    await s.c.settled();
+    expect(s.calls).toEqual(calls);
+    expect(s.c.getModel().unsubscribeStatus).toBe(status);
+  });
+
+  it('offers no unsubscribing for a link that is not http(s)', async () => {
+    const s = setup({ listUnsubscribe: '<javascript:alert(1)>, <file:///etc/passwd>' });
+    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    await s.c.settled();
+    expect(s.c.getModel().unsubscribe).toBeNull();
+    s.act('message.unsubscribe');
+    s.act('message.confirmUnsubscribe');
+    await s.c.settled();
+    expect(s.calls).toEqual([]);
+  });
+
+  it('blocks the domain with its rule, then moves the message to junk; a failed rule moves nothing', async () => {
+    const s = setup({});
+    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    await s.c.settled();
+    s.act('message.blockSender');
+    expect(s.c.getModel().block).toMatchObject({ status: 'confirm', domainOffered: true, domain: 'liste.example' });
+    s.act('message.confirmBlockSender', { 'data-block-target': 'domain' });
+    await s.c.settled();
+    expect(s.calls.map((c) => c[0])).toEqual(['saveRule', 'moveMessage']);
+    expect(s.calls[0]![2]).toMatchObject({ id: 'blocked-sender:@liste.example', name: 'Domaine bloqué : liste.example' });
+    expect(s.calls[1]).toEqual(['moveMessage', 'acc', 'm1', 'Junk']);
+
+    const failing = setup({}, ['saveRule']);
+    failing.c.follow({ accountId: 'acc', messageId: 'm1' });
+    await failing.c.settled();
+    failing.act('message.blockSender');
+    failing.act('message.confirmBlockSender', { 'data-block-target': 'address' });
+    await failing.c.settled();
+    expect(failing.calls.map((c) => c[0])).toEqual(['saveRule']);
+    expect(failing.c.getModel().block?.status).toBe('error');
+  });
+});

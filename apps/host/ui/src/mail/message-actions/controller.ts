@@ -1,0 +1,193 @@
+// The message actions of the open message beyond the row operations that this part offers:
+// redirect, unsubscribe and blocking the sender. Each records the message it started for and is
+// applied only while that message is still open; a second start while one runs is ignored.
+import type { ActionTable } from '../../core/contract';
+import type { FullMessage } from '../../agent/mail-types';
+import { splitAddress } from '../format';
+import { blockSenderRule, domainBlockOffered, type BlockRule, type BlockTarget } from './block-sender';
+import { buildRedirect, parseRedirectRecipients, redirectMessageId, RedirectError } from './redirect';
+import { unsubscribeTarget, type LinkCheck, type UnsubscribeTarget } from './unsubscribe';
+
+export interface MessageActionsDeps {
+  getMessage(accountId: string, messageId: string): Promise<FullMessage>;
+  getRawMessage(accountId: string, messageId: string): Promise<Uint8Array>;
+  sendRaw(accountId: string, message: { to: string[]; messageId: string; raw: string }): Promise<unknown>;
+  sendMessage(accountId: string, message: { to: string[]; subject: string; text: string }): Promise<unknown>;
+  openExternalLink(url: string): Promise<unknown>;
+  saveRule(accountId: string, rule: BlockRule): Promise<unknown>;
+  moveMessage(accountId: string, messageId: string, folder: string): Promise<unknown>;
+  /** The account's own address. */
+  accountAddress(accountId: string): string;
+  /** The account's junk folder, or null. */
+  junkFolder(accountId: string): Promise<string | null>;
+  linkCheck: LinkCheck;
+  /** The rule's shown name for an address or a domain. */
+  ruleName(target: BlockTarget, value: string): string;
+  uuid(): string;
+  now(): Date;
+}
+
+export interface RedirectState {
+  text: string;
+  pending: boolean;
+  /** A text key, or a French reason. */
+  error: string | null;
+  done: string | null;
+}
+
+export interface MessageActionsState {
+  accountId: string | null;
+  messageId: string | null;
+  sender: string;
+  folder: string | null;
+  junk: string | null;
+  unsubscribe: UnsubscribeTarget | null;
+  unsubscribeStatus: 'confirm' | 'sending' | 'sent' | 'opened' | 'error' | null;
+  redirect: RedirectState | null;
+  block: { status: 'confirm' | 'saving' | 'done' | 'error'; domainOffered: boolean; domain: string } | null;
+}
+
+export interface MessageActionsController {
+  actions: ActionTable;
+  getModel(): MessageActionsState;
+  subscribe(listener: () => void): () => void;
+  follow(open: { accountId: string; messageId: string } | null): void;
+  settled(): Promise<void>;
+}
+
+const empty = (): MessageActionsState => ({ accountId: null, messageId: null, sender: '', folder: null, junk: null, unsubscribe: null, unsubscribeStatus: null, redirect: null, block: null });
+
+const senderAddress = (from: string): string => (splitAddress(from)?.address ?? '').toLowerCase();
+
+export function createMessageActionsController(deps: MessageActionsDeps): MessageActionsController {
+  let state = empty();
+  let generation = 0;
+  const listeners = new Set<() => void>();
+  const work = new Set<Promise<unknown>>();
+  const set = (patch: Partial<MessageActionsState>): void => {
+    state = { ...state, ...patch };
+    for (const l of [...listeners]) l();
+  };
+  const track = (p: Promise<unknown>): void => {
+    const done = p.catch(() => undefined).finally(() => work.delete(done));
+    work.add(done);
+  };
+  const still = (g: number): boolean => g === generation;
+
+  const load = async (g: number, accountId: string, messageId: string): Promise<void> => {
+    const message = await deps.getMessage(accountId, messageId);
+    if (!still(g)) return;
+    const header = typeof message['listUnsubscribe'] === 'string' ? message['listUnsubscribe'] : null;
+    set({ sender: senderAddress(message.from ?? ''), folder: message.folder ?? null, unsubscribe: unsubscribeTarget(header, deps.linkCheck) });
+    const junk = await deps.junkFolder(accountId).catch(() => null);
+    if (still(g)) set({ junk });
+  };
+
+  // The pre-send checks (sensitive data, external recipients, mail tips) are not asked yet: the
+  // confirmation sends as the form does.
+  const redirect = async (g: number): Promise<void> => {
+    const r = state.redirect!;
+    const recipients = parseRedirectRecipients(r.text);
+    if (!recipients) return set({ redirect: { ...r, error: 'readingPane.redirect.error.invalid' } });
+    set({ redirect: { ...r, pending: true, error: null } });
+    const accountId = state.accountId!;
+    const messageId = state.messageId!;
+    try {
+      const raw = await deps.getRawMessage(accountId, messageId);
+      const from = deps.accountAddress(accountId);
+      const id = redirectMessageId(deps.uuid(), from);
+      const text = buildRedirect({ raw, from, recipients, now: deps.now(), messageId: id });
+      await deps.sendRaw(accountId, { to: recipients, messageId: id, raw: text });
+      if (still(g)) set({ redirect: { ...r, pending: false, error: null, done: recipients.join(', ') } });
+    } catch (e) {
+      if (!still(g)) return;
+      const error = e instanceof RedirectError ? (e.reason === 'encoding' ? 'readingPane.redirect.error.encoding' : e.message) : 'readingPane.redirect.error.failed';
+      set({ redirect: { ...r, pending: false, error } });
+    }
+  };
+
+  const unsubscribe = async (g: number): Promise<void> => {
+    const target = state.unsubscribe!;
+    const accountId = state.accountId!;
+    set({ unsubscribeStatus: 'sending' });
+    try {
+      if (target.kind === 'web') await deps.openExternalLink(target.url);
+      else await deps.sendMessage(accountId, { to: [target.address], subject: target.subject, text: target.body || target.subject });
+      if (still(g)) set({ unsubscribeStatus: target.kind === 'web' ? 'opened' : 'sent' });
+    } catch {
+      if (still(g)) set({ unsubscribeStatus: 'error' });
+    }
+  };
+
+  const block = async (g: number, target: BlockTarget): Promise<void> => {
+    const accountId = state.accountId!;
+    const messageId = state.messageId!;
+    const junk = state.junk!;
+    set({ block: { ...state.block!, status: 'saving' } });
+    try {
+      await deps.saveRule(accountId, blockSenderRule(state.sender, target, junk, (value) => deps.ruleName(target, value)));
+      if (state.folder !== junk) await deps.moveMessage(accountId, messageId, junk);
+      if (still(g)) set({ block: { ...state.block!, status: 'done' } });
+    } catch {
+      if (still(g)) set({ block: { ...state.block!, status: 'error' } });
+    }
+  };
+
+  const own = (): boolean => state.sender !== '' && state.accountId !== null && state.sender === deps.accountAddress(state.accountId).toLowerCase();
+
+  const actions: ActionTable = {
+    'message.redirect': () => set({ redirect: state.redirect ? null : { text: '', pending: false, error: null, done: null } }),
+    'message.redirect.input': (el) => {
+      const typed = el.getFormFieldValue('recipients');
+      if (state.redirect && !state.redirect.pending && typeof typed === 'string') set({ redirect: { ...state.redirect, text: typed, error: null } });
+    },
+    'message.redirect.send': (el) => {
+      if (!state.redirect || state.redirect.pending) return;
+      const typed = el.getFormFieldValue('recipients');
+      if (typeof typed === 'string') state = { ...state, redirect: { ...state.redirect, text: typed } };
+      track(redirect(generation));
+    },
+    'message.redirect.confirm': () => {
+      if (state.redirect && !state.redirect.pending) track(redirect(generation));
+    },
+    'message.redirect.close': () => set({ redirect: null }),
+    'message.unsubscribe': () => {
+      if (state.unsubscribe && state.unsubscribeStatus !== 'sending') set({ unsubscribeStatus: 'confirm' });
+    },
+    'message.confirmUnsubscribe': () => {
+      if (state.unsubscribe && (state.unsubscribeStatus === 'confirm' || state.unsubscribeStatus === 'error')) track(unsubscribe(generation));
+    },
+    'message.cancelUnsubscribe': () => set({ unsubscribeStatus: null }),
+    'message.blockSender': () => {
+      if (!state.junk || state.sender === '' || own() || state.block?.status === 'saving') return;
+      const domain = state.sender.slice(state.sender.lastIndexOf('@') + 1);
+      set({ block: { status: 'confirm', domainOffered: domainBlockOffered(state.sender, deps.accountAddress(state.accountId!)), domain } });
+    },
+    'message.confirmBlockSender': (el) => {
+      const b = state.block;
+      if (!b || b.status === 'saving' || b.status === 'done') return;
+      const target: BlockTarget = el.getAttribute('data-block-target') === 'domain' && b.domainOffered ? 'domain' : 'address';
+      track(block(generation, target));
+    },
+    'message.cancelBlockSender': () => set({ block: null }),
+  };
+
+  return {
+    actions,
+    getModel: () => state,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    follow(open) {
+      if ((open?.accountId ?? null) === state.accountId && (open?.messageId ?? null) === state.messageId) return;
+      generation++;
+      state = { ...empty(), accountId: open?.accountId ?? null, messageId: open?.messageId ?? null };
+      for (const l of [...listeners]) l();
+      if (open) track(load(generation, open.accountId, open.messageId));
+    },
+    async settled() {
+      while (work.size > 0) await Promise.all([...work]);
+    },
+  };
+}
