@@ -17,7 +17,6 @@ function setup(attachments: MessageAttachment[], options: { fail?: string[]; hol
   const fetched: string[] = [];
   let release: () => void = () => undefined;
   const deps: AttachmentsDeps = {
-    getMessage: async (_a, id) => ({ id, subject: 'Résultats / mars', attachments }) as never,
     getAttachment: async (_a, _m, id) => {
       fetched.push(id);
       if (options.hold === id) await new Promise<void>((r) => (release = r));
@@ -27,7 +26,8 @@ function setup(attachments: MessageAttachment[], options: { fail?: string[]; hol
     save: async (file) => (saved.push(file), 'saved'),
   };
   const c = createAttachmentsController(deps);
-  return { c, saved, fetched, release: () => release(), act: (name: string, attrs: Record<string, string> = {}) => c.actions[name]!(el(attrs), {} as never) };
+  const open = (messageId: string) => c.show({ accountId: 'acc', messageId }, { subject: 'Résultats / mars', attachments });
+  return { c, open, saved, fetched, release: () => release(), act: (name: string, attrs: Record<string, string> = {}) => c.actions[name]!(el(attrs), {} as never) };
 }
 
 const pdf = (id: string, filename: string, extra: Partial<MessageAttachment> = {}): MessageAttachment => ({ id, filename, mimeType: 'application/pdf', size: 12, ...extra });
@@ -35,7 +35,7 @@ const pdf = (id: string, filename: string, extra: Partial<MessageAttachment> = {
 describe('attachment downloads', () => {
   it('saves one attachment under its shown name, and asks first for a risky one', async () => {
     const s = setup([pdf('1', 'bilan\u202E.pdf'), pdf('2', 'facture.pdf.exe', { mimeType: 'application/octet-stream' })]);
-    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    s.open('m1');
     await s.c.settled();
     s.act('attachment.download', { 'data-attachment-id': '2' });
     expect(s.c.getModel().confirm).toEqual({ attachmentId: '2' });
@@ -58,13 +58,13 @@ describe('attachment downloads', () => {
 
   it('runs one download at a time, drops a result for a message no longer open, and shows failures', async () => {
     const s = setup([pdf('1', 'a.pdf'), pdf('2', 'b.pdf')], { hold: '1', fail: ['2'] });
-    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    s.open('m1');
     await s.c.settled();
     s.act('attachment.download', { 'data-attachment-id': '1' });
     s.act('attachment.download', { 'data-attachment-id': '2' });
     expect(s.fetched).toEqual(['1']);
     expect(s.c.getModel().busy).toBe(true);
-    s.c.follow({ accountId: 'acc', messageId: 'm2' });
+    s.open('m2');
     s.release();
     await s.c.settled();
     expect(s.saved).toEqual([]);
@@ -76,7 +76,7 @@ describe('attachment downloads', () => {
 
   it('downloads all as one archive named after the subject, asking first when one is risky', async () => {
     const s = setup([pdf('1', 'scan.pdf'), pdf('2', 'scan.pdf'), pdf('3', 'macro.docm'), { id: '4', filename: 'ôté.pdf', mimeType: 'text/x-moz-deleted', size: 0 }]);
-    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    s.open('m1');
     await s.c.settled();
     s.act('attachment.downloadAll');
     expect(s.c.getModel().confirm).toEqual({ all: true });
@@ -95,7 +95,7 @@ describe('attachment previews and thumbnails', () => {
   it('shows images inline (up to 12 of at most 10 MiB, never risky ones) and previews text', async () => {
     const images = Array.from({ length: 14 }, (_, i) => ({ id: `i${i}`, filename: `photo${i}.JPG`, mimeType: 'application/octet-stream', size: i === 0 ? 11 * 1024 * 1024 : 10 }));
     const s = setup([...images, { id: 'r', filename: 'photo.png.exe', mimeType: 'image/png', size: 1 }, { id: 't', filename: 'notes.hpr', mimeType: '', size: 5 }]);
-    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    s.open('m1');
     await s.c.settled();
     const model = s.c.getModel();
     expect(model.thumbnails.map((t) => t.attachmentId)).toEqual(images.slice(1, 13).map((i) => i.id));

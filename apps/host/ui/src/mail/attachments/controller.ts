@@ -2,7 +2,6 @@
 // archive of all, previews one at a time and the inline image thumbnails. Every result is
 // applied only while its message is still the open one. No document access here.
 import type { ActionTable } from '../../core/contract';
-import type { FullMessage, MessageAttachment } from '../../agent/mail-types';
 import { base64Encode } from '../format/base64';
 import { attachmentsArchive } from './archive';
 import { imageType, isDeleted, previewKind, type PreviewKind } from './kinds';
@@ -59,7 +58,6 @@ export interface AttachmentViewer {
 }
 
 export interface AttachmentsDeps {
-  getMessage(accountId: string, messageId: string): Promise<FullMessage>;
   getAttachment(accountId: string, messageId: string, attachmentId: string): Promise<Uint8Array>;
   save(file: SavedFile): Promise<SaveOutcome>;
   viewer?: AttachmentViewer | undefined;
@@ -69,17 +67,25 @@ export interface AttachmentsController {
   actions: ActionTable;
   getModel(): AttachmentsState;
   subscribe(listener: () => void): () => void;
-  /** Follows the open message (null: none); loads a newly opened one. */
-  follow(open: { accountId: string; messageId: string } | null): void;
+  /** Shows the open message's attachments as the reading pane read them; a new message starts afresh. */
+  show(open: { accountId: string; messageId: string }, message: { subject: string; attachments: readonly ListedAttachment[] }): void;
   /** Settles once the work started so far has ended (for tests). */
   settled(): Promise<void>;
+}
+
+/** An attachment as the message lists it. */
+export interface ListedAttachment {
+  readonly id: string;
+  readonly filename: string;
+  readonly mimeType: string;
+  readonly size: number;
 }
 
 export const ATTACHMENT_ERROR = 'readingPane.attachments.error';
 
 const empty = (): AttachmentsState => ({ accountId: null, messageId: null, subject: '', attachments: [], busy: false, confirm: null, error: null, preview: null, thumbnails: [] });
 
-export function attachmentItem(a: MessageAttachment, documents: boolean): AttachmentItem {
+export function attachmentItem(a: ListedAttachment, documents: boolean): AttachmentItem {
   const filename = typeof a.filename === 'string' ? a.filename : '';
   const mimeType = typeof a.mimeType === 'string' ? a.mimeType : '';
   const item = { filename, mimeType };
@@ -111,6 +117,8 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
   };
   // Each load or action belongs to the message open when it started.
   let generation = 0;
+  // The list last shown, so that a redraw with the same message changes nothing.
+  let shownList: readonly ListedAttachment[] | null = null;
   const still = (g: number): boolean => g === generation;
   const item = (id: string | null): AttachmentItem | undefined => state.attachments.find((a) => a.id === id);
 
@@ -126,13 +134,6 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
         // A thumbnail that cannot be fetched is left out.
       }
     }
-  };
-
-  const load = async (g: number, accountId: string, messageId: string): Promise<void> => {
-    const message = await deps.getMessage(accountId, messageId);
-    if (!still(g)) return;
-    set({ subject: message.subject ?? '', attachments: (message.attachments ?? []).map((a) => attachmentItem(a, deps.viewer !== undefined)) });
-    await loadThumbnails(g, accountId, messageId);
   };
 
   const fetchBytes = (id: string): Promise<Uint8Array> => deps.getAttachment(state.accountId!, state.messageId!, id);
@@ -226,12 +227,19 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
-    follow(open) {
-      if ((open?.accountId ?? null) === state.accountId && (open?.messageId ?? null) === state.messageId) return;
+    show(open, message) {
+      if (open.accountId === state.accountId && open.messageId === state.messageId && message.attachments === shownList) return;
       generation++;
-      state = { ...empty(), accountId: open?.accountId ?? null, messageId: open?.messageId ?? null };
+      shownList = message.attachments;
+      state = {
+        ...empty(),
+        accountId: open.accountId,
+        messageId: open.messageId,
+        subject: message.subject,
+        attachments: message.attachments.map((a) => attachmentItem(a, deps.viewer !== undefined)),
+      };
       for (const l of [...listeners]) l();
-      if (open) track(load(generation, open.accountId, open.messageId));
+      track(loadThumbnails(generation, open.accountId, open.messageId));
     },
     async settled() {
       while (work.size > 0) await Promise.all([...work]);

@@ -1,16 +1,31 @@
-// The attachments block of the reading pane, as the mail screen plugs it in: the controller over
-// the open message's transport, saving through the page's save service.
+// The attachments of the reading pane, as the mail screen plugs them in: a reading block whose
+// actions join the screen's table and whose list the pane draws where it shows attachments (its
+// dock tab), from the message the pane has read: no second fetch. Saving goes through the
+// page's save service.
+import { html, type SafeHtml } from '../../html';
 import { pageBridge } from '../../start/bridge';
 import type { ReadingBlockPart, ScreenContext } from '../screen/slots';
-import { createAttachmentsController, type AttachmentViewer } from './controller';
+import { createAttachmentsController, type AttachmentViewer, type ListedAttachment } from './controller';
 import { createFileSaver, type RawInvoke } from './save-file';
 import { attachmentsView } from './view';
 
-export function attachmentsBlock(context: ScreenContext, viewer?: AttachmentViewer): ReadingBlockPart & { controller: ReturnType<typeof createAttachmentsController> } {
+/** The message as the reading pane read it. */
+export interface ReadAttachments {
+  readonly id: string;
+  readonly subject: string;
+  readonly attachments: readonly ListedAttachment[];
+}
+
+export interface AttachmentsBlock extends ReadingBlockPart {
+  controller: ReturnType<typeof createAttachmentsController>;
+  /** The list for the pane's open message. */
+  attachmentsFor(message: ReadAttachments): SafeHtml | null;
+}
+
+export function attachmentsBlock(context: ScreenContext, viewer?: AttachmentViewer): AttachmentsBlock {
   const bridge = pageBridge(context.doc.defaultView ?? {});
   const save = createFileSaver({ doc: context.doc, invoke: bridge ? (bridge.invoke as unknown as RawInvoke) : undefined });
   const controller = createAttachmentsController({
-    getMessage: (accountId, messageId) => context.transportOf(accountId).getMessage(accountId, messageId),
     getAttachment: (accountId, messageId, attachmentId) => context.transportOf(accountId).getAttachment(accountId, messageId, attachmentId),
     save,
     viewer,
@@ -19,10 +34,21 @@ export function attachmentsBlock(context: ScreenContext, viewer?: AttachmentView
     controller,
     actions: controller.actions,
     subscribe: (listener) => controller.subscribe(listener),
-    render(texts, open) {
-      // The block follows the message the pane shows; a new one starts loading here.
-      controller.follow(open);
-      return attachmentsView(texts, controller.getModel());
+    // Drawn by the pane through attachmentsFor, not as a block of its own.
+    render: () => html``,
+    attachmentsFor(message) {
+      const open = context.openMessage();
+      if (!open || open.messageId !== message.id) return null;
+      controller.show(open, message);
+      return attachmentsView(context.texts(), controller.getModel());
     },
+  };
+}
+
+/** For the reading pane: the attachments list of the registered block, or null when none is. */
+export function attachmentsFromBlocks(context: ScreenContext): (message: ReadAttachments) => SafeHtml | null {
+  return (message) => {
+    const block = context.readingBlocks().find((p): p is AttachmentsBlock => typeof (p as Partial<AttachmentsBlock>).attachmentsFor === 'function');
+    return block ? block.attachmentsFor(message) : null;
   };
 }

@@ -83,6 +83,7 @@ describe('message actions', () => {
     s.c.follow({ accountId: 'acc', messageId: 'm1' });
     await s.c.settled();
     s.act('message.blockSender');
+    await s.c.settled();
     expect(s.c.getModel().block).toMatchObject({ status: 'confirm', domainOffered: true, domain: 'liste.example' });
     s.act('message.confirmBlockSender', { 'data-block-target': 'domain' });
     await s.c.settled();
@@ -94,6 +95,7 @@ describe('message actions', () => {
     failing.c.follow({ accountId: 'acc', messageId: 'm1' });
     await failing.c.settled();
     failing.act('message.blockSender');
+    await failing.c.settled();
     failing.act('message.confirmBlockSender', { 'data-block-target': 'address' });
     await failing.c.settled();
     expect(failing.calls.map((c) => c[0])).toEqual(['saveRule']);

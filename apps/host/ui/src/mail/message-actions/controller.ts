@@ -79,8 +79,6 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
     if (!still(g)) return;
     const header = typeof message['listUnsubscribe'] === 'string' ? message['listUnsubscribe'] : null;
     set({ sender: senderAddress(message.from ?? ''), folder: message.folder ?? null, unsubscribe: unsubscribeTarget(header, deps.linkCheck) });
-    const junk = await deps.junkFolder(accountId).catch(() => null);
-    if (still(g)) set({ junk });
   };
 
   // The pre-send checks (sensitive data, external recipients, mail tips) are not asked yet: the
@@ -159,13 +157,20 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
     },
     'message.cancelUnsubscribe': () => set({ unsubscribeStatus: null }),
     'message.blockSender': () => {
-      if (!state.junk || state.sender === '' || own() || state.block?.status === 'saving') return;
+      if (state.sender === '' || own() || state.block) return;
+      const g = generation;
+      const accountId = state.accountId!;
       const domain = state.sender.slice(state.sender.lastIndexOf('@') + 1);
-      set({ block: { status: 'confirm', domainOffered: domainBlockOffered(state.sender, deps.accountAddress(state.accountId!)), domain } });
+      const domainOffered = domainBlockOffered(state.sender, deps.accountAddress(accountId));
+      // The junk folder is looked up when asked for, not for every message opened.
+      track(deps.junkFolder(accountId).then(
+        (junk) => still(g) && set({ junk, block: { status: junk ? 'confirm' : 'error', domainOffered, domain } }),
+        () => still(g) && set({ block: { status: 'error', domainOffered, domain } }),
+      ));
     },
     'message.confirmBlockSender': (el) => {
       const b = state.block;
-      if (!b || b.status === 'saving' || b.status === 'done') return;
+      if (!b || b.status === 'saving' || b.status === 'done' || !state.junk) return;
       const target: BlockTarget = el.getAttribute('data-block-target') === 'domain' && b.domainOffered ? 'domain' : 'address';
       track(block(generation, target));
     },

@@ -1,5 +1,7 @@
 // The message actions' part of the mail screen: the controller over the open message's account,
 // reaching the agent for raw messages, raw sends, rules and external links.
+import type { FullMessage } from '../../agent/mail-types';
+import { listedSummary } from './listed';
 import type { MessageActionsPart, ScreenContext } from '../screen/slots';
 import { createMessageActionsController } from './controller';
 import { isInternationalDomain } from '../format';
@@ -13,8 +15,14 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     const entry = context.client.settings.listAccounts().find((e) => e.account.id === accountId);
     return String((entry?.account as Record<string, unknown> | undefined)?.['email'] ?? '');
   };
+  const junk = new Map<string, Promise<string | null>>();
   const controller = createMessageActionsController({
-    getMessage: (a, m) => context.transportOf(a).getMessage(a, m),
+    // What the part offers comes from the listed summary: no second fetch of the message.
+    getMessage: async (a, m) => {
+      const listed = listedSummary(context, a, m);
+      if (!listed) throw new Error('message non listé');
+      return listed as FullMessage;
+    },
     getRawMessage: async (a, m) => {
       const t = context.transportOf(a);
       if (!t.getRawMessage) throw new Error('source indisponible');
@@ -36,10 +44,16 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     },
     moveMessage: (a, m, folder) => context.transportOf(a).moveMessage(a, m, folder),
     accountAddress: address,
-    junkFolder: async (accountId) => {
-      const t = context.transportOf(accountId);
-      if (!t.listFolders) return null;
-      return (await t.listFolders(accountId)).find((f) => /^\\?junk$/i.test(f.specialUse ?? ''))?.path ?? null;
+    // Read once per account: the junk folder rarely moves.
+    junkFolder: (accountId) => {
+      let found = junk.get(accountId);
+      if (!found) {
+        const t = context.transportOf(accountId);
+        found = t.listFolders ? t.listFolders(accountId).then((all) => all.find((f) => /^\\?junk$/i.test(f.specialUse ?? ''))?.path ?? null) : Promise.resolve(null);
+        found.catch(() => junk.delete(accountId));
+        junk.set(accountId, found);
+      }
+      return found;
     },
     // No look-alike hosts for a page opened outside the application.
     linkCheck: (url) => !isInternationalDomain(url.hostname),

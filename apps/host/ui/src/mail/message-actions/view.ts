@@ -47,7 +47,7 @@ export function messageActionsView(texts: Texts, s: MessageActionsState, offered
   const buttons = [
     offered.redirect ? html`<button type="button" data-action="message.redirect" ${ids} aria-expanded="${String(s.redirect !== null)}">${t('readingPane.redirect.label')}</button>` : html``,
     s.unsubscribe ? html`<button type="button" data-action="message.unsubscribe" ${ids} title="${t('readingPane.unsubscribe.offer')}">${t('readingPane.unsubscribe.button')}</button>` : html``,
-    offered.block && s.junk && s.sender ? html`<button type="button" data-action="message.blockSender" ${ids}>${t('readingPane.blockSender.button')}</button>` : html``,
+    offered.block && s.sender ? html`<button type="button" data-action="message.blockSender" ${ids}>${t('readingPane.blockSender.button')}</button>` : html``,
   ];
   return html`<div class="ql-message-actions" data-component="message-actions" ${ids}>${buttons[0]}${buttons[1]}${buttons[2]}${redirectView(texts, s, ids)}${unsubscribeView(texts, s, ids)}${blockView(texts, s, ids)}</div>`;
 }

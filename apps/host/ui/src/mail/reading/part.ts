@@ -15,6 +15,7 @@ import type { ScreenContext, ReadingPanePart } from '../screen/slots';
 import { createReadingController, type ConversationMember, type ReadingController, type SpeechHandle } from './controller';
 import { readingPaneView, type ReadingEnv } from './view';
 import { startReadingBehaviour } from './behaviour';
+import { attachmentsFromBlocks } from '../attachments/part';
 import type { VoiceInfo } from './speech';
 
 /** What the frame hands the reading pane once it has built it. */
@@ -158,6 +159,7 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
       }),
       calendarArea: services().invitations !== undefined && services().invitations !== null,
       similarMessages: transport?.findSimilarMessages !== undefined,
+      attachments: attachmentsFromBlocks(context),
     };
   };
 
