@@ -6,11 +6,11 @@ export function attachmentsSheet(): string {
 .ql-attachments-header > h3 { margin: 0; font-size: var(--ql-fs-md); flex: 1; }
 .ql-attachments-list { margin: 0; padding: 0; list-style: none; display: grid; gap: var(--ql-space-4); }
 .ql-attachment { display: flex; flex-wrap: wrap; align-items: baseline; gap: var(--ql-space-6); min-inline-size: 0; }
-.ql-attachment-name { overflow-wrap: anywhere; font-weight: 500; }
+.ql-attachment > .ql-reading-attachment-name { overflow-wrap: anywhere; font-weight: 500; }
 .ql-attachment-size { color: var(--ql-text-muted); }
 .ql-attachment-buttons { display: inline-flex; gap: var(--ql-space-4); margin-inline-start: auto; }
 .ql-attachment-risk { flex-basis: 100%; margin: 0; font-size: var(--ql-fs-sm); color: var(--ql-danger-text, var(--ql-text)); font-weight: 600; }
-.ql-attachment[data-deleted] .ql-attachment-name { text-decoration: line-through; color: var(--ql-text-muted); }
+.ql-attachment[data-deleted] .ql-reading-attachment-name { text-decoration: line-through; color: var(--ql-text-muted); }
 .ql-attachments-confirm { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); padding: var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md, 6px); }
 .ql-attachments-confirm > p { margin: 0; flex-basis: 100%; }
 .ql-attachments-error { margin: 0; color: var(--ql-danger-text, var(--ql-text)); }

@@ -21,14 +21,14 @@ function row(texts: Texts, state: AttachmentsState, a: AttachmentItem): SafeHtml
   const t = (k: string, p?: Record<string, string | number>) => texts.t(k, p);
   const name = a.shown || t('readingPane.attachments.unnamed');
   if (a.deleted) {
-    return html`<li class="ql-attachment" data-role="attachment" data-attachment-id="${a.id}" data-deleted="true"><span class="ql-attachment-name">${name}</span> <small>${t('readingPane.attachments.deleted')}</small></li>`;
+    return html`<li class="ql-attachment" data-role="message-attachment" data-attachment-id="${a.id}" data-deleted="true"><span class="ql-reading-attachment-name">${name}</span> <small>${t('readingPane.attachments.deleted')}</small></li>`;
   }
   const inline = state.thumbnails.some((th) => th.attachmentId === a.id);
   const previewButton = a.preview !== null && !inline
     ? html`<button type="button" data-action="attachment.preview" data-message-id="${state.messageId ?? ''}" data-attachment-id="${a.id}" aria-label="${t('readingPane.attachments.preview')} : ${name}">${t('readingPane.attachments.preview')}</button>`
     : html``;
   const risk = a.risk !== null ? html`<p class="ql-attachment-risk" data-attachment-risk="${a.risk}" role="note">${t(`readingPane.attachments.risk.${a.risk}`)}</p>` : html``;
-  return html`<li class="ql-attachment" data-role="attachment" data-attachment-id="${a.id}"${a.risk !== null ? html` data-risky="true"` : ''}><span class="ql-attachment-name">${name}</span> <small class="ql-attachment-size">${sizeText(texts.locale, a.size)}</small><span class="ql-attachment-buttons">${previewButton}<button type="button" data-action="attachment.download" data-message-id="${state.messageId ?? ''}" data-attachment-id="${a.id}" aria-label="${t('readingPane.attachments.download')} : ${name}"${disabled(state.busy)}>${t('readingPane.attachments.download')}</button></span>${risk}</li>`;
+  return html`<li class="ql-attachment" data-role="message-attachment" data-attachment-id="${a.id}"${a.risk !== null ? html` data-risky="true"` : ''}><span class="ql-reading-attachment-name">${name}</span> <small class="ql-attachment-size">${sizeText(texts.locale, a.size)}</small><span class="ql-attachment-buttons">${previewButton}<button type="button" data-action="attachment.download" data-message-id="${state.messageId ?? ''}" data-attachment-id="${a.id}" aria-label="${t('readingPane.attachments.download')} : ${name}"${disabled(state.busy)}>${t('readingPane.attachments.download')}</button></span>${risk}</li>`;
 }
 
 function confirmView(texts: Texts, state: AttachmentsState): SafeHtml {
