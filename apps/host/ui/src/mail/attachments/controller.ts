@@ -1,6 +1,8 @@
 // The attachments of the open message: downloads one at a time (risky files asked first), the
 // archive of all, previews one at a time and the inline image thumbnails. Every result is
 // applied only while its message is still the open one. No document access here.
+import { createModelStore } from '../../core/store';
+import { createPendingWork } from './pending-work';
 import type { ActionTable } from '../../core/contract';
 import { base64Encode } from '../format/base64';
 import { attachmentsArchive } from './archive';
@@ -105,15 +107,11 @@ const dataUrl = (type: string, bytes: Uint8Array): string => `data:${type};base6
 
 export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsController {
   let state = empty();
-  const listeners = new Set<() => void>();
-  const work = new Set<Promise<unknown>>();
+  const store = createModelStore(state);
+  const { track, settled } = createPendingWork();
   const set = (patch: Partial<AttachmentsState>): void => {
     state = { ...state, ...patch };
-    for (const l of [...listeners]) l();
-  };
-  const track = (p: Promise<unknown>): void => {
-    const done = p.catch(() => undefined).finally(() => work.delete(done));
-    work.add(done);
+    store.set(state);
   };
   // Each load or action belongs to the message open when it started.
   let generation = 0;
@@ -223,10 +221,7 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
   return {
     actions,
     getModel: () => state,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: (listener) => store.subscribe(() => listener()),
     show(open, message) {
       if (open.accountId === state.accountId && open.messageId === state.messageId && message.attachments === shownList) return;
       generation++;
@@ -238,11 +233,9 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
         subject: message.subject,
         attachments: message.attachments.map((a) => attachmentItem(a, deps.viewer !== undefined)),
       };
-      for (const l of [...listeners]) l();
+      store.set(state);
       track(loadThumbnails(generation, open.accountId, open.messageId));
     },
-    async settled() {
-      while (work.size > 0) await Promise.all([...work]);
-    },
+    settled,
   };
 }

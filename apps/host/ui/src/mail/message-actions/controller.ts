@@ -1,6 +1,8 @@
 // The message actions of the open message beyond the row operations that this part offers:
 // redirect, unsubscribe and blocking the sender. Each records the message it started for and is
 // applied only while that message is still open; a second start while one runs is ignored.
+import { createModelStore } from '../../core/store';
+import { createPendingWork } from '../attachments/pending-work';
 import type { ActionTable } from '../../core/contract';
 import type { FullMessage } from '../../agent/mail-types';
 import { splitAddress } from '../format';
@@ -62,15 +64,11 @@ const senderAddress = (from: string): string => (splitAddress(from)?.address ?? 
 export function createMessageActionsController(deps: MessageActionsDeps): MessageActionsController {
   let state = empty();
   let generation = 0;
-  const listeners = new Set<() => void>();
-  const work = new Set<Promise<unknown>>();
+  const store = createModelStore(state);
+  const { track, settled } = createPendingWork();
   const set = (patch: Partial<MessageActionsState>): void => {
     state = { ...state, ...patch };
-    for (const l of [...listeners]) l();
-  };
-  const track = (p: Promise<unknown>): void => {
-    const done = p.catch(() => undefined).finally(() => work.delete(done));
-    work.add(done);
+    store.set(state);
   };
   const still = (g: number): boolean => g === generation;
 
@@ -180,19 +178,14 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
   return {
     actions,
     getModel: () => state,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: (listener) => store.subscribe(() => listener()),
     follow(open) {
       if ((open?.accountId ?? null) === state.accountId && (open?.messageId ?? null) === state.messageId) return;
       generation++;
       state = { ...empty(), accountId: open?.accountId ?? null, messageId: open?.messageId ?? null };
-      for (const l of [...listeners]) l();
+      store.set(state);
       if (open) track(load(generation, open.accountId, open.messageId));
     },
-    async settled() {
-      while (work.size > 0) await Promise.all([...work]);
-    },
+    settled,
   };
 }

@@ -1,7 +1,7 @@
 // Where an unsubscribe request goes, read from the message's List-Unsubscribe header: a web page
 // (http or https, no credentials, passing the link checks) or a valid mail address. The first
 // usable target in the header's order wins, web before mail when both are usable.
-import { isValidAddress } from '../format';
+import { isValidAddress, parseMailto } from '../format';
 
 export type UnsubscribeTarget = { kind: 'web'; url: string; host: string } | { kind: 'mail'; address: string; subject: string; body: string };
 
@@ -21,18 +21,10 @@ function webTarget(text: string, check: LinkCheck): UnsubscribeTarget | null {
 }
 
 function mailTarget(text: string): UnsubscribeTarget | null {
-  if (!/^mailto:/i.test(text)) return null;
-  const rest = text.slice(7);
-  const q = rest.indexOf('?');
-  let address: string;
-  try {
-    address = decodeURIComponent(q < 0 ? rest : rest.slice(0, q)).trim();
-  } catch {
-    return null;
-  }
-  if (!isValidAddress(address)) return null;
-  const params = new URLSearchParams(q < 0 ? '' : rest.slice(q + 1));
-  return { kind: 'mail', address, subject: params.get('subject') ?? 'unsubscribe', body: params.get('body') ?? '' };
+  const link = parseMailto(text);
+  const address = link?.to.length === 1 ? link.to[0]! : '';
+  if (!link || !isValidAddress(address)) return null;
+  return { kind: 'mail', address, subject: link.subject || 'unsubscribe', body: link.body };
 }
 
 /** The targets in the header's angle brackets, checked; web first, then mail; null when none. */
