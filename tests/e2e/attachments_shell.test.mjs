@@ -40,16 +40,17 @@ describe('attachments', () => {
   });
 
   // The first dialog of a session may take its time to take keys: typed again while it stays.
-  const answerDialog = async (keys) => {
+  // Each entry of `steps` is one xdotool run ("type" takes every word after it as text).
+  const answerDialog = async (steps) => {
     for (let attempt = 0; attempt < 5; attempt++) {
       const id = await waitForWindow(desktop.env, 'Enregistrer sous');
       await sleep(800 * (attempt + 1));
-      await xdotool('windowfocus', '--sync', id, ...keys);
+      for (const [i, step] of steps.entries()) await xdotool(...(i === 0 ? ['windowfocus', '--sync', id] : []), ...step);
       await waitForWindowGone(desktop.env, 'Enregistrer sous', 5000);
       if (!(await runProgram('xdotool', ['search', '--name', 'Enregistrer sous'], desktop.env)).stdout.trim()) return;
     }
   };
-  const saveTo = (file) => answerDialog(['key', 'ctrl+a', 'type', file, 'key', 'Return']);
+  const saveTo = (file) => answerDialog([['key', 'ctrl+a', 'type', file], ['key', 'Return']]);
   const click = (selector) => session.execute(`document.querySelector(${JSON.stringify(selector)}).click();`);
   const waitForFile = async (file) => {
     for (let i = 0; i < 200 && !existsSync(file); i++) await sleep(50);
@@ -71,13 +72,13 @@ describe('attachments', () => {
     await waitForFile(file);
     const check = await runProgram('/usr/bin/python3', ['-c', `import json, sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
-print(json.dumps([[i.filename, i.flag_bits, i.compress_type, z.read(i).decode('latin1')] for i in z.infolist()]), z.testzip())`, file]);
-    assert.equal(check.stdout.trim(), `${JSON.stringify([['scan.pdf', 2048, 0, '%PDF-scan-1'], ['scan (2).pdf', 2048, 0, '%PDF-scan-2'], ['facture.pdf.exe', 2048, 0, 'MZ']])} None`);
+print(json.dumps({'entries': [[i.filename, i.flag_bits, i.compress_type, z.read(i).decode('latin1')] for i in z.infolist()], 'bad': z.testzip()}))`, file]);
+    assert.deepEqual(JSON.parse(check.stdout), { entries: [['scan.pdf', 2048, 0, '%PDF-scan-1'], ['scan (2).pdf', 2048, 0, '%PDF-scan-2'], ['facture.pdf.exe', 2048, 0, 'MZ']], bad: null });
   });
 
   test('a cancelled save writes nothing and offers nothing more', async () => {
     await click('[data-action="attachment.download"][data-attachment-id="p1"]');
-    await answerDialog(['key', 'Escape']);
+    await answerDialog([['key', 'Escape']]);
     await sleep(1500);
     assert.equal((await runProgram('xdotool', ['search', '--name', 'Enregistrer sous'], desktop.env)).stdout.trim(), '');
     assert.doesNotMatch(session.logs.stderr, /téléchargement/);

@@ -33,7 +33,6 @@ export function attachmentsHandlers(seed, { findMessage, messagesOf }) {
       messagesOf(accountId).push(copy);
     },
     setInboxFocusOverride: ({ accountId, sender, focus }) => (focusOverrides.push({ accountId, sender, focus }), { applied: true }),
-    recipientMailTips: () => [],
     listRules: ({ accountId }) => clone(rules.get(accountId) ?? []),
     saveRule: ({ accountId, rule }) => {
       const list = (rules.get(accountId) ?? []).filter((r) => r.id !== rule?.id);
