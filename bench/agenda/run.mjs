@@ -9,7 +9,7 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDesktop, tempDir } from '../../tests/e2e/harness.mjs';
-import { loadAverage, median } from '../startup/measure.mjs';
+import { loadAverage, median, paintStepScript } from '../startup/measure.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [shell, fakeAgent, roundsArg] = process.argv.slice(2);
@@ -65,20 +65,6 @@ script.page.calendars = [{ id: 'quillane.local', displayName: 'Quillane', color:
 script.page.calendarEvents = { 'quillane.local': texts };
 writeFileSync(scriptFile, JSON.stringify(script));
 
-// Runs `act` in the page, then waits until `done` holds and two frames have passed (painted).
-// Both are written into the script itself: the page's policy allows no string evaluation.
-const stepScript = (act, done) => `
-  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-  await frame(); await frame();
-  const start = performance.now();
-  ${act}
-  const limit = start + 20000;
-  while (!(${done})) {
-    if (performance.now() > limit) throw new Error('step never done');
-    await frame();
-  }
-  await frame(); await frame();
-  return performance.now() - start;`;
 
 const ours = { first: [], next: [], month: [], nextMonth: [], transfer: [] };
 const theirs = { first: [], next: [], month: [], nextMonth: [] };
@@ -93,7 +79,7 @@ try {
   await session.execute(`${fullCalendar}; window.__fc = FullCalendar; return null;`);
   await session.execute('window.__fcEvents = arguments[0]; return null;', fcEvents);
   const step = async (act, done) => {
-    const r = await session.executeAsync(stepScript(act, done));
+    const r = await session.executeAsync(paintStepScript(act, done));
     if ('err' in r) throw new Error(r.err);
     return r.ok;
   };

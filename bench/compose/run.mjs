@@ -10,7 +10,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDesktop, tempDir } from '../../tests/e2e/harness.mjs';
-import { loadAverage, median } from '../startup/measure.mjs';
+import { loadAverage, median, paintStepScript } from '../startup/measure.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [shell, fakeAgent, roundsArg] = process.argv.slice(2);
@@ -57,19 +57,6 @@ script.page.settings = { security: { undoSendSeconds: 0, warnExternalRecipients:
 script.page.once = { sendMessage: Array.from({ length: rounds + 2 }, () => ({ error: { message: '550 refusé pour la mesure' } })) };
 writeFileSync(scriptFile, JSON.stringify(script));
 
-// Clicks in the page, then waits until `done` holds and two frames have passed (painted).
-const stepScript = (act, done) => `
-  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-  await frame(); await frame();
-  const start = performance.now();
-  ${act}
-  const limit = start + 20000;
-  while (!(${done})) {
-    if (performance.now() > limit) throw new Error('step never done');
-    await frame();
-  }
-  await frame(); await frame();
-  return performance.now() - start;`;
 
 const checked = [];
 const confirmed = [];
@@ -77,7 +64,7 @@ try {
   const session = await desktop.session(shell, { env: { QUILLANE_AGENT_ENTRY: fakeAgent, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile } });
   await session.waitFor('return document.querySelector("[data-component=message-row]") !== null;', 'the inbox', 120000);
   const step = async (act, done) => {
-    const r = await session.executeAsync(stepScript(act, done));
+    const r = await session.executeAsync(paintStepScript(act, done));
     if ('err' in r) throw new Error(r.err);
     return r.ok;
   };

@@ -56,3 +56,21 @@ export async function alternate(programs, rounds) {
 }
 
 export const loadAverage = () => loadavg().map((l) => l.toFixed(2)).join(' ');
+
+/**
+ * A page script that runs `act`, then waits until `done` holds and two frames have passed (painted),
+ * and answers the time taken. Both are written into the script itself: the page's policy allows no
+ * string evaluation.
+ */
+export const paintStepScript = (act, done) => `
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  await frame(); await frame();
+  const start = performance.now();
+  ${act}
+  const limit = start + 20000;
+  while (!(${done})) {
+    if (performance.now() > limit) throw new Error('step never done');
+    await frame();
+  }
+  await frame(); await frame();
+  return performance.now() - start;`;
