@@ -92,6 +92,18 @@ export function heldSecretRefs(holders: SecretHolders): Set<string> {
 }
 
 /**
+ * For the areas that keep their own credentials (calendars, task lists, address books): a reference
+ * stays while a mail account still uses it (a connection offered from a mail account can share its
+ * secret) or while `others` says another area holds it.
+ */
+export function heldByAccountsOr(
+  accounts: () => SecretHolders['accounts'],
+  others: (ref: string) => boolean,
+): (ref: string) => boolean {
+  return (ref) => heldSecretRefs({ accounts: accounts() }).has(ref) || others(ref);
+}
+
+/**
  * Deletes a reference unless something still holds it; the awaiting marker is never deleted.
  * Every deletion of a secret goes through here. Answers whether it was deleted; a failed deletion
  * answers false (the agent keeps a secret nothing points to, which is harmless).

@@ -4,6 +4,7 @@
 // work and the frame hooks. Main thread only.
 import { installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
+import { heldByAccountsOr, type SecretHolders } from '../agent/secrets';
 import type { LocaleStore } from '../i18n';
 import {
   applyAppearance,
@@ -182,6 +183,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
 
   // The settings the frame keeps a copy of (read once; the agenda starts from it).
   let lastSettings: SettingsRecord | null = null;
+  const mailAccounts = (): SecretHolders['accounts'] => client.settings.listAccounts() as SecretHolders['accounts'];
   const agenda = call
     ? createAgendaPanel({
       call,
@@ -193,7 +195,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
       invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined,
       identity: () => organizerIdentity(client.settings.listAccounts(), mailbox.getModel().shown),
       sendRaw: client.mail ? (accountId, message) => client.mail!.sendRaw(accountId, message) : null,
-      heldElsewhere: (ref): boolean => Boolean(tasks?.holdsSecret(ref) || contacts?.sources.holdsSecret(ref)),
+      heldElsewhere: heldByAccountsOr(mailAccounts, (ref): boolean => Boolean(tasks?.holdsSecret(ref) || contacts?.sources.holdsSecret(ref))),
       contacts: async () => (contacts ? contacts.service.list() : []),
     })
     : null;
@@ -214,7 +216,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
         if (accepted) shell.setActivePanel('mail');
         return accepted === true;
       },
-      heldElsewhere: (ref): boolean => Boolean(agenda?.sources.holdsSecret(ref) || tasks?.holdsSecret(ref)),
+      heldElsewhere: heldByAccountsOr(mailAccounts, (ref): boolean => Boolean(agenda?.sources.holdsSecret(ref) || tasks?.holdsSecret(ref))),
       composeWithAttachment: (file) => {
         const accepted = composeHooks?.composeWithAttachment(file) === true;
         if (accepted) shell.setActivePanel('mail');
@@ -224,7 +226,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     : null;
 
   const tasks = call
-    ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts, secrets: client.secrets, heldElsewhere: (ref): boolean => Boolean(agenda?.sources.holdsSecret(ref) || contacts?.sources.holdsSecret(ref)) })
+    ? createTasksPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], texts, secrets: client.secrets, heldElsewhere: heldByAccountsOr(mailAccounts, (ref): boolean => Boolean(agenda?.sources.holdsSecret(ref) || contacts?.sources.holdsSecret(ref))) })
     : null;
   const notes = call ? createNotesPanel({ call, texts }) : null;
   const feeds = call ? createFeedsPanel({ call, settings: client.settings, readGroup: (group) => lastSettings?.[group], doc, invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined }) : null;
