@@ -152,7 +152,7 @@ function mountPairingPopup(box: HTMLElement, call: NonNullable<ReturnType<AgentC
       const dialog = box.querySelector('[data-component="device-pairing-popup"]');
       const key = dialog?.getAttribute('data-pairing-key') ?? null;
       if (key !== null && key !== shownKey) {
-        const target = dialog!.querySelector<HTMLElement>('[autofocus]:not([disabled])') ?? dialog!.querySelector<HTMLElement>('button:not([disabled])');
+        const target = dialog!.querySelector<HTMLElement>('[data-autofocus]:not([disabled])') ?? dialog!.querySelector<HTMLElement>('button:not([disabled])');
         target?.focus();
       }
       shownKey = key;

@@ -57,7 +57,7 @@ export function guardModal(root: Element, previous: ModalState): ModalState {
 }
 
 function focusInside(modal: HTMLElement): void {
-  const target = modal.querySelector('[autofocus]') ?? modal.querySelector(FOCUSABLE);
+  const target = modal.querySelector('[data-autofocus]') ?? modal.querySelector(FOCUSABLE);
   if (target instanceof HTMLElement) {
     target.focus();
     return;

@@ -1,7 +1,9 @@
 import { safeQuery, selectorFor } from '../dom/selector';
 
 // Wraps every redraw of a container: the focused element (and its caret, selection and scroll)
-// is found again by selector when the redraw replaced it.
+// is found again by selector when the redraw replaced it. A newly drawn `data-autofocus` element
+// takes the focus instead. Views never use the engine's own `autofocus`: the engine may apply it
+// seconds after the form was drawn, while the user is already typing in another field.
 
 interface Remembered {
   readonly id: string;
@@ -37,10 +39,10 @@ export function keepFocus(root: Element, update: () => void): void {
   const doc = root.ownerDocument;
   const active = doc.activeElement;
   const before = active && active !== root && root.contains(active) ? remember(active) : null;
-  const autofocusBefore = root.querySelector('[autofocus]');
+  const autofocusBefore = root.querySelector('[data-autofocus]');
   const autofocusSelector = autofocusBefore ? selectorFor(autofocusBefore) : null;
   update();
-  const autofocus = root.querySelector('[autofocus]');
+  const autofocus = root.querySelector('[data-autofocus]');
   if (autofocus && (autofocus !== autofocusBefore || selectorFor(autofocus) !== autofocusSelector)) {
     focusWithoutScroll(autofocus);
     return;

@@ -34,7 +34,7 @@ describe('the pop-up', () => {
     expect(timers.at(-1)).toBe(SHOWN_POLL_MS);
     const html = pairingPopupView(texts, popup.getModel()).html;
     expect(html).toContain('data-component="device-pairing-popup"');
-    expect(html).toMatch(/data-action="app.devicePairing.claim"[^>]*autofocus/);
+    expect(html).toMatch(/data-action="app.devicePairing.claim"[^>]*data-autofocus/);
     await popup.actions['app.devicePairing.later']!(syntheticElement({}), syntheticEvent());
     expect(popup.getModel().shown).toBeNull();
     expect(timers.at(-1)).toBe(IDLE_POLL_MS);

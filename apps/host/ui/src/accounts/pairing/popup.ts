@@ -105,14 +105,14 @@ function hm(texts: Texts, iso: string): string {
   }
 }
 
-/** The pop-up, or nothing while no request is shown. The primary button carries autofocus. */
+/** The pop-up, or nothing while no request is shown. The primary button carries data-autofocus. */
 export function pairingPopupView(texts: Texts, model: PairingPopupModel): SafeHtml {
   const r = model.shown;
   if (!r) return html``;
   const t = texts.t;
   const id = html` data-pairing-id="${r.id}"${model.busy ? html` disabled aria-busy="true"` : ''}`;
   const button = (action: string, key: string, primary = false) =>
-    html`<button type="button" class="acc-btn${primary ? ' acc-primary' : ''}" data-action="${action}"${id}${primary ? html` autofocus` : ''}>${t(key)}</button>`;
+    html`<button type="button" class="acc-btn${primary ? ' acc-primary' : ''}" data-action="${action}"${id}${primary ? html` data-autofocus` : ''}>${t(key)}</button>`;
   let body: SafeHtml;
   if (r.claimed && r.code) {
     body = html`<p>${t('app.devicePairing.compare')}</p><p class="acc-code" data-role="pairing-code">${groupedCode(r.code)}</p><div class="acc-actions">${button('app.devicePairing.approve', 'app.devicePairing.approve', true)}${button('app.devicePairing.refuse', 'app.devicePairing.refuse')}</div>`;

@@ -19,7 +19,7 @@ function dialog(role: string, titleId: string, title: string, body: SafeHtml, ex
 }
 
 function addressForm(t: Texts['t'], autofocus: boolean): SafeHtml {
-  return html`<form class="acc-address" data-form="mail.account.address" novalidate><label for="acc-address-email">${t('settings.accounts.add.address.label')}</label><div class="acc-row"><input id="acc-address-email" name="email" type="email" autocomplete="email" spellcheck="false" placeholder="${t('settings.accounts.add.address.placeholder', { example: ACCOUNT_DEPLOYMENT.exampleAddress })}"${autofocus ? html` autofocus` : ''}><button type="submit" class="acc-btn acc-primary">${t('settings.accounts.add.address.continue')}</button></div></form>`;
+  return html`<form class="acc-address" data-form="mail.account.address" novalidate><label for="acc-address-email">${t('settings.accounts.add.address.label')}</label><div class="acc-row"><input id="acc-address-email" name="email" type="email" autocomplete="email" spellcheck="false" placeholder="${t('settings.accounts.add.address.placeholder', { example: ACCOUNT_DEPLOYMENT.exampleAddress })}"${autofocus ? html` data-autofocus` : ''}><button type="submit" class="acc-btn acc-primary">${t('settings.accounts.add.address.continue')}</button></div></form>`;
 }
 
 function entryButton(action: SafeHtml, label: string, help: string, options: { disabled?: boolean; badge?: string } = {}): SafeHtml {
@@ -32,7 +32,7 @@ function entryButton(action: SafeHtml, label: string, help: string, options: { d
 function promptView(texts: Texts, model: SetupModel): SafeHtml {
   const t = texts.t;
   if (model.prompt.link) {
-    const body = html`<p class="acc-help">${t('settings.accounts.link.help')}</p><div class="acc-actions"><button type="button" class="acc-btn acc-primary" data-action="mail.account.setup.link" autofocus>${t('settings.inventory.request')}</button><button type="button" class="acc-btn" data-action="mail.account.setup.addInstead">${t('settings.accounts.link.addInstead')}</button></div>`;
+    const body = html`<p class="acc-help">${t('settings.accounts.link.help')}</p><div class="acc-actions"><button type="button" class="acc-btn acc-primary" data-action="mail.account.setup.link" data-autofocus>${t('settings.inventory.request')}</button><button type="button" class="acc-btn" data-action="mail.account.setup.addInstead">${t('settings.accounts.link.addInstead')}</button></div>`;
     return dialog('mail-account-chooser', 'acc-prompt-title', t('settings.accounts.link.title'), body, html` data-variant="link"`);
   }
   const presets = (['gmail', 'icloud', 'ovh'] as const).map((id) =>
@@ -133,7 +133,7 @@ function input(ctx: FieldContext, name: string, options: { type?: string; label?
   const label = ctx.t(options.label ?? FIELD_LABEL_KEYS[name] ?? name);
   const helpId = options.help ? `${id}-help` : '';
   const epoch = options.type === 'password' ? html` data-secret-epoch="${String(ctx.wizard.secretEpoch ?? 0)}"` : '';
-  return html`<div class="acc-field"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${options.type ?? 'text'}" value="${value}"${epoch}${options.placeholder ? html` placeholder="${options.placeholder}"` : ''}${options.autocomplete ? html` autocomplete="${options.autocomplete}"` : ''}${options.inputmode ? html` inputmode="${options.inputmode}"` : ''}${options.pattern ? html` pattern="${options.pattern}"` : ''}${options.maxlength ? html` maxlength="${options.maxlength}"` : ''}${options.list ? html` list="${options.list}"` : ''}${options.autofocus ? html` autofocus` : ''}${helpId && !errorOf(ctx, name) ? html` aria-describedby="${helpId}"` : ''}${invalidAttrs(ctx, name)} spellcheck="false">${options.help ? html`<p class="acc-field-help" id="${helpId}">${options.help}</p>` : ''}</div>`;
+  return html`<div class="acc-field"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${options.type ?? 'text'}" value="${value}"${epoch}${options.placeholder ? html` placeholder="${options.placeholder}"` : ''}${options.autocomplete ? html` autocomplete="${options.autocomplete}"` : ''}${options.inputmode ? html` inputmode="${options.inputmode}"` : ''}${options.pattern ? html` pattern="${options.pattern}"` : ''}${options.maxlength ? html` maxlength="${options.maxlength}"` : ''}${options.list ? html` list="${options.list}"` : ''}${options.autofocus ? html` data-autofocus` : ''}${helpId && !errorOf(ctx, name) ? html` aria-describedby="${helpId}"` : ''}${invalidAttrs(ctx, name)} spellcheck="false">${options.help ? html`<p class="acc-field-help" id="${helpId}">${options.help}</p>` : ''}</div>`;
 }
 
 function tlsSelect(ctx: FieldContext, pop3: boolean): SafeHtml {

@@ -50,7 +50,7 @@ function details(texts: Texts, m: FeedsModel, f: FeedRecord): SafeHtml {
   const { t, locale } = texts;
   const last = dateText(locale, f.lastRefreshAt, { dateStyle: 'medium', timeStyle: 'short' });
   const confirm = m.confirm === 'removeFeed'
-    ? html`<div class="feeds-confirm" role="alertdialog" aria-labelledby="feeds-remove-q"><p id="feeds-remove-q">${t('feeds.remove.confirm')}</p><button type="button" data-action="feeds.confirmRemove" autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="feeds.cancelRemove">${t('agenda.cancel')}</button></div>`
+    ? html`<div class="feeds-confirm" role="alertdialog" aria-labelledby="feeds-remove-q"><p id="feeds-remove-q">${t('feeds.remove.confirm')}</p><button type="button" data-action="feeds.confirmRemove" data-autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="feeds.cancelRemove">${t('agenda.cancel')}</button></div>`
     : '';
   return html`<header class="feeds-details" data-role="feed-details"><h2>${feedName(f) ?? t('feeds.untitled')}</h2><p class="feeds-address">${f.url}</p><p>${t('feeds.refresh.period', { minutes: displayedPeriod(f.refreshMinutes) })} · ${last ? t('feeds.lastRefresh', { date: last }) : t('feeds.never')}</p>${f.lastError ? html`<p class="feeds-error" role="alert">${f.lastError}</p>` : ''}<div class="feeds-tools"><button type="button" data-action="feeds.refresh"${m.pending ? html` disabled` : ''}>${t('feeds.refresh')}</button><button type="button" data-action="feeds.remove"${m.pending ? html` disabled` : ''}>${t('feeds.remove')}</button></div>${confirm}</header>`;
 }

@@ -88,7 +88,7 @@ describe('safety views', () => {
     expect(dialog.getAttribute('data-role')).toBe('message-link-leaving');
     expect(dialog.querySelector('h2')!.textContent).toBe('Attention, vous quittez QUILLANE.');
     expect(buttons(root)).toEqual(['Rester ici', 'Ouvrir le lien']);
-    expect(root.querySelector('[autofocus]')!.textContent).toBe('Rester ici');
+    expect(root.querySelector('[data-autofocus]')!.textContent).toBe('Rester ici');
     expect(dialog.textContent).toContain('https://evil.test/');
   });
 

@@ -82,10 +82,10 @@ function editorView(texts: Texts, m: TasksModel): SafeHtml {
     : html`<label>${t('tasks.list.label')} <select name="calendarId">${joinHtml(m.lists.filter((l) => !l.readOnly).map((l) => option(l.id, taskListLabel(l, t), l.id === v.calendarId)))}</select></label>`;
   const message = e.invalid ? t('tasks.invalid') : e.blocked ? t(`tasks.blocked.${e.blocked}`) : '';
   const confirm = m.confirm === 'deleteTask'
-    ? html`<div class="tasks-confirm" role="alertdialog" aria-labelledby="tasks-delete-q"><p id="tasks-delete-q">${t('tasks.delete.confirm')}</p><button type="button" data-action="tasks.confirmDeleteTask" autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="tasks.cancelDeleteTask">${t('agenda.cancel')}</button></div>`
+    ? html`<div class="tasks-confirm" role="alertdialog" aria-labelledby="tasks-delete-q"><p id="tasks-delete-q">${t('tasks.delete.confirm')}</p><button type="button" data-action="tasks.confirmDeleteTask" data-autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="tasks.cancelDeleteTask">${t('agenda.cancel')}</button></div>`
     : '';
   return html`<div class="agenda-dialog tasks-editor" role="dialog" aria-modal="true" aria-labelledby="tasks-editor-title" data-role="task-editor"><form data-form="tasksTask"${e.pending ? html` aria-busy="true"` : ''}><h2 id="tasks-editor-title">${t(editing ? 'tasks.edit' : 'tasks.new')}</h2>${message ? html`<p role="alert" data-role="task-editor-message">${message}</p>` : ''}
-<label>${t('tasks.summary.label')} <input type="text" name="summary" value="${v.summary}" required autofocus></label>
+<label>${t('tasks.summary.label')} <input type="text" name="summary" value="${v.summary}" required data-autofocus></label>
 <div class="tasks-editor-dates"><label>${t('tasks.start.label')} <input type="date" name="startDay" value="${v.startDay}"></label><label>${t('tasks.due.label')} <input type="date" name="dueDay" value="${v.dueDay}"></label><label>${t('tasks.dueTime.label')} <input type="time" name="dueTime" value="${v.dueTime}"></label></div>
 <label>${t('agenda.event.reminder.label')} <select name="reminder">${joinHtml(REMINDER_CHOICES.filter((r) => r !== 'keep' || v.reminder === 'keep').map((r) => option(r, t(`agenda.event.reminder.${r}`), r === v.reminder)))}</select></label>
 <label>${t('agenda.event.repeat.label')} <select name="repeat">${joinHtml(REPEAT_CHOICES.filter((r) => r !== 'keep' || v.repeat === 'keep').map((r) => option(r, t(`agenda.event.repeat.${r}`), r === v.repeat)))}</select></label>
