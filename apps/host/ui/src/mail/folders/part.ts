@@ -3,6 +3,8 @@
 // drags and drops on the pane and the file inputs of the imports.
 import { MESSAGE_DRAG_TYPE } from '../../behaviours/message-menu';
 import { MAIL_IMPORT_TYPES } from '../format/mbox';
+import { createFileSaver, type RawInvoke } from '../attachments/save-file';
+import { pageBridge } from '../../start/bridge';
 import type { ListedMessage } from '../list';
 import { listingOf } from '../list-controller';
 import { UNIFIED_ID, writeLastView } from '../../frame/last-view';
@@ -68,6 +70,10 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     },
   };
 
+  // Exports save through the page's one save-file service (the native dialog in the shell).
+  const bridge = pageBridge(context.doc.defaultView ?? {});
+  const save = createFileSaver({ doc: context.doc, invoke: bridge ? (bridge.invoke as unknown as RawInvoke) : undefined });
+
   const folders = createFolderPaneController({
     accounts: () => paneAccounts(context),
     shown,
@@ -77,6 +83,10 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     lastFolder: (id) => context.mailbox.folderOf(id),
     pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '#ql-folder-import-input' : '#ql-folder-local-input')?.click(),
     ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
+    saveFile: async (file) => {
+      const outcome = await save({ filename: file.name, mimeType: file.type, data: file.bytes });
+      return outcome === 'saved' || outcome === 'downloaded';
+    },
     knownTags: () => tags.map((t) => t.keyword),
     locale: () => context.texts().locale,
   });
