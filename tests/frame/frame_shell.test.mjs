@@ -31,6 +31,8 @@ describe('without a working agent', () => {
   });
 
   test('the first screen is the frame on the demonstration inbox, in French', async () => {
+    // The unread count is computed after a short debounce, once the inbox has been listed.
+    await session.waitFor('return (document.querySelector(\'#app [data-panel="mail"] .ql-visually-hidden\')?.textContent ?? "") !== "";', 'the unread badge');
     const page = await session.execute(`
       const app = document.getElementById('app');
       const q = (s) => app.querySelector(s);
