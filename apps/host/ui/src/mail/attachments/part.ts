@@ -3,10 +3,9 @@
 // dock tab), from the message the pane has read: no second fetch. Saving goes through the
 // page's save service.
 import { html, type SafeHtml } from '../../html';
-import { pageBridge } from '../../start/bridge';
 import type { ReadingBlockPart, ScreenContext } from '../screen/slots';
 import { createAttachmentsController, type AttachmentViewer, type ListedAttachment } from './controller';
-import { createFileSaver, type RawInvoke } from './save-file';
+import { pageFileSaver } from './save-file';
 import { attachmentsView } from './view';
 
 /** The message as the reading pane read it. */
@@ -23,8 +22,7 @@ export interface AttachmentsBlock extends ReadingBlockPart {
 }
 
 export function attachmentsBlock(context: ScreenContext, viewer?: AttachmentViewer): AttachmentsBlock {
-  const bridge = pageBridge(context.doc.defaultView ?? {});
-  const save = createFileSaver({ doc: context.doc, invoke: bridge ? (bridge.invoke as unknown as RawInvoke) : undefined });
+  const save = pageFileSaver(context.doc);
   const controller = createAttachmentsController({
     getAttachment: (accountId, messageId, attachmentId) => context.transportOf(accountId).getAttachment(accountId, messageId, attachmentId),
     save,

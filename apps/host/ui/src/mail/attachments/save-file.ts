@@ -1,6 +1,7 @@
 // Saving a file the page made or fetched: through the shell's native save dialog when the page
 // runs in the shell, else (or when the shell fails) as a browser download of an object URL.
 // Main thread only; the returned promise never rejects.
+import { pageBridge } from '../../start/bridge';
 
 /** A file to save. */
 export interface SavedFile {
@@ -58,4 +59,10 @@ export function createFileSaver(deps: FileSaverDeps): (file: SavedFile) => Promi
     // A cancelled dialog is the user's answer: no second offer.
     return answer === true ? 'saved' : 'cancelled';
   };
+}
+
+/** The saver of a document in the page: through the shell's bridge when it has one. */
+export function pageFileSaver(doc: Document): (file: SavedFile) => Promise<SaveOutcome> {
+  const bridge = pageBridge(doc.defaultView ?? {});
+  return createFileSaver({ doc, invoke: bridge ? (bridge.invoke as unknown as RawInvoke) : undefined });
 }

@@ -3,8 +3,7 @@
 // drags and drops on the pane and the file inputs of the imports.
 import { MESSAGE_DRAG_TYPE } from '../../behaviours/message-menu';
 import { MAIL_IMPORT_TYPES } from '../format/mbox';
-import { createFileSaver, type RawInvoke } from '../attachments/save-file';
-import { pageBridge } from '../../start/bridge';
+import { pageFileSaver } from '../attachments/save-file';
 import type { ListedMessage } from '../list';
 import { listingOf } from '../list-controller';
 import { UNIFIED_ID, writeLastView } from '../../frame/last-view';
@@ -71,8 +70,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
   };
 
   // Exports save through the page's one save-file service (the native dialog in the shell).
-  const bridge = pageBridge(context.doc.defaultView ?? {});
-  const save = createFileSaver({ doc: context.doc, invoke: bridge ? (bridge.invoke as unknown as RawInvoke) : undefined });
+  const save = pageFileSaver(context.doc);
 
   const folders = createFolderPaneController({
     accounts: () => paneAccounts(context),
