@@ -10,6 +10,7 @@ import { wrapElement } from '../dom';
 import type { Texts } from '../frame/texts-type';
 import type { FrameHooks } from '../frame/hooks';
 import { makeIdentifier } from '../mail/format';
+import { archiveRoot } from '../mail/actions/archive';
 import type { AccountEntry } from '../settings/accounts';
 import type { SettingsRecord } from '../settings/record';
 import { spellCheckLanguage } from '../settings/normalise';
@@ -52,11 +53,7 @@ async function fileToAttachment(file: File): Promise<OutgoingAttachment> {
 // The archive folder of an account: its "archive" special folder, else an all-mail folder right
 // under "[Gmail]" or "[Google Mail]".
 async function archiveFolder(mail: MailTransport, accountId: string): Promise<string | null> {
-  const folders = (await mail.listFolders?.(accountId)) ?? [];
-  const archive = folders.find((f) => f.specialUse === 'archive' || f.specialUse === '\\Archive');
-  if (archive) return archive.path;
-  const all = folders.find((f) => (f.specialUse === 'all' || f.specialUse === '\\All') && /^\[(Gmail|Google Mail)\]$/.test(f.parentPath ?? ''));
-  return all ? all.path : null;
+  return archiveRoot((await mail.listFolders?.(accountId)) ?? [])?.folder.path ?? null;
 }
 
 export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): MountedCompose {
