@@ -61,8 +61,13 @@ describe('the rich-text editor', () => {
 
   test('shortcuts run the engine commands and the toolbar shows their state', async () => {
     await setBody('<div>ligne</div>', 'div');
-    await keys([SHIFT, END], [CTRL, 'i'], [CTRL, 'u']);
-    // The engine applies the last shortcut after the key events have been delivered.
+    // One step at a time, each seen on screen before the next key, as a person would: the engine
+    // applies a shortcut after its key events have been delivered.
+    await keys([SHIFT, END]);
+    await session.waitFor('return getSelection().toString() === "ligne";', 'the line selected');
+    await keys([CTRL, 'i']);
+    await session.waitFor('return document.querySelector("[data-role=body-html]").innerHTML === "<div><i>ligne</i></div>";', 'italic');
+    await keys([CTRL, 'u']);
     await session.waitFor('return document.querySelector("[data-role=body-html]").innerHTML === "<div><i><u>ligne</u></i></div>";', 'italic then underline');
     assert.equal(await body(), '<div><i><u>ligne</u></i></div>');
     const pressed = await session.execute('return ["italic","underline","bold"].map((c) => document.querySelector(`[data-editor-command=${c}]`).getAttribute("aria-pressed"));');

@@ -125,6 +125,8 @@ describe('tasks panel', () => {
     const read = JSON.parse(execFileSync('/usr/bin/python3', ['-c', READER], { input: put.icalendar }).toString());
     const inAWeek = new Date(tomorrow.getTime() + 7 * 86_400_000);
     assert.deepEqual(read, ['garde@essai', `${dayText(inAWeek)}T090000`, 'FREQ=WEEKLY', 'NEEDS-ACTION']);
+    // The written occurrence comes back open, moved on a week: the panel is settled again.
+    await session.waitFor('const r = document.querySelector(".tasks-row[data-task-id=\\"garde@essai\\"]"); return r !== null && !r.hasAttribute("data-done") && !r.querySelector("input").checked;', 'the task moved on');
   });
 
   test('a server task list is found and chosen through the CalDAV form; the password goes only to the secret store', async () => {
