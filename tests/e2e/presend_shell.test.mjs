@@ -33,8 +33,10 @@ describe('checks before sending', () => {
     await keys([ENTER]);
     await session.waitFor('return document.querySelector("form[data-form=compose]") !== null;', 'the compose form');
     for (const [name, value] of fields) {
-      if (name === 'cc') {
-        await session.execute('document.querySelector("[data-role=compose-copies]").open = true; return 1;');
+      if (name === 'cc' && !(await session.execute('return document.querySelector("[data-role=compose-copies]").open;'))) {
+        await tabTo('[data-role="compose-copies"] > summary');
+        await keys([ENTER]);
+        await session.waitFor('return document.querySelector("[data-role=compose-copies]").open === true;', 'the copies shown');
       }
       await tabTo(name === 'body' ? '[data-role="body-html"]' : `form[data-form=compose] [name="${name}"]`);
       await keys(value);

@@ -4,6 +4,7 @@ import { createAppLocaleStore } from '../i18n';
 import type { ComposeModel } from './controller';
 import { editorSuffix, codePointLabel, toolbarView } from './editor/toolbar-view';
 import { freshFields, type ComposeFields, type FromChoice } from './fields';
+import { morphInnerHtml } from '../morph/morph';
 import { composeFormView, formatSize, type ComposeViewContext } from './view';
 
 const locale = createAppLocaleStore();
@@ -37,6 +38,13 @@ describe('compose form', () => {
     expect(box.querySelector('[data-role="compose-copies"]')?.hasAttribute('open')).toBe(true);
     const counters = [...box.querySelectorAll<HTMLElement>('[data-role="recipient-count"]')].map((c) => (c.hidden ? null : c.textContent));
     expect(counters).toEqual(['2', null, null]);
+  });
+
+  it('keeps the copies row the user opened across a redraw', () => {
+    const box = render(model());
+    box.querySelector<HTMLDetailsElement>('[data-role="compose-copies"]')!.open = true;
+    morphInnerHtml(box, composeFormView(texts, model({ subject: 'Résultats' }), ctx()).html);
+    expect(box.querySelector('[data-role="compose-copies"]')?.hasAttribute('open')).toBe(true);
   });
 
   it('offers voting buttons for Exchange only and send-and-archive only for a source message', () => {
