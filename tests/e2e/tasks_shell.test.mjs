@@ -1,10 +1,12 @@
 // The tasks panel in the real quillane-desktop with the fake agent, by keyboard only: the overdue
-// badge, a repeating task completed (it moves on to tomorrow and what is written parses in
-// python3-icalendar), a new task typed and saved, a CalDAV task list (its task written back with
-// its entity tag, a server list connected through the form), French texts, and screenshots.
+// badge, a task reminder shown through the desktop's notification service, a repeating task
+// completed (it moves on to tomorrow and what is written parses in python3-icalendar), a new task
+// typed and saved, a CalDAV task list (its task written back with its entity tag, a server list
+// connected through the form), French texts, and screenshots.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
+import { stopProcess } from './harness.mjs';
 import { cabinetScript, callsOf, focusOn, shot, startOnAccount } from './panel-session.mjs';
 import { KEY, pressKeys } from './keyboard.mjs';
 
@@ -14,6 +16,9 @@ const dayText = (d) => `${d.getUTCFullYear()}${pad(d.getUTCMonth() + 1)}${pad(d.
 const today = new Date();
 const yesterday = new Date(Date.now() - 86_400_000);
 const tomorrow = new Date(Date.now() + 86_400_000);
+const utcStamp = (ms) => new Date(ms).toISOString().replace(/[-:]/g, '').replace(/\.\d+/, '');
+// Reminders fell due since this instant while the program was closed.
+const NOTIFIED_UNTIL = new Date(Date.now() - 10 * 60_000).toISOString();
 const vtodo = (uid, lines) => ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//Essai//FR', 'BEGIN:VTODO', `UID:${uid}`, ...lines, 'END:VTODO', 'END:VCALENDAR', ''].join('\r\n');
 
 // python3-icalendar's reading of a written VTODO: UID, due, rule, status.
@@ -27,6 +32,8 @@ print(json.dumps([str(c.get('UID')), c.get('DUE').to_ical().decode(), c.get('RRU
 describe('tasks panel', () => {
   let desktop;
   let session;
+  let server;
+  let shown = '';
 
   const focus = (selector) => focusOn(session, selector);
   const appear = (selector) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)}) !== null;`, selector);
@@ -34,19 +41,25 @@ describe('tasks panel', () => {
   const titles = () => session.execute('return [...document.querySelectorAll("[data-role=tasks-list] .tasks-row-title")].map((n) => n.textContent);');
 
   before(async () => {
+    server = spawn(process.env.WEBVIEW_NOTIFY_SERVER, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.stdout.on('data', (d) => (shown += d));
+    for (let i = 0; i < 1200 && !shown.includes('ready'); i++) await new Promise((r) => setTimeout(r, 25));
+    assert.ok(shown.includes('ready'), 'the notification service');
     const script = cabinetScript();
     script.page.taskLists = [
       { id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true },
       { id: 'dav-cabinet', displayName: 'Cabinet (serveur)', color: '#0f766e', caldavUrl: 'https://dav.cabinet.invalid/tasks/cabinet/', readOnly: false, visible: true },
     ];
     script.page.secrets = { 'ref-dav': JSON.stringify({ username: 'jean', password: 'secret-dav' }) };
-    script.page.settings = { ...script.page.settings, tasks: { caldav: [{ serverUrl: 'https://dav.cabinet.invalid/', calendarUrl: 'https://dav.cabinet.invalid/tasks/cabinet/', calendarId: 'dav-cabinet', credentialsSecretRef: 'ref-dav' }] } };
+    script.page.settings = { ...script.page.settings, calendar: { remindersNotifiedUntil: NOTIFIED_UNTIL }, tasks: { caldav: [{ serverUrl: 'https://dav.cabinet.invalid/', calendarUrl: 'https://dav.cabinet.invalid/tasks/cabinet/', calendarId: 'dav-cabinet', credentialsSecretRef: 'ref-dav' }] } };
     script.page.taskEtags = { 'dav-cabinet': { 'garde@essai': '"e-serveur-1"' } };
     script.page.taskServers = { 'https://dav.autre.invalid/': [{ url: 'https://dav.autre.invalid/tasks/perso/', displayName: 'Personnel' }] };
     script.page.taskItems = {
       'quillane.local.tasks': [
         vtodo('pilulier@essai', ['SUMMARY:Préparer le pilulier', `DUE;VALUE=DATE:${dayText(today)}`, 'RRULE:FREQ=DAILY;COUNT=3', 'PRIORITY:1']),
-        vtodo('labo@essai', ['SUMMARY:Rappeler le laboratoire', `DUE;VALUE=DATE:${dayText(yesterday)}`, 'PRIORITY:5']),
+        // An absolute reminder two minutes ago, after the stored instant: due at start.
+        vtodo('labo@essai', ['SUMMARY:Rappeler le laboratoire', `DUE;VALUE=DATE:${dayText(yesterday)}`, 'PRIORITY:5',
+          'BEGIN:VALARM', 'ACTION:DISPLAY', 'DESCRIPTION:Rappel', `TRIGGER;VALUE=DATE-TIME:${utcStamp(Date.now() - 2 * 60_000)}`, 'END:VALARM']),
         vtodo('resultats@essai', ['SUMMARY:Lire les résultats', 'RELATED-TO:labo@essai', 'PRIORITY:7']),
         vtodo('archive@essai', ['SUMMARY:Commande terminée', 'STATUS:COMPLETED']),
       ],
@@ -56,6 +69,7 @@ describe('tasks panel', () => {
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
+    if (server) await stopProcess(server);
   });
 
   test('the rail shows the overdue badge; the panel lists open tasks with a subtask, in French', async () => {
@@ -80,6 +94,23 @@ describe('tasks panel', () => {
     assert.equal(page.child, 'Lire les résultats');
     assert.equal(page.list, 'Mes tâches');
     await shot(session, 'tasks-list.png');
+  });
+
+  test('a task reminder that fell due while the program was closed is notified at start, and the instant stored', async () => {
+    // The task is due on a day: the body names it with that day, read in UTC.
+    const day = new Intl.DateTimeFormat('fr', { dateStyle: 'medium', timeZone: 'UTC' }).format(Date.UTC(yesterday.getUTCFullYear(), yesterday.getUTCMonth(), yesterday.getUTCDate()));
+    for (let i = 0; i < 1200 && !shown.includes('notify '); i++) await new Promise((r) => setTimeout(r, 50));
+    const notes = shown.split('\n').filter((l) => l.startsWith('notify '));
+    assert.deepEqual(notes, [`notify Rappel de tâche|Rappeler le laboratoire — ${day}`]);
+    // The pass ends with the instant stored in the settings group `calendar`.
+    let stored = null;
+    for (let i = 0; i < 200 && !stored; i++) {
+      const saves = await calls('saveSettings');
+      stored = saves.map((c) => c.settings?.calendar?.remindersNotifiedUntil).find((v) => typeof v === 'string' && v > NOTIFIED_UNTIL) ?? null;
+      if (!stored) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(stored, 'the notified-until instant written');
+    assert.ok(Date.parse(stored) <= Date.now());
   });
 
   test('completing the repeating task moves it on to tomorrow with one occurrence fewer', async () => {

@@ -14,17 +14,18 @@ export interface CollectionMethods {
   save: string;
 }
 
-async function listed(call: AgentCall, methods: CollectionMethods): Promise<CalendarInfo[]> {
+/** The collections as listed, none created. */
+export async function listCollections(call: AgentCall, methods: Pick<CollectionMethods, 'list'>): Promise<CalendarInfo[]> {
   const answer = await call(methods.list, {});
   return (Array.isArray(answer) ? answer : []).flatMap((c) => readCalendarInfo(c) ?? []);
 }
 
 /** The collections; with none, the built-in one is saved first and the list read again. */
 export async function readCollections(call: AgentCall, methods: CollectionMethods, builtIn: () => CalendarInfo): Promise<CalendarInfo[]> {
-  const lists = await listed(call, methods);
+  const lists = await listCollections(call, methods);
   if (lists.length > 0) return lists;
   await call(methods.save, { list: builtIn() });
-  return listed(call, methods);
+  return listCollections(call, methods);
 }
 
 export interface CollectionHost {

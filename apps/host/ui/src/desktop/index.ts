@@ -1,8 +1,9 @@
 // The page's desktop integration, started once by the frame: mailto: links from the shell, the
-// composing flag, the unread count on the application icon, new-mail notifications, web links in
-// the system browser and the message body frames' glue. Outside the shell the shell's parts do
+// composing flag, the unread count on the application icon, new-mail and reminder notifications,
+// web links in the system browser and the message body frames' glue. Outside the shell the shell's parts do
 // nothing; everything else still works. Background failures are swallowed here.
 import type { AgentClient } from '../agent/client';
+import type { DueReminder, DueTaskReminder } from '../calendar/queries';
 import type { Texts } from '../frame/texts-type';
 import type { PageBridge } from '../start/bridge';
 import type { SettingsRecord } from '../settings/record';
@@ -11,7 +12,8 @@ import { watchComposing } from './composing';
 import { createInboxFinder } from './inbox';
 import { startMailtoIntake, type MailtoIntake } from './mailto-intake';
 import { startNewMailWatch } from './new-mail';
-import { notificationOptions, pageNotifier } from './notifier';
+import { notificationOptions, pageNotifier, type DesktopNotice } from './notifier';
+import { eventReminderNotice, taskReminderNotice } from './reminders';
 import { startUnreadBadge } from './unread-badge';
 import { startWebLinks } from './web-links';
 
@@ -41,6 +43,10 @@ export interface DesktopIntegration {
   refreshBadge(): void;
   /** Follows the accounts known now: watches new ones' inboxes, forgets removed ones. */
   accountsChanged(): void;
+  /** Announces the calendar reminders that fell due (the frame's reminder loop). */
+  eventReminders(due: readonly DueReminder[]): void;
+  /** Announces the task reminders that fell due. */
+  taskReminders(due: readonly DueTaskReminder[]): void;
   stop(): void;
 }
 
@@ -101,6 +107,10 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
     after,
   });
   stops.push(newMail.stop);
+  const notify = (notice: (previews: boolean) => DesktopNotice): void => {
+    const options = notificationOptions(deps.settings(), now(), deps.locked?.() ?? false);
+    if (options) show(notice(options.previews), options);
+  };
 
   // Inbox watches, from the first time an account is known (or connects) until its removal.
   const watches = new Map<string, () => void>();
@@ -154,6 +164,8 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
     },
     refreshBadge: () => badge.request(),
     accountsChanged,
+    eventReminders: (due) => notify((previews) => eventReminderNotice(deps.texts(), due, previews)),
+    taskReminders: (due) => notify((previews) => taskReminderNotice(deps.texts(), due, previews)),
     stop() {
       for (const stop of stops.splice(0).reverse()) stop();
     },

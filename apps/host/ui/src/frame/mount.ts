@@ -38,6 +38,8 @@ import { createModelStore } from '../core/store';
 import { createAgendaPanel, organizerIdentity } from '../calendar/agenda-panel';
 import { createContactsPanel } from '../contacts/contacts-panel';
 import { createTasksPanel } from '../tasks/tasks-panel';
+import { listAllTasks } from '../tasks/tasks-controller';
+import { createPageReminders, startRemindersAfter } from '../calendar/reminders';
 import { createValidationPanel } from '../health/validation-panel';
 import { createNotesPanel } from '../notes/notes-panel';
 import { createFeedsPanel } from '../feeds/feeds-panel';
@@ -506,6 +508,15 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (tasks) void settingsRead.then(() => tasks.start());
   void notes?.start();
   if (feeds) void settingsRead.then(() => feeds.controller.load());
+  // The one reminder loop of events and tasks, from the stored instant once the settings are read.
+  if (call) stops.push(startRemindersAfter(settingsRead, createPageReminders({
+    call,
+    listTasks: () => listAllTasks(call),
+    readGroup: () => lastSettings?.['calendar'],
+    writeGroup: async (patch) => void (await client.settings.updateSettings({ calendar: { ...patch } })),
+    onEvents: (due) => desktop?.eventReminders(due),
+    onTasks: (due) => desktop?.taskReminders(due),
+  })));
   // The panel starts from the mount's one read (or what a save gave since).
   void settingsRead.then(() => settingsArea.panel.load(lastSettings ?? undefined));
   void banners.load();

@@ -4,7 +4,7 @@ import type { AgentCall } from '../agent/call';
 import type { CollectionEditor } from '../calendar/agenda-model';
 import { deviceZone } from '../calendar/event-form';
 import { pageIdentifier } from '../calendar/itip';
-import { collectionActions, commitItem, readCollections } from '../calendar/collections';
+import { collectionActions, commitItem, listCollections, readCollections } from '../calendar/collections';
 import { emptyCalDavSection, type CalDavSection } from '../calendar/dav-collections';
 import type { CalendarInfo } from '../calendar/store';
 import type { ActionTable, Controller, ElementRef } from '../core/contract';
@@ -94,6 +94,17 @@ function readTaskRecords(answer: unknown, calendarId: string): TaskRecord[] {
   });
 }
 
+async function tasksOf(call: AgentCall, lists: readonly CalendarInfo[]): Promise<TaskRecord[]> {
+  const all: TaskRecord[] = [];
+  for (const l of lists) all.push(...readTaskRecords(await call('taskList', { calendarId: l.id }), l.id));
+  return all;
+}
+
+/** Every task of every list, for the reminders: the lists as they are, none created. */
+export async function listAllTasks(call: AgentCall): Promise<TaskRecord[]> {
+  return tasksOf(call, await listCollections(call, METHODS));
+}
+
 export function createTasksController(deps: TasksDeps): TasksController {
   const { call } = deps;
   const now = deps.now ?? Date.now;
@@ -109,8 +120,7 @@ export function createTasksController(deps: TasksDeps): TasksController {
   const reload = async (): Promise<void> => {
     try {
       const lists = await readCollections(call, METHODS, localTaskList);
-      const all: TaskRecord[] = [];
-      for (const l of lists) all.push(...readTaskRecords(await call('taskList', { calendarId: l.id }), l.id));
+      const all = await tasksOf(call, lists);
       set({ lists, tasks: sortTasks(all, get().sort, deps.locale()), nowIso: new Date(now()).toISOString(), loaded: true, available: true });
     } catch {
       set({ notice: { kind: 'error' }, loaded: true });

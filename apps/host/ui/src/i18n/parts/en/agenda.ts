@@ -200,6 +200,10 @@ export default {
   'agenda.file.error.write': "The file could not be saved. The calendar is unchanged.",
   'agenda.file.imported': "Import done — events added: {imported}, skipped: {skipped}.",
   'agenda.file.exported': "Calendar exported — events: {count}.",
+  'agenda.reminder.notification.title': 'Appointment reminder',
+  'agenda.reminder.notification.body': '{summary} — {time}',
+  'agenda.reminder.notification.bodyMultiple.one': '{count} upcoming appointment',
+  'agenda.reminder.notification.bodyMultiple.other': '{count} upcoming appointments',
   // Shared with the tasks: the description of an item drawn from a message.
   'tasks.fromMessage.description': 'Email from {from}, received on {date}.',
 } as const;

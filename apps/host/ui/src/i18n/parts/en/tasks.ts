@@ -69,4 +69,8 @@ export default {
   'tasks.caldav.forget': 'Forget this list',
   'tasks.caldav.error.discover': 'No task list found on this server with these credentials.',
   'tasks.caldav.error.sync': 'Synchronisation failed. The local list has not changed.',
+  'tasks.reminder.notification.title': 'Task reminder',
+  'tasks.reminder.notification.body': '{summary} — {time}',
+  'tasks.reminder.notification.bodyMultiple.one': '{count} task coming due',
+  'tasks.reminder.notification.bodyMultiple.other': '{count} tasks coming due',
 } as const;

@@ -200,6 +200,10 @@ export default {
   'agenda.file.error.write': "Enregistrement du fichier impossible. L’agenda est inchangé.",
   'agenda.file.imported': "Import terminé — rendez-vous ajoutés : {imported}, ignorés : {skipped}.",
   'agenda.file.exported': "Agenda exporté — rendez-vous : {count}.",
+  'agenda.reminder.notification.title': 'Rappel de rendez-vous',
+  'agenda.reminder.notification.body': '{summary} — {time}',
+  'agenda.reminder.notification.bodyMultiple.one': '{count} rendez-vous à venir',
+  'agenda.reminder.notification.bodyMultiple.other': '{count} rendez-vous à venir',
   // Shared with the tasks: the description of an item drawn from a message.
   'tasks.fromMessage.description': 'Courriel de {from}, reçu le {date}.',
 } as const;

@@ -69,4 +69,8 @@ export default {
   'tasks.caldav.forget': 'Oublier cette liste',
   'tasks.caldav.error.discover': 'Aucune liste de tâches trouvée sur ce serveur avec ces identifiants.',
   'tasks.caldav.error.sync': 'Synchronisation impossible. La liste locale n’a pas changé.',
+  'tasks.reminder.notification.title': 'Rappel de tâche',
+  'tasks.reminder.notification.body': '{summary} — {time}',
+  'tasks.reminder.notification.bodyMultiple.one': '{count} tâche arrive à échéance',
+  'tasks.reminder.notification.bodyMultiple.other': '{count} tâches arrivent à échéance',
 } as const;
