@@ -7,7 +7,7 @@ import { escapeHtml } from '../../html';
 import { styledElement } from '../body-markup';
 import { htmlToText } from '../convert';
 import { sanitiseRichText } from '../sanitise';
-import { blockChoice, countText, findMatches, fontChoice, nextMargin, normaliseFont, normaliseLinkUrl, sizeChoice, tableSize, type Match } from './rules';
+import { blockChoice, countLines, findMatches, fontChoice, nextMargin, normaliseFont, normaliseLinkUrl, sizeChoice, tableSize, type LineCounts, type Match } from './rules';
 
 export interface EditorOptions {
   t(key: string, params?: Readonly<Record<string, string | number>>): string;
@@ -625,8 +625,9 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     focused?.focus();
   }
 
-  // ---- Word count, once per frame
+  // ---- Word count, once per frame; a long body's unchanged lines are not segmented again.
   const pendingCounts = new Set<Element>();
+  const lineCounts = new WeakMap<Element, LineCounts>();
   let countFrame = 0;
   function countLater(scope: Element): void {
     if (!scope.matches('form')) return;
@@ -639,7 +640,8 @@ export function installEditor(root: Element, options: EditorOptions): () => void
         if (!form.isConnected) continue;
         const editor = editorOf(form);
         const text = editor ? textModel(editor).text : (plainBody(form)?.value ?? '');
-        const { words, characters } = countText(text);
+        if (!lineCounts.has(form)) lineCounts.set(form, new Map());
+        const { words, characters } = countLines(text, lineCounts.get(form)!);
         const format = (n: number): string => {
           try {
             return new Intl.NumberFormat(doc.documentElement.lang || undefined).format(n);
@@ -705,7 +707,8 @@ export function installEditor(root: Element, options: EditorOptions): () => void
   const countedForms = new WeakSet<Element>();
   const BODY = '[data-role="body-html"], [data-role="body-text"]';
   const mutations = new view.MutationObserver((records) => {
-    if (records.some((r) => r.type === 'childList' && !(r.target instanceof Element && r.target.closest('[data-role="format-toolbar"], [data-role="compose-word-count"]')))) watchToolbars();
+    // Typing in a body changes no toolbar: only other changes of the page may need a new fold.
+    if (records.some((r) => r.type === 'childList' && !(r.target instanceof Element && r.target.closest(`[data-role="format-toolbar"], [data-role="compose-word-count"], ${BODY}`)))) watchToolbars();
     for (const r of records) {
       const target = r.target instanceof Element ? r.target : r.target.parentElement;
       const form = target?.closest(BODY) ? target.closest('form[data-form="compose"]') : null;
@@ -798,12 +801,27 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     } else return;
     refresh(scope);
   });
+  // The caret moves at every key: the selection is remembered at once, the toolbar's state once
+  // per frame.
+  let stateFrame = 0;
+  let stateScope: Element | null = null;
   on(doc, 'selectionchange', () => {
     const sel = doc.getSelection();
     if (!sel || sel.rangeCount === 0) return;
     const scope = scopeOf(sel.anchorNode);
-    if (scope && editorOf(scope)?.contains(sel.anchorNode)) refresh(scope);
+    const editor = scope ? editorOf(scope) : null;
+    if (!scope || !editor?.contains(sel.anchorNode)) return;
+    remember(editor);
+    stateScope = scope;
+    if (stateFrame) return;
+    stateFrame = view.requestAnimationFrame(() => {
+      stateFrame = 0;
+      const next = stateScope;
+      stateScope = null;
+      if (next?.isConnected) refresh(next);
+    });
   });
+  undo.push(() => view.cancelAnimationFrame(stateFrame));
   on(root, 'input', (e) => {
     const scope = scopeOf(e.target as Node);
     if (!scope) return;

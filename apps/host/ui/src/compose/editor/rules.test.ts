@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockChoice, countText, findMatches, fontChoice, nextMargin, normaliseLinkUrl, sizeChoice, tableSize } from './rules';
+import { blockChoice, countLines, countText, findMatches, fontChoice, nextMargin, normaliseLinkUrl, sizeChoice, tableSize } from './rules';
 
 describe('editor rules', () => {
   it.each([
@@ -66,5 +66,16 @@ describe('editor rules', () => {
   it('counts words and graphemes without line breaks', () => {
     expect(countText('Bonjour\n\n')).toEqual({ words: 1, characters: 7 });
     expect(countText("l'été 2027 🩺👍🏽")).toEqual({ words: 2, characters: 13 });
+  });
+
+  it('counts line by line as the whole text counts, segmenting only the lines that changed', () => {
+    const cache = new Map<string, { words: number; characters: number }>();
+    const texts = ["l'été 2027\r\nBonjour 🩺👍🏽\n\nfin.", "l'été 2027\r\nBonjour 🩺👍🏽 docteur\n\nfin.", 'a\nb\n', '\n\n', ''];
+    for (const text of texts) expect(countLines(text, cache)).toEqual(countText(text));
+    countLines('un deux\ntrois', cache);
+    cache.set('un deux', { words: 99, characters: 0 });
+    // The cached line is taken as it is; lines of earlier texts are not kept.
+    expect(countLines('un deux\ntrois quatre', cache)).toEqual({ words: 101, characters: 12 });
+    expect([...cache.keys()]).toEqual(['un deux', 'trois quatre']);
   });
 });

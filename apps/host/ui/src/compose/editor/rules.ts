@@ -93,3 +93,25 @@ export function countText(text: string): { words: number; characters: number } {
   for (const s of new Seg(undefined, { granularity: 'grapheme' }).segment(text)) if (s.segment !== '\n' && s.segment !== '\r' && s.segment !== '\r\n') characters++;
   return { words, characters };
 }
+
+export type LineCounts = Map<string, { words: number; characters: number }>;
+
+/**
+ * The same counts as `countText`, line by line: a line break is always a word and a grapheme
+ * boundary, so the sums agree. Lines found in `cache` are not segmented again; the cache keeps the
+ * lines of this text only, so typing in a long body segments one line per count.
+ */
+export function countLines(text: string, cache: LineCounts): { words: number; characters: number } {
+  const seen: LineCounts = new Map();
+  let words = 0;
+  let characters = 0;
+  for (const line of text.split('\n')) {
+    const counts = seen.get(line) ?? cache.get(line) ?? countText(line);
+    seen.set(line, counts);
+    words += counts.words;
+    characters += counts.characters;
+  }
+  cache.clear();
+  for (const [line, counts] of seen) cache.set(line, counts);
+  return { words, characters };
+}
