@@ -123,9 +123,10 @@ describe('account setup', () => {
     assert.equal(state.accounts.length, 1);
     assert.deepEqual(state.accounts[0].account.email, 'jean@cabinet-durand.fr');
     assert.deepEqual(state.connected, [state.accounts[0].account.id]);
-    const methods = (await agent('fakeCallLog')).map((c) => c.method).filter((m) => m === 'saveAccountRecord' || m === 'addAccount');
-    assert.deepEqual(methods.slice(0, 2), ['saveAccountRecord', 'addAccount'], 'saved before connected');
     await session.waitFor(shown('[data-role="message-list-empty"], [data-role="message-list"]'), 'the new mailbox');
+    // Saved before connected, and connected once: the mail view showing it takes that connection.
+    const methods = (await agent('fakeCallLog')).map((c) => c.method).filter((m) => m === 'saveAccountRecord' || m === 'addAccount');
+    assert.deepEqual(methods, ['saveAccountRecord', 'addAccount'], 'saved before connected, connected once');
     assert.equal(await session.execute('return document.querySelector("[data-role=mail-account-chooser]");'), null);
     await expectHygiene();
   });

@@ -2,7 +2,7 @@
 // actions, the typed values kept as they are typed, Escape, focus held in its dialogs, and the
 // hand-offs to the frame. Main thread only.
 import { installActionTable } from '../actions';
-import { connectAccount } from '../agent/adapters/account-connection';
+import { connectOnce, disconnect } from '../agent/adapters/account-connection';
 import type { AgentClient } from '../agent/client';
 import { createOAuthSignIn } from '../agent/adapters/oauth';
 import { formFieldValue, syntheticElement, syntheticEvent } from '../dom';
@@ -47,9 +47,11 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     locale: () => deps.texts().locale,
     t: (key) => deps.texts().t(key),
     pickFile: deps.pickFile ?? pageFilePicker(layer.ownerDocument),
-    connect: async (account) => (call ? connectAccount(call, account as never) : false),
+    // Through the page's shared connections, so that the mail view showing the new account next
+    // takes this connection rather than starting a second one.
+    connect: async (account) => (call ? connectOnce(client.connections, call, account as never) : false),
     disconnect: async (accountId) => {
-      await call?.('removeAccount', { accountId }).catch(() => undefined);
+      if (call) await disconnect(client.connections, call, accountId);
     },
     onAccountAdded: deps.onAccountAdded,
     openSettingsSection: deps.openSettingsSection,

@@ -2,6 +2,7 @@
 // event subscription, the mail transports and the services with their in-page forms.
 import { pageBridge } from '../start/bridge';
 import { createSettingsService, type SettingsService, type SettingsServiceOptions } from '../settings/service';
+import { AccountConnections } from './adapters/account-connection';
 import { createConnectionTester, type ConnectionTester } from './adapters/connection-tests';
 import { agentDraftStore, inPageDraftStore, type DraftStore } from './adapters/compose-stores';
 import { createAgentServices, createAssistantTransport, type AgentServices, type AssistantTransport } from './adapters/services';
@@ -31,6 +32,8 @@ export interface AgentClient {
   signIn: SignInClient;
   grants: GrantsStore;
   connectionTests: ConnectionTester;
+  /** The page's one connection per account (addAccount), shared by the mail view and the account setup; only with an agent. */
+  connections: AccountConnections | undefined;
   /** Drafts: the agent's, or page memory without one. */
   drafts: DraftStore;
   /** The services offered only with an agent (vacation responder, migration, rules, templates, scheduled tasks, ...); undefined without one. */
@@ -63,6 +66,7 @@ export function createAgentClient(scope: object, options: AgentClientOptions = {
     signIn: call ? agentSignInClient(call) : inPageSignInClient({ secrets }),
     grants: createGrantsStore(call),
     connectionTests: createConnectionTester(call),
+    connections: call ? new AccountConnections(call) : undefined,
     drafts: call ? agentDraftStore(call) : inPageDraftStore(),
     services: createAgentServices(call),
     assistant: createAssistantTransport(call),

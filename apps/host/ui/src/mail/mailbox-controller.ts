@@ -34,6 +34,8 @@ export interface MailboxDeps {
   call: AgentCall | undefined;
   inMemory: InMemoryMail;
   mail: AgentMailTransport | undefined;
+  /** The page's shared connections (the account setup connects a new account through them too); made here when absent. */
+  connections?: AccountConnections | undefined;
   accounts: {
     loadAccounts(): Promise<void>;
     reloadAccounts(): Promise<{ added: string[]; removed: string[] }>;
@@ -118,7 +120,7 @@ function asPending(accountId: string, answer: unknown): PendingAction[] {
 export function createMailboxController(deps: MailboxDeps): MailboxController {
   const after = deps.after ?? ((ms: number, fn: () => void) => void setTimeout(fn, ms));
   const call = deps.call;
-  const connections = call ? new AccountConnections(call) : null;
+  const connections = deps.connections ?? (call ? new AccountConnections(call) : null);
   let model: MailboxModel = {
     inbox: { phase: call ? 'waiting' : 'busy' },
     banners: { localAgentError: null, offline: [], pending: [], pendingBusy: false, discarding: null },

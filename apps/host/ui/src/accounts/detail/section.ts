@@ -3,6 +3,7 @@
 // folders, vacation responder) and its removal. Every change is written through the settings
 // service, which keeps the registry as it was when the write fails; the section then shows the
 // settings' error. Secrets of a removed account are released through the shared check.
+import { disconnect } from '../../agent/adapters/account-connection';
 import { createOAuthSignIn } from '../../agent/adapters/oauth';
 import { releaseSecret } from '../../agent/secrets';
 import type { Pop3RelayStatus } from '../../agent/mail-types';
@@ -187,7 +188,7 @@ export const accountsSection: SectionFactory = (api) => {
         const removed = await change(() => client.settings.removeAccount(entry.account.id));
         if (!removed) return;
         state.selected = null;
-        await call?.('removeAccount', { accountId: entry.account.id }).catch(() => undefined);
+        if (call) await disconnect(client.connections, call, entry.account.id);
         for (const ref of refs) await releaseSecret(client.secrets, ref, holders);
         api.redraw();
       },

@@ -2,7 +2,7 @@
 // operation at a time), the mailboxes received from another device that wait for their password,
 // password synchronisation with its one-time recovery key, and device linking with its 2 s poll.
 // The synchronisation, encryption and pairing are the agent's; this only calls its methods.
-import { connectAccount } from '../../agent/adapters/account-connection';
+import { connectOnce } from '../../agent/adapters/account-connection';
 import { AWAITING_CREDENTIALS_REF, releaseSecret } from '../../agent/secrets';
 import type { SessionInfo } from '../../frame/session-banner';
 import type { AccountEntry } from '../../settings/accounts';
@@ -214,7 +214,7 @@ export const makerSection: SectionFactory = (api) => {
           const next = { ...current.account, auth: { ...rec(current.account['auth']), passwordSecretRef: ref } };
           await client.settings.replaceAccount(next);
           ref = undefined;
-          await connectAccount(call, next as never).catch(() => undefined);
+          await connectOnce(client.connections, call, next as never).catch(() => undefined);
         }
       }
     } catch (error) {

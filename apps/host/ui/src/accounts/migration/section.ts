@@ -1,6 +1,6 @@
 // The migration section of the settings: campaigns restarted at load, started, run, stopped and
 // polled through the agent, with one timer for the next read. Exists only with the agent.
-import { connectAccount } from '../../agent/adapters/account-connection';
+import { connectOnce } from '../../agent/adapters/account-connection';
 import type { MigrationConfig } from '../../agent/adapters/services';
 import { PLACEHOLDER_ACCOUNT_ID } from '../../settings/accounts';
 import type { SectionFactory } from '../../settings/panel/registry';
@@ -74,7 +74,7 @@ export const migrationSection: SectionFactory = (api) => {
   const connect = async (accountId: string): Promise<void> => {
     const call = client.agent();
     const entry = client.settings.listAccounts().find((e) => e.account.id === accountId);
-    if (call && entry) await connectAccount(call, entry.account as never);
+    if (call && entry) await connectOnce(client.connections, call, entry.account as never);
   };
 
   const run = async (work: () => Promise<LastAction | null>): Promise<void> => {

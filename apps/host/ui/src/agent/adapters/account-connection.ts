@@ -91,9 +91,19 @@ export class AccountConnections {
     return this.pending.get(accountId) === promise;
   }
 
-  /** Forgets an account that is no longer registered and tells the agent (failures ignored). */
-  forget(accountId: string): void {
+  /** Forgets an account that is no longer registered and tells the agent; never rejects. */
+  forget(accountId: string): Promise<void> {
     this.pending.delete(accountId);
-    void this.call('removeAccount', { accountId }).catch(() => undefined);
+    return this.call('removeAccount', { accountId }).then(() => undefined, () => undefined);
   }
+}
+
+/** The page's shared connections when the client has them, else a connection of its own. */
+export function connectOnce(connections: AccountConnections | undefined, call: AgentCall, account: ConnectableAccount): Promise<boolean> {
+  return connections ? connections.connect(account) : connectAccount(call, account);
+}
+
+/** Takes an account out of the agent, and out of the shared connections when there are. */
+export function disconnect(connections: AccountConnections | undefined, call: AgentCall, accountId: string): Promise<void> {
+  return connections ? connections.forget(accountId) : call('removeAccount', { accountId }).then(() => undefined, () => undefined);
 }

@@ -73,6 +73,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     call,
     inMemory: client.inMemory,
     mail: client.mail,
+    connections: client.connections,
     accounts: client.settings,
     storage: deps.storage,
     unavailable: deps.agentDown ?? null,
