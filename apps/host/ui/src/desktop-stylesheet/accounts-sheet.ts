@@ -85,6 +85,7 @@ ${s} .acc-icloud {
 }
 ${d} { display: flex; flex-direction: column; gap: var(--ql-space-12); }
 ${d} > .acc-btn { align-self: flex-start; }
+${d} .acc-link { color: var(--ql-link); }
 ${d} .acc-account-list { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-4); }
 ${d} .acc-account-row[draggable="true"] { cursor: grab; }
 ${d} .acc-account-row[data-drop-target] .acc-entry-button { border-color: var(--ql-action); background: var(--ql-selection); }

@@ -44,6 +44,7 @@ import { createValidationPanel } from '../health/validation-panel';
 import { createNotesPanel } from '../notes/notes-panel';
 import { createFeedsPanel } from '../feeds/feeds-panel';
 import type { Published } from './published';
+import type { IssuerLine } from '../agent/signin/config';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
 import { routeSyncDomains } from './sync-domains';
@@ -79,6 +80,8 @@ export interface FrameDeps {
   /** The scope that holds the page bridge (the window). */
   scope: object;
   session?: SessionInfo | null;
+  /** The identity server in force, for the maker-account section. */
+  issuer?: IssuerLine | null;
   /** The shell's text when the agent was reported down at boot (the frame then runs on the demo). */
   agentDown?: string | null;
   /** The update client's checks; absent, the unsupported-version banner stays hidden. */
@@ -354,7 +357,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     texts,
     openSettingsSection,
     pairing: session !== null,
-    extra: { connectDav: async (area, server, ref) => (area === 'contacts' ? contacts?.sources : area === 'calendar' ? agenda?.sources : tasks)?.connectServer(server, ref) ?? 'failed' },
+    extra: {
+      connectDav: async (area, server, ref) => (area === 'contacts' ? contacts?.sources : area === 'calendar' ? agenda?.sources : tasks)?.connectServer(server, ref) ?? 'failed',
+      reloadRules: async (accountId) => void (await settingsArea.panel.operation('reloadRules', accountId)),
+    },
     onAccountAdded: (account) => {
       chooseMailbox(deps.storage, account.id);
       shell.setActivePanel('mail');
@@ -371,7 +377,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     onSettingsChanged: (settings) => followAll(settings),
     accountStates: health,
     onLocaleChange: (listener) => locale.subscribe(listener),
-    services: { accountSetup: accounts.setup, pop3Relay, session, ...(deps.updates?.controller ? { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus } } : {}) },
+    services: { accountSetup: accounts.setup, pop3Relay, session, issuer: deps.issuer ?? null, ...(deps.updates?.controller ? { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus } } : {}) },
   });
   let betaStatus: string | null = null;
   const stopDiagnostics = startDiagnostics({

@@ -102,7 +102,7 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
   };
   const agentCall: AgentCall | undefined = client.agent() ? (method, params) => client.agent()!(method, params) : undefined;
   const updates = createUpdateClient({ call: agentCall, invoke: bridge ? (command, args) => bridge.invoke(command, args) : undefined, settings: client.settings });
-  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, agentDown, updates, trace });
+  const mount = (session: SessionInfo | null): MountedFrame => mountFrame(app, { client, locale, platform, frameless, storage, scope: w, session, issuer: setup.issuer, agentDown, updates, trace });
 
   if (!setup.gate || !setup.redirect) return { client, locale, setup, frame: Promise.resolve(mount(null)) };
 

@@ -9,10 +9,12 @@ import {
   compiledSignInConfig,
   createSignInGate,
   inPageSignInClient,
+  issuerLine,
   raceInstallationIssuer,
   ISSUER_RACE_MS,
   type Callback,
   type InPageClientParts,
+  type IssuerLine,
   type LoginRequest,
   type SessionIdentity,
   type SignInClient,
@@ -50,6 +52,8 @@ export interface SignInBootOptions {
 
 export interface SignInSetup {
   config: SignInConfig | null;
+  /** The identity server in force and its origin, or the installation's refusal. */
+  issuer: IssuerLine;
   /** Present only with a configuration. */
   gate: SignInGate | null;
   redirect: RedirectHandler | null;
@@ -73,10 +77,12 @@ function isDown(error: unknown): boolean {
 export async function prepareSignIn(options: SignInBootOptions): Promise<SignInSetup> {
   const { call } = options;
   const answer = await raceInstallationIssuer(call, options.raceMs ?? ISSUER_RACE_MS, options.timer ?? setTimeout);
-  const config = combineSignInConfig(options.compiled ?? compiledSignInConfig(), answer, { hasAgent: call !== undefined, pageOrigin: options.pageOrigin });
+  const compiled = options.compiled ?? compiledSignInConfig();
+  const config = combineSignInConfig(compiled, answer, { hasAgent: call !== undefined, pageOrigin: options.pageOrigin });
+  const issuer = issuerLine(compiled, answer);
   let down = false;
   const agentUnreachable = (): boolean => down;
-  if (!config) return { config, gate: null, redirect: null, agentUnreachable };
+  if (!config) return { config, issuer, gate: null, redirect: null, agentUnreachable };
 
   // Every agent failure of the gate is noted: success clears the mark, a shell "down" sets it.
   const watch = async <T>(run: () => Promise<T>): Promise<T> => {
@@ -143,7 +149,7 @@ export async function prepareSignIn(options: SignInBootOptions): Promise<SignInS
     // Without a request to match it, the gate refuses the pair (generic error).
     await gate.completeLogin(callback);
   }
-  return { config, gate, redirect, agentUnreachable };
+  return { config, issuer, gate, redirect, agentUnreachable };
 }
 
 /** Kept by the frame after a sign-in. */

@@ -10,7 +10,7 @@ import type { Pop3RelayStatus } from '../../agent/mail-types';
 import type { Published } from '../../frame/published';
 import type { Texts } from '../../frame/texts-type';
 import type { AccountEntry } from '../../settings/accounts';
-import type { SectionFactory } from '../../settings/panel/registry';
+import type { SectionApi, SectionFactory } from '../../settings/panel/registry';
 import { accountSecretRefs } from '../model/account';
 import type { AccountSetup } from '../setup/controller';
 import { identityFromForm, type IdentityErrors } from './identity';
@@ -29,6 +29,15 @@ export interface AccountsSectionState {
   meeting: { accountId: string; status: MeetingStatus } | null;
   /** The OAuth providers offered, read once at load. */
   oauthProviders: readonly string[];
+}
+
+/** Asks the rules section to read an account's rules again; nothing when there is none. */
+export function reloadRules(api: SectionApi, accountId: string): void {
+  try {
+    void Promise.resolve(api.operation('reloadRules', accountId)).catch(() => undefined);
+  } catch {
+    // The rules keep what they showed; the next change reads them again.
+  }
 }
 
 export const accountsSection: SectionFactory = (api) => {
@@ -65,6 +74,7 @@ export const accountsSection: SectionFactory = (api) => {
     } catch (e) {
       state.meeting = { accountId, status: failed(e) };
     }
+    reloadRules(api, accountId);
     api.deps.hooks.openSettingsSection('accounts');
     api.redraw();
   };
@@ -78,8 +88,12 @@ export const accountsSection: SectionFactory = (api) => {
     const list = accounts();
     return list.find((e) => e.account.id === state.selected) ?? list[0];
   };
-  /** Writes a registry change; a failure marks the section failed. The section stays shown. */
-  const change = async (run: () => Promise<unknown>): Promise<boolean> => {
+  /**
+   * Writes a registry change of one account; a failure marks the section failed. Either way that
+   * account's rules are read again (a failed write may have changed part of it) and the section
+   * stays shown.
+   */
+  const change = async (accountId: string, run: () => Promise<unknown>): Promise<boolean> => {
     let ok = true;
     try {
       await run();
@@ -87,6 +101,7 @@ export const accountsSection: SectionFactory = (api) => {
       ok = false;
       api.fail('accounts');
     }
+    reloadRules(api, accountId);
     api.deps.hooks.openSettingsSection('accounts');
     api.redraw();
     return ok;
@@ -96,7 +111,7 @@ export const accountsSection: SectionFactory = (api) => {
     const from = ids.indexOf(id);
     if (from < 0 || to < 0 || to >= ids.length || to === from) return undefined;
     ids.splice(to, 0, ...ids.splice(from, 1));
-    return change(() => client.settings.reorderAccounts(ids));
+    return change(id, () => client.settings.reorderAccounts(ids));
   };
   const setVacation = (accountId: string, next: VacationState): void => {
     state.vacation = { ...state.vacation, [accountId]: next };
@@ -153,7 +168,7 @@ export const accountsSection: SectionFactory = (api) => {
       },
       'settings.account.toggleUnifiedInbox': async (el) => {
         const entry = accounts().find((e) => e.account.id === el.getAttribute('data-account-id'));
-        if (entry) await change(() => client.settings.setIncludedInUnifiedInbox(entry.account.id, !entry.includeInUnifiedInbox));
+        if (entry) await change(entry.account.id, () => client.settings.setIncludedInUnifiedInbox(entry.account.id, !entry.includeInUnifiedInbox));
       },
       'settings.account.identity': async (form) => {
         const entry = accounts().find((e) => e.account.id === form.getAttribute('data-account-id'));
@@ -166,12 +181,12 @@ export const accountsSection: SectionFactory = (api) => {
         }
         state.identityErrors = null;
         const defaults = identityDefaults(entry.identity, (n) => form.getFormFieldValue(n));
-        await change(() => client.settings.updateAccountIdentity(entry.account.id, { ...saved.patch, ...defaults }));
+        await change(entry.account.id, () => client.settings.updateAccountIdentity(entry.account.id, { ...saved.patch, ...defaults }));
       },
       'settings.account.specialFolders': async (form) => {
         const entry = accounts().find((e) => e.account.id === form.getAttribute('data-account-id'));
         if (!entry) return;
-        await change(async () => {
+        await change(entry.account.id, async () => {
           for (const use of SPECIAL_USES) {
             const v = form.getFormFieldValue(use);
             const path = typeof v === 'string' ? v.trim() : '';
@@ -185,7 +200,7 @@ export const accountsSection: SectionFactory = (api) => {
         const entry = accounts().find((e) => e.account.id === el.getAttribute('data-account-id'));
         if (!entry) return;
         const refs = accountSecretRefs(entry.account as { auth?: unknown; tls?: unknown });
-        const removed = await change(() => client.settings.removeAccount(entry.account.id));
+        const removed = await change(entry.account.id, () => client.settings.removeAccount(entry.account.id));
         if (!removed) return;
         state.selected = null;
         if (call) await disconnect(client.connections, call, entry.account.id);

@@ -40,7 +40,7 @@ const awaitingAccount = (id: string, extra: Record<string, unknown> = {}) => ({
   order: 0,
 });
 
-async function rig(page: Record<string, unknown>) {
+async function rig(page: Record<string, unknown>, services: Record<string, unknown> = {}) {
   agent = startFakeAgent({ page });
   const call = agent.call;
   const settings = createSettingsService(call);
@@ -50,13 +50,14 @@ async function rig(page: Record<string, unknown>) {
   const deps = {
     client: { agent: () => call, settings, secrets: agentSecretStore(call), connectionTests: createConnectionTester(call) },
     hooks: { openSettingsSection: (s: string) => opened.push(s) },
-    services: { session: { label: 'dr.martin@cabinet.fr', expired: false, deconnecter: async () => undefined } },
+    services: { session: { label: 'dr.martin@cabinet.fr', expired: false, deconnecter: async () => undefined }, ...services },
     after: (ms: number, fn: () => void) => (timers.push({ ms, fn }), () => undefined),
   } as unknown as SettingsPanelDeps;
-  const section = makerSection({ deps, redraw: () => undefined } as unknown as SectionApi);
+  const operations: unknown[][] = [];
+  const section = makerSection({ deps, redraw: () => undefined, operation: (...a: unknown[]) => void operations.push(a) } as unknown as SectionApi);
   const view = () => section.view({ texts } as never).html;
   const state = async () => (await call('fakeState', {})) as { secrets: string[]; accounts: { account: { id: string; auth: Record<string, string> } }[] };
-  return { section, timers, opened, view, state, settings };
+  return { section, timers, opened, operations, view, state, settings };
 }
 
 describe('awaiting accounts', () => {
@@ -75,6 +76,7 @@ describe('awaiting accounts', () => {
     const s = await r.state();
     expect(s.accounts[0]!.account.auth['passwordSecretRef']).toBe(s.secrets[0]);
     expect(r.opened).toEqual(['accounts']);
+    expect(r.operations).toEqual([['reloadRules', 'accueil']]);
     expect(r.view()).not.toContain('data-role="inventory-awaiting"');
   });
 
@@ -124,5 +126,32 @@ describe('inventory, passwords and linking', () => {
     await r.section.operations!.refreshPairing!();
     expect(r.view()).toContain('654 321');
     expect(r.view()).not.toMatch(/data-action="settings.inventory.approve" data-pairing-id="p1" disabled/);
+  });
+});
+
+describe('identity server and dashboard', () => {
+  const installed = (url: string) => ({ kind: 'issuer', url, installation: true });
+  it.each<[string, unknown, string | null]>([
+    ['https issuer', installed('https://id.cabinet.fr/realms/q'), 'https://id.cabinet.fr/account'],
+    ['loopback', installed('http://127.0.0.1:8180'), 'http://127.0.0.1:8180/account'],
+    ['localhost', { kind: 'issuer', url: 'http://localhost:8180/', installation: false }, 'http://localhost:8180/account'],
+    ['plain http elsewhere', installed('http://id.cabinet.fr'), null],
+    ['a host that only begins like the loopback', installed('http://127.0.0.1.exemple.fr'), null],
+    ['not an address', installed('pas une adresse'), null],
+    ['refused', { kind: 'refused', reason: 'refuse' }, null],
+  ])('%s', async (_c, issuer, link) => {
+    const r = await rig({}, { issuer });
+    const shown = /data-role="brelloc-dashboard" href="([^"]*)" target="_blank"/u.exec(r.view())?.[1] ?? null;
+    expect(shown).toBe(link);
+  });
+
+  it('names the server in force and where it was set, or the refusal with its reason; also signed out', async () => {
+    const r = await rig({}, { issuer: installed('https://id.cabinet.fr'), session: null });
+    expect(r.view()).toContain('settings.brelloc.unavailable');
+    expect(r.view()).toMatch(/data-state="installation">settings.brelloc.issuer.label : <code>https:\/\/id.cabinet.fr<\/code> \(settings.brelloc.issuer.installation\)/u);
+    expect(r.view()).toContain('href="https://id.cabinet.fr/account"');
+    await agent!.stop();
+    const refused = await rig({}, { issuer: { kind: 'refused', reason: 'refuse' } });
+    expect(refused.view()).toMatch(/role="alert" data-role="brelloc-issuer" data-state="refused">settings.brelloc.issuer.refused <code>refuse<\/code>/u);
   });
 });

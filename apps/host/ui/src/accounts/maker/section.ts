@@ -4,11 +4,13 @@
 // The synchronisation, encryption and pairing are the agent's; this only calls its methods.
 import { connectOnce } from '../../agent/adapters/account-connection';
 import { AWAITING_CREDENTIALS_REF, releaseSecret } from '../../agent/secrets';
+import type { IssuerLine } from '../../agent/signin/config';
 import type { SessionInfo } from '../../frame/session-banner';
 import type { AccountEntry } from '../../settings/accounts';
 import type { SectionFactory } from '../../settings/panel/registry';
 import { connectionErrorKind } from '../model/connection-errors';
 import { testResultKey } from '../wizard/texts';
+import { reloadRules } from '../detail/section';
 import { makerSectionView } from './view';
 
 export const CODE_SHOWN_MS = 120_000;
@@ -24,6 +26,8 @@ export interface IncomingRequest {
 
 export interface MakerState {
   session: SessionInfo | null;
+  /** The identity server in force, or the installation's refusal; null when the page was not told. */
+  issuer: IssuerLine | null;
   inventory: { state: string; lastSyncAt?: string; needsCredentials: string[]; conflicts: { accountId: string; reason: string }[] } | null;
   inventoryBusy: boolean;
   inventoryError: string | null;
@@ -73,6 +77,7 @@ export const makerSection: SectionFactory = (api) => {
   });
   const state: MakerState = {
     session,
+    issuer: (api.deps.services?.['issuer'] as IssuerLine | null | undefined) ?? null,
     inventory: null,
     inventoryBusy: false,
     inventoryError: null,
@@ -223,7 +228,10 @@ export const makerSection: SectionFactory = (api) => {
     // A refused password's secret is deleted; the account keeps waiting.
     if (ref) await releaseSecret(client.secrets, ref, async () => ({ accounts: client.settings.listAccounts() as never, settings: await client.settings.getSettings() }));
     state.awaiting = { ...state.awaiting, [accountId]: { pending: false, ...(messageKey ? { messageKey } : {}) } };
-    if (!messageKey) api.deps.hooks.openSettingsSection('accounts');
+    if (!messageKey) {
+      reloadRules(api, accountId);
+      api.deps.hooks.openSettingsSection('accounts');
+    }
     redraw();
   };
 

@@ -1,4 +1,5 @@
 // The maker-account section's markup. Pure.
+import { dashboardUrl, type IssuerLine } from '../../agent/signin/config';
 import type { Texts } from '../../frame/texts-type';
 import { html, joinHtml, type SafeHtml } from '../../html';
 import type { AccountEntry } from '../../settings/accounts';
@@ -101,15 +102,30 @@ function inventoryBlock(texts: Texts, state: MakerState, awaiting: readonly Acco
   return html`<section class="acc-card" data-role="inventory-sync"${state.inventoryBusy ? html` aria-busy="true"` : ''}><h3>${t('settings.inventory.title')}</h3><p class="settings-help">${t('settings.inventory.intro')}</p>${awaitingBlock(texts, state, awaiting)}${body}${error}</section>`;
 }
 
+/** The identity server in force and where it was set, or the installation's refusal with its reason. */
+function issuerView(texts: Texts, issuer: IssuerLine | null): SafeHtml {
+  const t = texts.t;
+  if (!issuer) return html``;
+  if (issuer.kind === 'refused') return html`<p role="alert" data-role="brelloc-issuer" data-state="refused">${t('settings.brelloc.issuer.refused')} <code>${issuer.reason}</code></p>`;
+  return html`<p class="settings-help" data-role="brelloc-issuer" data-state="${issuer.installation ? 'installation' : 'default'}">${t('settings.brelloc.issuer.label')} : <code>${issuer.url}</code> (${t(issuer.installation ? 'settings.brelloc.issuer.installation' : 'settings.brelloc.issuer.default')})</p>`;
+}
+
+/** The dashboard opens in the browser (the page's links to a new window go there); absent for an address not allowed. */
+function dashboardLink(texts: Texts, issuer: IssuerLine | null): SafeHtml {
+  const url = dashboardUrl(issuer);
+  return url ? html`<p><a class="acc-link" data-role="brelloc-dashboard" href="${url}" target="_blank" rel="noopener noreferrer">${texts.t('settings.brelloc.open')}</a></p>` : html``;
+}
+
 export function makerSectionView(texts: Texts, state: MakerState, awaiting: readonly AccountEntry[], hasAgent: boolean): SafeHtml {
   const t = texts.t;
   const title = html`<h2 class="settings-section-title" id="settings-section-title">${t('settings.brelloc.title')}</h2>`;
   const s = state.session;
   const names = new Map(awaiting.map((e) => [e.account.id, str(e.account['displayName']) || str(e.account['email'])]));
+  const hints = html`<p class="settings-help">${t('settings.brelloc.hint')}</p><p class="settings-help">${t('settings.brelloc.hub')}</p>`;
   if (!s) {
-    return html`<div class="acc-settings" data-component="account-settings" data-section-body="brelloc">${title}<p>${t('settings.brelloc.unavailable')}</p><p class="settings-help">${t('settings.brelloc.hint')}</p><p class="settings-help">${t('settings.brelloc.hub')}</p></div>`;
+    return html`<div class="acc-settings" data-component="account-settings" data-section-body="brelloc">${title}<p>${t('settings.brelloc.unavailable')}</p>${issuerView(texts, state.issuer)}${hints}${dashboardLink(texts, state.issuer)}</div>`;
   }
   const initial = [...s.label][0]?.toUpperCase() ?? '';
-  const identity = html`<div class="acc-row" data-role="brelloc-identity"><span class="acc-badge" aria-hidden="true">${initial}</span><div><strong>${s.label}</strong><p>${t(s.expired ? 'settings.brelloc.expired' : 'settings.brelloc.signedInAs')}</p></div>${s.expired ? html`<button type="button" class="acc-btn" data-action="settings.brelloc.signOut">${t('settings.brelloc.reconnect')}</button>` : ''}</div>`;
-  return html`<div class="acc-settings" data-component="account-settings" data-section-body="brelloc">${title}${identity}${hasAgent ? inventoryBlock(texts, state, awaiting, (id) => names.get(id) ?? id) : ''}<p class="settings-help">${t('settings.brelloc.hint')}</p><button type="button" class="acc-btn" data-variant="danger" data-action="settings.brelloc.signOut">${t('settings.brelloc.signOut')}</button><p class="settings-help">${t('settings.brelloc.signOut.hint')}</p></div>`;
+  const identity = html`<div class="acc-row" data-role="brelloc-identity"><span class="acc-badge" aria-hidden="true">${initial}</span><div><strong>${s.label}</strong><p>${t(s.expired ? 'settings.brelloc.expired' : 'settings.brelloc.signedInAs')}</p>${dashboardLink(texts, state.issuer)}</div>${s.expired ? html`<button type="button" class="acc-btn" data-action="settings.brelloc.signOut">${t('settings.brelloc.reconnect')}</button>` : ''}</div>`;
+  return html`<div class="acc-settings" data-component="account-settings" data-section-body="brelloc">${title}${identity}${hasAgent ? inventoryBlock(texts, state, awaiting, (id) => names.get(id) ?? id) : ''}${issuerView(texts, state.issuer)}${hints}<button type="button" class="acc-btn" data-variant="danger" data-action="settings.brelloc.signOut">${t('settings.brelloc.signOut')}</button><p class="settings-help">${t('settings.brelloc.signOut.hint')}</p></div>`;
 }

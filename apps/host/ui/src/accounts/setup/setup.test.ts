@@ -45,6 +45,7 @@ async function start(extraSeed: Record<string, unknown> = {}) {
   const settings = createSettingsService(call);
   await settings.loadAccounts();
   const added: string[] = [];
+  const reloaded: string[] = [];
   const setup = createAccountSetup({
     call,
     secrets: agentSecretStore(call),
@@ -57,11 +58,12 @@ async function start(extraSeed: Record<string, unknown> = {}) {
     disconnect: async (id) => void (await call('removeAccount', { accountId: id }).catch(() => undefined)),
     onAccountAdded: (a) => void added.push(a.id),
     openSettingsSection: () => undefined,
+    reloadRules: async (id) => void reloaded.push(id),
   });
   const state = async () => (await call('fakeState', {})) as { secrets: string[]; accounts: { account: { id: string; auth: Record<string, string> } }[]; connected: string[] };
   const log = async () => ((await call('fakeCallLog', {})) as { method: string; params: Record<string, unknown> }[]);
   const act = (name: string, el: ElementRef = form({})) => setup.actions[name]!(el, ev);
-  return { setup, settings, added, state, log, act, call };
+  return { setup, settings, added, reloaded, state, log, act, call };
 }
 
 /** Every issued secret is held by a stored account; nothing else is left. */
@@ -124,7 +126,7 @@ describe('connection test and creation', () => {
   });
 
   it('a wrong then a right password, then the account is saved before it is connected', async () => {
-    const { act, setup, state, log, added, settings } = await start();
+    const { act, setup, state, log, added, reloaded, settings } = await start();
     await act('settings.account.add-imap');
     await act('test-connection', form({ ...IMAP, password: 'mauvais' }));
     expect(wizardOf(setup).connectionTestMessageKey).toBe('imap.error.authFailed');
@@ -140,6 +142,7 @@ describe('connection test and creation', () => {
     const [entry] = settings.listAccounts();
     expect(entry!.account).toMatchObject({ type: 'imap', email: 'jean@cabinet-durand.fr', auth: { kind: 'password', passwordSecretRef: kept }, tls: { mode: 'implicit-tls', minVersion: 'TLS1.2', rejectUnauthorized: true } });
     expect(added).toEqual([entry!.account.id]);
+    expect(reloaded).toEqual([entry!.account.id]);
     const methods = (await log()).map((c) => c.method).filter((m) => m === 'saveAccountRecord' || m === 'addAccount');
     expect(methods).toEqual(['saveAccountRecord', 'addAccount']);
     await expectHygiene(state);

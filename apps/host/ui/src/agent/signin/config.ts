@@ -85,6 +85,33 @@ export function combineSignInConfig(compiled: SignInConfig, answer: IssuerAnswer
   return compiled;
 }
 
+/** The identity server as the maker-account section names it: the one in force and where it came from, or the installation's refusal. */
+export type IssuerLine = { kind: 'issuer'; url: string; installation: boolean } | { kind: 'refused'; reason: string };
+
+export function issuerLine(compiled: SignInConfig, answer: IssuerAnswer): IssuerLine {
+  if (answer.kind === 'answer' && typeof answer.value === 'object' && answer.value !== null) {
+    const v = answer.value as Record<string, unknown>;
+    if (v['etat'] === 'refuse') return { kind: 'refused', reason: 'refuse' };
+    if (typeof v['emetteur'] === 'string' && v['emetteur'] !== '') return { kind: 'issuer', url: v['emetteur'], installation: true };
+  }
+  return { kind: 'issuer', url: compiled.issuerUrl, installation: false };
+}
+
+/**
+ * The maker's dashboard ("/account" on the issuer), only over https or on this machine's own
+ * loopback address: any other address could show a look-alike page in the browser.
+ */
+export function dashboardUrl(issuer: IssuerLine | null | undefined): string | null {
+  if (issuer?.kind !== 'issuer') return null;
+  let href: string;
+  try {
+    href = new URL('/account', issuer.url).href;
+  } catch {
+    return null;
+  }
+  return /^(https:\/\/|http:\/\/127\.0\.0\.1[:/]|http:\/\/localhost[:/])/u.test(href) ? href : null;
+}
+
 function originOf(url: string): string | undefined {
   try {
     return new URL(url).origin;

@@ -176,6 +176,7 @@ export function createSettingsPanel(options: SettingsPanelOptions): SettingsPane
       cancelSavedMark();
       set({ savedSection: null, saveFailedSection: section });
     },
+    operation: (name, ...args) => operation(name, ...args),
   };
   const sections = buildSections(options.sections, api, SECTION_IDS);
 

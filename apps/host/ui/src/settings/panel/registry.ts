@@ -78,6 +78,8 @@ export interface SectionApi {
   redraw(): void;
   /** Marks a section failed for a write that could not even start (the secret store refused). */
   fail(section: SectionId | null): void;
+  /** Runs an operation another section answers; "missing" when none does. */
+  operation(name: SectionOperationName, ...args: unknown[]): unknown;
 }
 
 /** The answer of a panel operation that no registered section provides. */
@@ -91,6 +93,8 @@ export type SectionOperationName =
   | 'requestPairing'
   | 'notifyPop3RelayChanged'
   | 'notifyAddonsChanged'
+  /** An account was added, changed or removed: its rules are read again (the account id). */
+  | 'reloadRules'
   | 'createSignature'
   | 'deleteSignature'
   | 'setAccountIdentity'
