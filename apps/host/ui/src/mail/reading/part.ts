@@ -150,6 +150,7 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
         tasksArea: false,
         calendarArea: services().invitations !== undefined && services().invitations !== null,
         senderNotContact: contacts !== null && open?.senderKnown === false && open.contactStatus !== 'created' && open.contactStatus !== 'already-exists',
+        ...Object.assign({}, ...context.messageActions().map((p) => { const at = current(); return at ? p.toolbarFlags?.(at) : undefined; })),
       },
       darkBodies: isDarkBody({
         theme: root.getAttribute('data-theme') ?? undefined,

@@ -59,6 +59,8 @@ export interface ScreenController {
   rowOf(id: string): { id: string } | null;
   /** Moves a row's members (the checked rows' when it is checked) to a folder of their account, undoable. */
   moveRow(rowId: string, path: string): Promise<void>;
+  /** Offers the undo of a batch made elsewhere (the reading pane's copy). */
+  offerUndo(batch: UndoBatch): void;
   /** Told when a row was opened: remembers it as last opened and prefetches the next rows' bodies. */
   opened(rowId: string, messageId: string): void;
   /** Reopens the message opened last (without marking it read) when it is listed; once per page run. */
@@ -767,6 +769,7 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     actions,
     load: loadFolders,
     moveRow,
+    offerUndo: offer,
     reveal,
     rowOf: (id) => {
       const found = [...index().values()].find((m) => m.listId === id || m.id === id || m.messageId === id);

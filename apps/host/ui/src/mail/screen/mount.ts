@@ -118,6 +118,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     openMessage: (): OpenMessageRef | null => reading?.current() ?? null,
     refresh: () => mailbox.requestRefresh(),
     moveRow: (rowId, path) => commands.moveRow(rowId, path),
+    offerUndo: (batch) => commands.offerUndo(batch),
     redraw: () => draw(),
     messageActions: () => actionsParts,
     readingBlocks: () => blockParts,

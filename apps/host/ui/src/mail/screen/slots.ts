@@ -13,6 +13,8 @@ import type { SettingsRecord } from '../../settings/record';
 import type { KeyValueStorage } from '../../socle/storage';
 import type { ListController } from '../list-controller';
 import type { MailboxController } from '../mailbox-controller';
+import type { UndoBatch } from '../actions/undo';
+import type { ToolbarContext } from '../reading/toolbar';
 
 /** A listed message as the agent knows it: its account and agent id, and the row that shows it. */
 export interface OpenMessageRef {
@@ -44,6 +46,8 @@ export interface ScreenContext {
    * account, hidden at once and undoable; the recent moves are the caller's to note.
    */
   moveRow(rowId: string, path: string): Promise<void>;
+  /** Offers the undo of a batch made outside the screen's own operations (a copy). */
+  offerUndo?(batch: UndoBatch): void;
   /** Asks for a redraw of the screen (a part whose state changed without a subscription). */
   redraw(): void;
   /** The message actions' parts, for the reading pane's toolbar. */
@@ -89,6 +93,8 @@ export interface ReadingPanePart extends ScreenPart {
 /** Commands on the open message; the reading pane draws `toolbar` in its toolbar. */
 export interface MessageActionsPart extends ScreenPart {
   toolbar?(texts: Texts, open: OpenMessageRef): SafeHtml;
+  /** The conditions of the reading pane's toolbar commands that this part knows (mute, VIP, pin …). */
+  toolbarFlags?(open: OpenMessageRef): Partial<ToolbarContext>;
 }
 
 /** An extra block of the reading pane (an invitation, a health document, the attachments). */
