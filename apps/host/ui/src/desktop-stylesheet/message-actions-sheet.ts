@@ -1,10 +1,15 @@
-// Rules of the message actions' part of the reading pane: its buttons, the redirect form and the
-// questions before unsubscribing or blocking.
+// Rules of the message actions' part of the reading pane: the move and copy pop-up, the redirect
+// form, the unsubscribe offer and the questions before unsubscribing or blocking.
 export function messageActionsSheet(): string {
   return `.ql-message-actions { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); }
 .ql-message-form, .ql-message-question { flex-basis: 100%; display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); padding: var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md); }
 .ql-message-form > label { display: flex; flex: 1 1 20rem; gap: var(--ql-space-6); align-items: center; }
 .ql-message-form input[name="recipients"] { flex: 1; min-inline-size: 0; }
 .ql-message-form > p, .ql-message-question > p { margin: 0; flex-basis: 100%; }
+.ql-message-popover { gap: var(--ql-space-6); min-inline-size: 20rem; }
+.ql-message-popover > label { display: grid; gap: var(--ql-space-4); }
+.ql-message-popover > p { margin: 0; max-inline-size: 24rem; }
+.ql-message-buttons { display: flex; gap: var(--ql-space-6); }
+.ql-message-offer { margin: 0; display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); }
 .ql-message-hint { font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }`;
 }

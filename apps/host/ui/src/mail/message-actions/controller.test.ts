@@ -49,7 +49,7 @@ describe('message actions', () => {
       to: ['a@b.fr', 'c@d.fr'], messageId: '<redirect_uuid-1@cabinet.fr>',
       raw: 'Resent-From: dr@cabinet.fr\r\nResent-To: a@b.fr,\r\n c@d.fr\r\nResent-Date: Sat, 19 Dec 2026 10:00:00 GMT\r\nResent-Message-ID: <redirect_uuid-1@cabinet.fr>\r\nFrom: news@liste.example\r\nSubject: Lettre\r\n\r\nCorps\r\n',
     }]]);
-    expect(messageActionsView(texts, s.c.getModel(), { redirect: true, block: true }).html).toContain('Message redirigé vers a@b.fr, c@d.fr.');
+    expect(messageActionsView(texts, s.c.getModel()).html).toContain('Message redirigé vers a@b.fr, c@d.fr.');
   });
 
   it.each<[string, string, Array<[string, ...unknown[]]>, string]>([

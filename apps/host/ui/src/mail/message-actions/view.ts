@@ -1,5 +1,5 @@
-// The message actions' part of the reading pane: its buttons and, while one runs, the redirect
-// form, the unsubscribe question and the blocking question with their outcomes. Pure.
+// The message actions' part of the reading pane: the unsubscribe offer and, while one runs, the
+// redirect form, the unsubscribe question and the blocking question with their outcomes. Pure.
 import { html, type SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
 import type { MessageActionsState } from './controller';
@@ -39,15 +39,19 @@ function blockView(texts: Texts, s: MessageActionsState, ids: SafeHtml): SafeHtm
   return html`<div class="ql-message-question" role="alertdialog" aria-label="${t('readingPane.blockSender.confirm', { address: s.sender })}" data-role="block-confirm"><p>${t('readingPane.blockSender.confirm', { address: s.sender })}</p>${failure}<button type="button" data-action="message.confirmBlockSender" data-block-target="address" data-variant="danger" ${ids}>${b.status === 'error' ? t('readingPane.blockSender.retry') : t('readingPane.blockSender.blockAddress', { address: s.sender })}</button>${domain} <button type="button" data-action="message.cancelBlockSender" ${ids}>${t('readingPane.blockSender.cancel')}</button></div>`;
 }
 
-/** The part's buttons and open questions for the open message. */
-export function messageActionsView(texts: Texts, s: MessageActionsState, offered: { redirect: boolean; block: boolean }): SafeHtml {
+/** The unsubscribe offer and the open forms and questions of the open message (the commands are the toolbar's). */
+export function messageActionsView(texts: Texts, s: MessageActionsState): SafeHtml {
   if (s.messageId === null) return html``;
   const ids = html`data-message-id="${s.messageId}"`;
-  const t = (k: string) => texts.t(k);
-  const buttons = [
-    offered.redirect ? html`<button type="button" data-action="message.redirect" ${ids} aria-expanded="${String(s.redirect !== null)}">${t('readingPane.redirect.label')}</button>` : html``,
-    s.unsubscribe ? html`<button type="button" data-action="message.unsubscribe" ${ids} title="${t('readingPane.unsubscribe.offer')}">${t('readingPane.unsubscribe.button')}</button>` : html``,
-    offered.block && s.sender ? html`<button type="button" data-action="message.blockSender" ${ids}>${t('readingPane.blockSender.button')}</button>` : html``,
-  ];
-  return html`<div class="ql-message-actions" data-component="message-actions" ${ids}>${buttons[0]}${buttons[1]}${buttons[2]}${redirectView(texts, s, ids)}${unsubscribeView(texts, s, ids)}${blockView(texts, s, ids)}</div>`;
+  const offer = s.unsubscribe && s.unsubscribeStatus === null
+    ? html`<p class="ql-message-offer" data-role="unsubscribe-offer">${texts.t('readingPane.unsubscribe.offer')} <button type="button" data-action="message.unsubscribe" ${ids}>${texts.t('readingPane.unsubscribe.button')}</button></p>`
+    : html``;
+  const open = html`${offer}${redirectView(texts, s, ids)}${unsubscribeView(texts, s, ids)}${blockView(texts, s, ids)}`;
+  return open.html === '' ? html`` : html`<div class="ql-message-actions" data-component="message-actions" ${ids}>${open}</div>`;
+}
+
+/** The failure of forward as attachment, edit as new or edit draft, and the wait while it opens. */
+export function composeEntriesView(texts: Texts, s: { pending: string | null; error: string | null }): SafeHtml {
+  if (s.error) return html`<p class="message-warning" role="alert" data-role="compose-entry-error">${texts.t(s.error)}</p>`;
+  return s.pending ? html`<p class="ql-message-hint" role="status" data-role="compose-entry-pending">${texts.t('readingPane.composeEntry.opening')}</p>` : html``;
 }

@@ -1,4 +1,4 @@
-// English texts of the message actions: redirect, unsubscribe, blocking a sender.
+// English texts of the message actions.
 export default {
   'readingPane.redirect.label': 'Redirect to',
   'readingPane.redirect.submit': 'Redirect',
@@ -33,4 +33,16 @@ export default {
   'readingPane.blockSender.error': 'The block could not be completed.',
   'readingPane.blockSender.retry': 'Try again',
   'readingPane.blockSender.cancel': 'Cancel',
+  'readingPane.moveTo.label': 'Move to',
+  'readingPane.moveTo.recent': 'Recent',
+  'readingPane.moveTo.all': 'All folders',
+  'readingPane.moveTo.button': 'Move',
+  'readingPane.moveTo.error': 'The message could not be moved (folder gone or server unreachable).',
+  'readingPane.copyTo.button': 'Copy',
+  'readingPane.copyTo.done': 'Copy placed in “{folder}”; the original stays where it is.',
+  'readingPane.copyTo.error': 'The message could not be copied (connection needed, or folder gone).',
+  'readingPane.forwardAsAttachment.error': 'The message could not be attached (offline or no longer on the server).',
+  'readingPane.editAsNew.error': 'The message could not be reused as a new one (offline or no longer on the server).',
+  'readingPane.editDraft.error': 'The draft could not be opened (offline or no longer on the server).',
+  'readingPane.composeEntry.opening': 'Opening the composer…',
 };

@@ -1,4 +1,4 @@
-// French texts of the message actions: redirect, unsubscribe, blocking a sender.
+// French texts of the message actions.
 export default {
   'readingPane.redirect.label': 'Rediriger vers',
   'readingPane.redirect.submit': 'Rediriger',
@@ -33,4 +33,16 @@ export default {
   'readingPane.blockSender.error': 'Le blocage n’a pas pu aboutir.',
   'readingPane.blockSender.retry': 'Réessayer',
   'readingPane.blockSender.cancel': 'Annuler',
+  'readingPane.moveTo.label': 'Déplacer vers',
+  'readingPane.moveTo.recent': 'Récents',
+  'readingPane.moveTo.all': 'Tous les dossiers',
+  'readingPane.moveTo.button': 'Déplacer',
+  'readingPane.moveTo.error': 'Le message n’a pas pu être déplacé (dossier disparu ou serveur injoignable).',
+  'readingPane.copyTo.button': 'Copier',
+  'readingPane.copyTo.done': 'Copie déposée dans « {folder} » ; l’original reste en place.',
+  'readingPane.copyTo.error': 'Le message n’a pas pu être copié (connexion requise, ou dossier disparu).',
+  'readingPane.forwardAsAttachment.error': 'Le message n’a pas pu être joint (hors ligne ou absent du serveur).',
+  'readingPane.editAsNew.error': 'Le message n’a pas pu être repris comme nouveau (hors ligne ou absent du serveur).',
+  'readingPane.editDraft.error': 'Le brouillon n’a pas pu être ouvert (hors ligne ou absent du serveur).',
+  'readingPane.composeEntry.opening': 'Ouverture de la rédaction…',
 };

@@ -1,0 +1,86 @@
+// Message actions in the real quillane-desktop with the fake agent, by keyboard only: copying the
+// open message to a folder and taking the copy back, moving it (remembered among the recent
+// moves), and forwarding one as an attachment into the composer.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
+import { cabinetScript, callsOf, focusOn, shot, startOnAccount } from './panel-session.mjs';
+
+const FOLDERS = ['INBOX:inbox', 'Drafts:drafts', 'Sent:sent', 'Archive:archive', 'Junk:junk', 'Trash:trash', 'Projets:']
+  .map((entry) => entry.split(':'))
+  .map(([path, specialUse]) => ({ id: `account_cabinet:${path}`, accountId: 'account_cabinet', path, name: path, delimiter: '/', parentPath: null, specialUse: specialUse || null, subscribed: true }));
+
+describe('message actions', () => {
+  let desktop;
+  let session;
+  const keys = (...sequence) => pressKeys(session, ...sequence);
+  const tabTo = (selector) => tabToKey(session, selector);
+  const text = (selector) => session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
+  const waitText = (selector, wanted, what) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)})?.textContent.includes(${JSON.stringify(wanted)}) === true;`, what);
+  // The list's keys open what they select: Home the first row, End the last.
+  const openRow = async (id, key) => {
+    await focusOn(session, '[data-component=message-row]');
+    await keys(key);
+    await session.waitFor(`return document.querySelector('[data-component=reading-pane][data-message-id="${id}"] [data-role=move-copy]') !== null;`, `message ${id} open with its move form`);
+  };
+
+  before(async () => {
+    const script = cabinetScript();
+    script.page.folders = { account_cabinet: FOLDERS };
+    ({ desktop, session } = await startOnAccount(script));
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  test('a copy goes to the chosen folder, says so, and its undo takes back only the copy', async () => {
+    await openRow('m-1', KEY.HOME);
+    await tabTo('[data-role=move-copy] > summary');
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-role=move-copy]").open === true;', 'the move form open');
+    await tabTo('[data-role=move-copy] select[name=destFolder]');
+    await keys('Projets');
+    await session.waitFor('return document.querySelector("[data-role=move-copy] select").value === "Projets";', 'Projets chosen');
+    await tabTo('[data-role=move-copy] [data-action="message.copyTo"]');
+    await keys(KEY.ENTER);
+    await waitText('[data-role=copy-done]', 'Copie déposée dans « Projets » ; l’original reste en place.', 'the copy done');
+    await waitText('[data-role=undo-action]', 'Copié', 'the undo offer');
+    assert.equal(await session.execute('return document.querySelector("[data-role=move-copy] select").value;'), 'Projets', 'the redraw kept the choice');
+    await shot(session, 'message-actions-copy.png');
+    assert.deepEqual(await callsOf(session, 'copyMessage'), [{ accountId: 'account_cabinet', messageId: 'm-1', destFolder: 'Projets' }]);
+    await tabTo('[data-action="messageList.undo"]');
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-role=undo-action]") === null;', 'the undo done');
+    const removed = await callsOf(session, 'deleteMessage');
+    assert.equal(removed.length, 1);
+    assert.notEqual(removed[0].messageId, 'm-1');
+  });
+
+  test('a move takes the row away with an undo offer and is remembered among the recent moves', async () => {
+    await tabTo('[data-role=move-copy] select[name=destFolder]');
+    await keys('Archive');
+    await session.waitFor('return document.querySelector("[data-role=move-copy] select").value === "Archive";', 'Archive chosen');
+    await tabTo('[data-role=move-copy] button[type=submit]');
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-component=message-row][data-message-id=m-1]") === null && document.querySelector("[data-role=undo-action]")?.textContent.includes("Déplacé") === true;', 'the row moved');
+    // The next row opens in its place (auto-advance), and the recent move is offered first there.
+    await session.waitFor('return document.querySelector("[data-component=reading-pane][data-message-id=m-2] [data-role=move-copy]") !== null;', 'the next message open');
+    const saved = (await callsOf(session, 'saveSettings')).map((p) => p.settings?.folders?.recentMoves).filter(Boolean);
+    assert.deepEqual(saved.at(-1), [{ accountId: 'account_cabinet', path: 'Archive' }]);
+    await session.waitFor('return document.querySelector("[data-role=move-copy] optgroup")?.label === "Récents";', 'the recent group');
+    assert.deepEqual(await session.execute('return [...document.querySelectorAll("[data-role=move-copy] optgroup")].map((g) => [g.label, [...g.children].map((o) => o.value)]);'),
+      [['Récents', ['Archive']], ['Tous les dossiers', ['Drafts', 'Sent', 'Archive', 'Junk', 'Trash', 'Projets']]]);
+  });
+
+  test('forward as attachment opens the composer with the message attached', async () => {
+    await tabTo('[data-role=reading-more] > summary');
+    await keys(KEY.ENTER);
+    await tabTo('[data-role=reading-more] [data-action="message.forwardAsAttachment"]');
+    assert.equal(await text('[data-role=reading-more] [data-action="message.forwardAsAttachment"]'), 'Transférer en pièce jointe');
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("form[data-form=compose]")?.textContent.includes("Planning des gardes de janvier.eml") === true;', 'the composer with the attachment');
+    await shot(session, 'message-actions-forward-attachment.png');
+    assert.deepEqual((await callsOf(session, 'getRawMessage')).map((p) => p.messageId), ['m-2']);
+  });
+});
