@@ -14,7 +14,7 @@ describe('message actions', () => {
   let desktop;
   let session;
   const keys = (...sequence) => pressKeys(session, ...sequence);
-  const tabTo = (selector) => tabToKey(session, selector);
+  const tabTo = (selector, backwards = false) => tabToKey(session, selector, backwards);
   const text = (selector) => session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
   const waitText = (selector, wanted, what) => session.waitFor(`return document.querySelector(${JSON.stringify(selector)})?.textContent.includes(${JSON.stringify(wanted)}) === true;`, what);
   // The list's keys open what they select: Home the first row, End the last.
@@ -49,7 +49,8 @@ describe('message actions', () => {
     assert.equal(await session.execute('return document.querySelector("[data-role=move-copy] select").value;'), 'Projets', 'the redraw kept the choice');
     await shot(session, 'message-actions-copy.png');
     assert.deepEqual(await callsOf(session, 'copyMessage'), [{ accountId: 'account_cabinet', messageId: 'm-1', destFolder: 'Projets' }]);
-    await tabTo('[data-action="messageList.undo"]');
+    // The offer lasts 10 s: it sits just before the reading pane, a few Shift+Tab away.
+    await tabTo('[data-action="messageList.undo"]', true);
     await keys(KEY.ENTER);
     await session.waitFor('return document.querySelector("[data-role=undo-action]") === null;', 'the undo done');
     const removed = await callsOf(session, 'deleteMessage');
