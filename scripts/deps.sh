@@ -15,7 +15,7 @@ TEST_PKGS=(
   xvfb xauth dbus-x11 xdotool x11-utils gnome-keyring libsecret-tools softhsm2 opensc minisign
   pulseaudio espeak-ng sox webkit2gtk-driver python3 python3-onnx python3-numpy libxml2-utils
   python3-dateutil python3-icalendar gir1.2-ical-3.0 poppler-utils python3-vobject python3-cryptography python3-stdnum unicode-cldr-core clang libclang-rt-14-dev
-  imagemagick nginx valgrind fonts-noto-color-emoji xclip
+  imagemagick nginx valgrind fonts-noto-color-emoji xclip python3-reportlab python3-docx python3-openpyxl
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

@@ -39,6 +39,11 @@ if (existsSync(packs)) {
     if (m && m[1] !== 'fr' && m[1] !== 'en') entries[m[1]] = join(packs, f);
   }
 }
+// The attachment viewers: chunks of their own, loaded on demand by the bundle.
+const viewers = join(src, 'mail/attachments/viewers');
+for (const [name, file] of [['pdf', 'pdf.ts'], ['docx-preview', 'docx.ts'], ['browser', 'xlsx.ts']]) {
+  if (existsSync(join(viewers, file))) entries[name] = join(viewers, file);
+}
 if (Object.keys(entries).length > 0) {
   await build({
     ...common,
@@ -56,6 +61,19 @@ if (Object.keys(entries).length > 0) {
     if (/^host-[A-Z0-9]{8}\.js$/.test(f)) {
       const { renameSync } = await import('node:fs');
       renameSync(join(out, 'dist', f), join(out, 'dist', 'host.js'));
+    }
+  }
+}
+
+// pdf.js's worker and the files it fetches (character maps, standard fonts, image decoders and the
+// CMYK profile), served as the shell's own assets.
+const pdfjs = join(root, 'node_modules/pdfjs-dist');
+if (existsSync(pdfjs)) {
+  copyFileSync(join(pdfjs, 'build/pdf.worker.min.mjs'), join(out, 'dist/pdf.worker.mjs'));
+  for (const [dir, kind] of [['cmaps', /\.bcmap$/], ['standard_fonts', /\.(pfb|ttf)$/], ['wasm', /\.wasm$/], ['iccs', /\.icc$/]]) {
+    mkdirSync(join(out, 'dist/pdfjs', dir), { recursive: true });
+    for (const f of readdirSync(join(pdfjs, dir))) {
+      if (kind.test(f)) copyFileSync(join(pdfjs, dir, f), join(out, 'dist/pdfjs', dir, f));
     }
   }
 }

@@ -3,7 +3,7 @@
 // InvalidZipArchiveError; the CDA readers never throw; the deposit builders throw the named
 // errors of ./deposit/errors.ts with their French texts; the card records throw CpsDataError.
 
-export { ZIP_LIMITS, InvalidZipArchiveError, readZipEntries, type ArchiveEntry } from './zip.js';
+export { ZIP_LIMITS, InvalidZipArchiveError, readZipEntries, type ArchiveEntry, type ZipLimits } from './zip.js';
 export { MAX_XDM_ATTACHMENT_BYTES, isXdmCandidate, isXdmDocumentPath, readXdmPackage } from './xdm.js';
 export { MAX_EMBEDDED_BODY_BYTES, readCdaBody, readCdaMetadata } from './cda-read.js';
 export { insKeyValid } from './ins-key.js';

@@ -9,6 +9,16 @@ export interface ArchiveEntry {
 }
 
 /** Limits of the reader. */
+export interface ZipLimits {
+  /** Central directory entries read; the rest are left unread. */
+  readonly maxEntries: number;
+  /** One entry, decompressed. */
+  readonly maxEntryBytes: number;
+  /** All entries of one archive, decompressed. */
+  readonly maxArchiveBytes: number;
+}
+
+/** The limits of a health document archive. */
 export const ZIP_LIMITS = {
   /** Central directory entries read. */
   maxEntries: 64,
@@ -45,11 +55,11 @@ function findEndOfDirectory(view: DataView): number {
   throw new InvalidZipArchiveError('fin du répertoire central introuvable');
 }
 
-type Budget = { total: number };
+type Budget = { total: number; limits: ZipLimits };
 
 function overBudget(entrySize: number, budget: Budget): InvalidZipArchiveError | null {
-  if (entrySize > ZIP_LIMITS.maxEntryBytes) return new InvalidZipArchiveError('document trop volumineux une fois décompressé');
-  if (budget.total + entrySize > ZIP_LIMITS.maxArchiveBytes) {
+  if (entrySize > budget.limits.maxEntryBytes) return new InvalidZipArchiveError('document trop volumineux une fois décompressé');
+  if (budget.total + entrySize > budget.limits.maxArchiveBytes) {
     return new InvalidZipArchiveError('archive trop volumineuse une fois décompressée');
   }
   return null;
@@ -114,15 +124,16 @@ async function inflate(data: Uint8Array, budget: Budget): Promise<Uint8Array> {
 export async function readZipEntries(
   bytes: Uint8Array,
   filter: (path: string) => boolean = () => true,
+  limits: ZipLimits = ZIP_LIMITS,
 ): Promise<ArchiveEntry[]> {
   if (bytes.length < 22) throw new InvalidZipArchiveError('fin du répertoire central introuvable');
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const eocd = findEndOfDirectory(view);
-  const count = Math.min(view.getUint16(eocd + 10, true), ZIP_LIMITS.maxEntries);
+  const count = Math.min(view.getUint16(eocd + 10, true), limits.maxEntries);
   let p = view.getUint32(eocd + 16, true);
   const names = new TextDecoder('utf-8');
   const entries: ArchiveEntry[] = [];
-  const budget: Budget = { total: 0 };
+  const budget: Budget = { total: 0, limits };
   for (let i = 0; i < count; i++) {
     if (p + 46 > bytes.length || view.getUint32(p, true) !== CENTRAL) {
       throw new InvalidZipArchiveError('répertoire central abîmé');
@@ -145,7 +156,7 @@ export async function readZipEntries(
     const raw = bytes.subarray(start, start + compressedSize);
     let content: Uint8Array;
     if (method === 0) {
-      if (raw.length > ZIP_LIMITS.maxEntryBytes) throw new InvalidZipArchiveError('document trop volumineux');
+      if (raw.length > limits.maxEntryBytes) throw new InvalidZipArchiveError('document trop volumineux');
       content = raw.slice();
     } else if (method === 8) {
       content = await inflate(raw, budget);
@@ -153,7 +164,7 @@ export async function readZipEntries(
       continue;
     }
     budget.total += content.length;
-    if (budget.total > ZIP_LIMITS.maxArchiveBytes) {
+    if (budget.total > limits.maxArchiveBytes) {
       throw new InvalidZipArchiveError('archive trop volumineuse une fois décompressée');
     }
     entries.push({ path, content });

@@ -54,7 +54,8 @@ export interface AttachmentsState {
 
 /** The viewers of documents, present when they can be loaded. */
 export interface AttachmentViewer {
-  pdfPages(bytes: Uint8Array): Promise<{ pages: string[]; truncated: boolean }>;
+  /** Stops between pages once `signal` aborts (the preview was closed or replaced). */
+  pdfPages(bytes: Uint8Array, signal?: AbortSignal): Promise<{ pages: string[]; truncated: boolean }>;
   docxHtml(bytes: Uint8Array): Promise<{ document: string; truncated: boolean }>;
   xlsxSheets(bytes: Uint8Array): Promise<{ document: string; truncated: boolean }>;
 }
@@ -169,8 +170,17 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
     }
   };
 
+  // The running preview's stop signal: a closed or replaced preview stops drawing pages.
+  let previewStop: AbortController | null = null;
+  const stopPreview = (): void => {
+    previewStop?.abort();
+    previewStop = null;
+  };
+
   const preview = async (g: number, a: AttachmentItem): Promise<void> => {
     const kind = a.preview!;
+    stopPreview();
+    const stop = (previewStop = new AbortController());
     set({ preview: { attachmentId: a.id, status: 'loading' } });
     const current = (): boolean => still(g) && state.preview?.attachmentId === a.id;
     try {
@@ -179,7 +189,7 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
       let ready: Preview;
       if (kind === 'image') ready = { attachmentId: a.id, status: 'ready', src: dataUrl(imageType(a)!, bytes) };
       else if (kind === 'text') ready = { attachmentId: a.id, status: 'ready', ...textPreview(bytes) };
-      else if (kind === 'pdf') ready = { attachmentId: a.id, status: 'ready', ...(await deps.viewer!.pdfPages(bytes)) };
+      else if (kind === 'pdf') ready = { attachmentId: a.id, status: 'ready', ...(await deps.viewer!.pdfPages(bytes, stop.signal)) };
       else if (kind === 'docx') ready = { attachmentId: a.id, status: 'ready', ...(await deps.viewer!.docxHtml(bytes)) };
       else ready = { attachmentId: a.id, status: 'ready', ...(await deps.viewer!.xlsxSheets(bytes)) };
       if (current()) set({ preview: ready });
@@ -215,7 +225,10 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
       if (!a || a.preview === null || state.thumbnails.some((t) => t.attachmentId === a.id)) return;
       track(preview(generation, a));
     },
-    'attachment.closePreview': () => set({ preview: null }),
+    'attachment.closePreview': () => {
+      stopPreview();
+      set({ preview: null });
+    },
   };
 
   return {
@@ -225,6 +238,7 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
     show(open, message) {
       if (open.accountId === state.accountId && open.messageId === state.messageId && message.attachments === shownList) return;
       generation++;
+      stopPreview();
       shownList = message.attachments;
       state = {
         ...empty(),

@@ -6,6 +6,7 @@ import { html, type SafeHtml } from '../../html';
 import type { ReadingBlockPart, ScreenContext } from '../screen/slots';
 import { createAttachmentsController, type AttachmentViewer, type ListedAttachment } from './controller';
 import { pageFileSaver } from './save-file';
+import { pageAttachmentViewer } from './viewers';
 import { attachmentsView } from './view';
 
 /** The message as the reading pane read it. */
@@ -21,7 +22,7 @@ export interface AttachmentsBlock extends ReadingBlockPart {
   attachmentsFor(message: ReadAttachments): SafeHtml | null;
 }
 
-export function attachmentsBlock(context: ScreenContext, viewer?: AttachmentViewer): AttachmentsBlock {
+export function attachmentsBlock(context: ScreenContext, viewer: AttachmentViewer | undefined = pageAttachmentViewer(context.doc)): AttachmentsBlock {
   const save = pageFileSaver(context.doc);
   const controller = createAttachmentsController({
     getAttachment: (accountId, messageId, attachmentId) => context.transportOf(accountId).getAttachment(accountId, messageId, attachmentId),
