@@ -1,13 +1,16 @@
 // The mail screen in the real quillane-desktop with the fake agent, over the unified inbox of two
 // accounts: the context menu by keyboard alone, a bulk change sent as one batch call per account
 // whose partial refusal shows the error and reaches the agent as `clientFailure`, a bulk delete to
-// the trash taken back by "Annuler", and the answer of an older load dropped.
+// the trash taken back by "Annuler", the answer of an older load dropped, the dock's quick reply
+// sent by keyboard, a similar message from
+// another folder opened and kept open, and the unified "sent" role listing each account's own sent
+// folder under its name.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startDesktop } from '../e2e/harness.mjs';
-import { KEY, pressKeys } from '../e2e/keyboard.mjs';
+import { KEY, pressKeys, tabTo } from '../e2e/keyboard.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
@@ -50,12 +53,18 @@ describe('the mail screen over two accounts', () => {
       [CABINET]: [
         message('c-2', 'Résultats du bilan de Mme Durand', 'Laboratoire <resultats@labo.invalid>', '2026-12-18T10:00:00Z'),
         message('c-1', 'Planning des gardes', 'Maison de santé <secretariat@msp.invalid>', '2026-12-18T08:00:00Z'),
+        message('c-old', 'Ancien bilan de Mme Durand', 'Laboratoire <resultats@labo.invalid>', '2026-06-02T10:00:00Z', { folder: 'Archive', seen: true }),
+        message('c-sent', 'Courrier au confrère', 'Dr Martin <dr.martin@cabinet.invalid>', '2026-12-16T10:00:00Z', { folder: 'Sent', seen: true }),
       ],
       [PERSO]: [
         message('p-2', 'Réunion de copropriété', 'Syndic <syndic@immeuble.invalid>', '2026-12-18T09:00:00Z'),
         message('p-1', 'Billets de train', 'Voyages <billets@train.invalid>', '2026-12-17T18:00:00Z'),
+        message('p-sent', 'Réponse au syndic', 'Martin <martin@perso.invalid>', '2026-12-15T10:00:00Z', { folder: 'Sent', seen: true }),
       ],
     };
+    script.page.similar = { 'c-2': ['c-old'] };
+    // A favourite of the cabinet account, offered in the unified view beside the other account's rows.
+    script.page.settings = { folders: { favorites: [{ accountId: CABINET, path: 'Archive' }] } };
     // The perso server refuses one id of a batch.
     script.page.refuse = { [PERSO]: ['p-2'] };
     session = await desktop.session(BINARY, {
@@ -148,5 +157,118 @@ describe('the mail screen over two accounts', () => {
     assert.ok(!subjects.includes('Message fantôme'), subjects.join(' | '));
     assert.ok(subjects.length >= 1);
     if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen.png'), await session.screenshot());
+  });
+
+  test('a message dropped on a favourite of another account is refused; one of its own account moves', async () => {
+    await session.waitFor('return document.querySelector("[data-component=favorite][data-account-id=account_cabinet][data-folder-path=Archive]") !== null;', 'the cabinet favourite');
+    const drop = (subject) => session.execute(`
+      const row = [...document.querySelectorAll('[data-component=message-row]')].find((r) => r.textContent.includes(arguments[0]));
+      const target = document.querySelector('[data-component=favorite][data-folder-path=Archive]');
+      const data = new DataTransfer();
+      data.setData('application/x-quillane-message', row.getAttribute('data-message-id'));
+      const over = new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: data });
+      target.dispatchEvent(over);
+      if (over.defaultPrevented) target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+      return over.defaultPrevented;`, subject);
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    assert.equal(await drop('Billets de train'), true);
+    await session.waitFor('return document.querySelector("[data-role=favorites-notice]") !== null;', 'the refusal');
+    assert.equal(await session.execute('return document.querySelector("[data-role=favorites-notice]").textContent;'), 'Ce favori appartient à un autre compte : le message n’a pas été déplacé.');
+    assert.deepEqual([...await callsOf(session, 'moveMessages'), ...await callsOf(session, 'moveMessage')], []);
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-cross-account.png'), await session.screenshot());
+    assert.equal(await drop('Planning des gardes'), true);
+    await session.waitFor(`return ![...${ROWS}].some((r) => r.textContent.includes("Planning des gardes"));`, 'the cabinet message moved');
+    const state = await agentCall(session, 'fakeState', {});
+    assert.equal(state.messages[CABINET].find((m) => m.subject === 'Planning des gardes').folder, 'Archive');
+  });
+
+  // Opens the newest message (the laboratory's results) by keyboard from the list.
+  const openNewest = async () => {
+    await session.waitFor(`return ${ROWS}.length >= 1;`, 'rows');
+    const row = await session.execute(`return [...${ROWS}].find((r) => r.textContent.includes("Résultats du bilan"))?.getAttribute("data-message-id") ?? null;`);
+    assert.ok(row);
+    await session.execute('document.querySelector("[data-role=message-list]").focus();');
+    await pressKeys(session, [KEY.HOME]);
+    await session.waitFor(`return document.activeElement?.getAttribute("data-message-id") === ${JSON.stringify(row)};`, 'the row focused');
+    await session.waitFor(`return document.querySelector("[data-component=reading-pane][data-state=open]")?.getAttribute("data-message-id") === ${JSON.stringify(row)};`, 'the message open');
+  };
+
+  // Reaches a tab of the dock as a keyboard user does: Tab to the selected tab, then the arrows.
+  const toDockTab = async (id) => {
+    await tabTo(session, '[data-role=dock-tabs] [role=tab][tabindex="0"]');
+    const at = () => session.execute('return document.activeElement?.getAttribute("data-dock-tab") ?? null;');
+    // Each arrow moves to the next tab and shows it.
+    for (let i = 0; i < 12 && (await at()) !== id; i++) {
+      const before = await at();
+      await pressKeys(session, KEY.RIGHT);
+      await session.waitFor(`return (document.activeElement?.getAttribute("data-dock-tab") ?? null) !== ${JSON.stringify(before)};`, 'the next tab');
+    }
+    // Enter chooses the tab, or opens the dock when it is folded (Enter on an open dock's tab folds it).
+    const shown = await session.execute(`return document.querySelector('[role=tab][data-dock-tab="${id}"]')?.getAttribute("aria-selected") === "true" && document.querySelector("[data-layout=dock]")?.getAttribute("data-dock-state") !== "min";`);
+    if (!shown) await pressKeys(session, KEY.ENTER);
+    const state = () => session.execute('return [...document.querySelectorAll("[data-role=dock-tabs] [role=tab]")].map((t) => [t.getAttribute("data-dock-tab"), t.getAttribute("aria-selected"), t.hidden, t === document.activeElement].join(":")).join(" ");');
+    try {
+      await session.waitFor(`return document.querySelector('[role=tab][data-dock-tab="${id}"]')?.getAttribute("aria-selected") === "true" && document.querySelector("[data-layout=dock]")?.getAttribute("data-dock-state") !== "min";`, `the ${id} tab`);
+    } catch (e) {
+      throw new Error(`${e.message}: ${await state()}`);
+    }
+  };
+
+  test('the quick reply of the dock is typed and sent by keyboard through composition', async () => {
+    await openNewest();
+    await toDockTab('quick-reply');
+    await tabTo(session, 'textarea[name=quickReplyBody]');
+    assert.equal(await session.execute('return document.activeElement.getAttribute("placeholder");'), 'Écrire une réponse…');
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    await pressKeys(session, 'Merci, bien reçu.');
+    await session.waitFor('return document.activeElement?.value === "Merci, bien reçu.";', 'the reply typed');
+    await pressKeys(session, [KEY.CTRL, KEY.ENTER]);
+    await session.waitFor('return document.querySelector("[data-role=quick-reply-outcome]")?.textContent === "Message envoyé.";', 'the reply sent');
+    const [send] = await callsOf(session, 'sendMessage');
+    assert.equal(send.params.accountId, CABINET);
+    assert.equal(send.params.message.subject, 'Re: Résultats du bilan de Mme Durand');
+    assert.deepEqual(send.params.message.to, ['Laboratoire <resultats@labo.invalid>']);
+    assert.match(send.params.message.text, /^Merci, bien reçu\.\n/);
+    assert.equal(await session.execute('return document.querySelector("textarea[name=quickReplyBody]").value;'), '');
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-quick-reply.png'), await session.screenshot());
+  });
+
+  test('a similar message from another folder opens outside the list and stays open when the list changes', async () => {
+    await openNewest();
+    await toDockTab('similar');
+    await tabTo(session, '[data-action="message.findSimilar"]');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-action=\\"message.openSimilar\\"]") !== null;', 'the similar messages');
+    assert.equal(await session.execute('return document.querySelector("[data-action=\\"message.openSimilar\\"]").textContent;'), 'Ancien bilan de Mme Durand — Laboratoire <resultats@labo.invalid>');
+    await tabTo(session, '[data-action="message.openSimilar"]');
+    await pressKeys(session, KEY.ENTER);
+    const subject = 'document.querySelector("[data-component=reading-pane][data-state=open] [data-role=message-subject]")?.textContent ?? null';
+    await session.waitFor(`return (${subject}) === "Ancien bilan de Mme Durand";`, 'the archived message open');
+    const read = (await callsOf(session, 'getMessage')).at(-1).params;
+    assert.deepEqual([read.accountId, read.messageId], [CABINET, 'c-old']);
+    // New mail lists the inbox again: the message no row shows stays open.
+    await agentCall(session, 'fakeNewMessage', { accountId: PERSO, message: message('p-3', 'Nouvelle annonce', 'Syndic <syndic@immeuble.invalid>', '2026-12-19T07:00:00Z') });
+    await session.waitFor(`return [...${ROWS}].some((r) => r.textContent.includes("Nouvelle annonce"));`, 'the list refreshed');
+    assert.equal(await session.execute(`return ${subject};`), 'Ancien bilan de Mme Durand');
+  });
+
+  test('the unified "sent" role lists the sent folder of each account, and the header names it', async () => {
+    const header = 'document.querySelector("[data-role=messages-pane-folder]")?.textContent ?? null';
+    assert.equal(await session.execute(`return ${header};`), 'Boîte de réception unifiée');
+    await tabTo(session, '[data-role=favorites-manage] summary');
+    await pressKeys(session, KEY.ENTER);
+    await tabTo(session, '[data-action="favorites.unified.toggle"][data-unified-role=sent]');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-role=favorite-unified] [data-unified-role=sent]") !== null;', 'the sent role in the bar');
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    await tabTo(session, '[data-role=favorite-unified] [data-unified-role=sent]', true);
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor(`return ${ROWS}.length === 3 && (${header}) === "Tous les envoyés";`, 'both sent folders listed');
+    assert.deepEqual((await session.execute(SUBJECTS)).sort(), ['Courrier au confrère', 'Re: Résultats du bilan de Mme Durand', 'Réponse au syndic']);
+    // Another listing closes the message opened outside the list.
+    await session.waitFor('return document.querySelector("[data-component=reading-pane][data-state=empty]") !== null;', 'the pane emptied');
+    const listed = (await callsOf(session, 'listMessages')).filter((c) => !c.params.options?.messageId).map((c) => [c.params.accountId, c.params.folder]).sort();
+    assert.deepEqual([...new Set(listed.map((x) => x.join(' ')))], [`${CABINET} Sent`, `${PERSO} Sent`]);
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-unified-sent.png'), await session.screenshot());
   });
 });

@@ -46,6 +46,27 @@ function entityAttributes(entity: Element, from: readonly string[] = []): Record
   return out;
 }
 
+/** The keys that open a context menu on the focused element: ContextMenu, or Shift+F10. */
+export const opensMenu = (e: KeyboardEvent): boolean => e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey);
+
+/**
+ * A key inside an open menu: the arrows, Home and End move among its items (round the ends),
+ * Escape or Tab closes it. Answers whether the key was the menu's (then it goes no further).
+ */
+export function menuKey(e: KeyboardEvent, items: readonly HTMLElement[], close: () => void): boolean {
+  const at = items.findIndex((item) => item === e.target);
+  const go = (i: number): void => items[(i + items.length) % items.length]?.focus();
+  if (e.key === 'ArrowDown') go(at + 1);
+  else if (e.key === 'ArrowUp') go(at - 1);
+  else if (e.key === 'Home') go(0);
+  else if (e.key === 'End') go(items.length - 1);
+  else if (e.key === 'Escape' || e.key === 'Tab') close();
+  else return false;
+  e.preventDefault();
+  e.stopPropagation();
+  return true;
+}
+
 const FOCUSABLE = 'button, [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
 
 export function installContextMenu(container: Element, options: ContextMenuOptions): () => void {
@@ -118,18 +139,7 @@ export function installContextMenu(container: Element, options: ContextMenuOptio
       if (!(e.target instanceof Node) || !el.contains(e.target)) close(false);
     };
     const onBlur = (): void => close(false);
-    el.addEventListener('keydown', (e) => {
-      const at = buttons.indexOf(doc.activeElement as HTMLButtonElement);
-      const go = (i: number) => buttons[(i + buttons.length) % buttons.length]!.focus();
-      if (e.key === 'ArrowDown') go(at + 1);
-      else if (e.key === 'ArrowUp') go(at - 1);
-      else if (e.key === 'Home') go(0);
-      else if (e.key === 'End') go(buttons.length - 1);
-      else if (e.key === 'Escape' || e.key === 'Tab') close(true);
-      else return;
-      e.preventDefault();
-      e.stopPropagation();
-    });
+    el.addEventListener('keydown', (e) => menuKey(e, buttons, () => close(true)));
     doc.addEventListener('pointerdown', onOutside, true);
     view.addEventListener('blur', onBlur);
     view.addEventListener('resize', onBlur);
@@ -142,7 +152,7 @@ export function installContextMenu(container: Element, options: ContextMenuOptio
   };
   const onKey = (event: Event): void => {
     const e = event as KeyboardEvent;
-    if (!(e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) || !(e.target instanceof Element)) return;
+    if (!opensMenu(e) || !(e.target instanceof Element)) return;
     const r = e.target.getBoundingClientRect();
     open(e.target, r.left + 8, r.bottom, e);
   };

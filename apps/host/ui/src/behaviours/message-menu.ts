@@ -4,6 +4,8 @@
 // click elsewhere. Escape also cancels a delete confirmation. A dragged row carries its id for the
 // folder pane's drop.
 
+import { menuKey, opensMenu } from './context-menu';
+
 export interface MessageMenuPort {
   open(rowId: string, x: number, y: number): void;
   close(): void;
@@ -61,17 +63,7 @@ export function startMessageMenu(root: HTMLElement, port: MessageMenuPort): () =
     const e = event as KeyboardEvent;
     const target = e.target instanceof Element ? e.target : null;
     if (target?.closest(MENU)) {
-      const list = items();
-      const at = list.indexOf(doc.activeElement as HTMLElement);
-      const go = (i: number): void => list[(i + list.length) % list.length]?.focus();
-      if (e.key === 'ArrowDown') go(at + 1);
-      else if (e.key === 'ArrowUp') go(at - 1);
-      else if (e.key === 'Home') go(0);
-      else if (e.key === 'End') go(list.length - 1);
-      else if (e.key === 'Escape' || e.key === 'Tab') close(true);
-      else return;
-      e.preventDefault();
-      e.stopPropagation();
+      menuKey(e, items(), () => close(true));
       return;
     }
     if (e.key === 'Escape' && root.querySelector(CONFIRM)) {
@@ -80,7 +72,7 @@ export function startMessageMenu(root: HTMLElement, port: MessageMenuPort): () =
       return;
     }
     const row = target?.closest(ROW);
-    if (row && (e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey))) {
+    if (row && opensMenu(e)) {
       e.preventDefault();
       const r = row.getBoundingClientRect();
       open(row, r.left + 8, r.bottom);

@@ -155,6 +155,8 @@ export interface ComposeController {
    * full composition, or "ignored".
    */
   quickReply(accountId: string, messageId: string, text: string, all: boolean): Promise<'sent' | 'queued' | 'opened' | 'ignored'>;
+  /** The quick reply's text as a full composition of the same reply; false when it cannot open. */
+  expandQuickReply(accountId: string, messageId: string, text: string, all: boolean): Promise<boolean>;
   outbox: Outbox;
   settled(): Promise<void>;
 }
@@ -626,6 +628,11 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     }
   }
 
+  async function expandQuickReply(accountId: string, messageId: string, text: string, all: boolean): Promise<boolean> {
+    const got = text.trim() === '' ? null : await fetchSource(accountId, messageId);
+    return got ? open(quickReplyFields(got.source, got.account, text, all), { sourceMessageId: messageId }) : false;
+  }
+
   async function resumeDraft(id: string): Promise<void> {
     if (isOpen() || !deps.drafts.list) return;
     let record: DraftRecord | null = null;
@@ -710,9 +717,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     }),
     'message.quickReply.expand': messageAction(async (a, m, el) => {
       const body = el.getFormFieldValue('quickReplyBody');
-      const text = typeof body === 'string' ? body : '';
-      const got = text.trim() === '' ? null : await fetchSource(a, m);
-      return got ? open(quickReplyFields(got.source, got.account, text, el.getFormFieldValue('quickReplyMode') === 'replyAll'), { sourceMessageId: m }) : false;
+      return expandQuickReply(a, m, typeof body === 'string' ? body : '', el.getFormFieldValue('quickReplyMode') === 'replyAll');
     }),
     'message.reply': messageAction((a, m) => controller.reply(a, m)),
     'message.replyAll': messageAction((a, m) => controller.reply(a, m, { all: true })),
@@ -844,6 +849,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     flushDraft: () => track(autosave.flush()).catch(() => undefined),
     loadLibrary: () => track(Promise.all([reloadDrafts(), reloadTemplates()]).then(() => undefined)),
     quickReply: (accountId, messageId, text, all) => track(quickReply(accountId, messageId, text, all)),
+    expandQuickReply: (accountId, messageId, text, all) => track(expandQuickReply(accountId, messageId, text, all)),
     async settled() {
       while (running.size > 0) await Promise.allSettled([...running]);
     },

@@ -67,6 +67,9 @@ export function readingSheet(): string {
 .ql-dock-body { overflow: auto; padding: 0 var(--ql-space-16) var(--ql-space-12); }
 .ql-dock-conversation { margin: 0; padding: 0; list-style: none; display: grid; gap: var(--ql-space-2); }
 .ql-dock-member > button { display: grid; inline-size: 100%; text-align: start; }
+.ql-quick-reply { display: grid; gap: var(--ql-space-4); }
+.ql-quick-reply textarea { inline-size: 100%; box-sizing: border-box; min-block-size: 5lh; font: inherit; resize: vertical; }
+.ql-quick-reply-mode { display: flex; flex-wrap: wrap; gap: var(--ql-space-8); }
 .ql-dock-member[aria-current="true"] > button { font-weight: 600; }
 .ql-dock-member-snippet { color: var(--ql-text-muted); font-size: var(--ql-fs-sm); overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .ql-reading-source { max-block-size: 40vh; overflow: auto; white-space: pre-wrap; overflow-wrap: anywhere; font-size: var(--ql-fs-sm); background: var(--ql-bg-subtle, transparent); padding: var(--ql-space-8); }

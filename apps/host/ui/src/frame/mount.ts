@@ -2,6 +2,7 @@
 // its banners, the other panels' view and the status bar, each drawn from its model once per
 // animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
 // work and the frame hooks. Main thread only.
+import { startDockTabKeys } from '../socle/dock-tabs';
 import { installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import { heldByAccountsOr, type SecretHolders } from '../agent/secrets';
@@ -467,6 +468,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
     startRememberedDisclosure(app),
     startReadingDock(app, { settings: client.settings }),
+    startDockTabKeys(app),
   );
 
   const mail = client.mail;

@@ -633,7 +633,7 @@ export function createListController(deps: ListControllerDeps): ListController {
 
 /** The list's input from the mailbox controller's shown listing (unified ids in the unified inbox). */
 export function listingOf(
-  inbox: { title: string; unified: boolean; folder?: string; messages: readonly (ListedMessage & { accountId: string })[] },
+  inbox: { title: string; unified: boolean; folder?: string; role?: string; messages: readonly (ListedMessage & { accountId: string })[] },
   accounts: readonly { account: { id: string; email?: string; displayName?: string } }[],
 ): ListingInput {
   const names = new Map(accounts.map((a) => [a.account.id, a.account.displayName || a.account.email || a.account.id]));
@@ -644,7 +644,7 @@ export function listingOf(
     messages,
     title: inbox.title,
     unified: inbox.unified,
-    inbox: inbox.unified || (inbox.folder ?? 'INBOX').toUpperCase() === 'INBOX',
+    inbox: inbox.unified ? (inbox.role ?? 'inbox') === 'inbox' : (inbox.folder ?? 'INBOX').toUpperCase() === 'INBOX',
     ...(inbox.folder !== undefined ? { folder: inbox.folder } : {}),
     ownAddresses: accounts.map((a) => a.account.email ?? '').filter((e) => e !== ''),
   };

@@ -17,6 +17,8 @@ export type InboxState =
     messages: readonly (MessageSummary & { accountId: string })[];
     /** The folder shown (of the first account in the unified inbox). */
     folder?: string;
+    /** The unified view's role: "inbox", or the special use whose folders it lists. */
+    role?: string;
     /** Why the folder could not be listed; the list is then empty. */
     error?: string;
   };

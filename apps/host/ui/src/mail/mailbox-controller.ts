@@ -50,7 +50,15 @@ export interface MailboxDeps {
   health?: AccountHealthStore;
   /** Prepares the rows of a large listing before it is shown, yielding between slices. */
   warm?: (messages: readonly Listed[]) => Promise<void>;
+  /**
+   * The folder of a special use in an account (the unified view in another role than the inbox
+   * lists it in each account), or null when the account has none.
+   */
+  roleFolder?: (accountId: string, role: string) => Promise<string | null>;
 }
+
+/** The unified roles that list a folder of each account (the others are searches over the inbox). */
+const FOLDER_ROLES = new Set(['sent', 'drafts', 'archive', 'junk', 'trash']);
 
 /** How a listing came to be asked: each fails in its own way. */
 export type ListingCause =
@@ -236,12 +244,16 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
 
   // The folders opened while the page runs (the placeholder's too, which the last view never keeps).
   const opened = new Map<string, string>();
-  const folderFor = (accountId: string, unified: boolean): string => (unified ? 'INBOX' : opened.get(accountId) ?? readLastView(deps.storage).folders[accountId] ?? 'INBOX');
+  // The unified view's folder in each account: its role's folder (the inbox by default).
+  let roleFolders = new Map<string, string>();
+  const folderFor = (accountId: string, unified: boolean): string => (unified ? roleFolders.get(accountId) ?? 'INBOX' : opened.get(accountId) ?? readLastView(deps.storage).folders[accountId] ?? 'INBOX');
   const folderKeyOf = (ids: readonly string[], unified: boolean): string => ids.map((id) => `${id}:${folderFor(id, unified)}`).join('|');
   const shownMessages = (): readonly Listed[] => (model.inbox.phase === 'mail' ? model.inbox.messages : []);
+  // The role shown by the unified view ("inbox" otherwise).
+  let shownRole = 'inbox';
   const showListing = (title: string, unified: boolean, messages: readonly Listed[], folder: string, error?: string): void => {
     set({
-      inbox: { phase: 'mail', title, unified, messages, folder, ...(error !== undefined ? { error } : {}) },
+      inbox: { phase: 'mail', title, unified, messages, folder, ...(unified ? { role: shownRole } : {}), ...(error !== undefined ? { error } : {}) },
       unread: messages.filter((m) => m.seen !== true).length,
     });
   };
@@ -378,7 +390,18 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     }
     const unified = target.kind === 'unified';
     const title = unified ? '' : nameOf(reachable[0]!.account.id);
-    await showMessages(deps.mail!, reachable.map((e) => e.account.id), title, unified, key, 'open');
+    let listedIds = reachable.map((e) => e.account.id);
+    if (unified) {
+      // Another role lists that role's folder of each account; an account without one is left out.
+      const folders = FOLDER_ROLES.has(role) && deps.roleFolder
+        ? await Promise.all(listedIds.map((id) => deps.roleFolder!(id, role).catch(() => null)))
+        : listedIds.map(() => 'INBOX');
+      if (key !== openKey) return;
+      roleFolders = new Map(listedIds.flatMap((id, i) => (folders[i] ? [[id, folders[i]!] as [string, string]] : [])));
+      listedIds = listedIds.filter((id) => roleFolders.has(id));
+      shownRole = role;
+    }
+    await showMessages(deps.mail!, listedIds, title, unified, key, 'open');
   };
 
   const load = async (): Promise<void> => {

@@ -37,6 +37,8 @@ export interface FolderNavigation {
   openFolder(accountId: string, path: string): void;
   /** Switches the shown mailbox: an account, or the unified view in a role. */
   selectAccount(accountId: string | null, unifiedRole?: string): void;
+  /** Shows an account alone, opened at one of its folders (a favourite chosen in the unified view). */
+  showAccountFolder?(accountId: string, path: string): void;
   /** Moves the messages of a listed row to a folder of their account; answers its account, or null. */
   rowAccount(rowId: string): string | null;
   moveRow(rowId: string, path: string): Promise<void>;
@@ -194,8 +196,10 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     const single = shown.length === 1 && accountId !== null;
     const selected = selectedPath === null ? undefined : registry.get(selectedPath);
     const importable = !!selected && selected.specialUse !== 'all' && selected.specialUse !== 'flagged';
-    const favs = prefs.favorites.filter((f) => f.accountId === accountId).map((f) => {
-      const folder = registry.get(f.path);
+    // The unified view offers the favourites of every account it shows.
+    const shownIds = deps.shown();
+    const favs = prefs.favorites.filter((f) => (accountId === null ? shownIds.length > 1 && shownIds.includes(f.accountId) : f.accountId === accountId)).map((f) => {
+      const folder = f.accountId === accountId ? registry.get(f.path) : undefined;
       const labelKey = folder?.specialUse ? `folders.special.${folder.specialUse}` : null;
       return { accountId: f.accountId, path: f.path, label: folder?.name ?? f.path.split(folder?.delimiter || '/').pop() ?? f.path, labelKey, unread: unread[f.path] ?? 0 };
     });
@@ -625,7 +629,14 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
   }
 
   const actions: ActionTable = {
-    'folder.select': (el) => select(attr(el, 'data-folder-path')),
+    'folder.select': (el) => {
+      const owner = attr(el, 'data-account-id');
+      if (accountId === null && owner !== '' && model.favourites.items.some((f) => f.accountId === owner && f.path === attr(el, 'data-folder-path'))) {
+        deps.navigation.showAccountFolder?.(owner, attr(el, 'data-folder-path'));
+        return;
+      }
+      select(attr(el, 'data-folder-path'));
+    },
     'folder.toggleExpand': (el) => {
       const path = attr(el, 'data-folder-path');
       const row = model.rows.find((r) => r.path === path);

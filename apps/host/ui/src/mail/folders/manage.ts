@@ -34,7 +34,7 @@ export interface ParentChoice {
 }
 
 /** Where the top-level folders of the online archive hang, or null when there is none. */
-export function archiveRoot(folders: readonly Folder[]): string | null {
+export function onlineArchiveParent(folders: readonly Folder[]): string | null {
   const top = folders.find((f) => f.namespace === 'archive' && f.parentPath !== null && !folders.some((p) => p.path === f.parentPath));
   return top ? top.parentPath : null;
 }
@@ -45,7 +45,7 @@ export function archiveRoot(folders: readonly Folder[]): string | null {
  * from the mailbox, only the same side's.
  */
 export function parentChoices(folders: readonly Folder[], moving: Folder | null): ParentChoice[] {
-  const archive = archiveRoot(folders);
+  const archive = onlineArchiveParent(folders);
   const refuses = folders.some((f) => f.namespace === 'archive' && f.bankTransfer === false);
   const side = moving ? (moving.namespace === 'archive' ? 'archive' : 'personal') : null;
   const sameSide = (ns: string): boolean => !refuses || side === null || (ns === 'archive') === (side === 'archive');
@@ -75,7 +75,7 @@ export function classifyTransferError(text: string, transfer: boolean): Transfer
 /** Whether a move crosses between the mailbox and the online archive. */
 export function crossesArchive(folder: Folder, parentPath: string | null, folders: readonly Folder[]): boolean {
   const parent = parentPath === null ? null : folders.find((f) => f.path === parentPath);
-  const archive = archiveRoot(folders);
+  const archive = onlineArchiveParent(folders);
   const target = parent ? parent.namespace : parentPath !== null && parentPath === archive ? 'archive' : 'personal';
   return (folder.namespace === 'archive') !== (target === 'archive');
 }

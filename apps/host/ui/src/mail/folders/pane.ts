@@ -29,7 +29,7 @@ function favouritesView(texts: Texts, m: FolderPaneModel): SafeHtml {
   }
   for (const fav of f.items) {
     const selected = m.selectedPath === fav.path && !m.unified;
-    items.push(html`<li class="ql-favorite${selected ? ' is-selected' : ''}" data-component="favorite" data-account-id="${fav.accountId}" data-folder-path="${fav.path}"${f.pending ? '' : html` draggable="true"`}><button type="button" data-action="folder.select" data-folder-path="${fav.path}">${fav.labelKey ? t(fav.labelKey) : fav.label}</button>${fav.unread > 0 ? html`<span class="ql-folder-unread">${fav.unread}</span>` : ''}</li>`);
+    items.push(html`<li class="ql-favorite${selected ? ' is-selected' : ''}" data-component="favorite" data-account-id="${fav.accountId}" data-folder-path="${fav.path}"${f.pending ? '' : html` draggable="true"`}><button type="button" data-action="folder.select" data-account-id="${fav.accountId}" data-folder-path="${fav.path}">${fav.labelKey ? t(fav.labelKey) : fav.label}</button>${fav.unread > 0 ? html`<span class="ql-folder-unread">${fav.unread}</span>` : ''}</li>`);
   }
   const manage = html`<details class="ql-favorites-manage" data-role="favorites-manage"><summary>${t('folders.favorites.manage')}</summary>
 <fieldset><legend>${t('folders.favorites.unifiedRoles')}</legend>${joinHtml(UNIFIED_ROLES.map((role) => html`<button type="button" class="ql-toggle" data-action="favorites.unified.toggle" data-unified-role="${role}" aria-pressed="${f.roles.includes(role) ? 'true' : 'false'}">${t(roleKey(role))}</button>`))}</fieldset>

@@ -58,6 +58,10 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       writeLastView(context.storage, { accountId: accountId ?? UNIFIED_ID, ...(unifiedRole ? { unifiedRole } : {}) });
       void context.mailbox.selectMailbox();
     },
+    showAccountFolder(accountId, path) {
+      writeLastView(context.storage, { accountId, folder: { accountId, path } });
+      void context.mailbox.selectMailbox().then(() => context.mailbox.openFolder(accountId, path));
+    },
     rowAccount: (rowId) => context.resolve(rowId)?.accountId ?? null,
     // The screen's own move: undoable, the checked rows along.
     moveRow: (rowId, path) => context.moveRow(rowId, path),
@@ -186,6 +190,11 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       await search.load();
     },
     render: (texts) => folderPaneView(texts, folders.getModel(), search.getModel()),
+    folder(accountId, path) {
+      const m = folders.getModel();
+      const f = m.accountId === accountId ? m.folders.find((x) => x.path === path) : undefined;
+      return f ? { name: f.name, specialUse: f.specialUse } : null;
+    },
     stop() {
       clearInterval(timer);
       unfollow();

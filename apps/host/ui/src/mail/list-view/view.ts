@@ -192,10 +192,12 @@ export interface MessagesPane {
   reading?: SafeHtml;
   /** Why the folder could not be listed. */
   error?: string;
+  /** The name of the open folder (or the unified view's role). */
+  folder?: string;
 }
 
 /** The messages pane of the inbox screen: its header, the scrolling list, the undo offer. */
 export function messagesPaneView(texts: Texts, pane: MessagesPane): SafeHtml {
-  const header = html`<div class="ql-pane-header" data-role="messages-pane-header"><h1 class="app-mailbox-title"><span>${pane.title}</span> <small>${texts.t(pane.unified ? 'app.mail.unified' : 'app.mail.inbox')}</small></h1></div>`;
+  const header = html`<div class="ql-pane-header" data-role="messages-pane-header"><h1 class="app-mailbox-title"><span>${pane.title}</span> <small data-role="messages-pane-folder">${pane.folder ?? texts.t(pane.unified ? 'app.mail.unified' : 'app.mail.inbox')}</small></h1></div>`;
   return html`<div class="ql-inbox-screen" data-component="inbox-screen"${pane.composing ? html` data-composing="true"` : ''}><div class="ql-messages-pane" data-role="inbox-screen-messages">${header}${pane.error ? html`<p class="ql-list-error" role="alert" data-role="list-error">${texts.t('messageList.listError', { error: pane.error })}</p>` : ''}${messageListView(texts, pane.list, { contextMenu: pane.contextMenu })}${undoOfferView(texts, pane.undo)}</div>${pane.reading ?? ''}</div>`;
 }

@@ -7,8 +7,18 @@ import type { ReadingController } from './controller';
 
 const FIELD = '[data-role="message-find"] input[name="messageFind"]';
 const CURRENT = 'mark[data-quillane-find="current"]';
+const REPLY_FORM = 'form[data-role="quick-reply"]';
+const REPLY_MODE = 'input[name="quickReplyMode"]';
 
-export function startReadingBehaviour(root: HTMLElement, reading: Pick<ReadingController, 'findInput' | 'findStep' | 'getModel' | 'subscribe' | 'actions'>): () => void {
+// The quick reply form an event came from (its text area or its choice of answering all).
+function quickReplyOf(e: Event): { form: HTMLFormElement; body: HTMLTextAreaElement } | null {
+  const el = e.target instanceof Element ? e.target : null;
+  const form = el?.closest<HTMLFormElement>(REPLY_FORM);
+  const body = form?.querySelector<HTMLTextAreaElement>('textarea[name="quickReplyBody"]');
+  return form && body && (el === body || el!.matches(REPLY_MODE)) ? { form, body } : null;
+}
+
+export function startReadingBehaviour(root: HTMLElement, reading: Pick<ReadingController, 'findInput' | 'findStep' | 'quickReplyInput' | 'getModel' | 'subscribe' | 'actions'>): () => void {
   const doc = root.ownerDocument;
   const view = doc.defaultView;
   const fieldOf = (e: Event): HTMLInputElement | null => (e.target instanceof Element && e.target.matches(FIELD) ? (e.target as HTMLInputElement) : null);
@@ -17,9 +27,18 @@ export function startReadingBehaviour(root: HTMLElement, reading: Pick<ReadingCo
   const onInput = (e: Event): void => {
     const field = fieldOf(e);
     if (field) reading.findInput(messageOf(field), field.value);
+    const reply = quickReplyOf(e);
+    if (reply) reading.quickReplyInput(messageOf(reply.form), reply.body.value, reply.form.querySelector<HTMLInputElement>(`${REPLY_MODE}:checked`)?.value === 'replyAll');
   };
   const onKey = (e: Event): void => {
     const k = e as KeyboardEvent;
+    // Ctrl+Enter in the quick reply sends it, as in the composer.
+    const reply = quickReplyOf(e);
+    if (reply && k.key === 'Enter' && (k.ctrlKey || k.metaKey)) {
+      k.preventDefault();
+      reply.form.requestSubmit();
+      return;
+    }
     const menu = e.target instanceof Element ? e.target.closest<HTMLDetailsElement>('details[data-role="reading-more"]') : null;
     if (menu?.open && k.key === 'Escape') {
       k.preventDefault();

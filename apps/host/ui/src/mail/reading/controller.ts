@@ -11,7 +11,7 @@ import type { ReplyResult } from '../../calendar/invitations';
 import type { InvitationSummary, ReplyAnswer } from '../../calendar/itip';
 import { addressKey, buildReadReceipt, makeIdentifier, parseAddressList, splitAddress } from '../format';
 import { messageFileName } from '../../compose/build';
-import { unifiedId } from '../list/unified';
+import { splitUnifiedId, unifiedId } from '../list/unified';
 import { linksClickable, remoteContentAllowed, withRemoteContentSender } from '../display/body';
 import { linkForBodyClick, linkOpening } from '../display/extract';
 import { readFullMessage, type ReadMessage } from './message';
@@ -37,6 +37,13 @@ export interface SimilarMessage {
   readonly from: string;
 }
 
+export interface QuickReplyState {
+  readonly text: string;
+  readonly all: boolean;
+  readonly sending: boolean;
+  readonly outcome: 'sent' | 'queued' | null;
+}
+
 export type LinkStatus = 'opening' | 'confirm' | 'leaving' | 'copied' | 'error';
 
 export interface OpenReading {
@@ -46,6 +53,8 @@ export interface OpenReading {
   /** The account and the agent's id of the open message. */
   readonly accountId: string;
   readonly agentId: string;
+  /** Opened outside the list (a similar message): no row shows it. */
+  readonly outside: boolean;
   readonly model: ReadingPaneModel;
   readonly viewMode: ViewMode;
   readonly protectionOpen: boolean;
@@ -71,6 +80,8 @@ export interface OpenReading {
   /** `appearance.darkMessageBodies` as read when the message opened. */
   readonly darkMessageBodies: boolean;
   readonly conversation: readonly ConversationMember[];
+  /** The quick reply typed for this message, and the outcome of the last one sent. */
+  readonly quickReply: QuickReplyState;
   readonly similar: { readonly pending: boolean; readonly error: string | null; readonly results: readonly SimilarMessage[] | null };
 }
 
@@ -111,6 +122,9 @@ export interface ReadingDeps {
     reply(accountId: string, messageId: string, options?: { all?: boolean; list?: boolean }): Promise<boolean>;
     forward(accountId: string, messageId: string): Promise<boolean>;
     vote(accountId: string, messageId: string, option: string): Promise<boolean>;
+    /** The quick reply sent through composition's checks: "opened" when a warning opened it in full. */
+    quickReply?(accountId: string, messageId: string, text: string, all: boolean): Promise<'sent' | 'queued' | 'opened' | 'ignored'>;
+    expandQuickReply?(accountId: string, messageId: string, text: string, all: boolean): Promise<boolean>;
   } | null;
   openExternalLink?: (url: string) => Promise<void>;
   copyText?: (text: string) => Promise<void>;
@@ -152,6 +166,8 @@ export interface ReadingController extends Controller<ReadingState> {
   findInput(messageId: string, text: string): void;
   /** The next (1) or previous (−1) match. */
   findStep(messageId: string, step: 1 | -1): void;
+  /** The quick reply's typed text and choice of answering all. */
+  quickReplyInput(messageId: string, text: string, all: boolean): void;
   /** The actions some handler here answers, for the toolbar. */
   handles(action: string): boolean;
 }
@@ -183,6 +199,8 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
   const resolvedReceipts = new Set<string>();
   const receiptKey = (t: { accountId: string; messageId: string }): string => `${t.accountId}\u0000${t.messageId}`;
   const transportOf = (accountId: string): MailTransport | null => deps.transport?.(accountId) ?? null;
+  // The quick replies typed, by account and message: a glance at another message keeps them.
+  const typedReplies = new Map<string, { text: string; all: boolean }>();
 
   const stopMarkRead = (): void => {
     cancelMarkRead?.();
@@ -251,13 +269,12 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     if (Object.keys(found).length > 0) patch(ticket, () => found);
   }
 
-  async function readInvitationOf(ticket: number, accountId: string, read: ReadMessage): Promise<void> {
+  async function readInvitationOf(ticket: number, target: { accountId: string; messageId: string }, read: ReadMessage): Promise<void> {
+    const accountId = target.accountId;
     const attachment = invitationAttachment(read.attachments);
     const transport = transportOf(accountId);
     if (!attachment || !transport) return;
     try {
-      const target = deps.resolve(read.id);
-      if (!target) return;
       const text = decodeCalendar(await transport.getAttachment(accountId, target.messageId, attachment.id));
       const me = deps.identity?.(accountId)?.address ?? null;
       const state = invitationState(text, me, givenAnswers.get(`${accountId}\u0000${target.messageId}`) ?? null);
@@ -267,7 +284,8 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     }
   }
 
-  async function openMessage(rowId: string, messageId: string, mayMarkRead = true): Promise<void> {
+  // `outside` names the account and agent id of a message no row lists (a similar message).
+  async function openMessage(rowId: string, messageId: string, mayMarkRead = true, outside?: { accountId: string; messageId: string }): Promise<void> {
     const ticket = ++opening;
     stopMarkRead();
     stopSpeech();
@@ -275,7 +293,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     store.set({ phase: 'loading', rowId, messageId });
     // The settings and the message are asked for together: two round trips to the agent at once.
     // Unreadable settings give the safe defaults (remote content blocked, links not clickable).
-    const target = deps.resolve(messageId);
+    const target = outside ?? deps.resolve(messageId);
     const [settings, answer] = await Promise.all([
       Promise.resolve().then(() => (deps.getSettings ? deps.getSettings() : null)).catch((): SettingsRecord | null => null),
       Promise.resolve().then(() => (target ? deps.getMessage(target.accountId, target.messageId) : null)).catch((): unknown => null),
@@ -309,6 +327,7 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       messageId,
       accountId: target.accountId,
       agentId: target.messageId,
+      outside: outside !== undefined,
       model,
       viewMode: model.hasHtml && !textOnly ? 'html' : 'text',
       protectionOpen: false,
@@ -329,11 +348,12 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
       aiEnabled: section(settings, 'aiAssistant')['enabled'] === true,
       darkMessageBodies: section(settings, 'appearance')['darkMessageBodies'] !== false,
       conversation: (deps.conversation?.(rowId) ?? []).length >= 2 ? deps.conversation!(rowId) : [],
+      quickReply: { ...(typedReplies.get(receiptKey(target)) ?? { text: '', all: false }), sending: false, outcome: null },
       similar: { pending: false, error: null, results: null },
     });
     const seenTarget = target;
     if (!read.seen && mayMarkRead) scheduleMarkRead(ticket, seenTarget, section(settings, 'reading'));
-    void readInvitationOf(ticket, target.accountId, read);
+    void readInvitationOf(ticket, target, read);
     void senderChecks(ticket, target.accountId, target.messageId, read.from, security);
   }
 
@@ -387,7 +407,62 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
   });
 
   const compose = deps.compose ?? null;
+  // The quick reply's form, read from the element that acted.
+  const typedReply = (el: ElementRef, s: OpenReading): { text: string; all: boolean } => {
+    const body = el.getFormFieldValue('quickReplyBody');
+    const mode = el.getFormFieldValue('quickReplyMode');
+    return { text: typeof body === 'string' ? body : s.quickReply.text, all: typeof mode === 'string' ? mode === 'replyAll' : s.quickReply.all };
+  };
+  function quickReplyInput(messageId: string, text: string, all: boolean): void {
+    const s = current();
+    if (!s || s.messageId !== messageId || s.quickReply.sending) return;
+    typedReplies.set(receiptKey({ accountId: s.accountId, messageId: s.agentId }), { text, all });
+    store.set({ ...s, quickReply: { ...s.quickReply, text, all, outcome: null } });
+  }
+  async function sendQuickReply(el: ElementRef): Promise<void> {
+    const s = openFor(el);
+    const send = deps.compose?.quickReply;
+    if (!s || !send || s.quickReply.sending) return;
+    const typed = typedReply(el, s);
+    if (typed.text.trim() === '') return;
+    const ticket = opening;
+    const key = receiptKey({ accountId: s.accountId, messageId: s.agentId });
+    typedReplies.set(key, typed);
+    store.set({ ...s, quickReply: { ...typed, sending: true, outcome: null } });
+    let result: Awaited<ReturnType<typeof send>> = 'ignored';
+    try {
+      result = await send(s.accountId, s.agentId, typed.text, typed.all);
+    } catch {
+      // Composition shows its own failures (it opens the reply in full).
+    }
+    // Sent, queued or handed to the composer: the text has gone with it.
+    if (result !== 'ignored') typedReplies.delete(key);
+    patch(ticket, (now) => ({
+      quickReply: result === 'ignored'
+        ? { ...now.quickReply, sending: false }
+        : { text: '', all: now.quickReply.all, sending: false, outcome: result === 'opened' ? null : result },
+    }));
+  }
+
   const actions: Record<string, ActionHandler> = {
+    'message.quickReply': (el) => sendQuickReply(el),
+    'message.quickReply.input': (el) => {
+      const s = openFor(el);
+      if (s) {
+        const typed = typedReply(el, s);
+        quickReplyInput(s.messageId, typed.text, typed.all);
+      }
+    },
+    'message.quickReply.expand': async (el) => {
+      const s = openFor(el);
+      const expand = deps.compose?.expandQuickReply;
+      if (!s || !expand || s.quickReply.sending) return;
+      const typed = typedReply(el, s);
+      if (await expand(s.accountId, s.agentId, typed.text, typed.all)) {
+        typedReplies.delete(receiptKey({ accountId: s.accountId, messageId: s.agentId }));
+        patch(opening, (now) => ({ quickReply: { ...now.quickReply, text: '', outcome: null } }));
+      }
+    },
     'message.showRemoteContent': (el) => {
       const s = openFor(el);
       if (!s || !message || s.model.remoteContentAllowed) return;
@@ -697,7 +772,10 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     'message.openSimilar': (el) => {
       const s = openFor(el);
       const id = el.getAttribute('data-similar-id');
-      if (s && id && s.similar.results?.some((m) => m.id === id)) return openMessage(id, id, true);
+      if (!s || !id || !s.similar.results?.some((m) => m.id === id)) return;
+      // The results are the open message's account's; a listed one opens as its row does.
+      const agentId = s.messageId !== s.agentId ? splitUnifiedId(id).messageId : id;
+      return openMessage(id, id, true, deps.resolve(id) ?? { accountId: s.accountId, messageId: agentId });
     },
     'settings.section': (el) => {
       const section = el.getAttribute('data-section');
@@ -781,7 +859,9 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     close,
     findInput,
     findStep,
-    handles: (action) => Object.prototype.hasOwnProperty.call(actions, action),
+    quickReplyInput,
+    // The quick reply needs composition's sending.
+    handles: (action) => Object.prototype.hasOwnProperty.call(actions, action) && (!action.startsWith('message.quickReply') || deps.compose?.quickReply !== undefined),
   };
 }
 

@@ -14,6 +14,7 @@ import { readingPaneView } from './view';
 import { sourceView, SOURCE_LIMIT_BYTES } from './source';
 import { messagePrintDocument, conversationPrintDocument } from './print';
 import { chooseVoice } from './speech';
+import { wrapElement } from '../../dom/element';
 
 const act = async (c: ReturnType<typeof createReadingController>, name: string, attrs: Record<string, string> = {}): Promise<void> => {
   await c.actions[name]!(el({ 'data-message-id': 'm-1', ...attrs }), null as never);
@@ -143,6 +144,64 @@ describe('the dock', () => {
     answer([{ id: 'z', subject: 'tard', from: 'x' }]);
     await pending;
     expect(open(reading).similar).toEqual({ pending: false, error: null, results: null });
+  });
+});
+
+describe('the quick reply', () => {
+  const setUp = (answer: 'sent' | 'queued' | 'opened' | 'ignored') => {
+    const sent: unknown[][] = [];
+    const reading = createReadingController(deps({
+      resolve: (id) => ({ accountId: 'acc', messageId: `agent-${id}` }),
+      compose: {
+        reply: async () => true, forward: async () => true, vote: async () => true,
+        quickReply: async (...args) => (sent.push(args), answer),
+        expandQuickReply: async () => true,
+      },
+    }));
+    // The form as drawn, read back as the page reads it.
+    const form = () => {
+      document.body.innerHTML = readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html;
+      return document.querySelector<HTMLFormElement>('form[data-form="message.quickReply"]')!;
+    };
+    return { reading, sent, form };
+  };
+
+  it.each([
+    ['sent at once: "Message envoyé." and the text gone', 'sent', 'Message envoyé.', ''],
+    ['queued offline: said so', 'queued', 'Hors ligne : le message a été mis en file d’attente et sera envoyé automatiquement.', ''],
+    ['opened in full by a check: the text went to the composer', 'opened', null, ''],
+    ['ignored (a composition is open): the text stays', 'ignored', null, 'Merci, à demain'],
+  ] as const)('%s', async (_, answer, status, left) => {
+    const { reading, sent, form } = setUp(answer);
+    await reading.openMessage('m-1', 'm-1');
+    const f = form();
+    expect(f.closest('[role="tabpanel"]')!.id).toBe('dock-panel-m-1-quick-reply');
+    f.querySelector('textarea')!.value = 'Merci, à demain';
+    f.querySelector<HTMLInputElement>('input[value="replyAll"]')!.checked = true;
+    await reading.actions['message.quickReply']!(wrapElement(f), null as never);
+    expect(sent).toEqual([['acc', 'agent-m-1', 'Merci, à demain', true]]);
+    const after = form();
+    expect(after.querySelector('[data-role="quick-reply-outcome"]')?.textContent ?? null).toBe(status);
+    expect(after.querySelector('textarea')!.value).toBe(left);
+  });
+
+  it('keeps the text typed for each message, and ignores a blank one', async () => {
+    const { reading, sent, form } = setUp('sent');
+    await reading.openMessage('m-1', 'm-1');
+    reading.quickReplyInput('m-1', 'Brouillon pour m-1', false);
+    await reading.openMessage('m-2', 'm-2');
+    expect(form().querySelector('textarea')!.value).toBe('');
+    reading.quickReplyInput('m-2', '   ', false);
+    await reading.actions['message.quickReply']!(wrapElement(form()), null as never);
+    expect(sent).toEqual([]);
+    await reading.openMessage('m-1', 'm-1');
+    expect(form().querySelector('textarea')!.value).toBe('Brouillon pour m-1');
+  });
+
+  it('is not offered without composition’s sending', async () => {
+    const reading = createReadingController(deps({ compose: { reply: async () => true, forward: async () => true, vote: async () => true } }));
+    await reading.openMessage('m-1', 'm-1');
+    expect(mount(readingPaneView(texts, reading.getModel(), { handles: reading.handles }).html).querySelector('[data-dock-tab="quick-reply"]')).toBeNull();
   });
 });
 

@@ -12,6 +12,7 @@ import { pageBridge } from '../../start/bridge';
 import { html, joinHtml } from '../../html';
 import { isDarkBody } from '../display/frame';
 import type { ScreenContext, ReadingPanePart } from '../screen/slots';
+import { openRef } from '../screen/reading-part';
 import { createReadingController, type ConversationMember, type ReadingController, type SpeechHandle } from './controller';
 import { readingPaneView, type ReadingEnv } from './view';
 import { startReadingBehaviour } from './behaviour';
@@ -107,6 +108,8 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
       reply: async (a, m, options) => context.compose?.()?.reply(a, m, options) ?? false,
       forward: async (a, m) => context.compose?.()?.forward(a, m) ?? false,
       vote: async (a, m, option) => context.compose?.()?.vote(a, m, option) ?? false,
+      quickReply: async (a, m, text, all) => context.compose?.()?.quickReply(a, m, text, all) ?? 'ignored',
+      expandQuickReply: async (a, m, text, all) => context.compose?.()?.expandQuickReply(a, m, text, all) ?? false,
     },
     ...(call ? { openExternalLink: async (url: string) => void (await call('openExternalLink', { url })) } : {}),
     ...(view?.navigator?.clipboard ? { copyText: (t: string) => view.navigator.clipboard.writeText(t) } : {}),
@@ -138,7 +141,7 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
     const root = doc.documentElement;
     return {
       handles: (action) => {
-        if (action.startsWith('message.reply') || action === 'message.forward' || action === 'message.vote') return controller.handles(action) && (context.compose?.() ?? null) !== null;
+        if (action.startsWith('message.reply') || action.startsWith('message.quickReply') || action === 'message.forward' || action === 'message.vote') return controller.handles(action) && (context.compose?.() ?? null) !== null;
         return controller.handles(action) || context.handles?.(action) === true;
       },
       toolbar: {
@@ -164,12 +167,7 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
     };
   };
 
-  const current = () => {
-    const state = controller.getModel();
-    if (state.phase === 'empty') return null;
-    const found = context.resolve(state.messageId);
-    return found ? { rowId: state.rowId, ...found } : null;
-  };
+  const current = () => openRef(controller.getModel(), context);
 
   return {
     controller,

@@ -177,6 +177,18 @@ function similarView(texts: Texts, s: OpenReading): SafeHtml {
   return html`<button type="button" class="message-action" data-action="message.findSimilar" ${ids}${sim.pending ? html` disabled aria-busy="true"` : ''}>${texts.t('readingPane.similar.button')}</button>${sim.error !== null ? html`<p role="alert">${sim.error}</p>` : ''}${results}`;
 }
 
+// The quick reply: its text, whom it answers, send (through composition's checks) or open in full.
+function quickReplyView(texts: Texts, s: OpenReading): SafeHtml {
+  const q = s.quickReply;
+  const ids = html`data-message-id="${s.messageId}"`;
+  const field = `ql-quick-reply-${s.messageId}`;
+  // While sending nothing is disabled (the focus would fall out of the form): the controller waits.
+  const busy = q.sending ? html` aria-disabled="true" aria-busy="true"` : '';
+  const mode = (value: 'reply' | 'replyAll', key: string): SafeHtml => html`<label><input type="radio" name="quickReplyMode" value="${value}" ${ids}${(value === 'replyAll') === q.all ? html` checked` : ''}> ${texts.t(key)}</label>`;
+  const outcome = q.outcome === null ? '' : html`<p class="ql-reading-note" role="status" data-role="quick-reply-outcome" data-outcome="${q.outcome}">${texts.t(q.outcome === 'sent' ? 'compose.outbox.sent' : 'compose.outbox.queued')}</p>`;
+  return html`<form class="ql-quick-reply" data-form="message.quickReply" data-role="quick-reply" ${ids} aria-label="${texts.t('readingPane.quickReply.label')}"><label class="ql-visually-hidden" for="${field}">${texts.t('readingPane.quickReply.label')}</label><textarea id="${field}" name="quickReplyBody" rows="4" placeholder="${texts.t('readingPane.quickReply.placeholder')}" data-role="quick-reply-body" ${ids}${q.sending ? html` readonly aria-busy="true"` : ''}>${q.text}</textarea><div class="ql-quick-reply-mode" role="radiogroup" aria-label="${texts.t('readingPane.quickReply.label')}">${mode('reply', 'readingPane.action.reply')}${mode('replyAll', 'readingPane.action.replyAll')}</div><div class="ql-quick-reply-actions"><button type="submit" class="message-action" ${ids}${busy}>${texts.t('compose.send.button')}</button> <button type="button" class="message-action" data-action="message.quickReply.expand" ${ids}${busy}>${texts.t('readingPane.quickReply.expand')}</button></div>${outcome}</form>`;
+}
+
 function sourceTab(texts: Texts, s: OpenReading): SafeHtml {
   const src = s.source;
   if (!src) return html``;
@@ -204,6 +216,7 @@ function dock(texts: Texts, s: OpenReading, env: ReadingEnv): SafeHtml {
       count: m.links.length + m.emailLinks.length,
     },
     conversation: { content: conversationView(texts, s), count: s.conversation.length },
+    'quick-reply': { content: env.handles('message.quickReply') ? quickReplyView(texts, s) : null },
     similar: { content: env.handles('message.findSimilar') && env.similarMessages ? similarView(texts, s) : null },
     source: { content: sourceTab(texts, s) },
     ...env.extraTabs,

@@ -747,13 +747,20 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
   // After the list has taken the new listing (its own listener runs after this one): the message
   // open in the reading pane must still be listed, else the pane closes.
   let stopped = false;
+  // What is listed: a message opened outside the list stays open while it does not change.
+  let listedKey = '';
   const stopMailbox = mailbox.subscribe(() => {
     queueMicrotask(() => {
       if (stopped) return;
       decorate();
+      const inbox = mailbox.getModel().inbox;
+      const before = listedKey;
+      listedKey = inbox.phase === 'mail' ? JSON.stringify([mailbox.getModel().shown, inbox.unified, inbox.role ?? null, inbox.folder ?? null]) : '';
       // The pane cannot tell a message gone from the listing (it resolves through it): the row opened last can.
-      const open = deps.reading()?.current()?.rowId ?? openRow;
-      if (open && !rowOf(open) && !moving.has(open)) {
+      const shown = deps.reading()?.current();
+      const open = shown?.rowId ?? openRow;
+      const kept = shown?.outside === true && listedKey === before;
+      if (open && !kept && !rowOf(open) && !moving.has(open)) {
         openRow = null;
         deps.reading()?.close();
         list.unselect();

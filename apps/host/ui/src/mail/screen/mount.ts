@@ -25,6 +25,8 @@ import { inboxView } from '../mail-view';
 import { createMailboxController, type MailboxController } from '../mailbox-controller';
 import { createScreenController, type ScreenController } from './controller';
 import { defaultReadingPane } from './reading-part';
+import { folderHeading } from './heading';
+import { specialFolder } from '../actions/archive';
 import { registeredSlots } from './registered';
 import type { FolderPanePart, MessageActionsPart, OpenMessageRef, ReadingBlockPart, ReadingPanePart, ScreenContext, ScreenPart, ScreenSlots } from './slots';
 
@@ -78,6 +80,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     storage: deps.storage,
     unavailable: deps.agentDown ?? null,
     ...(deps.health ? { health: deps.health } : {}),
+    roleFolder: async (accountId, role) => specialFolder((await transportOf(accountId).listFolders?.(accountId)) ?? [], role)?.path ?? null,
     warm: (messages) => {
       const inbox = mailbox.getModel().inbox;
       const unified = inbox.phase === 'mail' && inbox.unified;
@@ -150,7 +153,9 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
       if (inbox.phase !== 'mail') return host.render(inboxView(t, inbox));
       const pane = list.getModel();
       const { undo, contextMenu } = commands.getModel();
-      const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, list: pane.list, undo, contextMenu, reading: reading!.render(t), ...(inbox.error ? { error: inbox.error } : {}) });
+      const account = inbox.messages[0]?.accountId ?? mailbox.getModel().shown[0] ?? '';
+      const folder = folderHeading(t, inbox, (path) => folders?.folder?.(account, path) ?? null);
+      const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, folder, list: pane.list, undo, contextMenu, reading: reading!.render(t), ...(inbox.error ? { error: inbox.error } : {}) });
       host.render(folders ? html`<div class="ql-mail-screen" data-component="mail-screen"><div class="ql-folder-pane" data-role="inbox-screen-folders">${folders.render(t)}</div>${screen}</div>` : screen);
     });
   };

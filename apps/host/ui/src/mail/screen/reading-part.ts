@@ -2,8 +2,8 @@
 // controller over the listed messages and its view.
 import type { SettingsChange } from '../../settings/service';
 import type { SettingsRecord } from '../../settings/record';
-import { createReadingController, readingPaneView, type ReadingController } from '../reading';
-import type { ReadingPanePart, ScreenContext } from './slots';
+import { createReadingController, readingPaneView, type ReadingController, type ReadingState } from '../reading';
+import type { OpenMessageRef, ReadingPanePart, ScreenContext } from './slots';
 
 export interface ReadingPortDeps {
   getSettings?: () => Promise<SettingsRecord>;
@@ -27,11 +27,14 @@ export function defaultReadingPane(context: ScreenContext, settings: ReadingPort
     render: (texts) => readingPaneView(texts, controller.getModel()),
     open: (rowId, messageId, mayMarkRead) => void controller.openMessage(rowId, messageId, mayMarkRead),
     close: () => controller.close(),
-    current: () => {
-      const state = controller.getModel();
-      if (state.phase === 'empty') return null;
-      const found = context.resolve(state.messageId);
-      return found ? { rowId: state.rowId, ...found } : null;
-    },
+    current: () => openRef(controller.getModel(), context),
   };
+}
+
+/** The message a reading state shows: an open one by its own ids (it may lie outside the list). */
+export function openRef(state: ReadingState, context: Pick<ScreenContext, 'resolve'>): OpenMessageRef | null {
+  if (state.phase === 'empty') return null;
+  if (state.phase === 'open') return { rowId: state.rowId, accountId: state.accountId, messageId: state.agentId, ...(state.outside ? { outside: true } : {}) };
+  const found = context.resolve(state.messageId);
+  return found ? { rowId: state.rowId, ...found } : null;
 }

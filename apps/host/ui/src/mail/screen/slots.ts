@@ -21,6 +21,8 @@ export interface OpenMessageRef {
   rowId: string;
   accountId: string;
   messageId: string;
+  /** Opened outside the list (a similar message): no row shows it, and a new listing leaves it open. */
+  outside?: boolean;
 }
 
 /** What the screen hands every part it makes. */
@@ -78,6 +80,8 @@ export interface ScreenPart {
 /** The folder pane on the left. */
 export interface FolderPanePart extends ScreenPart {
   render(texts: Texts): SafeHtml;
+  /** A folder of an account as listed, for the list's header; null when unknown. */
+  folder?(accountId: string, path: string): { name: string; specialUse: string | null } | null;
 }
 
 /** The reading section on the right: the open message (with its dock) or the empty pane. */

@@ -140,6 +140,8 @@ export default {
   'readingPane.ai.translate.submit': 'Translate',
   'readingPane.ai.chat.title': 'Ask Pellum AI',
   'readingPane.quickReply.label': 'Quick reply',
+  'readingPane.quickReply.placeholder': 'Write a reply…',
+  'readingPane.quickReply.expand': 'Open in the composer',
   'readingPane.senderCategory.title': 'Sender category',
   'readingPane.similar.button': 'Similar messages',
   'readingPane.similar.empty': 'No similar message found.',

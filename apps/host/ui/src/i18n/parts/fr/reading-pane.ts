@@ -140,6 +140,8 @@ export default {
   'readingPane.ai.translate.submit': 'Traduire',
   'readingPane.ai.chat.title': 'Demander à Pellum AI',
   'readingPane.quickReply.label': 'Réponse rapide',
+  'readingPane.quickReply.placeholder': 'Écrire une réponse…',
+  'readingPane.quickReply.expand': 'Ouvrir dans le composeur',
   'readingPane.senderCategory.title': 'Catégorie de l’expéditeur',
   'readingPane.similar.button': 'Messages similaires',
   'readingPane.similar.empty': 'Aucun message similaire trouvé.',
