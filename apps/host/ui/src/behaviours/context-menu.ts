@@ -54,7 +54,8 @@ export const opensMenu = (e: KeyboardEvent): boolean => e.key === 'ContextMenu' 
  * Escape or Tab closes it. Answers whether the key was the menu's (then it goes no further).
  */
 export function menuKey(e: KeyboardEvent, items: readonly HTMLElement[], close: () => void): boolean {
-  const at = items.findIndex((item) => item === e.target);
+  const focused = e.target instanceof Node ? e.target.ownerDocument?.activeElement : null;
+  const at = items.findIndex((item) => item === focused);
   const go = (i: number): void => items[(i + items.length) % items.length]?.focus();
   if (e.key === 'ArrowDown') go(at + 1);
   else if (e.key === 'ArrowUp') go(at - 1);
