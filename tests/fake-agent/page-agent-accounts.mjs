@@ -12,13 +12,16 @@
 //   "vacation":    {accountId: responder}        stored responders; "vacationUnsupported": [field, ...]
 //   "pop3":        {accountId: status}           what pop3RelayStatuses answers
 //   "knownElsewhere": true                       inventoryKnownElsewhere
-//   "tolvaren":    {configs: [config, ...], statuses: {campaignId: status}}  migration campaigns;
-//                  a start makes a campaign running with a pass every 15 min, a run adds a pass
+//   "tolvaren":    {configs: [config, ...], statuses: {campaignId: status}, passReads: n}  migration
+//                  campaigns; a start makes a campaign running with a pass every 15 min, a run adds a
+//                  pass; with passReads, a start begins the first pass, shown as cycling until that
+//                  many status reads have passed
 //   "inventory":   {state, pairCode}             inventory status (default off) and the code a pair accepts
 //   "credentialSync": {state, recoveryKey}       password synchronisation; enable answers that key
 //   "pairing":     {steps: [state, ...], code, incoming: [request, ...]}  device linking: each poll
 //                  takes the next step; a claimed incoming request gets `code` at the next read
 // Hosts ending in ".invalid" are unreachable.
+// Control (not logged): fakePairingIncoming {requests} adds incoming device-linking requests.
 
 class Refusal extends Error {}
 
@@ -33,6 +36,9 @@ export function accountsHandlers(seed, secrets) {
 
   const tolvaren = { configs: clone(seed.tolvaren?.configs) ?? [], statuses: clone(seed.tolvaren?.statuses) ?? {} };
   const statusOf = (campaignId) => (tolvaren.statuses[campaignId] ??= { running: false, lastErrorName: null, history: [], intervalMinutes: 15, cycling: false });
+  // Status reads left before a first pass that is running ends, by campaign.
+  const passing = new Map();
+  const pass = (s) => s.history.push({ finishedAt: new Date().toISOString(), volets: [{ volet: 'mail', status: 'ok', copied: 3, updated: 0, failed: 0, notCopied: 0 }] });
 
   const inventory = { state: seed.inventory?.state ?? 'off', lastSyncAt: null, needsCredentials: [], conflicts: [] };
   const credentialSync = { state: seed.credentialSync?.state ?? 'off', lastSyncAt: null, error: null };
@@ -49,6 +55,9 @@ export function accountsHandlers(seed, secrets) {
 
   return {
     Refusal,
+    control: {
+      fakePairingIncoming: ({ requests = [] }) => void pairing.incoming.push(...clone(requests)),
+    },
     handlers: {
       discoverMailSettings: ({ email }) => clone(seed.discovery?.[domainOf(email)]) ?? null,
       discoverEwsEndpoint: ({ email }) => clone(seed.ewsDiscovery?.[domainOf(email)]) ?? null,
@@ -94,17 +103,27 @@ export function accountsHandlers(seed, secrets) {
         const s = statusOf(campaignId);
         s.running = true;
         s.nextCycleAt = new Date(Date.now() + 15 * 60_000).toISOString();
+        if (seed.tolvaren?.passReads > 0 && s.history.length === 0) {
+          s.cycling = true;
+          passing.set(campaignId, seed.tolvaren.passReads);
+        }
       },
       tolvarenStop: ({ campaignId }) => {
         const s = statusOf(campaignId);
         s.running = false;
         delete s.nextCycleAt;
       },
-      tolvarenRunNow: ({ campaignId }) => {
+      tolvarenRunNow: ({ campaignId }) => void pass(statusOf(campaignId)),
+      tolvarenStatus: ({ campaignId }) => {
         const s = statusOf(campaignId);
-        s.history.push({ finishedAt: new Date().toISOString(), volets: [{ volet: 'mail', status: 'ok', copied: 3, updated: 0, failed: 0, notCopied: 0 }] });
+        const left = passing.get(campaignId);
+        if (left !== undefined && left <= 1) {
+          passing.delete(campaignId);
+          s.cycling = false;
+          pass(s);
+        } else if (left !== undefined) passing.set(campaignId, left - 1);
+        return clone(s);
       },
-      tolvarenStatus: ({ campaignId }) => clone(statusOf(campaignId)),
       inventoryStatus: () => clone(inventory),
       inventoryEnable: () => void (inventory.state = 'ready'),
       inventoryDisable: () => void (inventory.state = 'off'),

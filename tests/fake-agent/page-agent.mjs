@@ -268,6 +268,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
 
   const control = {
     ...attachmentsArea.control,
+    ...accounts.control,
     fakeCallLog: ({ clear } = {}) => {
       const copy = clone(calls);
       if (clear) calls.length = 0;

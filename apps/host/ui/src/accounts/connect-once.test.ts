@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The whole page over the fake agent's own process: an account made in the setup is connected
 // once, however many parts of the page (the setup, the mail view showing it next, the migration
-// and maker-account sections) ask for its connection.
+// and maker-account sections) ask for its connection; the mail view follows the page's own
+// registry changes.
 import { afterEach, describe, expect, it } from 'vitest';
 import { createAgentClient } from '../agent/client';
 import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
@@ -65,8 +66,9 @@ describe('a new account', () => {
     document.body.innerHTML = '<div id="app"></div>';
     const app = document.getElementById('app')!;
     const platform = markPlatform(document);
+    const client = createAgentClient(window);
     frame = mountFrame(app, {
-      client: createAgentClient(window),
+      client,
       locale: createAppLocaleStore(),
       platform,
       frameless: () => startFrameless(document, app, window, platform),
@@ -93,5 +95,10 @@ describe('a new account', () => {
     // Asking again later (another selection of the mailbox) keeps that one connection.
     await frame.mailbox.selectMailbox();
     expect((await agent.callLog()).filter((c) => c.method === 'addAccount')).toHaveLength(1);
+
+    // Removed by the page, the account leaves the mail view at once, which offers the setup again.
+    await client.settings.removeAccount(id);
+    await until('the setup offered again', () => frame!.mailbox.getModel().inbox.phase === 'setup');
+    expect((await agent.callLog()).filter((c) => c.method === 'removeAccount').map((c) => c.params['accountId'])).toContain(id);
   });
 });

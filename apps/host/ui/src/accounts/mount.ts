@@ -64,6 +64,18 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   const pairingBox = doc.createElement('div');
   layer.replaceChildren(setupBox, pairingBox);
   const host = createViewHost(setupBox);
+  // The iCloud notice follows a closed wizard: its answer takes the keyboard when it appears and
+  // when its result comes, unless the user has gone on elsewhere meanwhile.
+  let icloudStatus: string | null = null;
+  const focusIcloud = (): void => {
+    const status = setup.getModel().icloud?.status ?? null;
+    if (status === icloudStatus) return;
+    icloudStatus = status;
+    const answer = status === 'offered' ? 'accept' : status === 'done' ? 'later' : null;
+    const active = doc.activeElement;
+    const free = active === null || active === doc.body || setupBox.contains(active);
+    if (answer && free) setupBox.querySelector<HTMLElement>(`[data-icloud-dav="${answer}"]`)?.focus();
+  };
   // Typed secrets never enter the model, so a redraw would empty their fields: what is typed is
   // put back unless the controller took it meanwhile (the field's epoch then changed).
   const draw = (): void =>
@@ -72,6 +84,7 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
         .filter((i) => i.value !== '')
         .map((i) => ({ name: i.name, value: i.value, epoch: i.getAttribute('data-secret-epoch'), focused: doc.activeElement === i, end: i.selectionEnd }));
       host.render(accountSetupView(deps.texts(), setup.getModel()));
+      focusIcloud();
       for (const t of typed) {
         const now = setupBox.querySelector<HTMLInputElement>(`input[type="password"][name="${t.name}"]`);
         if (!now || now.value !== '' || now.getAttribute('data-secret-epoch') !== t.epoch) continue;

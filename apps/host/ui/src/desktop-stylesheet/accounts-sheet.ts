@@ -83,7 +83,18 @@ ${s} .acc-icloud {
   max-inline-size: 26rem; padding: var(--ql-space-12); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm);
   background: var(--ql-bg-card); box-shadow: var(--ql-shadow-glass);
 }
+${s} .acc-dialog > p { margin: 0; }
+${s} .acc-code { margin: 0; font-size: var(--ql-fs-lg); font-weight: 700; letter-spacing: 0.12em; font-variant-numeric: tabular-nums; }
+${s} .acc-icloud p { margin: 0 0 var(--ql-space-8); }
 ${d} { display: flex; flex-direction: column; gap: var(--ql-space-12); }
+${d} p[role="alert"] { margin: 0; color: var(--ql-danger-text); }
+${d} ul.acc-plain, ${d} ul.acc-campaigns { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-8); }
+${d} form.settings-form.acc-row { flex-direction: row; align-items: center; margin-block-end: 0; }
+${d} .acc-card > h3 { margin: 0 0 var(--ql-space-4); }
+${d} .acc-card > .acc-btn + .acc-btn, ${d} .acc-card > .acc-btn + div { margin-block-start: var(--ql-space-8); }
+${d} .acc-table { border-collapse: collapse; }
+${d} .acc-table th, ${d} .acc-table td { padding: var(--ql-space-2) var(--ql-space-8); text-align: start; }
+${d} .acc-table td + td, ${d} .acc-table thead th:nth-child(n+3) { text-align: end; font-variant-numeric: tabular-nums; }
 ${d} > .acc-btn { align-self: flex-start; }
 ${d} .acc-link { color: var(--ql-link); }
 ${d} .acc-account-list { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-4); }

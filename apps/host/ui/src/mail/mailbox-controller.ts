@@ -40,6 +40,8 @@ export interface MailboxDeps {
     loadAccounts(): Promise<void>;
     reloadAccounts(): Promise<{ added: string[]; removed: string[] }>;
     listAccounts(): Entry[] | AccountLike[];
+    /** Hears the page's own registry changes once written (the shown accounts follow them). */
+    onAccountsWritten?(listener: () => void): () => void;
   };
   storage: KeyValueStorage | null | undefined;
   /** The shell's text when it reported the agent down at boot: shown as the local-agent-unavailable banner. */
@@ -427,6 +429,9 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
     }
   };
 
+  // An account added, opened, removed or moved by the page is shown as it now is.
+  const stopWritten = deps.accounts.onAccountsWritten?.(() => void selectMailbox().catch(() => undefined));
+  if (stopWritten) stops.push(stopWritten);
   if (deps.mail) {
     const mail = deps.mail;
     stops.push(mail.onAccountStatus((accountId, online) => {

@@ -46,6 +46,7 @@ export class SettingsService {
   private readonly queue = createWriteQueue();
   private readonly registry = new AccountRegistry();
   private readonly listeners = new Set<(effective: SettingsRecord) => void>();
+  private readonly accountListeners = new Set<() => void>();
 
   constructor(private readonly options: SettingsServiceOptions) {}
 
@@ -150,6 +151,15 @@ export class SettingsService {
     return this.registry;
   }
 
+  /**
+   * Hears every registry change of the page once its record is written (the mail view shows the
+   * accounts as they now are). Reads of the records are not changes. Answers the removal.
+   */
+  onAccountsWritten(listener: () => void): () => void {
+    this.accountListeners.add(listener);
+    return () => void this.accountListeners.delete(listener);
+  }
+
   // A registry change stands only once its record is written: a failed write puts the registry
   // back as it was, so that what the page shows is what the agent keeps.
   private async change<T>(apply: () => T, write: () => Promise<void>): Promise<T> {
@@ -160,6 +170,13 @@ export class SettingsService {
     } catch (error) {
       this.registry.restore(before);
       throw error;
+    }
+    for (const listener of [...this.accountListeners]) {
+      try {
+        listener();
+      } catch {
+        // A consumer's failure stays with it.
+      }
     }
     return result;
   }
