@@ -111,7 +111,9 @@ export async function pixel(file, x, y) {
   return `#${m[1].toLowerCase()}`;
 }
 
-async function waitUntil(fn, what, limitMs = 30000) {
+// Waits are for what the screen shows, never for speed: the limit leaves a loaded machine (the
+// CI runs every suite at once) time to get there.
+async function waitUntil(fn, what, limitMs = 60000) {
   const end = Date.now() + limitMs;
   let last;
   while (Date.now() < end) {
@@ -124,6 +126,42 @@ async function waitUntil(fn, what, limitMs = 30000) {
   }
   throw new Error(`${what} did not happen${last ? `: ${last.message}` : ''}`);
 }
+
+// The selectors a wait script looks up (`querySelector("…")` and the like, quoted plainly), so a
+// timed-out wait can say what they match now.
+function selectorsIn(script) {
+  const found = [];
+  const re = /querySelector(?:All)?\(\s*(["'`])((?:\\.|(?!\1)[^\\$])*)\1\s*\)/g;
+  for (let m; (m = re.exec(script)) !== null && found.length < 4;) {
+    const selector = m[2].replace(/\\(.)/g, '$1');
+    if (!found.includes(selector)) found.push(selector);
+  }
+  return found;
+}
+
+// Runs in the page when a wait times out: where the keyboard is, what the wait's selectors match,
+// and the start of the visible text, so that a failure on a loaded machine tells its cause.
+const DESCRIBE_PAGE = `
+  const clip = (t, n) => { t = String(t ?? '').replace(/\\s+/g, ' ').trim(); return t.length > n ? t.slice(0, n) + '…' : t; };
+  const name = (el) => {
+    if (!el) return 'none';
+    const attrs = ['id', 'role', 'data-role', 'data-panel', 'data-component', 'name', 'aria-label', 'type']
+      .filter((a) => el.hasAttribute(a)).map((a) => a + '="' + clip(el.getAttribute(a), 40) + '"');
+    const value = 'value' in el && typeof el.value === 'string' ? ' value="' + clip(el.value, 60) + '"' : '';
+    const text = el === document.body ? '' : ' "' + clip(el.innerText ?? el.textContent, 80) + '"';
+    return '<' + el.tagName.toLowerCase() + (attrs.length ? ' ' + attrs.join(' ') : '') + value + '>' + text;
+  };
+  const lines = ['  focus: ' + name(document.activeElement) + (document.hasFocus() ? '' : ' (the document has no focus)')];
+  const dialog = document.querySelector('dialog[open], [role=dialog], [role=alertdialog]');
+  if (dialog) lines.push('  dialog: ' + name(dialog));
+  for (const s of arguments[0]) {
+    let all;
+    try { all = document.querySelectorAll(s); } catch { continue; }
+    lines.push('  ' + s + ': ' + (all.length === 0 ? 'no match' : all.length + ' match(es), first ' + clip(all[0].outerHTML, 300)));
+  }
+  lines.push('  page text: "' + clip(document.body?.innerText, 400) + '"');
+  return 'The page shows:\\n' + lines.join('\\n');
+`;
 
 // A WebDriver session on one program. Create with startSession().
 export class Session {
@@ -190,7 +228,18 @@ export class Session {
   }
 
   async waitFor(script, what, limitMs) {
-    await waitUntil(async () => (await this.execute(script)) === true, what, limitMs);
+    try {
+      await waitUntil(async () => (await this.execute(script)) === true, what, limitMs);
+    } catch (e) {
+      let seen;
+      try {
+        seen = await this.execute(DESCRIBE_PAGE, selectorsIn(script));
+      } catch (d) {
+        seen = `(the page could not be read: ${d.message})`;
+      }
+      e.message += `\n${seen}`;
+      throw e;
+    }
   }
 
   // The page as WebKit renders it (PNG bytes).
@@ -254,7 +303,7 @@ export async function busNameHasOwner(name) {
 }
 
 // Waits until no program owns `name` (e.g. a single-instance identifier) on the session bus.
-export async function waitForBusNameGone(name, limitMs = 30000) {
+export async function waitForBusNameGone(name, limitMs = 60000) {
   await waitUntil(async () => !(await busNameHasOwner(name)), `release of ${name}`, limitMs);
 }
 
@@ -325,7 +374,7 @@ export function writeFile(path, data) {
 }
 
 // The first X window whose title matches `name` (xdotool), waited for up to `limitMs`.
-export async function waitForWindow(env, name, limitMs = 30000) {
+export async function waitForWindow(env, name, limitMs = 60000) {
   const end = Date.now() + limitMs;
   while (Date.now() < end) {
     const id = (await runProgram('xdotool', ['search', '--name', name], env)).stdout.trim().split('\n')[0];
