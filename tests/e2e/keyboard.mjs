@@ -14,11 +14,17 @@ export async function pressKeys(session, ...sequence) {
   await session.command('DELETE', '/actions');
 }
 
-/** Presses Tab (or Shift+Tab) until the focused element matches the selector. */
+/**
+ * Presses Tab (or Shift+Tab) until the focused element matches the selector. After each press it
+ * waits for the focus to leave where it was: the engine moves it after WebDriver has answered,
+ * and a next press sent before would skip the control looked for.
+ */
 export async function tabTo(session, selector, backwards = false, limit = 120) {
   for (let i = 0; i < limit; i++) {
-    if (await session.execute('return document.activeElement?.matches(arguments[0]) === true;', selector)) return;
+    const here = 'window.__quillaneTabFrom = document.activeElement; return document.activeElement?.matches(arguments[0]) === true;';
+    if (await session.execute(here, selector)) return;
     await pressKeys(session, backwards ? [KEY.SHIFT, KEY.TAB] : [KEY.TAB]);
+    await session.waitFor('return document.activeElement !== window.__quillaneTabFrom;', `Tab on the way to ${selector}`, 20000);
   }
   throw new Error(`focus never reached ${selector}`);
 }
