@@ -7,6 +7,9 @@ export default defineConfig({
     include: ['apps/host/ui/src/**/*.test.ts', 'apps/host/ui/test/**/*.test.ts', 'tests/unit/**/*.test.ts'],
     environment: 'node',
     pool: 'threads',
-    testTimeout: 20000,
+    // Limits for a loaded machine (the CI runs every suite at once): a few tests call Python or
+    // build large inputs, and a limit is no check of speed (benchmarks are under bench/).
+    testTimeout: 60000,
+    hookTimeout: 60000,
   },
 });

@@ -2,10 +2,11 @@
 # A Node test file run in its own session bus; the test starts its own Xvfb and the rest. Each
 # holds two of CTest's job slots: an engine, its web process and the display under one test are
 # about two cores' work, and more of them at once than the machine has cores starves their timers.
+# The time limit leaves room for a loaded machine; a test that hangs still ends.
 function(quillane_e2e_test)
   cmake_parse_arguments(ARG "" "NAME;SCRIPT" "ENVIRONMENT" ${ARGN})
   add_test(NAME ${ARG_NAME}
            COMMAND dbus-run-session -- ${NODE_EXECUTABLE} --test --test-reporter=spec ${ARG_SCRIPT}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 240 LABELS e2e PROCESSORS 2)
+  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 600 LABELS e2e PROCESSORS 2)
 endfunction()

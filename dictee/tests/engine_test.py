@@ -51,7 +51,7 @@ class EngineCase(unittest.TestCase):
         return {k: v for k, v in env.items() if v is not None}
 
     def run_engine(self, args, engine=ENGINE, stdin=b"", **env):
-        p = subprocess.run([engine] + args, input=stdin, capture_output=True, env=self.env(**env), timeout=120)
+        p = subprocess.run([engine] + args, input=stdin, capture_output=True, env=self.env(**env), timeout=300)
         self.assertEqual(p.stderr, b"", "the engine writes nothing to standard error")
         return p.returncode, p.stdout.decode().splitlines()
 
