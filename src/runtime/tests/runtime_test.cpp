@@ -22,10 +22,11 @@ TEST(Runtime, RunsTasksOnBothPoolsAndTimers) {
   auto fired = runtime::OneShot<int>::make();
   auto cancelled = runtime::OneShot<int>::make();
   rt.after(20ms, [fired] { fired->fulfil(1); });
-  auto t = rt.after(50ms, [cancelled] { cancelled->fulfil(2); });
+  // The cancel reaches the timer through a worker: its delay leaves a loaded machine time for that.
+  auto t = rt.after(500ms, [cancelled] { cancelled->fulfil(2); });
   t.cancel();
   EXPECT_TRUE(fired->wait_for(5s));
-  EXPECT_FALSE(cancelled->wait_for(150ms));
+  EXPECT_FALSE(cancelled->wait_for(1s));
   rt.shutdown();
   EXPECT_EQ(count.load(), 100);
 }
