@@ -28,12 +28,14 @@ from dateutil.rrule import rrulestr
 from dateutil import tz
 def late(*_):
     raise TimeoutError()
-signal.signal(signal.SIGALRM, late)
+# The limit counts the oracle's own processor time, not the clock: on a loaded machine a rule that
+# ends would otherwise be cut short and drop out of the comparison.
+signal.signal(signal.SIGVTALRM, late)
 out = []
 for c in json.load(sys.stdin):
     zone = tz.gettz(c["tz"]) if c["tz"] else None
     p = lambda s: datetime.strptime(s, "%Y%m%dT%H%M%S").replace(tzinfo=zone)
-    signal.setitimer(signal.ITIMER_REAL, 0.3)
+    signal.setitimer(signal.ITIMER_VIRTUAL, 0.3)
     try:
         got = rrulestr(c["rule"], dtstart=p(c["start"])).between(p(c["from"]), p(c["to"]), inc=False)
     except (IndexError, TimeoutError):
@@ -41,7 +43,7 @@ for c in json.load(sys.stdin):
         out.append(None)
         continue
     finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.setitimer(signal.ITIMER_VIRTUAL, 0)
     if zone is None:
         out.append([calendar.timegm(d.timetuple()) * 1000 for d in got])
     else:
@@ -96,6 +98,10 @@ function wall(ms: number): string {
   return new Date(ms).toISOString().replace(/[-:]/g, '').slice(0, 15);
 }
 
+// The oracle gives up on a rule after 0.3 s of its own time, dozens of times in a run: on a loaded
+// machine that alone can take longer than a unit test's default limit.
+const ORACLE_TIME_MS = 120_000;
+
 describe('expansion against dateutil', () => {
   it('gives the same occurrences for generated rules in UTC', () => {
     const rnd = prng(20261219);
@@ -117,7 +123,7 @@ describe('expansion against dateutil', () => {
       if (JSON.stringify(ours) !== JSON.stringify(expected[i])) mismatches.push(`${c.rule} from ${c.start}`);
     });
     expect(mismatches).toEqual([]);
-  });
+  }, ORACLE_TIME_MS);
 
   it('keeps the wall clock of zoned series across daylight-saving changes', () => {
     const rnd = prng(7);
@@ -136,7 +142,7 @@ describe('expansion against dateutil', () => {
       expect(ours.map((o) => o.start), `${c.rule} ${c.tz}`).toEqual(expected[i]);
       for (const o of ours) expect(formatDateTime(fieldsInZone(o.start, c.tz)).slice(9)).toBe(c.start.slice(9));
     });
-  });
+  }, ORACLE_TIME_MS);
 });
 
 // The recurrence examples of RFC 5545, written in New York time; the expected dates are the
