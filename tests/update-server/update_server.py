@@ -6,7 +6,8 @@ again at every request so that a test can change them while the server runs:
    "/p/app.AppImage": {"file": "/tmp/.../package", "stall_after": 10, "delay": 0.5}}
 
 A path without a route answers 404. "stall_after" sends that many bytes of the body and then
-nothing more (the connection stays open). Every request is logged as one JSON line with its path
+nothing more (the connection stays open). "hold" names a file: the answer waits until it exists
+(at most two minutes), so a test can let it go once the program is ready for it. Every request is logged as one JSON line with its path
 and headers. Prints its port once it listens.
 
 Usage: update_server.py ROUTES LOG CERTIFICATE KEY
@@ -16,6 +17,7 @@ import json
 import socketserver
 import ssl
 import sys
+import os
 import time
 
 ROUTES, LOG, CERT, KEY = sys.argv[1:5]
@@ -38,6 +40,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rule = routes.get(self.path)
         if rule is None:
             return self.answer(404, [], b"")
+        if rule.get("hold"):
+            end = time.monotonic() + 120
+            while not os.path.exists(rule["hold"]) and time.monotonic() < end:
+                time.sleep(0.05)
         if rule.get("delay"):
             time.sleep(rule["delay"])
         if "file" in rule:

@@ -122,6 +122,12 @@ async function waitGone(pid, limitMs = 40000) {
   }
 }
 
+// A file the update server's "hold" rule waits for: open() lets the held answer go.
+function gate(name) {
+  const path = join(work, `gate-${name}`);
+  return { path, open: () => writeFileSync(path, '') };
+}
+
 async function until(fn, what, limitMs = 40000) {
   const end = Date.now() + limitMs;
   for (;;) {
@@ -276,9 +282,11 @@ test('four launches that never confirm roll back to the fallback release', async
       await exited;
     }
   }
-  // The fourth: the fallback channel answers 204 (slowly, so the page listens first).
-  route('/desktop/previous.json', { status: 204, delay: 6 });
+  // The fourth: the fallback channel answers 204, once the page listens.
+  const listening = gate('listening');
+  route('/desktop/previous.json', { status: 204, hold: listening.path });
   let session = await start('appimage');
+  listening.open();
   await session.waitFor('return window.__seen.length > 0;', 'rollback failure', 20000);
   assert.deepEqual(await session.execute('return window.__seen;'), [
     ['quillane://update-error', 'Aucune version de repli publiée sur le canal de secours (previous.json).'],
@@ -289,14 +297,17 @@ test('four launches that never confirm roll back to the fallback release', async
   // The fifth: the fallback names an older release, which is installed before a restart.
   writeFileSync(record, JSON.stringify({ ...health(), confirmed_healthy: false }));
   publish('0.1.204', '/desktop/previous.json');
-  routes['/desktop/previous.json'].delay = 6;
-  route('/desktop/previous.json', routes['/desktop/previous.json']);
-  // The package comes slowly too, so that the page can be read before the restart.
-  route('/p/0.1.204', { ...routes['/p/0.1.204'], delay: 3 });
+  const listeningAgain = gate('listening-again');
+  route('/desktop/previous.json', { ...routes['/desktop/previous.json'], hold: listeningAgain.path });
+  // The package waits too, until the page has been read: the restart follows its install.
+  const read = gate('read');
+  route('/p/0.1.204', { ...routes['/p/0.1.204'], hold: read.path });
   writeFileSync(join(work, 'stub-ran'), '');
   session = await start('appimage');
+  listeningAgain.open();
   await session.waitFor('return window.__seen.length > 0;', 'rollback start', 20000);
   assert.deepEqual((await session.execute('return window.__seen;'))[0], ['quillane://update-rollback-started', '0.1.204']);
+  read.open();
   const ran = await until(() => readFileSync(join(work, 'stub-ran'), 'utf8'), 'restart into the fallback');
   assert.match(ran, /^0\.1\.204 /);
   assert.deepEqual(health(), { installed_version: null, confirmed_healthy: false, boot_attempts: 0, exit_refusals: null, rolled_back_from: '0.1.205' });
