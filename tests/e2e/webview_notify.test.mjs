@@ -12,10 +12,15 @@ let desktop;
 let server;
 let shown = '';
 
+// Until the service's output holds `pattern` (whole lines: output may come in pieces).
+async function untilShown(pattern, limitMs = 60000) {
+  for (const end = Date.now() + limitMs; !pattern.test(shown) && Date.now() < end;) await new Promise((ok) => setTimeout(ok, 25));
+}
+
 before(async () => {
   server = spawn(SERVER, [], { stdio: ['ignore', 'pipe', 'inherit'] });
   server.stdout.on('data', (d) => (shown += d));
-  for (let i = 0; i < 1200 && !shown.includes('ready'); i++) await new Promise((ok) => setTimeout(ok, 25));
+  await untilShown(/ready\n/);
   assert.ok(shown.includes('ready'), 'notification service on the bus');
   desktop = await startDesktop();
 });
@@ -34,6 +39,6 @@ test('a page notification is shown through the notification service', async () =
     new Notification('Nouveau message', { body: 'De : Dr Émile' });
     return permission;`);
   assert.deepEqual(r, { ok: 'granted' });
-  for (let i = 0; i < 1200 && !shown.includes('notify '); i++) await new Promise((ok) => setTimeout(ok, 25));
-  assert.match(shown, /notify Nouveau message\|De : Dr Émile/);
+  await untilShown(/notify [^\n]*\n/);
+  assert.match(shown, /notify Nouveau message\|De : Dr Émile\n/);
 });
