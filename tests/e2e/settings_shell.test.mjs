@@ -29,13 +29,17 @@ async function type(session, text) {
 async function search(session, text, section) {
   await session.execute(`const s = document.querySelector('[data-role="settings-nav-search"]'); s.focus(); s.select(); return 1;`);
   await type(session, text);
+  // Every letter in before anything moves the focus: a later one would land elsewhere.
+  await session.waitFor(`return document.querySelector('[data-role="settings-nav-search"]').value === ${JSON.stringify(text)};`, `"${text}" typed in the search`);
   await session.waitFor(`return document.querySelector('section[data-section="${section}"]') !== null;`, `the ${section} section`);
 }
 
 /** Focuses the field `name` of the form `form` and types `text` into it. */
 async function fill(session, form, name, text) {
-  await session.execute(`document.querySelector('form[data-form="${form}"] [name="${name}"]').focus(); return 1;`);
+  const field = `document.querySelector('form[data-form="${form}"] [name="${name}"]')`;
+  await session.execute(`${field}.focus(); return 1;`);
   await type(session, text);
+  await session.waitFor(`return ${field}.value === ${JSON.stringify(text)};`, `"${text}" typed in ${name}`);
 }
 
 async function shot(session, name) {
@@ -194,18 +198,24 @@ describe('settings panel', () => {
     assert.deepEqual(await session.execute('const a = document.getElementById("app"); return [a.inert, a.hasAttribute("data-app-locked")];'), [true, true]);
     const sidebar = await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");');
     await press(session, CTRL, 'b');
-    assert.equal(await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");'), sidebar);
     for (let i = 1; i <= 5; i += 1) {
       await type(session, `faux-${i}`);
+      await session.waitFor(`return document.activeElement?.name === "code" && document.activeElement.value === "faux-${i}";`, `code ${i} typed`);
+      // Keys come in order: once the code is in, Ctrl+B has been through the lock.
+      if (i === 1) assert.equal(await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");'), sidebar);
       await press(session, ENTER);
       await session.waitFor(`return JSON.parse(localStorage.getItem("quillane.appLock.retries") || "{}").failures === ${i};`, `failure ${i}`);
-      if (i < 5) await session.waitFor('return document.activeElement?.name === "code";', 'the field again');
+      if (i < 5) await session.waitFor('return document.activeElement?.name === "code" && document.activeElement.value === "";', 'the field again');
     }
     await session.waitFor('return document.querySelector(\'[data-role="app-lock-error"]\')?.textContent.startsWith("Code incorrect. Trop d’essais : réessayez dans ") === true;', 'the wait');
     await shot(session, 'app-lock-throttled.png');
     await session.execute('location.reload(); return 1;');
     await session.waitFor('return document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\')?.disabled === true;', 'still blocked after the reload');
-    assert.match(await session.execute('return document.querySelector(\'[data-role="app-lock-error"]\').textContent;'), /^Trop d’essais : réessayez dans (2\d|30) s\.$/);
+    // The wait shown is what the record has left of its 30 s when the page drew it, before now.
+    const { text, left } = await session.execute('return { text: document.querySelector(\'[data-role="app-lock-error"]\').textContent, left: Math.ceil((JSON.parse(localStorage.getItem("quillane.appLock.retries")).blockedUntil - Date.now()) / 1000) };');
+    const shown = /^Trop d’essais : réessayez dans (\d+) s\.$/.exec(text);
+    assert.ok(shown, text);
+    assert.ok(Number(shown[1]) <= 30 && Number(shown[1]) >= left && left > 0, `${text} with ${left} s left`);
     // Shorten the wait that the record holds, as if 30 s had passed, and reload once more.
     await session.execute('localStorage.setItem("quillane.appLock.retries", JSON.stringify({ failures: 5, blockedUntil: Date.now() + 1500 })); location.reload(); return 1;');
     await session.waitFor('const f = document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\'); return f !== null && !f.disabled && document.activeElement === f;', 'the field open again after the wait');
