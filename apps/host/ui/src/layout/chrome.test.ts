@@ -194,6 +194,35 @@ describe('remembered disclosure', () => {
     stop();
   });
 
+  it('a redraw between the click and the engine\'s later "toggle" does not undo the click', async () => {
+    // The web view sends "toggle" after the click's task; happy-dom sends it at once: held here.
+    const held: Event[] = [];
+    const hold = (e: Event) => {
+      if (!(e as Event & { released?: boolean }).released) {
+        e.stopImmediatePropagation();
+        held.push(e);
+      }
+    };
+    app.addEventListener('toggle', hold, true);
+    const stop = startRememberedDisclosure(app);
+    const details = draw(false);
+    details.querySelector('summary')!.click();
+    expect(details.open).toBe(true);
+    // A background redraw writes the markup's closed state, then the engine's "toggle" comes.
+    details.removeAttribute('open');
+    await settle();
+    expect(held.length).toBeGreaterThan(0);
+    const late = Object.assign(new Event('toggle'), { released: true });
+    details.dispatchEvent(late);
+    await settle();
+    expect(details.open).toBe(true);
+    details.removeAttribute('open');
+    await settle();
+    expect(details.open).toBe(true);
+    app.removeEventListener('toggle', hold, true);
+    stop();
+  });
+
   it('unfold opens a closed one and it stays open', async () => {
     const stop = startRememberedDisclosure(app);
     unfold(draw(false));
