@@ -35,6 +35,28 @@ describe('morph', () => {
     for (const li of now) if (old.has(li.dataset.key)) expect(li).toBe(old.get(li.dataset.key));
   });
 
+  it('leaves an element marked data-morph-keep as the page left it while its view draws it the same', () => {
+    const form = (status: string, label = 'Lien') => `<form><p>${status}</p><div data-morph-keep class="bar"><div data-role="panel" hidden><input data-role="url"></div><button aria-pressed="false">${label}</button></div></form>`;
+    morphInnerHtml(root, form('brouillon'));
+    const bar = root.querySelector('.bar')!;
+    const panel = root.querySelector<HTMLElement>('[data-role=panel]')!;
+    const url = root.querySelector<HTMLInputElement>('[data-role=url]')!;
+    // What the page's behaviours do to it: a panel opened, an address typed, a button pressed.
+    panel.hidden = false;
+    url.focus();
+    url.value = 'exemple.fr';
+    root.querySelector('button')!.setAttribute('aria-pressed', 'true');
+    morphInnerHtml(root, form('brouillon enregistré'));
+    expect(root.querySelector('p')!.textContent).toBe('brouillon enregistré');
+    expect(root.querySelector('.bar')).toBe(bar);
+    expect([panel.hidden, url.isConnected, url.value, document.activeElement]).toEqual([false, true, 'exemple.fr', url]);
+    expect(root.querySelector('button')!.getAttribute('aria-pressed')).toBe('true');
+    // Drawn otherwise (another language), it follows its view again.
+    morphInnerHtml(root, form('brouillon enregistré', 'Link'));
+    expect(root.querySelector('button')!.outerHTML).toBe('<button aria-pressed="false">Link</button>');
+    expect(root.querySelector<HTMLElement>('[data-role=panel]')!.hidden).toBe(true);
+  });
+
   it('keys message rows by their message id', () => {
     const row = (id: string, t: string) => `<li data-component="message-row" data-message-id="${id}">${t}</li>`;
     root.innerHTML = `<ul>${row('m1', 'a')}${row('m2', 'b')}</ul>`;

@@ -6,6 +6,21 @@ import { CONTROL_QUIRKS } from './quirks';
 
 const FORM_CONTROLS = 'input,textarea,select';
 
+// An element marked `data-morph-keep` belongs to the page's behaviours once drawn: panels they open
+// and close, fields they read that no model holds, buttons they fold away. While its view draws
+// it as it drew it last, a morph leaves it as it stands; a redraw of the form around it (a status,
+// a notice) must not close a panel under the user's typing. The markup it was drawn from:
+const KEEP = 'data-morph-keep';
+const drawnFrom = new WeakMap<Element, string>();
+
+/** Notes what the marked elements of a node about to be inserted are drawn from. */
+function noteDrawn(node: Node): void {
+  if (node.nodeType !== 1) return;
+  const element = node as Element;
+  if (element.hasAttribute(KEEP)) drawnFrom.set(element, element.outerHTML);
+  for (const kept of element.querySelectorAll(`[${KEEP}]`)) drawnFrom.set(kept, kept.outerHTML);
+}
+
 /** The identity of a row: `data-key`, or the message id of a message row. */
 export function keyOf(node: Node): string | null {
   if (node.nodeType !== 1) return null;
@@ -46,6 +61,11 @@ function morphNode(live: ChildNode, next: ChildNode): ChildNode {
     const a = live as Element;
     const b = next as Element;
     if (a.tagName === b.tagName) {
+      const kept = b.hasAttribute(KEEP) ? b.outerHTML : null;
+      if (kept !== null) {
+        if (drawnFrom.get(a) === kept) return live;
+        drawnFrom.set(a, kept);
+      }
       const focused = a.ownerDocument.activeElement;
       if (isEditable(a) && isEditable(b) && focused && a.contains(focused)) return live;
       const quirk = CONTROL_QUIRKS[a.tagName];
@@ -65,6 +85,7 @@ function morphNode(live: ChildNode, next: ChildNode): ChildNode {
     if (live.nodeValue !== next.nodeValue) live.nodeValue = next.nodeValue;
     return live;
   }
+  noteDrawn(next);
   live.replaceWith(next);
   return next;
 }
@@ -113,6 +134,7 @@ export function morphRange(live: ParentNode & Node, from: ChildNode | null, unti
       const match = keyed.get(key);
       keyed.delete(key);
       if (!match) {
+        noteDrawn(child);
         live.insertBefore(child, at());
         continue;
       }
@@ -130,11 +152,13 @@ export function morphRange(live: ParentNode & Node, from: ChildNode | null, unti
       // Never overwrite a keyed live row that a later new child still wants.
       const liveKey = keyOf(target);
       if (liveKey !== null && keyed.has(liveKey)) {
+        noteDrawn(child);
         live.insertBefore(child, target);
         continue;
       }
     }
     if (!target) {
+      noteDrawn(child);
       live.insertBefore(child, until);
       continue;
     }
