@@ -17,7 +17,8 @@ std::vector<webview::CspDirective> content_security_policy() {
       {"script-src", "'self' 'wasm-unsafe-eval'"},
       {"img-src", "'self' data: https:"},
       {"style-src", "'self' 'unsafe-inline'"},
-      {"connect-src", std::string("'self' ") + QUILLANE_UPDATE_ORIGIN + " " + QUILLANE_IDP_ORIGIN},
+      // blob: reads back what the engine itself pasted (an image from the clipboard) into the page.
+      {"connect-src", std::string("'self' blob: ") + QUILLANE_UPDATE_ORIGIN + " " + QUILLANE_IDP_ORIGIN},
       {"frame-src", "http://127.0.0.1:7845"},
       {"object-src", "'none'"},
       {"base-uri", "'none'"},

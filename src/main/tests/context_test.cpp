@@ -42,7 +42,7 @@ TEST(Context, IdentityWindowAndIcon) {
 TEST(Context, PolicyDirectivesInOrder) {
   EXPECT_EQ(joined(shell::app::content_security_policy()),
             std::string("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: https:; "
-                        "style-src 'self' 'unsafe-inline'; connect-src 'self' ") +
+                        "style-src 'self' 'unsafe-inline'; connect-src 'self' blob: ") +
                 QUILLANE_TEST_UPDATE_ORIGIN + " " + QUILLANE_TEST_IDP_ORIGIN +
                 "; frame-src http://127.0.0.1:7845; object-src 'none'; base-uri 'none'");
 }

@@ -387,6 +387,37 @@ export function installEditor(root: Element, options: EditorOptions): () => void
       return original;
     }
   }
+  // The engine pastes an image from the system clipboard as markup of its own, an image at a
+  // blob: address that the page's policy does not display and that lives only with this page.
+  // It is read while the blob is alive and kept as an inserted file would be (scaled in a
+  // signature); one that cannot be read is removed.
+  const adopting = new WeakSet<Element>();
+  function adoptPastedImages(scope: Element, editor: HTMLElement): void {
+    for (const image of editor.querySelectorAll('img[src^="blob:"]')) {
+      if (adopting.has(image)) continue;
+      adopting.add(image);
+      void adoptImage(scope, editor, image);
+    }
+  }
+  async function adoptImage(scope: Element, editor: HTMLElement, image: Element): Promise<void> {
+    const src = image.getAttribute('src') ?? '';
+    let url: string | null = null;
+    try {
+      const blob = await (await view.fetch(src)).blob();
+      if (IMAGE_TYPES.includes(blob.type)) {
+        const file = new File([blob], 'image', { type: blob.type });
+        url = isSignature(scope) ? await scaled(file) : await readAsDataUrl(file);
+      }
+    } catch {
+      // Gone with its page, or refused: removed below.
+    }
+    if (!image.isConnected || image.getAttribute('src') !== src) return;
+    if (url) {
+      image.setAttribute('src', url);
+      image.setAttribute('alt', '');
+    } else image.remove();
+    raiseInput(editor);
+  }
   async function insertImages(scope: Element, editor: HTMLElement, files: File[]): Promise<void> {
     const wanted = files.filter((f) => IMAGE_TYPES.includes(f.type));
     for (const file of wanted) {
@@ -826,6 +857,8 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     const scope = scopeOf(e.target as Node);
     if (!scope) return;
     countLater(scope);
+    const editor = editorOf(scope);
+    if (editor?.contains(e.target as Node)) adoptPastedImages(scope, editor);
     const panel = findPanel(scope);
     const target = e.target as Element;
     if (panel && !panel.hidden && (target.matches('[data-role="compose-find-query"], [data-role="compose-find-case"], [data-role="compose-find-word"]') || target.matches('[data-role="body-html"], [data-role="body-text"]'))) {
