@@ -4,7 +4,7 @@
 // and replace with the named highlights, symbols, the segmenter's word count and the folded
 // toolbar (looked at in a screenshot).
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -24,6 +24,11 @@ describe('the rich-text editor', () => {
   const keys = (...sequence) => pressKeys(session, ...sequence);
   const tabTo = (selector, backwards = false) => tabToKey(session, selector, backwards);
   const body = () => session.execute('return document.querySelector("[data-role=body-html]").innerHTML;');
+  // Every key's effect is waited for on screen before the next key: the engine applies a chord
+  // after its events have been delivered, later than WebDriver answers.
+  const until = (condition, what) => session.waitFor(`return ${condition};`, what);
+  const bodyBecomes = (markup, what = markup) => session.waitFor('return document.querySelector("[data-role=body-html]").innerHTML === arguments[0];'.replace('arguments[0]', JSON.stringify(markup)), what);
+  const focusIs = (role) => until(`document.activeElement?.getAttribute("data-role") === ${JSON.stringify(role)}`, `the focus on ${role}`);
   const setBody = (markup, caretSelector) =>
     session.execute(`
       const b = document.querySelector('[data-role=body-html]');
@@ -34,12 +39,20 @@ describe('the rich-text editor', () => {
       r.selectNodeContents(target); r.collapse(true);
       getSelection().removeAllRanges(); getSelection().addRange(r);
       return 1;`, markup, caretSelector ?? null);
-  // xclip owns the clipboard in the background (a next offer takes it over, or it is stopped).
+  // xclip owns the clipboard in the background (a next offer takes it over, or it is stopped),
+  // once the clipboard gives back what it offers.
   const offerClipboard = async (type, data) => {
-    const p = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], { env: { ...process.env, DISPLAY: desktop.display }, stdio: ['pipe', 'ignore', 'ignore'] });
+    const env = { ...process.env, DISPLAY: desktop.display };
+    const p = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], { env, stdio: ['pipe', 'ignore', 'ignore'] });
     p.stdin.end(data);
-    setTimeout(() => p.kill('SIGKILL'), 15_000).unref();
-    await new Promise((r) => setTimeout(r, 300));
+    setTimeout(() => p.kill('SIGKILL'), 60_000).unref();
+    const offered = Buffer.from(data);
+    for (let i = 0; ; i++) {
+      const r = spawnSync('xclip', ['-selection', 'clipboard', '-t', type, '-o'], { env, timeout: 10_000 });
+      if (r.status === 0 && Buffer.compare(r.stdout, offered) === 0) return;
+      if (i === 300) throw new Error(`the clipboard never offered ${type}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
   };
   const pasteByKeys = (shift = false) => execFileSync('xdotool', ['key', '--clearmodifiers', shift ? 'ctrl+shift+v' : 'ctrl+v'], { env: { ...process.env, DISPLAY: desktop.display } });
 
@@ -73,34 +86,49 @@ describe('the rich-text editor', () => {
     const pressed = await session.execute('return ["italic","underline","bold"].map((c) => document.querySelector(`[data-editor-command=${c}]`).getAttribute("aria-pressed"));');
     assert.deepEqual(pressed, ['true', 'true', 'false']);
     await keys([CTRL, SHIFT, 'e']);
-    assert.match(await body(), /text-align: center/);
+    await until('/text-align: center/.test(document.querySelector("[data-role=body-html]").innerHTML)', 'centred');
     // Indent eleven times stops at 400 px; outdenting from 40 px removes the margin.
     await setBody('<p>retrait</p>', 'p');
-    for (let i = 0; i < 11; i++) await keys([CTRL, ']']);
-    assert.equal(await body(), '<p style="margin-left: 400px;">retrait</p>');
+    for (let i = 1; i <= 10; i++) {
+      await keys([CTRL, ']']);
+      await bodyBecomes(`<p style="margin-left: ${40 * i}px;">retrait</p>`, `indent ${i}`);
+    }
+    // The eleventh changes nothing: a letter typed after it shows that it has been handled.
+    await keys([CTRL, ']'], 'x');
+    await until('document.querySelector("[data-role=body-html]").textContent === "xretrait"', 'the letter after the eleventh indent');
+    assert.equal(await body(), '<p style="margin-left: 400px;">xretrait</p>');
     await setBody('<p style="margin-left: 40px;">retrait</p>', 'p');
     await keys([CTRL, '[']);
-    assert.equal(await body(), '<p>retrait</p>');
+    await bodyBecomes('<p>retrait</p>', 'outdented');
   });
 
   test('the link panel normalises addresses and refuses other schemes', async () => {
     await setBody('<div>voir</div>', 'div');
-    await keys([SHIFT, END], [CTRL, 'k']);
-    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'editor-link-url');
+    await keys([SHIFT, END]);
+    await until('getSelection().toString() === "voir"', 'the word selected');
+    await keys([CTRL, 'k']);
+    await focusIs('editor-link-url');
     await keys('javascript:alert(1)', [ENTER]);
-    assert.equal(await session.execute('return document.activeElement.getAttribute("aria-invalid");'), 'true');
+    await until('document.querySelector("[data-role=editor-link-url]").getAttribute("aria-invalid") === "true"', 'the address refused');
+    await focusIs('editor-link-url');
+    assert.equal(await body(), '<div>voir</div>');
     await keys([CTRL, 'a'], 'exemple.fr:8443/cr', [ENTER]);
-    assert.equal(await body(), '<div><a href="https://exemple.fr:8443/cr">voir</a></div>');
+    await bodyBecomes('<div><a href="https://exemple.fr:8443/cr">voir</a></div>', 'the link');
     assert.equal(await session.execute('return document.querySelector("[data-role=editor-link]").hidden;'), true);
   });
 
   test('the table panel refuses 21 rows and inserts a 2 by 2 table', async () => {
     await setBody('<p>x</p>', 'p');
     await session.execute('document.querySelector("[data-role=format-more]").open = true; document.querySelector("[data-editor-command=insertTable]").click(); return 1;');
-    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'editor-table-rows');
+    await focusIs('editor-table-rows');
     await keys([CTRL, 'a'], '21', [ENTER]);
-    assert.equal(await session.execute('return document.querySelector("[data-role=editor-table-rows]").getAttribute("aria-invalid");'), 'true');
-    await keys([CTRL, 'a'], '2', [TAB], [CTRL, 'a'], '2', [ENTER]);
+    await until('document.querySelector("[data-role=editor-table-rows]").getAttribute("aria-invalid") === "true"', '21 rows refused');
+    assert.equal(await session.execute('return document.querySelector("[data-role=body-html] table");'), null);
+    await keys([CTRL, 'a'], '2');
+    await until('document.activeElement.value === "2"', 'two rows typed');
+    await keys([TAB]);
+    await focusIs('editor-table-columns');
+    await keys([CTRL, 'a'], '2', [ENTER]);
     await session.waitFor('return document.querySelectorAll("[data-role=body-html] td").length === 4;', 'a 2 by 2 table');
   });
 
@@ -115,6 +143,7 @@ describe('the rich-text editor', () => {
     assert.deepEqual(await grid(), [['2:a'], ['b', 'c']]);
     await setBody('<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>', 'td:nth-child(2)');
     await keys([TAB]);
+    await until('document.querySelectorAll("[data-role=body-html] tr").length === 2', 'a row added');
     assert.deepEqual(await grid(), [['a', 'b'], ['', '']]);
   });
 
@@ -135,44 +164,57 @@ describe('the rich-text editor', () => {
     assert.equal(await session.execute('return document.querySelector("[data-role=body-html]").textContent;'), 'penché');
   });
 
-  // WebKitGTK pastes an X clipboard image as its own blob markup, not as a file the page can read.
-  test('an image pasted into the body keeps its full size', { todo: 'the engine gives no file for a pasted X clipboard image' }, async () => {
-    // A 900 x 300 PNG pasted into the body stays at full size.
+  // WebKitGTK pastes an X clipboard image as its own blob: markup, not as a file the page reads:
+  // the page keeps it as a data: image while the blob lives.
+  test('an image pasted into the body keeps its full size', async () => {
+    // A 900 x 300 PNG pasted into the body stays at full size, its bytes kept.
     const png = execFileSync('convert', ['-size', '900x300', 'xc:#3b6fd6', 'png:-']);
     await setBody('<div><br></div>', 'div');
     await offerClipboard('image/png', png);
     pasteByKeys();
-    await session.waitFor('return document.querySelector("[data-role=body-html] img") !== null;', 'the pasted image');
+    await session.waitFor('return document.querySelector("[data-role=body-html] img")?.getAttribute("src").startsWith("data:image/png;base64,") === true;', 'the pasted image kept');
     const size = await session.executeAsync('const i = document.querySelector("[data-role=body-html] img"); await i.decode(); return [i.naturalWidth, i.naturalHeight];');
     assert.deepEqual(size, { ok: [900, 300] }, await session.execute('return document.querySelector("[data-role=body-html]").innerHTML.slice(0, 200);'));
+    const src = await session.execute('return document.querySelector("[data-role=body-html] img").getAttribute("src");');
+    assert.ok(Buffer.from(src.slice(src.indexOf(',') + 1), 'base64').equals(png), 'the clipboard bytes as they were');
+    assert.equal(await session.execute('return document.querySelectorAll("[data-role=body-html] img").length;'), 1);
   });
 
   test('find and replace highlights matches and replaces from the last', async () => {
     await setBody('<p>bilan du bilan</p><p>Bilan</p>', 'p');
     await keys([CTRL, 'h']);
-    assert.equal(await session.execute('return document.activeElement.getAttribute("data-role");'), 'compose-find-query');
+    await focusIs('compose-find-query');
     await keys('bilan');
+    await until('document.querySelector("[data-role=compose-find-query]").value === "bilan" && document.querySelector("[data-role=compose-find-status]").textContent === "1 sur 3"', 'three matches');
     const state = await session.execute(`return { status: document.querySelector('[data-role=compose-find-status]').textContent,
       all: CSS.highlights.get('quillane-compose-find')?.size, current: CSS.highlights.get('quillane-compose-find-current')?.size };`);
     assert.deepEqual(state, { status: '1 sur 3', all: 3, current: 1 });
     await keys([ENTER]);
-    assert.equal(await session.execute('return document.querySelector("[data-role=compose-find-status]").textContent;'), '2 sur 3');
-    await keys([TAB]);
+    await until('document.querySelector("[data-role=compose-find-status]").textContent === "2 sur 3"', 'the second match');
     await tabTo('[data-role="compose-find-replacement"]');
     await keys('bilan complet');
+    await until('document.activeElement.value === "bilan complet"', 'the replacement typed');
     await session.execute('document.querySelector("[data-compose-find=replaceAll]").click(); return 1;');
+    await until('document.querySelector("[data-role=compose-find-status]").textContent === "Remplacements : 3"', 'three replaced');
     assert.equal(await session.execute('return document.querySelector("[data-role=body-html]").textContent;'), 'bilan complet du bilan completbilan complet');
-    assert.equal(await session.execute('return document.querySelector("[data-role=compose-find-status]").textContent;'), 'Remplacements : 3');
     await keys([ESCAPE]);
+    await until('document.querySelector("[data-role=compose-find]").hidden', 'the find panel closed');
     assert.equal(await session.execute('return [document.querySelector("[data-role=compose-find]").hidden, CSS.highlights.has("quillane-compose-find"), document.activeElement.getAttribute("data-role")];').then(String), 'true,false,body-html');
   });
 
   test('symbols by keyboard, the word count and the folded toolbar', async () => {
     await setBody('<p>Bonjour</p>', 'p');
     await keys([END]);
+    await until('(() => { const s = getSelection(); if (!s.isCollapsed) return false; const r = s.getRangeAt(0).cloneRange(); r.setEnd(r.endContainer.ownerDocument.querySelector("[data-role=body-html]"), r.endContainer.ownerDocument.querySelector("[data-role=body-html]").childNodes.length); return r.toString() === ""; })()', 'the caret at the end');
     await session.execute('document.querySelector("[data-role=format-more]").open = true; document.querySelector("[data-compose-symbols][data-panel-kind=symbols]").click(); return 1;');
-    await keys([RIGHT], [RIGHT], [ENTER]);
-    assert.equal(await session.execute('return document.querySelector("[data-role=body-html]").textContent;'), 'Bonjour„');
+    const symbolAt = (i) => until(`document.activeElement === document.querySelectorAll("[data-role=compose-symbols] [data-compose-symbol]")[${i}]`, `symbol ${i + 1} focused`);
+    await symbolAt(0);
+    await keys([RIGHT]);
+    await symbolAt(1);
+    await keys([RIGHT]);
+    await symbolAt(2);
+    await keys([ENTER]);
+    await until('document.querySelector("[data-role=body-html]").textContent === "Bonjour„"', 'the symbol inserted');
     await keys([HOME], [ESCAPE]);
     await session.waitFor('return document.querySelector("data[data-count=words]").value === "1" && document.querySelector("data[data-count=characters]").value === "8";', 'one word, eight graphemes');
     await session.execute('document.querySelector("[data-role=format-more]").open = false; return 1;');
@@ -190,7 +232,7 @@ describe('the rich-text editor', () => {
     }
   });
 
-  test('a signature field scales a pasted image to 400 pixels', { todo: 'the engine gives no file for a pasted X clipboard image' }, async () => {
+  test('a signature field scales a pasted image to 400 pixels', async () => {
     await session.execute(`
       const field = document.createElement('div');
       field.setAttribute('data-role', 'signature-field');
@@ -206,7 +248,7 @@ describe('the rich-text editor', () => {
     const png = execFileSync('convert', ['-size', '900x300', 'xc:#c0392b', 'png:-']);
     await offerClipboard('image/png', png);
     pasteByKeys();
-    await session.waitFor('return document.querySelector("[data-role=signature-field] img") !== null;', 'the signature image');
+    await session.waitFor('return document.querySelector("[data-role=signature-field] img")?.getAttribute("src").startsWith("data:image/png") === true;', 'the signature image');
     const size = await session.executeAsync('const i = document.querySelector("[data-role=signature-field] img"); await i.decode(); return [i.naturalWidth, i.naturalHeight];');
     assert.deepEqual(size.ok, [400, 133]);
   });
