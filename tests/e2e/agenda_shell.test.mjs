@@ -169,8 +169,10 @@ describe('agenda panel', () => {
 
   test('a chip opens the editor by keyboard; a new time saved moves the chip', async () => {
     await activate('[data-action="agenda.view"][data-view="week"]');
-    await activate('[data-action="agenda.today"]');
+    // The week drawn before the next control takes the focus: Enter may still be on its way.
     await session.waitFor('return document.querySelector(".agenda-grid[data-view=week]") !== null;', 'the week');
+    await activate('[data-action="agenda.today"]');
+    await session.waitFor(`return document.querySelector('.agenda-column[data-day="${dayText(today)}"]') !== null;`, 'this week');
     await activate('.agenda-chip[data-event-id="a@test"]');
     await session.waitFor('return document.querySelector("[data-role=event-editor]") !== null;', 'the editor');
     const editor = await session.execute(`const f = document.querySelector('form[data-form=agendaEvent]');
@@ -195,6 +197,7 @@ describe('agenda panel', () => {
     await session.execute(`const f = document.querySelector('form[data-form=agendaEvent]'); f.attendees.value = 'petit@msp.invalid'; f.summary.focus(); return 1;`);
     await press(ENTER);
     await session.waitFor('return document.querySelector("[data-role=event-editor]") === null;', 'saved');
+    for (let i = 0; i < 600 && (await calls('sendRaw')).length < 2; i++) await new Promise((r) => setTimeout(r, 100));
     const sent = (await calls('sendRaw')).map((c) => ({ to: c.params.message.to, method: /method=(\w+)/.exec(c.params.message.raw)?.[1] }));
     assert.deepEqual(sent, [{ to: ['petit@msp.invalid'], method: 'REQUEST' }, { to: ['durand@msp.invalid'], method: 'CANCEL' }]);
   });
@@ -209,22 +212,27 @@ describe('agenda panel', () => {
       return { day, to: next.getAttribute('data-day'), x: Math.round(window.screenX + a.left + 10), y: Math.round(window.screenY + a.top + 8),
         x2: Math.round(window.screenX + b.left + b.width / 2), y2: Math.round(window.screenY + a.top + 8) };`);
     if (!where.to) return; // The last day of the week has no next column to drop on.
-    await session.execute(`window.__drags = []; for (const t of ['dragstart', 'dragover', 'drop', 'dragend', 'mousedown']) document.addEventListener(t, (e) => { if (window.__drags.length < 40) window.__drags.push(t); }, true); return 1;`);
+    // The events the page has seen, counted: each pointer step waits for the page to see it.
+    await session.execute(`window.__drags = {}; for (const t of ['dragstart', 'dragover', 'drop', 'dragend', 'mousedown']) document.addEventListener(t, () => { window.__drags[t] = (window.__drags[t] ?? 0) + 1; }, true); return 1;`);
+    const seen = (type, n = 1) => session.waitFor(`return (window.__drags[${JSON.stringify(type)}] ?? 0) >= ${n};`, `${type} seen by the page`);
     const env = { DISPLAY: desktop.display };
     const xdo = (...args) => runProgram('xdotool', args, env);
     await xdo('mousemove', String(where.x), String(where.y));
     await xdo('mousedown', '1');
+    await seen('mousedown');
     for (let i = 1; i <= 8; i += 1) {
       await xdo('mousemove', String(Math.round(where.x + ((where.x2 - where.x) * i) / 8)), String(where.y2));
       await new Promise((r) => setTimeout(r, 60));
     }
-    // WebKit takes the drop where the last motion it saw ended: let it see one more at rest.
-    await new Promise((r) => setTimeout(r, 150));
+    await seen('dragstart');
+    await seen('dragover');
+    // WebKit takes the drop where the last motion it saw ended: one more at rest, seen before the drop.
+    const overs = await session.execute('return window.__drags.dragover;');
     await xdo('mousemove', String(where.x2 + 1), String(where.y2 + 1));
-    await new Promise((r) => setTimeout(r, 150));
+    await seen('dragover', overs + 1);
     await xdo('mouseup', '1');
     try {
-      await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the next day', 5000);
+      await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the next day');
     } catch (e) {
       await shot('agenda-drag-failed.png');
       throw new Error(`${e.message}: ${JSON.stringify(where)} ${JSON.stringify(await session.execute('return window.__drags;'))}`);
@@ -243,7 +251,7 @@ describe('agenda panel', () => {
     await session.execute(`const f = document.querySelector('form[data-form=caldavServer]'); f.serverUrl.value = 'https://dav.cabinet.invalid/'; f.username.value = 'martin'; f.password.value = 'mot de passe'; f.password.focus(); return 1;`);
     await press(ENTER);
     try {
-      await session.waitFor('return document.querySelector("[data-action=\\"agenda.caldav.choose\\"]") !== null;', 'the found calendars', 8000);
+      await session.waitFor('return document.querySelector("[data-action=\\"agenda.caldav.choose\\"]") !== null;', 'the found calendars');
     } catch (e) {
       await shot('agenda-caldav-failed.png');
       throw new Error(`${e.message}: ${await session.execute('return document.querySelector("[data-role=agenda-caldav]").textContent;')} ${JSON.stringify((await calls('calendarCalDavDiscover')).map((c) => c.params))}`);
@@ -255,6 +263,7 @@ describe('agenda panel', () => {
     await session.waitFor('return document.querySelector("[data-role=agenda-caldav] [role=status]")?.textContent.startsWith("Agenda synchronisé — ajoutés : 1") === true;', 'the sync result');
     await session.waitFor('return [...document.querySelectorAll(".agenda-chip")].some((c) => c.textContent.includes("Garde serveur"));', 'the server event shown');
     await activate('[data-action="agenda.ics.subscribe"]');
+    await session.waitFor('return document.querySelector("form[data-form=icsSubscription]") !== null;', 'the subscription form');
     await session.execute(`const f = document.querySelector('form[data-form=icsSubscription]'); f.url.value = 'webcal://FERIES.example.invalid/fr.ics'; f.url.focus(); return 1;`);
     await press(ENTER);
     await session.waitFor('return document.querySelector("[data-role=agenda-ics] [role=status]")?.textContent.startsWith("Agenda actualisé — ajoutés : 1") === true;', 'the subscription result');
