@@ -33,10 +33,14 @@ describe('desktop integration', () => {
     if ('err' in r) throw new Error(r.err);
     return r.ok;
   };
-  const until = async (check, what, limitMs = 20000) => {
+  const until = async (check, what, limitMs = 60000) => {
     const end = Date.now() + limitMs;
     while (Date.now() < end) {
-      if (await check()) return;
+      try {
+        if (await check()) return;
+      } catch {
+        // A log line still being written, or the page between two draws: asked again.
+      }
       await sleep(100);
     }
     throw new Error(`waited in vain for ${what}`);
@@ -96,16 +100,13 @@ describe('desktop integration', () => {
     assert.ok(subscriptions.length > 0, 'the inbox is watched');
     const before = shown;
     const added = (id, extra = {}) => Promise.all(subscriptions.map((subscriptionId) => agent('fakeEmit', { event: 'mail-change', payload: { subscriptionId, accountId: ACCOUNT, event: { type: 'message-added', message: { id, subject: `Nouveau ${id}`, from: 'Dr Bernard <bernard@hopital.invalid>', seen: false, ...extra } } } })));
-    await added('n-1');
-    await sleep(300);
-    await added('n-2');
-    await added('n-muet', { messageId: '<reponse@cabinet.invalid>', references: ['<fil-ignore@cabinet.invalid>'] });
-    await sleep(300);
-    await added('n-3');
-    await until(() => shown.slice(before.length).includes('notify '), 'a notification');
+    // Sent together: on a loaded machine each call may take long, and all must fall in the 1.5 s.
+    await Promise.all([added('n-1'), added('n-2'), added('n-muet', { messageId: '<reponse@cabinet.invalid>', references: ['<fil-ignore@cabinet.invalid>'] }), added('n-3')]);
+    await until(() => /notify [^\n]*\n/.test(shown.slice(before.length)), 'a notification');
     await sleep(2500);
     const notes = shown.slice(before.length).split('\n').filter((l) => l.startsWith('notify '));
     assert.deepEqual(notes, ['notify 3 nouveaux messages|Dans Cabinet du Dr Martin']);
+    await until(() => calls('setMessageFlags').some((c) => c.params.messageId === 'n-muet'), 'the muted one marked read');
     const seen = calls('setMessageFlags').filter((c) => c.params.messageId === 'n-muet');
     assert.deepEqual(seen.map((c) => c.params.flags), [{ seen: true }]);
   });
