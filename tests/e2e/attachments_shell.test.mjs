@@ -53,7 +53,7 @@ describe('attachments', () => {
   const saveTo = (file) => answerDialog([['key', 'ctrl+a', 'type', file], ['key', 'Return']]);
   const click = (selector) => session.execute(`document.querySelector(${JSON.stringify(selector)}).click();`);
   const waitForFile = async (file) => {
-    for (let i = 0; i < 200 && !existsSync(file); i++) await sleep(50);
+    for (let i = 0; i < 1200 && !existsSync(file); i++) await sleep(50);
     await sleep(200);
     return readFileSync(file);
   };

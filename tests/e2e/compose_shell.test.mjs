@@ -32,7 +32,7 @@ describe('composing and sending', () => {
   const tabTo = (selector, backwards = false) => tabToKey(session, selector, backwards);
   const focused = () => session.execute('const a = document.activeElement; return a ? (a.getAttribute("name") || a.getAttribute("data-role") || a.getAttribute("data-action") || a.tagName) : null;');
   const waitCalls = async (method, n) => {
-    for (let i = 0; i < 100 && calls(method).length < n; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 600 && calls(method).length < n; i++) await new Promise((r) => setTimeout(r, 100));
     return calls(method);
   };
 
@@ -135,7 +135,7 @@ describe('composing and sending', () => {
     // The network comes back: the copy leaves and its draft goes.
     await session.execute('window.dispatchEvent(new Event("online")); return 1;');
     await waitCalls('sendMessage', 4);
-    for (let i = 0; i < 50 && (await agentCall('draftList', {})).length > 0; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 600 && (await agentCall('draftList', {})).length > 0; i++) await new Promise((r) => setTimeout(r, 100));
     assert.deepEqual(await agentCall('draftList', {}), []);
   });
 

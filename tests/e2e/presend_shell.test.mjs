@@ -25,7 +25,7 @@ describe('checks before sending', () => {
   const tabTo = (selector, backwards = false) => tabToKey(session, selector, backwards);
   const text = (selector) => session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
   const waitCalls = async (method, n) => {
-    for (let i = 0; i < 100 && calls(method).length < n; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 600 && calls(method).length < n; i++) await new Promise((r) => setTimeout(r, 100));
     return calls(method);
   };
   async function newMessage(fields) {

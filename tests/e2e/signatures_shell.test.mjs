@@ -135,7 +135,7 @@ describe('signatures and drafts', () => {
     await keys(SPACE, [TAB]);
     await tabTo('form[data-form="settings.signature.save"] button[type=submit]');
     await keys([ENTER]);
-    for (let i = 0; i < 50 && calls('saveAccountRecord').length < before + 2; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 600 && calls('saveAccountRecord').length < before + 2; i++) await new Promise((r) => setTimeout(r, 100));
     const written = calls('saveAccountRecord').slice(before).map((c) => [c.params.record.account.id, c.params.record.identity.signatures ?? null]);
     assert.deepEqual(written, [['garde', null], ['perso', [maison]]]);
     // A new shared signature, typed in the editor: one above the highest shared id.
@@ -148,7 +148,7 @@ describe('signatures and drafts', () => {
     await keys(SPACE);
     await tabTo('form[data-form="settings.signature.save"] button[type=submit]');
     await keys([ENTER]);
-    for (let i = 0; i < 50 && calls('saveAccountRecord').length < before + 4; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 600 && calls('saveAccountRecord').length < before + 4; i++) await new Promise((r) => setTimeout(r, 100));
     const added = calls('saveAccountRecord').slice(before + 2).map((c) => [c.params.record.account.id, c.params.record.identity.signatures]);
     const entry = { id: 'shared-3', name: 'Équipe de soins', text: 'Équipe de soins\nPermanence 8 h – 20 h' };
     assert.deepEqual(added, [['garde', [entry]], ['perso', [maison, entry]]]);

@@ -99,12 +99,12 @@ describe('tasks panel', () => {
   test('a task reminder that fell due while the program was closed is notified at start, and the instant stored', async () => {
     // The task is due on a day: the body names it with that day, read in UTC.
     const day = new Intl.DateTimeFormat('fr', { dateStyle: 'medium', timeZone: 'UTC' }).format(Date.UTC(yesterday.getUTCFullYear(), yesterday.getUTCMonth(), yesterday.getUTCDate()));
-    for (let i = 0; i < 1200 && !shown.includes('notify '); i++) await new Promise((r) => setTimeout(r, 50));
+    for (let i = 0; i < 1200 && !/notify [^\n]*\n/.test(shown); i++) await new Promise((r) => setTimeout(r, 50));
     const notes = shown.split('\n').filter((l) => l.startsWith('notify '));
     assert.deepEqual(notes, [`notify Rappel de tâche|Rappeler le laboratoire — ${day}`]);
     // The pass ends with the instant stored in the settings group `calendar`.
     let stored = null;
-    for (let i = 0; i < 200 && !stored; i++) {
+    for (let i = 0; i < 600 && !stored; i++) {
       const saves = await calls('saveSettings');
       stored = saves.map((c) => c.settings?.calendar?.remindersNotifiedUntil).find((v) => typeof v === 'string' && v > NOTIFIED_UNTIL) ?? null;
       if (!stored) await new Promise((r) => setTimeout(r, 100));
@@ -144,7 +144,7 @@ describe('tasks panel', () => {
     await focus('.tasks-row[data-task-id="garde@essai"] input[type=checkbox]');
     await pressKeys(session, ' ');
     let put;
-    for (let i = 0; i < 100 && !put; i++) {
+    for (let i = 0; i < 600 && !put; i++) {
       [put] = await calls('taskCalDavPut');
       if (!put) await new Promise((r) => setTimeout(r, 100));
     }

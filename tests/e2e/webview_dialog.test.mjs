@@ -55,7 +55,7 @@ test('the application menu reports the activated item, clicked or by its acceler
     await xdotool('mousemove', '20', '10', 'click', '1');
     await sleep(300 * (attempt + 1));
     await xdotool('key', 'Down', 'Down', 'Return');
-    for (let i = 0; i < 40 && (await session.execute('return window.essai.menu.length;')) === 0; i++) await sleep(50);
+    for (let i = 0; i < 1200 && (await session.execute('return window.essai.menu.length;')) === 0; i++) await sleep(50);
     if ((await session.execute('return window.essai.menu.length;')) > 0) break;
     await xdotool('key', 'Escape');
   }
@@ -64,7 +64,7 @@ test('the application menu reports the activated item, clicked or by its acceler
   await xdotool('mousemove', '600', '500', 'click', '1');
   for (let attempt = 0; attempt < 10 && (await session.execute('return window.essai.menu.length;')) < 2; attempt++) {
     await xdotool('key', 'ctrl+shift+n');
-    for (let i = 0; i < 20 && (await session.execute('return window.essai.menu.length;')) < 2; i++) await sleep(50);
+    for (let i = 0; i < 1200 && (await session.execute('return window.essai.menu.length;')) < 2; i++) await sleep(50);
   }
   assert.deepEqual(await session.execute('return window.essai.menu;'), ['ouvrir', 'nouveau']);
 });

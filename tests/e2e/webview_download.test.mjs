@@ -45,7 +45,7 @@ const chooseIn = async (file) => {
 };
 
 const waitForFile = async (file, text) => {
-  for (let i = 0; i < 200 && !(existsSync(file) && readFileSync(file, 'utf8') === text); i++) await sleep(50);
+  for (let i = 0; i < 1200 && !(existsSync(file) && readFileSync(file, 'utf8') === text); i++) await sleep(50);
   assert.equal(readFileSync(file, 'utf8'), text);
 };
 

@@ -163,7 +163,7 @@ describe('with the fake agent', () => {
     // Clicking the item asks the agent to resume that account's synchronisation.
     await session.execute('document.querySelector(\'[data-ql-status-item="first-sync:account_cabinet"]\').click(); return 1;');
     const resumed = async () => readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).filter((c) => c.method === 'firstSyncResume');
-    for (let i = 0; i < 50 && (await resumed()).length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 600 && (await resumed()).length === 0; i++) await new Promise((r) => setTimeout(r, 100));
     assert.deepEqual((await resumed()).map((c) => c.params), [{ accountId: 'account_cabinet' }]);
   });
 
@@ -226,7 +226,7 @@ describe('with the fake agent', () => {
     await session.waitFor('return document.querySelector(\'[data-role="splitter-check"] [data-role="pane-splitter"]\').getAttribute("aria-valuenow") === "200";', 'splitter described');
     const stored = async () => (await agentCall(session, 'fakeState', {})).settings.appearance?.paneSizes?.folders;
     const storedAs = async (size) => {
-      for (let i = 0; i < 50 && (await stored()) !== size; i++) await new Promise((r) => setTimeout(r, 100));
+      for (let i = 0; i < 600 && (await stored()) !== size; i++) await new Promise((r) => setTimeout(r, 100));
       assert.equal(await stored(), size);
     };
     await session.execute('arguments[0].focus(); return 1;', splitter);

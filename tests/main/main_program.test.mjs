@@ -91,7 +91,7 @@ test('the start script applies the null colours of this desktop as two empty she
 });
 
 test('the application bundle has loaded and mounted its root', async () => {
-  await session.waitFor('return window.__quillaneBundleLoaded === true;', 'bundle loaded', 10000);
+  await session.waitFor('return window.__quillaneBundleLoaded === true;', 'bundle loaded');
   // The frame replaced the loading text.
   assert.equal(await session.execute('return document.getElementById("app").getAttribute("data-layout");'), 'rail');
 });

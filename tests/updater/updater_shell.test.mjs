@@ -287,7 +287,7 @@ test('four launches that never confirm roll back to the fallback release', async
   route('/desktop/previous.json', { status: 204, hold: listening.path });
   let session = await start('appimage');
   listening.open();
-  await session.waitFor('return window.__seen.length > 0;', 'rollback failure', 20000);
+  await session.waitFor('return window.__seen.length > 0;', 'rollback failure');
   assert.deepEqual(await session.execute('return window.__seen;'), [
     ['quillane://update-error', 'Aucune version de repli publiée sur le canal de secours (previous.json).'],
   ]);
@@ -305,7 +305,7 @@ test('four launches that never confirm roll back to the fallback release', async
   writeFileSync(join(work, 'stub-ran'), '');
   session = await start('appimage');
   listeningAgain.open();
-  await session.waitFor('return window.__seen.length > 0;', 'rollback start', 20000);
+  await session.waitFor('return window.__seen.length > 0;', 'rollback start');
   assert.deepEqual((await session.execute('return window.__seen;'))[0], ['quillane://update-rollback-started', '0.1.204']);
   read.open();
   const ran = await until(() => readFileSync(join(work, 'stub-ran'), 'utf8'), 'restart into the fallback');
