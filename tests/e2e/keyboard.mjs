@@ -14,17 +14,27 @@ export async function pressKeys(session, ...sequence) {
   await session.command('DELETE', '/actions');
 }
 
+// Where the focus is, and how many key releases the page has seen (counted from the first call).
+const HERE = `if (window.__quillaneKeyUps === undefined) {
+    window.__quillaneKeyUps = 0;
+    window.addEventListener('keyup', () => { window.__quillaneKeyUps += 1; }, true);
+  }
+  window.__quillaneTabFrom = { element: document.activeElement, keyUps: window.__quillaneKeyUps };
+  return document.activeElement?.matches(arguments[0]) === true;`;
+// The Tab has been handled once its release reached the page (its focus move comes before), or,
+// when the focus went into a frame that hears the release, once the focus has left.
+const TAB_HANDLED = 'const from = window.__quillaneTabFrom; return window.__quillaneKeyUps > from.keyUps || document.activeElement !== from.element;';
+
 /**
  * Presses Tab (or Shift+Tab) until the focused element matches the selector. After each press it
- * waits for the focus to leave where it was: the engine moves it after WebDriver has answered,
+ * waits until the page has handled it: the engine moves the focus after WebDriver has answered,
  * and a next press sent before would skip the control looked for.
  */
 export async function tabTo(session, selector, backwards = false, limit = 120) {
   for (let i = 0; i < limit; i++) {
-    const here = 'window.__quillaneTabFrom = document.activeElement; return document.activeElement?.matches(arguments[0]) === true;';
-    if (await session.execute(here, selector)) return;
+    if (await session.execute(HERE, selector)) return;
     await pressKeys(session, backwards ? [KEY.SHIFT, KEY.TAB] : [KEY.TAB]);
-    await session.waitFor('return document.activeElement !== window.__quillaneTabFrom;', `Tab on the way to ${selector}`, 20000);
+    await session.waitFor(TAB_HANDLED, `Tab on the way to ${selector}`);
   }
   throw new Error(`focus never reached ${selector}`);
 }
