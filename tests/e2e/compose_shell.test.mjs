@@ -77,14 +77,15 @@ describe('composing and sending', () => {
         active: input.getAttribute('aria-activedescendant'), names: [...ul.children].map((li) => li.querySelector('[data-role=recipient-name]').textContent) };`);
     assert.deepEqual(list, { role: 'listbox', label: 'Destinataires suggérés', expanded: 'true', active: 'ql-recipient-suggestions-0', names: ['Jean Dupont', 'Jeanne Dupuis'] });
     await keys([DOWN], [ENTER]);
-    assert.equal(await session.execute('return document.querySelector("[name=to]").value;'), 'jeanne.dupuis@hopital.invalid, ');
+    await session.waitFor('return document.querySelector("[name=to]").value === "jeanne.dupuis@hopital.invalid, ";', 'the suggestion taken');
     assert.equal(await session.execute('return document.getElementById("ql-recipient-suggestions");'), null);
     await keys('secretariat@msp.invalid');
-    assert.equal(await session.execute('return document.querySelector("[data-role=recipient-count]").textContent;'), '2');
+    await session.waitFor('return document.querySelector("[data-role=recipient-count]")?.textContent === "2";', 'two recipients counted');
     await tabTo('form[data-form=compose] [name="subject"]');
     await keys('Bilan de Mme Durand');
     await tabTo('[data-role="body-html"]');
     await keys('Bonjour, ', [CTRL, 'b'], 'urgent', [CTRL, 'b'], ' à voir.');
+    await session.waitFor('return /à voir\\.$/.test(document.querySelector("[data-role=body-html]").textContent);', 'the body typed');
     const html = await session.execute('return document.querySelector("[data-role=body-html]").innerHTML;');
     assert.match(html, /Bonjour, <b>urgent<\/b>(?: |&nbsp;)à voir\./);
     assert.equal(await session.execute('return document.querySelector("[data-editor-command=bold]").getAttribute("aria-pressed");'), 'false');
