@@ -90,9 +90,10 @@ describe('the mail screen over two accounts', () => {
     assert.equal(await session.execute('return document.querySelector("[data-component=message-context-menu]").getAttribute("aria-label");'), 'Actions sur le message');
     const actions = await session.execute('return [...document.querySelectorAll("[data-component=message-context-menu] [role=menuitem]")].map((b) => b.getAttribute("data-action"));');
     await pressKeys(session, [KEY.END]);
-    assert.equal(await session.execute('return document.activeElement.getAttribute("data-action");'), actions.at(-1));
+    await session.waitFor(`return document.activeElement.getAttribute("data-action") === ${JSON.stringify(actions.at(-1))};`, 'the last item focused');
     await pressKeys(session, [KEY.HOME]);
     for (let i = 0; i < actions.indexOf('message.toggleRead'); i++) await pressKeys(session, [KEY.DOWN]);
+    await session.waitFor('return document.activeElement.getAttribute("data-action") === "message.toggleRead";', 'the read item focused');
     assert.equal(await session.execute('return document.activeElement.textContent;'), 'Marquer comme non lu');
     await agentCall(session, 'fakeCallLog', { clear: true });
     await pressKeys(session, [KEY.ENTER]);
