@@ -6,7 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
-import { runProgram, startDesktop, waitForWindow, waitForWindowGone } from './harness.mjs';
+import { answerSaveDialog, runProgram, startDesktop, typePath } from './harness.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
@@ -16,7 +16,6 @@ const b64 = (s) => Buffer.from(s).toString('base64');
 describe('attachments', () => {
   let desktop;
   let session;
-  const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
 
   before(async () => {
     desktop = await startDesktop();
@@ -39,18 +38,8 @@ describe('attachments', () => {
     if (desktop) await desktop.cleanup();
   });
 
-  // The first dialog of a session may take its time to take keys: typed again while it stays.
-  // Each entry of `steps` is one xdotool run ("type" takes every word after it as text).
-  const answerDialog = async (steps) => {
-    for (let attempt = 0; attempt < 5; attempt++) {
-      const id = await waitForWindow(desktop.env, 'Enregistrer sous');
-      await sleep(800 * (attempt + 1));
-      for (const [i, step] of steps.entries()) await xdotool(...(i === 0 ? ['windowfocus', '--sync', id] : []), ...step);
-      await waitForWindowGone(desktop.env, 'Enregistrer sous', 5000);
-      if (!(await runProgram('xdotool', ['search', '--name', 'Enregistrer sous'], desktop.env)).stdout.trim()) return;
-    }
-  };
-  const saveTo = (file) => answerDialog([['key', 'ctrl+a', 'type', file], ['key', 'Return']]);
+  const answerDialog = (steps) => answerSaveDialog(desktop.env, steps);
+  const saveTo = (file) => answerDialog(typePath(file));
   const click = (selector) => session.execute(`document.querySelector(${JSON.stringify(selector)}).click();`);
   const waitForFile = async (file) => {
     for (let i = 0; i < 1200 && !existsSync(file); i++) await sleep(50);

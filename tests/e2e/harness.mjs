@@ -389,3 +389,21 @@ export async function waitForWindowGone(env, name, limitMs = 30000) {
   const end = Date.now() + limitMs;
   while (Date.now() < end && (await runProgram('xdotool', ['search', '--name', name], env)).stdout.trim()) await sleep(50);
 }
+
+/** The steps that type `path` into a save dialog's name field and confirm it. */
+export const typePath = (path) => [['key', 'ctrl+a', 'type', path], ['key', 'Return']];
+
+// Answers the desktop's save dialog as a user would: each of `steps` is one xdotool run ("type"
+// takes every word after it as text), the first with the dialog focused. A dialog just mapped may
+// not take keys yet, on a loaded machine for seconds: while it stays open the answer is given
+// again, later each time.
+export async function answerSaveDialog(env, steps, title = 'Enregistrer sous') {
+  for (let attempt = 0; attempt < 6; attempt++) {
+    const id = await waitForWindow(env, title);
+    await sleep(500 * (attempt + 1));
+    for (const [i, step] of steps.entries()) await runProgram('xdotool', [...(i === 0 ? ['windowfocus', '--sync', id] : []), ...step], env);
+    await waitForWindowGone(env, title, 5000);
+    if (!(await runProgram('xdotool', ['search', '--name', title], env)).stdout.trim()) return;
+  }
+  throw new Error(`the dialog "${title}" never took its answer`);
+}

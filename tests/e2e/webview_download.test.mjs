@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
-import { runProgram, startDesktop, waitForWindow, waitForWindowGone } from './harness.mjs';
+import { answerSaveDialog, runProgram, startDesktop, typePath } from './harness.mjs';
 
 const APP = process.env.WEBVIEW_TEST_APP;
 
@@ -23,7 +23,6 @@ after(async () => {
   if (desktop) await desktop.cleanup();
 });
 
-const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
 
 // Clicks a hidden link to an object URL of `text` named `name`, as the page's save fallback does.
 const download = (name, text) =>
@@ -32,17 +31,7 @@ const download = (name, text) =>
     a.href = url; a.download = arguments[0]; a.hidden = true;
     document.body.append(a); a.click(); a.remove();`, name, text);
 
-// The first dialog of a session can take its time to take keys: type again while it stays open.
-const chooseIn = async (file) => {
-  for (let attempt = 0; attempt < 5; attempt++) {
-    const id = await waitForWindow(desktop.env, 'Enregistrer sous');
-    await sleep(1000 * (attempt + 1));
-    await xdotool('windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', file);
-    await xdotool('key', 'Return');
-    await waitForWindowGone(desktop.env, 'Enregistrer sous', 5000);
-    if (!(await runProgram('xdotool', ['search', '--name', 'Enregistrer sous'], desktop.env)).stdout.trim()) return;
-  }
-};
+const chooseIn = (file) => answerSaveDialog(desktop.env, typePath(file));
 
 const waitForFile = async (file, text) => {
   for (let i = 0; i < 1200 && !(existsSync(file) && readFileSync(file, 'utf8') === text); i++) await sleep(50);
@@ -59,9 +48,7 @@ test('an own download goes where the user chooses', async () => {
 
 test('a cancelled dialog saves nothing', async () => {
   await download('annule.txt', 'rien');
-  const id = await waitForWindow(desktop.env, 'Enregistrer sous');
-  await xdotool('windowfocus', '--sync', id, 'key', 'Escape');
-  await waitForWindowGone(desktop.env, 'Enregistrer sous');
+  await answerSaveDialog(desktop.env, [['key', 'Escape']]);
   await sleep(500);
   assert.equal(existsSync(join(desktop.home, 'annule.txt')), false);
   assert.doesNotMatch(session.logs.stderr, /téléchargement impossible/);
@@ -71,10 +58,8 @@ test('a failed write is shown to the user', async () => {
   // Not even root may create a file there.
   await download('refus.txt', 'x');
   await chooseIn('/proc/refus.txt');
-  const id = await waitForWindow(desktop.env, 'Enregistrement impossible');
+  await answerSaveDialog(desktop.env, [['key', 'Return']], 'Enregistrement impossible');
   assert.match(session.logs.stderr, /\[coque\] téléchargement impossible : /);
-  await xdotool('windowfocus', '--sync', id, 'key', 'Return');
-  await waitForWindowGone(desktop.env, 'Enregistrement impossible');
   assert.equal(existsSync('/proc/refus.txt'), false);
 });
 
@@ -82,7 +67,7 @@ test('a download of a foreign address is refused before any dialog', async () =>
   await session.execute(`const a = document.createElement('a');
     a.href = 'data:application/octet-stream,abc'; a.download = 'x.bin';
     document.body.append(a); a.click(); a.remove();`);
-  await sleep(800);
+  for (let i = 0; i < 1200 && !/refusée? : data:application\/octet-stream,abc/.test(session.logs.stderr); i++) await sleep(50);
   assert.match(session.logs.stderr, /refusée? : data:application\/octet-stream,abc/);
   assert.equal((await runProgram('xdotool', ['search', '--name', 'Enregistrer sous'], desktop.env)).stdout.trim(), '');
 });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { runProgram, startDesktop, tempDir, waitForWindow, waitForWindowGone } from '../e2e/harness.mjs';
+import { answerSaveDialog, runProgram, startDesktop, tempDir, typePath, waitForWindowGone } from '../e2e/harness.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 
@@ -135,21 +135,16 @@ test('the accent colour follows gsettings, with white or black text; null withou
   assert.deepEqual(await accent(), { ok: null });
 });
 
-const xdotool = (...args) => runProgram('xdotool', args, desktop.env);
-
-// Starts save_file_as from the page, answers the dialog with `keys`, and gives the page's answer.
-async function save(bytes, headers, keys) {
+// Starts save_file_as from the page, answers the dialog with `steps`, and gives the page's answer.
+async function save(bytes, headers, steps) {
   await session.execute(`window.enregistre = undefined;
     window.__QUILLANE__.invoke('save_file_as', new Uint8Array(arguments[0]), { headers: arguments[1] })
       .then((v) => { window.enregistre = { ok: v }; }, (e) => { window.enregistre = { err: String(e) }; });`, bytes, headers);
-  const id = await waitForWindow(desktop.env, 'Enregistrer sous');
-  for (const k of keys(id)) await xdotool(...k);
+  await answerSaveDialog(desktop.env, steps);
   await session.waitFor('return window.enregistre !== undefined;', 'answer of save_file_as');
   await waitForWindowGone(desktop.env, 'Enregistrer sous');
   return session.execute('return window.enregistre;');
 }
-
-const typePath = (file) => (id) => [['windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', file], ['key', 'Return']];
 
 test('save_file_as writes the bytes where the user chose, or nothing when cancelled', async () => {
   const bytes = [0, 1, 2, 200, 255, 10, 37];
@@ -162,7 +157,7 @@ test('save_file_as writes the bytes where the user chose, or nothing when cancel
   assert.equal(readFileSync(empty).length, 0);
 
   const cancelled = join(desktop.home, 'annule.txt');
-  assert.deepEqual(await save([1], { 'x-filename': 'annule.txt' }, (id) => [['windowfocus', '--sync', id, 'key', 'Escape']]),
+  assert.deepEqual(await save([1], { 'x-filename': 'annule.txt' }, [['key', 'Escape']]),
     { ok: false });
   assert.equal(existsSync(cancelled), false);
 
