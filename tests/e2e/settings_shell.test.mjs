@@ -6,7 +6,7 @@ import { dirname, join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { runProgram, startDesktop } from './harness.mjs';
+import { answerSaveDialog, startDesktop, typePath } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const BINARY = process.env.QUILLANE_DESKTOP;
@@ -55,22 +55,6 @@ const ENTER = '\uE007';
 const SPACE = '\uE00D';
 const CTRL = '\uE009';
 const ORACLE = join(here, '../python/settings_crypto_oracle.py');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Answers the desktop's save dialog by typing a path, as a user would.
-async function answerSaveDialog(env, path) {
-  const xdotool = (...args) => runProgram('xdotool', args, env);
-  let id = '';
-  for (let i = 0; i < 600 && !id; i += 1) {
-    id = (await xdotool('search', '--name', 'Enregistrer sous')).stdout.trim().split('\n')[0];
-    if (!id) await sleep(50);
-  }
-  assert.ok(id, 'no save dialog');
-  // The window exists before its name field takes keys: typing at once can go nowhere.
-  await sleep(700);
-  await xdotool('windowfocus', '--sync', id, 'key', 'ctrl+a', 'type', path);
-  await xdotool('key', 'Return');
-}
 
 describe('settings panel', () => {
   let desktop;
@@ -144,7 +128,7 @@ describe('settings panel', () => {
     await fill(session, 'settings.backup.export', 'confirmPassphrase', 'une phrase assez longue');
     await press(session, ENTER);
     const file = join(desktop.home, 'reglages.quibak');
-    await answerSaveDialog(desktop.env, file);
+    await answerSaveDialog(desktop.env, typePath(file));
     await session.waitFor('return document.querySelector(\'[data-role="settings-backup"]\').getAttribute("data-status") === "exported";', 'the backup saved');
     assert.match(await session.execute('return document.querySelector(\'[data-role="settings-backup"]\').textContent;'), /^Sauvegarde enregistrée : quillane-reglages-\d{4}-\d{2}-\d{2}\.quibak\.$/);
     const plain = JSON.parse(execFileSync('python3', [ORACLE, 'decrypt', file, 'une phrase assez longue'], { encoding: 'utf8' }));
@@ -166,7 +150,7 @@ describe('settings panel', () => {
     await session.execute('document.querySelector(\'[data-role="diagnostics-save"]\').focus(); return 1;');
     await press(session, ENTER);
     const file = join(desktop.home, 'journal.txt');
-    await answerSaveDialog(desktop.env, file);
+    await answerSaveDialog(desktop.env, typePath(file));
     await session.waitFor('return document.querySelector(\'[data-role="diagnostics-outcome"]\')?.textContent === "Journal enregistré.";', 'saved');
     const saved = readFileSync(file, 'utf8');
     assert.match(saved, /^QUILLANE 0\.1\.205\nSystème : .+\nLangue : fr\nDate : \d{4}-\d{2}-\d{2}T/);
@@ -193,8 +177,8 @@ describe('settings panel', () => {
   });
 
   test('launch locked with focus in the code field; keys stay in the lock; five wrong codes block across a reload', async () => {
-    await session.execute('location.reload(); return 1;');
-    await session.waitFor('return document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\') === document.activeElement;', 'locked at launch, focus in the code field');
+    await session.execute('window.__beforeReload = true; location.reload(); return 1;');
+    await session.waitFor('return window.__beforeReload === undefined && document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\') === document.activeElement;', 'locked at launch, focus in the code field');
     assert.deepEqual(await session.execute('const a = document.getElementById("app"); return [a.inert, a.hasAttribute("data-app-locked")];'), [true, true]);
     const sidebar = await session.execute('return document.documentElement.getAttribute("data-ql-sidebar");');
     await press(session, CTRL, 'b');
@@ -209,16 +193,16 @@ describe('settings panel', () => {
     }
     await session.waitFor('return document.querySelector(\'[data-role="app-lock-error"]\')?.textContent.startsWith("Code incorrect. Trop d’essais : réessayez dans ") === true;', 'the wait');
     await shot(session, 'app-lock-throttled.png');
-    await session.execute('location.reload(); return 1;');
-    await session.waitFor('return document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\')?.disabled === true;', 'still blocked after the reload');
+    await session.execute('window.__beforeReload = true; location.reload(); return 1;');
+    await session.waitFor('return window.__beforeReload === undefined && document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\')?.disabled === true;', 'still blocked after the reload');
     // The wait shown is what the record has left of its 30 s when the page drew it, before now.
     const { text, left } = await session.execute('return { text: document.querySelector(\'[data-role="app-lock-error"]\').textContent, left: Math.ceil((JSON.parse(localStorage.getItem("quillane.appLock.retries")).blockedUntil - Date.now()) / 1000) };');
     const shown = /^Trop d’essais : réessayez dans (\d+) s\.$/.exec(text);
     assert.ok(shown, text);
     assert.ok(Number(shown[1]) <= 30 && Number(shown[1]) >= left && left > 0, `${text} with ${left} s left`);
     // Shorten the wait that the record holds, as if 30 s had passed, and reload once more.
-    await session.execute('localStorage.setItem("quillane.appLock.retries", JSON.stringify({ failures: 5, blockedUntil: Date.now() + 1500 })); location.reload(); return 1;');
-    await session.waitFor('const f = document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\'); return f !== null && !f.disabled && document.activeElement === f;', 'the field open again after the wait');
+    await session.execute('localStorage.setItem("quillane.appLock.retries", JSON.stringify({ failures: 5, blockedUntil: Date.now() + 1500 })); window.__beforeReload = true; location.reload(); return 1;');
+    await session.waitFor('const f = document.querySelector(\'[data-role="app-lock-layer"]:not([hidden]) input[name="code"]\'); return window.__beforeReload === undefined && f !== null && !f.disabled && document.activeElement === f;', 'the field open again after the wait');
     await type(session, 'Garde-2026');
     await press(session, ENTER);
     await session.waitFor('return !document.getElementById("app").inert && document.querySelector(\'[data-role="app-lock-layer"]\').hidden;', 'unlocked');
