@@ -1,5 +1,5 @@
 // Rules of the attachments block of the reading pane: the list, risk lines, the question before a
-// risky download, inline thumbnails and the preview.
+// risky download, inline thumbnails, the preview, the attached message and the removal notes.
 export function attachmentsSheet(): string {
   return `.ql-attachments { padding: var(--ql-space-8) var(--ql-space-16) var(--ql-space-16); border-block-start: 1px solid var(--ql-surface-border); display: grid; gap: var(--ql-space-8); }
 .ql-attachments-header { display: flex; align-items: center; gap: var(--ql-space-8); flex-wrap: wrap; }
@@ -22,5 +22,12 @@ export function attachmentsSheet(): string {
 .ql-attachment-pages { display: grid; gap: var(--ql-space-8); max-block-size: 70vh; overflow: auto; }
 .ql-attachment-text { margin: 0; max-block-size: 60vh; overflow: auto; white-space: pre-wrap; overflow-wrap: anywhere; font-family: var(--ql-font-mono, monospace); font-size: var(--ql-fs-sm); }
 .ql-attachment-document { inline-size: 100%; block-size: 60vh; border: 0; background: #fff; }
-.ql-attachment-truncated { margin: 0; font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }`;
+.ql-attachment-truncated { margin: 0; font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }
+.ql-attachment-note { flex-basis: 100%; margin: 0; font-size: var(--ql-fs-sm); }
+.ql-attachments-note { margin: 0; }
+.ql-attached-message { display: grid; gap: var(--ql-space-6); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md, 6px); padding: var(--ql-space-8); }
+.ql-attached-message-head { display: flex; align-items: center; gap: var(--ql-space-8); justify-content: space-between; }
+.ql-attached-message-head > h3 { margin: 0; font-size: var(--ql-fs-md); }
+.ql-attached-message .message-html-body, .ql-attached-message iframe { inline-size: 100%; min-block-size: 16rem; border: 0; }
+.ql-attached-message-attachments { margin: 0; padding-inline-start: var(--ql-space-16); }`;
 }

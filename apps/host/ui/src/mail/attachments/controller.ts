@@ -2,11 +2,17 @@
 // archive of all, previews one at a time and the inline image thumbnails. Every result is
 // applied only while its message is still the open one. No document access here.
 import { createModelStore } from '../../core/store';
+import type { ParsedCard } from '../../contacts/vcard';
+import type { ImportOutcome } from '../../contacts/service';
+import type { ReadingPaneModel } from '../reading/model';
+import { ATTACHED_MESSAGE_INVALID, readAttachedMessage } from './attached-message';
+import { readCards } from './contact-cards';
+import { removeAttachmentsFlow, type RemovalDeps, type RemovalState } from './removal-flow';
 import { createPendingWork } from './pending-work';
 import type { ActionTable } from '../../core/contract';
 import { base64Encode } from '../format/base64';
 import { attachmentsArchive } from './archive';
-import { imageType, isDeleted, previewKind, type PreviewKind } from './kinds';
+import { imageType, isAttachedMessage, isContactCard, isDeleted, previewKind, type PreviewKind } from './kinds';
 import { displayFileName, fileRisk, type FileRisk } from './risk';
 import type { SavedFile, SaveOutcome } from './save-file';
 import { textPreview } from './text-preview';
@@ -26,6 +32,23 @@ export interface AttachmentItem {
   risk: FileRisk | null;
   deleted: boolean;
   preview: PreviewKind | null;
+  /** Opens as an attached message. */
+  message: boolean;
+  /** Holds contact cards. */
+  cards: boolean;
+}
+
+/** The attached message shown, loading or refused. */
+export type AttachedMessage =
+  | { attachmentId: string; status: 'loading' }
+  | { attachmentId: string; status: 'error'; error: string }
+  | { attachmentId: string; status: 'ready'; model: ReadingPaneModel };
+
+/** The import of a card attachment into the address book. */
+export interface ContactImport {
+  attachmentId: string;
+  status: 'pending' | 'imported' | 'none' | 'error';
+  count: number;
 }
 
 export type Preview =
@@ -50,6 +73,14 @@ export interface AttachmentsState {
   error: string | null;
   preview: Preview | null;
   thumbnails: Array<{ attachmentId: string; src: string }>;
+  /** The attached message open in place of a preview. */
+  message: AttachedMessage | null;
+  contacts: ContactImport | null;
+  /** Cards can be imported (the address book is there). */
+  canImportCards: boolean;
+  /** Attachments can be removed from this message (its folder, a trash, raw reads and deposits). */
+  canRemove: boolean;
+  removal: RemovalState | null;
 }
 
 /** The viewers of documents, present when they can be loaded. */
@@ -64,6 +95,10 @@ export interface AttachmentsDeps {
   getAttachment(accountId: string, messageId: string, attachmentId: string): Promise<Uint8Array>;
   save(file: SavedFile): Promise<SaveOutcome>;
   viewer?: AttachmentViewer | undefined;
+  /** The address book's import, when there is one. */
+  importCards?: ((cards: ParsedCard[], maximum: number) => Promise<ImportOutcome>) | undefined;
+  /** Removal from the stored message, when the transport can read raw messages and deposit. */
+  removal?: RemovalDeps | undefined;
 }
 
 export interface AttachmentsController {
@@ -71,9 +106,21 @@ export interface AttachmentsController {
   getModel(): AttachmentsState;
   subscribe(listener: () => void): () => void;
   /** Shows the open message's attachments as the reading pane read them; a new message starts afresh. */
-  show(open: { accountId: string; messageId: string }, message: { subject: string; attachments: readonly ListedAttachment[] }): void;
+  show(open: { accountId: string; messageId: string }, message: ShownMessage): void;
   /** Settles once the work started so far has ended (for tests). */
   settled(): Promise<void>;
+}
+
+/** The open message as the reading pane read it; the stored state is what removal keeps. */
+export interface ShownMessage {
+  readonly subject: string;
+  readonly attachments: readonly ListedAttachment[];
+  readonly folder?: string;
+  readonly seen?: boolean;
+  readonly flagged?: boolean;
+  readonly tags?: readonly string[];
+  /** The Message-ID header, by which the rewritten copy is found again. */
+  readonly messageId?: string;
 }
 
 /** An attachment as the message lists it. */
@@ -86,7 +133,12 @@ export interface ListedAttachment {
 
 export const ATTACHMENT_ERROR = 'readingPane.attachments.error';
 
-const empty = (): AttachmentsState => ({ accountId: null, messageId: null, subject: '', attachments: [], busy: false, confirm: null, error: null, preview: null, thumbnails: [] });
+export const CONTACT_CARDS_LIMIT = 5000;
+
+const empty = (): AttachmentsState => ({
+  accountId: null, messageId: null, subject: '', attachments: [], busy: false, confirm: null, error: null, preview: null, thumbnails: [],
+  message: null, contacts: null, canImportCards: false, canRemove: false, removal: null,
+});
 
 export function attachmentItem(a: ListedAttachment, documents: boolean): AttachmentItem {
   const filename = typeof a.filename === 'string' ? a.filename : '';
@@ -101,6 +153,8 @@ export function attachmentItem(a: ListedAttachment, documents: boolean): Attachm
     risk: fileRisk(filename),
     deleted: isDeleted(item),
     preview: previewKind(item, documents),
+    message: !isDeleted(item) && isAttachedMessage(item),
+    cards: !isDeleted(item) && isContactCard(item),
   };
 }
 
@@ -133,6 +187,11 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
         // A thumbnail that cannot be fetched is left out.
       }
     }
+  };
+
+  const offerRemoval = async (g: number, accountId: string, folder: string): Promise<void> => {
+    const can = state.attachments.some((a) => !a.deleted) && (await deps.removal!.removable(accountId, folder));
+    if (still(g) && can) set({ canRemove: true });
   };
 
   const fetchBytes = (id: string): Promise<Uint8Array> => deps.getAttachment(state.accountId!, state.messageId!, id);
@@ -181,7 +240,7 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
     const kind = a.preview!;
     stopPreview();
     const stop = (previewStop = new AbortController());
-    set({ preview: { attachmentId: a.id, status: 'loading' } });
+    set({ preview: { attachmentId: a.id, status: 'loading' }, message: null });
     const current = (): boolean => still(g) && state.preview?.attachmentId === a.id;
     try {
       const bytes = await fetchBytes(a.id);
@@ -198,6 +257,61 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
       const reason = e instanceof Error && e.name === 'InvalidZipArchiveError' ? e.message : ATTACHMENT_ERROR;
       if (current()) set({ preview: { attachmentId: a.id, status: 'error', error: reason } });
     }
+  };
+
+  // An attached message replaces an open preview; a preview replaces it in turn.
+  const openMessage = async (g: number, a: AttachmentItem): Promise<void> => {
+    stopPreview();
+    set({ message: { attachmentId: a.id, status: 'loading' }, preview: null });
+    const current = (): boolean => still(g) && state.message?.attachmentId === a.id;
+    let model: ReadingPaneModel | null = null;
+    try {
+      const bytes = await fetchBytes(a.id);
+      if (!current()) return;
+      model = readAttachedMessage(bytes, { messageId: state.messageId!, attachmentId: a.id });
+    } catch {
+      if (current()) set({ message: { attachmentId: a.id, status: 'error', error: ATTACHMENT_ERROR } });
+      return;
+    }
+    if (current()) set({ message: model ? { attachmentId: a.id, status: 'ready', model } : { attachmentId: a.id, status: 'error', error: ATTACHED_MESSAGE_INVALID } });
+  };
+
+  const importContacts = async (g: number, a: AttachmentItem): Promise<void> => {
+    set({ contacts: { attachmentId: a.id, status: 'pending', count: 0 } });
+    const done = (status: ContactImport['status'], count = 0): void => {
+      if (still(g) && state.contacts?.attachmentId === a.id) set({ contacts: { attachmentId: a.id, status, count } });
+    };
+    try {
+      const cards = readCards(await fetchBytes(a.id));
+      if (!still(g)) return;
+      if (cards === null) return done('error');
+      if (cards.length === 0) return done('none');
+      const outcome = await deps.importCards!(cards, CONTACT_CARDS_LIMIT);
+      if (outcome.imported > 0) done('imported', outcome.imported);
+      else done(outcome.failed.length > 0 ? 'error' : 'none');
+    } catch {
+      done('error');
+    }
+  };
+
+  // The stored message's state at show time, for the rewritten copy.
+  let shownMessage: ShownMessage | null = null;
+  const removal = async (g: number, attachmentId: string | null): Promise<void> => {
+    const m = shownMessage!;
+    const position = attachmentId === null ? null : state.attachments.findIndex((a) => a.id === attachmentId);
+    set({ removal: { status: 'pending', attachmentId } });
+    const status = await removeAttachmentsFlow(deps.removal!, {
+      accountId: state.accountId!,
+      messageId: state.messageId!,
+      folder: m.folder ?? '',
+      seen: m.seen !== false,
+      flagged: m.flagged === true,
+      tags: m.tags ?? [],
+      headerMessageId: m.messageId ?? '',
+      target: position === null || position < 0 ? { all: true } : { position },
+      attachmentId,
+    });
+    if (still(g)) set({ removal: { status, attachmentId } });
   };
 
   const actions: ActionTable = {
@@ -229,6 +343,34 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
       stopPreview();
       set({ preview: null });
     },
+    'attachment.openMessage': (el) => {
+      const a = item(el.getAttribute('data-attachment-id'));
+      if (!a || !a.message || a.risk !== null) return;
+      track(openMessage(generation, a));
+    },
+    'attachment.closeMessage': () => set({ message: null }),
+    'attachment.importContacts': (el) => {
+      const a = item(el.getAttribute('data-attachment-id'));
+      if (!a || !a.cards || !state.canImportCards || state.contacts?.status === 'pending') return;
+      track(importContacts(generation, a));
+    },
+    'message.removeAttachments': (el) => {
+      if (!state.canRemove || state.removal?.status === 'pending') return;
+      const chosen = el.getAttribute('data-attachment-id');
+      const attachmentId = chosen === null || chosen === '' ? null : chosen;
+      if (attachmentId !== null && !item(attachmentId)) return;
+      // The same button again closes its question.
+      if (state.removal?.status === 'confirm' && state.removal.attachmentId === attachmentId) return set({ removal: null });
+      set({ removal: { status: 'confirm', attachmentId } });
+    },
+    'message.confirmRemoveAttachments': () => {
+      const r = state.removal;
+      if (!r || r.status !== 'confirm' || !state.canRemove) return;
+      track(removal(generation, r.attachmentId));
+    },
+    'message.cancelRemoveAttachments': () => {
+      if (state.removal?.status !== 'pending') set({ removal: null });
+    },
   };
 
   return {
@@ -237,18 +379,25 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
     subscribe: (listener) => store.subscribe(() => listener()),
     show(open, message) {
       if (open.accountId === state.accountId && open.messageId === state.messageId && message.attachments === shownList) return;
+      const sameMessage = open.accountId === state.accountId && open.messageId === state.messageId;
       generation++;
       stopPreview();
       shownList = message.attachments;
+      shownMessage = message;
+      // A removal's outcome stays for the message that replaced the original.
+      const kept = sameMessage ? state.removal : deps.removal?.carried(open.accountId, open.messageId) ?? null;
       state = {
         ...empty(),
         accountId: open.accountId,
         messageId: open.messageId,
         subject: message.subject,
         attachments: message.attachments.map((a) => attachmentItem(a, deps.viewer !== undefined)),
+        canImportCards: deps.importCards !== undefined,
+        removal: kept && kept.status !== 'confirm' && kept.status !== 'pending' ? kept : null,
       };
       store.set(state);
       track(loadThumbnails(generation, open.accountId, open.messageId));
+      if (deps.removal && message.folder) track(offerRemoval(generation, open.accountId, message.folder));
     },
     settled,
   };

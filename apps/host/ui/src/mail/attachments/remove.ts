@@ -95,7 +95,8 @@ function replacement(part: Part, name: string, notice: string, eol: string): str
     .filter((l) => l !== '' && !/^content-/i.test(l));
   const lines = [
     ...kept,
-    `Content-Type: ${DELETED_TYPE}; ${encodeParameter('name', name)}`,
+    // The notice is UTF-8: without the charset, readers take it for ASCII and garble it.
+    `Content-Type: ${DELETED_TYPE}; charset=utf-8; ${encodeParameter('name', name)}`,
     'Content-Transfer-Encoding: base64',
     `Content-Disposition: attachment; ${encodeParameter('filename', name)}`,
   ];

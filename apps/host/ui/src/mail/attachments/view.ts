@@ -6,6 +6,7 @@ import type { Texts } from '../../frame/texts-type';
 import { bodyFramePolicy } from '../display/frame';
 import { sizeText } from '../list-view/row';
 import type { AttachmentItem, AttachmentsState, Preview } from './controller';
+import { attachedMessageView } from './message-view';
 
 const disabled = (on: boolean): SafeHtml => (on ? html` disabled` : html``);
 
@@ -28,7 +29,52 @@ function row(texts: Texts, state: AttachmentsState, a: AttachmentItem): SafeHtml
     ? html`<button type="button" data-action="attachment.preview" data-message-id="${state.messageId ?? ''}" data-attachment-id="${a.id}" aria-label="${t('readingPane.attachments.preview')} : ${name}">${t('readingPane.attachments.preview')}</button>`
     : html``;
   const risk = a.risk !== null ? html`<p class="ql-attachment-risk" data-attachment-risk="${a.risk}" role="note">${t(`readingPane.attachments.risk.${a.risk}`)}</p>` : html``;
-  return html`<li class="ql-attachment" data-role="message-attachment" data-attachment-id="${a.id}"${a.risk !== null ? html` data-risky="true"` : ''}><span class="ql-reading-attachment-name">${name}</span> <small class="ql-attachment-size">${sizeText(texts.locale, a.size)}</small><span class="ql-attachment-buttons">${previewButton}<button type="button" data-action="attachment.download" data-message-id="${state.messageId ?? ''}" data-attachment-id="${a.id}" aria-label="${t('readingPane.attachments.download')} : ${name}"${disabled(state.busy)}>${t('readingPane.attachments.download')}</button></span>${risk}</li>`;
+  const ids = html`data-message-id="${state.messageId ?? ''}" data-attachment-id="${a.id}"`;
+  const openButton = a.message && a.risk === null
+    ? html`<button type="button" data-action="attachment.openMessage" ${ids} aria-label="${t('readingPane.attachments.openMessage')} : ${name}">${t('readingPane.attachments.openMessage')}</button>`
+    : html``;
+  const cardsButton = a.cards && state.canImportCards
+    ? html`<button type="button" data-action="attachment.importContacts" ${ids} aria-label="${t('readingPane.attachments.addContacts')} : ${name}"${disabled(state.contacts?.status === 'pending')}>${t('readingPane.attachments.addContacts')}</button>`
+    : html``;
+  const removeButton = state.canRemove
+    ? html`<button type="button" data-action="message.removeAttachments" ${ids} aria-label="${t('readingPane.attachments.remove.one')} : ${name}"${disabled(state.removal?.status === 'pending')}>${t('readingPane.attachments.remove.one')}</button>`
+    : html``;
+  return html`<li class="ql-attachment" data-role="message-attachment" data-attachment-id="${a.id}"${a.risk !== null ? html` data-risky="true"` : ''}><span class="ql-reading-attachment-name">${name}</span> <small class="ql-attachment-size">${sizeText(texts.locale, a.size)}</small><span class="ql-attachment-buttons">${previewButton}${openButton}${cardsButton}<button type="button" data-action="attachment.download" ${ids} aria-label="${t('readingPane.attachments.download')} : ${name}"${disabled(state.busy)}>${t('readingPane.attachments.download')}</button>${removeButton}</span>${risk}${contactsNote(texts, state, a)}</li>`;
+}
+
+const CONTACT_NOTES: Record<string, string> = {
+  pending: 'readingPane.attachments.addContacts.pending',
+  imported: 'readingPane.attachments.addContacts.imported',
+  none: 'readingPane.attachments.addContacts.none',
+  error: 'readingPane.attachments.addContacts.error',
+};
+
+function contactsNote(texts: Texts, state: AttachmentsState, a: AttachmentItem): SafeHtml {
+  const c = state.contacts;
+  if (!c || c.attachmentId !== a.id) return html``;
+  return html`<p class="ql-attachment-note" role="${c.status === 'error' ? 'alert' : 'status'}" data-role="attachment-contacts" data-status="${c.status}">${texts.t(CONTACT_NOTES[c.status]!, { count: c.count })}</p>`;
+}
+
+const REMOVAL_NOTES: Record<string, string> = {
+  pending: 'readingPane.attachments.remove.pending',
+  nothing: 'readingPane.attachments.remove.nothing',
+  protected: 'readingPane.attachments.remove.protected',
+  error: 'readingPane.attachments.remove.error',
+  partial: 'readingPane.attachments.remove.partial',
+};
+
+function removalView(texts: Texts, state: AttachmentsState): SafeHtml {
+  const r = state.removal;
+  if (!r) return html``;
+  const ids = html`data-message-id="${state.messageId ?? ''}"`;
+  if (r.status === 'confirm') {
+    const a = r.attachmentId === null ? undefined : state.attachments.find((x) => x.id === r.attachmentId);
+    const question = a ? texts.t('readingPane.attachments.removeOne.confirm', { name: a.shown || texts.t('readingPane.attachments.unnamed') }) : texts.t('readingPane.attachments.remove.confirm');
+    return html`<div class="ql-attachments-confirm" role="alertdialog" aria-label="${question}" data-role="attachment-remove-confirm"><p>${question}</p><button type="button" data-action="message.confirmRemoveAttachments" ${ids} data-variant="danger">${texts.t('readingPane.attachments.remove.submit')}</button> <button type="button" data-action="message.cancelRemoveAttachments" ${ids}>${texts.t('readingPane.attachments.remove.cancel')}</button></div>`;
+  }
+  const key = r.status === 'done' ? (r.attachmentId === null ? 'readingPane.attachments.remove.done' : 'readingPane.attachments.removeOne.done') : REMOVAL_NOTES[r.status]!;
+  const alert = r.status === 'error' || r.status === 'partial' || r.status === 'protected';
+  return html`<p class="ql-attachments-note" role="${alert ? 'alert' : 'status'}" data-role="attachment-removal" data-status="${r.status}">${texts.t(key)}</p>`;
 }
 
 function confirmView(texts: Texts, state: AttachmentsState): SafeHtml {
@@ -65,10 +111,13 @@ export function attachmentsView(texts: Texts, state: AttachmentsState): SafeHtml
   const all = live.length >= 2
     ? html`<button type="button" data-action="attachment.downloadAll" data-message-id="${state.messageId}"${disabled(state.busy)}>${texts.t('readingPane.attachments.downloadAll')}</button>`
     : html``;
+  const removeAll = state.canRemove
+    ? html`<button type="button" data-action="message.removeAttachments" data-message-id="${state.messageId}"${disabled(state.removal?.status === 'pending')}>${texts.t('readingPane.attachments.remove.all')}</button>`
+    : html``;
   const thumbs = state.thumbnails.map((th) => {
     const a = state.attachments.find((x) => x.id === th.attachmentId);
     return html`<img class="ql-attachment-thumbnail" src="${th.src}" alt="${a?.shown ?? ''}" data-attachment-id="${th.attachmentId}">`;
   });
   const error = state.error ? html`<p class="ql-attachments-error" role="alert" data-role="attachments-error">${errorText(texts, state.error)}</p>` : html``;
-  return html`<section class="ql-attachments" data-component="reading-pane-attachments" data-message-id="${state.messageId}" aria-label="${texts.t('readingPane.attachments.title')}"${state.busy ? html` aria-busy="true"` : ''}><header class="ql-attachments-header"><h3>${texts.t('readingPane.attachments.title')}</h3>${all}</header>${confirmView(texts, state)}${error}<ul class="ql-attachments-list">${joinHtml(state.attachments.map((a) => row(texts, state, a)))}</ul>${thumbs.length ? html`<div class="ql-attachment-thumbnails" data-role="attachment-thumbnails">${joinHtml(thumbs)}</div>` : ''}${previewView(texts, state)}</section>`;
+  return html`<section class="ql-attachments" data-component="reading-pane-attachments" data-message-id="${state.messageId}" aria-label="${texts.t('readingPane.attachments.title')}"${state.busy ? html` aria-busy="true"` : ''}><header class="ql-attachments-header"><h3>${texts.t('readingPane.attachments.title')}</h3>${all}${removeAll}</header>${confirmView(texts, state)}${removalView(texts, state)}${error}<ul class="ql-attachments-list">${joinHtml(state.attachments.map((a) => row(texts, state, a)))}</ul>${thumbs.length ? html`<div class="ql-attachment-thumbnails" data-role="attachment-thumbnails">${joinHtml(thumbs)}</div>` : ''}${previewView(texts, state)}${state.message ? attachedMessageView(texts, state.messageId, state.message) : ''}</section>`;
 }
