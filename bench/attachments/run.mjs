@@ -40,14 +40,18 @@ if (side) {
   }
   let best = Infinity;
   let bytes = 0;
+  // The peak of one archive is read after the first round: later rounds also hold the previous
+  // archive until it is collected, which says more about the collector than about the writer.
+  let peak = 0;
   for (let r = 0; r < rounds; r++) {
     const t = performance.now();
     const out = make();
     best = Math.min(best, performance.now() - t);
     bytes = out.length;
+    if (r === 0) peak = process.resourceUsage().maxRSS * 1024;
   }
-  const peak = process.resourceUsage().maxRSS * 1024;
-  process.stdout.write(JSON.stringify({ best, bytes, peakAboveInput: peak - before, peak }));
+  const peakAll = process.resourceUsage().maxRSS * 1024;
+  process.stdout.write(JSON.stringify({ best, bytes, peakAboveInput: peak - before, peak, peakAll }));
   process.exit(0);
 }
 
@@ -71,6 +75,6 @@ const fflate = run('fflate');
 const mib = (n) => (n / 1048576).toFixed(1);
 console.log(`ZIP of ${files} files, ${mib(total)} MiB in all, best of ${rounds}; load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 for (const [name, r] of [['ours', ours], ['fflate 0.8.4 zipSync level 0', fflate]]) {
-  console.log(`  ${name.padEnd(30)} ${r.best.toFixed(1).padStart(8)} ms  ${mib((total) / (r.best / 1000)).padStart(8)} MiB/s  archive ${mib(r.bytes)} MiB  peak ${mib(r.peak)} MiB (${(r.peak / total).toFixed(2)}× the files), ${mib(r.peakAboveInput)} MiB above the files held`);
+  console.log(`  ${name.padEnd(30)} ${r.best.toFixed(1).padStart(8)} ms  ${mib((total) / (r.best / 1000)).padStart(8)} MiB/s  archive ${mib(r.bytes)} MiB  peak of one archive ${mib(r.peak)} MiB (${(r.peak / total).toFixed(2)}× the files), ${mib(r.peakAboveInput)} MiB above the files held; over ${rounds} rounds ${mib(r.peakAll)} MiB`);
 }
 console.log(`  ours / fflate time: ${(ours.best / fflate.best).toFixed(2)}`);
