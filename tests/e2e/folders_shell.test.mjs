@@ -1,15 +1,17 @@
 // The folder pane and search in the real quillane-desktop with the fake agent, by keyboard: a
 // folder opened, a folder dragged onto another by synthetic drag events (and a drop on its own
-// child refused), an mbox written by Python's mailbox module imported beside a sparse 300 MB file
-// listed as too large, a search typed with operators and answered by the page's own matcher,
-// French texts and a screenshot.
+// child refused), a folder moved into the online archive with the transfer's progress, an mbox
+// written by Python's mailbox module imported beside a sparse 300 MB file listed as too large, the
+// inbox exported through the save dialog and read back by Python's mailbox module, a search typed
+// with operators and answered by the page's own matcher, French texts and screenshots.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { answerSaveDialog, startDesktop } from './harness.mjs';
 import { KEY, pressKeys, tabTo } from './keyboard.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -42,6 +44,7 @@ describe('folder pane and search', () => {
   let desktop;
   let session;
 
+  const agentCall = async (method, params) => (await session.invoke('agent_call', { method, params })).ok;
   const calls = async (method) => {
     const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
     return r.ok.filter((c) => c.method === method).map((c) => c.params);
@@ -58,6 +61,7 @@ describe('folder pane and search', () => {
     };
     script.page.folders = {
       [id]: [folder('INBOX', 'inbox'), folder('Drafts', 'drafts'), folder('Sent', 'sent'), folder('Trash', 'trash'), folder('Projets'), folder('Projets/2026'), folder('Clients'),
+        folder('Archives en ligne', null, { namespace: 'archive' }),
         folder('Équipe', null, { namespace: 'shared', rights: { canInsert: false, canDeleteMessages: false, canSetFlags: false } })],
     };
     script.page.messages[id].push({ id: 'm-3', folder: 'Projets/2026', subject: 'Maquette du projet', from: 'atelier@projet.invalid', to: ['dr.martin@cabinet.invalid'], date: '2026-12-16T10:00:00Z', seen: false, body: { text: 'Voici la maquette.' } });
@@ -73,7 +77,7 @@ describe('folder pane and search', () => {
   });
 
   test('the tree names special folders in French, shows namespaces and the subfolder count; a folder opens by keyboard', async () => {
-    assert.deepEqual(await labels(), ['Boîte de réception', 'Brouillons', 'Envoyés', 'Corbeille', 'Clients', 'Projets', 'Équipe']);
+    assert.deepEqual(await labels(), ['Boîte de réception', 'Brouillons', 'Envoyés', 'Corbeille', 'Clients', 'Projets', 'Archives en ligne', 'Équipe']);
     const page = await session.execute(`return {
       shared: document.querySelector('[data-namespace=shared] h3').textContent,
       readOnly: document.querySelector('[data-folder-path="Équipe"] .ql-folder-mark').textContent,
@@ -87,6 +91,8 @@ describe('folder pane and search', () => {
     await pressKeys(session, KEY.ENTER);
     await session.waitFor('return [...document.querySelectorAll("[data-component=message-row]")].some((r) => r.textContent.includes("Maquette du projet"));', 'the folder listed');
     assert.ok((await calls('listMessages')).some((p) => p.folder === 'Projets/2026'));
+    // The list's header names the folder open.
+    assert.equal(await session.execute('return document.querySelector("[data-role=messages-pane-folder]").textContent;'), '2026');
     await shot(session, 'folders-tree.png');
   });
 
@@ -119,6 +125,33 @@ describe('folder pane and search', () => {
     assert.equal(await session.execute('return document.querySelector("[data-action=\\"folder.toggleFavorite\\"]").textContent;'), 'Retirer des favoris');
   });
 
+  test('a folder moved into the online archive shows the transfer’s progress by keyboard', async () => {
+    await tabTo(session, '[data-folder-path="Projets/Clients"] .ql-folder-label');
+    await pressKeys(session, KEY.ENTER);
+    await tabTo(session, '[data-action="folder.rename"]');
+    await pressKeys(session, KEY.ENTER);
+    await tabTo(session, '#ql-folder-parent');
+    // The arrows of a closed list box choose its next option.
+    for (let i = 0; i < 20 && (await session.execute('return document.activeElement.value;')) !== 'Archives en ligne'; i++) {
+      const before = await session.execute('return document.activeElement.value;');
+      await pressKeys(session, KEY.DOWN);
+      await session.waitFor(`return document.activeElement.value !== ${JSON.stringify(before)};`, 'the next place');
+    }
+    assert.equal(await session.execute('return document.activeElement.selectedOptions[0].textContent;'), 'Archives en ligne');
+    // The agent answers the move 4 s later; meanwhile it tells how far the transfer got.
+    await agentCall('fakeSeed', { once: { renameFolder: [{ delayMs: 4000 }] } });
+    await tabTo(session, '[data-role=folder-editor] button[type=submit]');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-role=folder-transfer]") !== null;', 'the transfer shown');
+    await agentCall('fakeEmit', { event: 'folder-transfer', payload: { accountId: 'account_cabinet', progress: { done: 1, total: 3 } } });
+    await session.waitFor('return document.querySelector("[data-role=folder-transfer]")?.textContent === "Transfert : 1 messages sur 3";', 'the progress');
+    assert.equal(await session.execute('return document.querySelector(\'[data-action="folder.stopTransfer"]\').textContent;'), 'Arrêter le transfert');
+    await shot(session, 'folders-transfer.png');
+    await session.waitFor('return document.querySelector("[data-role=folder-editor]") === null;', 'the move done', 30_000);
+    const moved = (await agentCall('fakeState', {})).folders.account_cabinet.find((f) => f.path === 'Archives en ligne/Clients');
+    assert.equal(moved?.namespace, 'archive');
+  });
+
   test('an mbox written by Python is imported into the inbox beside a sparse 300 MB file listed too large', async () => {
     const dir = join(desktop.home, 'import');
     mkdirSync(dir, { recursive: true });
@@ -141,6 +174,23 @@ describe('folder pane and search', () => {
     assert.match(first, /^From: Dr Roux <roux@chu\.invalid>/m);
     assert.match(first, /^From the start of the line/m);
     await session.waitFor('return [...document.querySelectorAll("[data-component=message-row]")].some((r) => r.textContent.includes("Compte rendu de consultation"));', 'imported messages listed');
+  });
+
+  test('the inbox exported to an mbox through the save dialog is read back by Python', async () => {
+    await session.waitFor('return document.querySelector("[data-component=folder-row].is-selected")?.getAttribute("data-folder-path") === "INBOX";', 'the inbox selected');
+    const file = join(desktop.home, 'boite.mbox');
+    await tabTo(session, '[data-action="folder.export"]');
+    await pressKeys(session, KEY.ENTER);
+    await answerSaveDialog(desktop.env, [['key', 'ctrl+a', 'type', file], ['key', 'Return']]);
+    await session.waitFor('return document.querySelector("[data-role=folder-export-status]")?.textContent.startsWith("Messages exportés") === true;', 'the export done');
+    for (let i = 0; i < 100 && !existsSync(file); i++) await sleep(50);
+    const read = execFileSync('python3', ['-c', `import email, email.policy, json, mailbox, sys
+box = mailbox.mbox(sys.argv[1], factory=lambda f: email.message_from_binary_file(f, policy=email.policy.default))
+print(json.dumps(sorted(str(m["Subject"]) for m in box)))`, file]).toString();
+    const state = await agentCall('fakeState', {});
+    const inbox = state.messages.account_cabinet.filter((m) => (m.folder ?? 'INBOX') === 'INBOX').map((m) => m.subject).sort();
+    assert.deepEqual(JSON.parse(read), inbox);
+    assert.equal(await session.execute('return document.querySelector("[data-role=folder-export-status] p").textContent;'), `Messages exportés : ${inbox.length}.`);
   });
 
   test('a message row dropped on a folder moves there', async () => {

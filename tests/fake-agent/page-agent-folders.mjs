@@ -30,6 +30,20 @@ export function loadMatcher() {
   }
 }
 
+// Encoded words of a header (RFC 2047, "B" and "Q"), as a mail server's listing shows them decoded.
+function decodeWords(value) {
+  return value.replace(/=\?([^?]+)\?([bBqQ])\?([^?]*)\?=(\s+(?==\?))?/g, (_, charset, kind, text) => {
+    const bytes = kind.toUpperCase() === 'B'
+      ? Buffer.from(text, 'base64')
+      : Buffer.from(text.replace(/_/g, ' ').replace(/=([0-9A-Fa-f]{2})/g, (_m, h) => String.fromCharCode(parseInt(h, 16))), 'latin1');
+    try {
+      return new TextDecoder(charset).decode(bytes);
+    } catch {
+      return bytes.toString('latin1');
+    }
+  });
+}
+
 function headersOf(raw) {
   const text = Buffer.from(raw, 'base64').toString('latin1');
   const end = text.search(/\r?\n\r?\n/);
@@ -37,7 +51,7 @@ function headersOf(raw) {
   const out = {};
   for (const line of head.split(/\r?\n/)) {
     const at = line.indexOf(':');
-    if (at > 0) out[line.slice(0, at).trim().toLowerCase()] ??= line.slice(at + 1).trim();
+    if (at > 0) out[line.slice(0, at).trim().toLowerCase()] ??= decodeWords(line.slice(at + 1).trim());
   }
   return { headers: out, body: end < 0 ? '' : text.slice(end).trim() };
 }

@@ -9,6 +9,9 @@
 //   "meetings": {messageId: "answered" | "denied"}   respondToMeeting answers {handled} or {denied};
 //                                        any other message gets {handled: false}
 //   "similar": {messageId: [messageId, ...]}   findSimilarMessages answers those summaries
+//   "weskaran": {note, sent}             the message-security service: weskaranNote answers `note`
+//                                        (without this member the service is absent: it fails),
+//                                        weskaranReport answers {sent} (default true)
 // State: "sentRaw" lists every sendRaw message as {accountId, to, messageId, raw}.
 
 /** The handlers, over the page agent's message lookups; `state.sentRaw` collects what was sent. */
@@ -29,6 +32,14 @@ export function readingHandlers(seed, { findMessage, messagesOf, state }) {
     respondToMeeting: ({ messageId }) => {
       const answer = meetings[messageId];
       return answer === 'denied' ? { denied: true } : { handled: answer === 'answered' };
+    },
+    weskaranNote: () => {
+      if (!seed.weskaran) throw new Error('service Weskaran absent');
+      return seed.weskaran.note ?? null;
+    },
+    weskaranReport: () => {
+      if (!seed.weskaran) throw new Error('service Weskaran absent');
+      return { sent: seed.weskaran.sent !== false };
     },
     findSimilarMessages: ({ accountId, messageId }) =>
       (similar[messageId] ?? []).flatMap((id) => messagesOf(accountId).filter((m) => m.id === id)).map(summaryOf),

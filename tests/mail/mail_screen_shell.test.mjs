@@ -1,8 +1,8 @@
 // The mail screen in the real quillane-desktop with the fake agent, over the unified inbox of two
-// accounts: the context menu by keyboard alone, a bulk change sent as one batch call per account
+// accounts, by keyboard: the context menu, a bulk change sent as one batch call per account
 // whose partial refusal shows the error and reaches the agent as `clientFailure`, a bulk delete to
 // the trash taken back by "Annuler", the answer of an older load dropped, the dock's quick reply
-// sent by keyboard, a similar message from
+// sent by keyboard, the sender's category and the security report of the dock, a similar message from
 // another folder opened and kept open, and the unified "sent" role listing each account's own sent
 // folder under its name.
 import assert from 'node:assert/strict';
@@ -29,11 +29,6 @@ async function agentCall(session, method, params) {
 }
 const callsOf = async (session, method) => (await agentCall(session, 'fakeCallLog', {})).filter((c) => c.method === method);
 
-async function click(session, selector) {
-  const el = await session.command('POST', '/element', { using: 'css selector', value: selector });
-  await session.command('POST', `/element/${Object.values(el)[0]}/click`, {});
-}
-
 const F10 = '\uE03A';
 const ROWS = 'document.querySelectorAll("[data-component=message-row]")';
 const SUBJECTS = `return [...${ROWS}].map((r) => r.querySelector("[data-role=subject]").textContent);`;
@@ -41,6 +36,11 @@ const SUBJECTS = `return [...${ROWS}].map((r) => r.querySelector("[data-role=sub
 describe('the mail screen over two accounts', () => {
   let desktop;
   let session;
+  // Tab (or Shift+Tab) to a control, then Enter, as a keyboard user does.
+  const activate = async (selector, backwards = false) => {
+    await tabTo(session, selector, backwards);
+    await pressKeys(session, KEY.ENTER);
+  };
   before(async () => {
     desktop = await startDesktop();
     const script = structuredClone(SEED);
@@ -63,6 +63,7 @@ describe('the mail screen over two accounts', () => {
       ],
     };
     script.page.similar = { 'c-2': ['c-old'] };
+    script.page.weskaran = { note: { note: { niveau: 'aucun_signal', analyseLe: '2026-12-18T10:01:00Z', moteur: 'essai' }, niveau: 'Aucun signal', indice: '', signaux: [] } };
     // A favourite of the cabinet account, offered in the unified view beside the other account's rows.
     script.page.settings = { folders: { favorites: [{ accountId: CABINET, path: 'Archive' }] } };
     // The perso server refuses one id of a batch.
@@ -110,9 +111,9 @@ describe('the mail screen over two accounts', () => {
 
   test('a bulk change is one batch call per account; a partial refusal shows the error and reaches the agent', async () => {
     await agentCall(session, 'fakeCallLog', { clear: true });
-    await click(session, '[data-action="messageList.toggleCheckAll"]');
+    await activate('[data-action="messageList.toggleCheckAll"]');
     await session.waitFor('return document.querySelector("[data-component=message-list-bulk]") !== null;', 'the bulk bar');
-    await click(session, '[data-action="messageList.bulk"][data-operation="flag"]');
+    await activate('[data-action="messageList.bulk"][data-operation="flag"]');
     await session.waitFor('return document.querySelector("[data-role=bulk-error]") !== null;', 'the bulk error');
     assert.equal(await session.execute('return document.querySelector("[data-role=bulk-error]").textContent;'), 'Certains messages n’ont pas pu être modifiés (serveur injoignable ou message disparu).');
     const batches = (await callsOf(session, 'setMessagesFlags')).map((c) => [c.params.accountId, [...c.params.messageIds].sort(), c.params.flags]).sort();
@@ -123,10 +124,16 @@ describe('the mail screen over two accounts', () => {
 
   test('a bulk delete goes to the trash at once and "Annuler" brings the messages back', async () => {
     await session.waitFor(`return ${ROWS}.length === 4;`, 'four rows');
-    if (!(await session.execute('return document.querySelector("[data-component=message-list-bulk]") !== null;'))) await click(session, '[data-action="messageList.toggleCheckAll"]');
+    if (!(await session.execute('return document.querySelector("[data-component=message-list-bulk]") !== null;'))) {
+      await activate('[data-action="messageList.toggleCheckAll"]');
+      await session.waitFor('return document.querySelector("[data-component=message-list-bulk]") !== null;', 'the bulk bar');
+    }
     await agentCall(session, 'fakeCallLog', { clear: true });
-    await session.execute('document.querySelector(\'[data-action="messageList.bulk"][data-operation="delete"]\').removeAttribute("data-ask"); return 1;');
-    await click(session, '[data-action="messageList.bulk"][data-operation="delete"]');
+    await activate('[data-action="messageList.bulk"][data-operation="delete"]');
+    // The bar's delete asks first when the messages go to the trash.
+    await session.waitFor('return document.querySelector("[data-component=message-list-delete-confirm]") !== null;', 'the question');
+    assert.equal(await session.execute('return document.querySelector("[data-component=message-list-delete-confirm] p").textContent;'), 'Placer les messages sélectionnés dans la Corbeille ?');
+    await activate('[data-action="message.confirmDelete"]');
     // p-2 is refused by its server and stays; the three others are in the trash.
     await session.waitFor(`return ${ROWS}.length === 1 && document.querySelector("[data-role=undo-action]") !== null;`, 'the rows gone and the offer');
     assert.deepEqual(await session.execute(SUBJECTS), ['Réunion de copropriété']);
@@ -137,7 +144,8 @@ describe('the mail screen over two accounts', () => {
       mkdirSync(OUTPUT, { recursive: true });
       writeFileSync(join(OUTPUT, 'mail-screen-undo.png'), await session.screenshot());
     }
-    await click(session, '[data-action="messageList.undo"]');
+    // The offer lasts 10 s: reached backwards from the end of the page, a few keys away.
+    await activate('[data-action="messageList.undo"]', true);
     await session.waitFor(`return ${ROWS}.length === 4 && document.querySelector("[data-role=undo-action]") === null;`, 'the messages back, the offer gone', 30_000);
     // Each was looked up in the trash by its Message-ID, before the move and for the undo.
     const lookups = (await callsOf(session, 'listMessages')).filter((c) => c.params.options?.messageId && c.params.folder === 'Trash');
@@ -178,7 +186,7 @@ describe('the mail screen over two accounts', () => {
     assert.deepEqual([...await callsOf(session, 'moveMessages'), ...await callsOf(session, 'moveMessage')], []);
     if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-cross-account.png'), await session.screenshot());
     assert.equal(await drop('Planning des gardes'), true);
-    await session.waitFor(`return ![...${ROWS}].some((r) => r.textContent.includes("Planning des gardes"));`, 'the cabinet message moved');
+    await session.waitFor(`return ![...${ROWS}].some((r) => r.textContent.includes("Planning des gardes")) && document.querySelector("[data-role=favorites-notice]") === null;`, 'the cabinet message moved, the refusal gone');
     const state = await agentCall(session, 'fakeState', {});
     assert.equal(state.messages[CABINET].find((m) => m.subject === 'Planning des gardes').folder, 'Archive');
   });
@@ -234,15 +242,31 @@ describe('the mail screen over two accounts', () => {
     if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-quick-reply.png'), await session.screenshot());
   });
 
+  test('the dock sets the sender’s category and reports the message to the security service, by keyboard', async () => {
+    await openNewest();
+    await toDockTab('sender-category');
+    assert.match(await session.execute('return document.querySelector("[data-role=sender-category-current]").textContent;'), /^Catégorie de l’expéditeur : /);
+    await agentCall(session, 'fakeCallLog', { clear: true });
+    await activate('[data-action="message.setSenderCategory"][data-category=transactions]');
+    await session.waitFor('return document.querySelector(\'[data-action="message.setSenderCategory"][data-category=transactions]\')?.getAttribute("aria-pressed") === "true";', 'the category chosen');
+    assert.equal(await session.execute('return document.querySelector("[data-role=sender-category-current]").textContent;'), 'Catégorie de l’expéditeur : Transactions');
+    const saved = (await callsOf(session, 'saveSettings')).at(-1).params.settings;
+    assert.deepEqual(saved.sorting.senderCategories, { 'resultats@labo.invalid': 'transactions' });
+    await toDockTab('report');
+    await activate('[data-action="message.weskaranReport"][data-nature=arnaque]');
+    await session.waitFor('return document.querySelector("[data-role=report-outcome]")?.textContent === "Signalement envoyé à Weskaran, sans clé : il reste anonyme.";', 'the report sent');
+    const [report] = await callsOf(session, 'weskaranReport');
+    assert.deepEqual(report.params, { accountId: CABINET, messageId: 'c-2', nature: 'arnaque' });
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-report.png'), await session.screenshot());
+  });
+
   test('a similar message from another folder opens outside the list and stays open when the list changes', async () => {
     await openNewest();
     await toDockTab('similar');
-    await tabTo(session, '[data-action="message.findSimilar"]');
-    await pressKeys(session, KEY.ENTER);
+    await activate('[data-action="message.findSimilar"]');
     await session.waitFor('return document.querySelector("[data-action=\\"message.openSimilar\\"]") !== null;', 'the similar messages');
     assert.equal(await session.execute('return document.querySelector("[data-action=\\"message.openSimilar\\"]").textContent;'), 'Ancien bilan de Mme Durand — Laboratoire <resultats@labo.invalid>');
-    await tabTo(session, '[data-action="message.openSimilar"]');
-    await pressKeys(session, KEY.ENTER);
+    await activate('[data-action="message.openSimilar"]');
     const subject = 'document.querySelector("[data-component=reading-pane][data-state=open] [data-role=message-subject]")?.textContent ?? null';
     await session.waitFor(`return (${subject}) === "Ancien bilan de Mme Durand";`, 'the archived message open');
     const read = (await callsOf(session, 'getMessage')).at(-1).params;
@@ -256,14 +280,11 @@ describe('the mail screen over two accounts', () => {
   test('the unified "sent" role lists the sent folder of each account, and the header names it', async () => {
     const header = 'document.querySelector("[data-role=messages-pane-folder]")?.textContent ?? null';
     assert.equal(await session.execute(`return ${header};`), 'Boîte de réception unifiée');
-    await tabTo(session, '[data-role=favorites-manage] summary');
-    await pressKeys(session, KEY.ENTER);
-    await tabTo(session, '[data-action="favorites.unified.toggle"][data-unified-role=sent]');
-    await pressKeys(session, KEY.ENTER);
+    await activate('[data-role=favorites-manage] summary');
+    await activate('[data-action="favorites.unified.toggle"][data-unified-role=sent]');
     await session.waitFor('return document.querySelector("[data-role=favorite-unified] [data-unified-role=sent]") !== null;', 'the sent role in the bar');
     await agentCall(session, 'fakeCallLog', { clear: true });
-    await tabTo(session, '[data-role=favorite-unified] [data-unified-role=sent]', true);
-    await pressKeys(session, KEY.ENTER);
+    await activate('[data-role=favorite-unified] [data-unified-role=sent]', true);
     await session.waitFor(`return ${ROWS}.length === 3 && (${header}) === "Tous les envoyés";`, 'both sent folders listed');
     assert.deepEqual((await session.execute(SUBJECTS)).sort(), ['Courrier au confrère', 'Re: Résultats du bilan de Mme Durand', 'Réponse au syndic']);
     // Another listing closes the message opened outside the list.

@@ -618,6 +618,7 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
       return;
     }
     if (target.accountId === accountId && !canDropMessage(target.path)) return;
+    if (model.favourites.notice !== null) publish({}, {}, { notice: null });
     await deps.navigation.moveRow(rowId, target.path);
     void savePrefs({ ...prefs, recentMoves: noteRecentMove(prefs.recentMoves, target) });
     void refreshCounts();

@@ -168,6 +168,15 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
   };
 
   const current = () => openRef(controller.getModel(), context);
+  // The reading blocks are told of each message opened (the security service's note is asked then).
+  let told = '';
+  controller.subscribe((state) => {
+    const ref = state.phase === 'open' ? current() : null;
+    const key = ref ? `${ref.accountId}\u0000${ref.messageId}` : '';
+    if (key === told) return;
+    told = key;
+    if (ref) for (const block of context.readingBlocks()) block.opened?.(ref);
+  });
 
   return {
     controller,

@@ -5,10 +5,12 @@ import { createReadingPanePart } from '../reading/part';
 import { createHealthMailPart } from '../../health/mail-block';
 import { attachmentsBlock } from '../attachments/part';
 import { messageActionsPart } from '../message-actions/part';
+import { senderCategoryPart } from '../reading/sender-category';
+import { securityReportPart } from '../reading/security-report';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
   messageActions: [messageActionsPart],
-  readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context)],
+  readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context), senderCategoryPart, securityReportPart],
 };

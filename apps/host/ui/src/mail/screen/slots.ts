@@ -106,6 +106,8 @@ export interface ReadingBlockPart extends ScreenPart {
   render(texts: Texts, open: OpenMessageRef, message?: { readonly attachments: readonly { readonly id: string; readonly filename: string; readonly mimeType: string; readonly size: number }[] }): SafeHtml;
   /** A tab of the reading pane's dock (the health report), by its dock identifier. */
   dockTab?(texts: Texts, open: OpenMessageRef): { readonly id: string; readonly content: SafeHtml } | null;
+  /** Told once each time a message opens in the reading pane. */
+  opened?(open: OpenMessageRef): void;
 }
 
 export type PartFactory<P> = (context: ScreenContext) => P;
