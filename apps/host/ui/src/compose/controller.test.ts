@@ -52,6 +52,8 @@ async function setUp(once: Record<string, unknown[]> = {}) {
     mail: () => mail,
     drafts: agentDraftStore(agent!.call),
     spellLanguage: async () => 'fr',
+    // Without a scheduled-send service the undo delay is not applied: every send here leaves at once.
+    security: async () => ({ undoSendSeconds: 10 }),
     t: texts.t,
     locale: () => 'fr',
     now: () => new Date(),

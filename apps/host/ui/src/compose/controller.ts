@@ -139,7 +139,7 @@ export interface ComposeController {
   composeMailto(url: string): boolean;
   composeDraft(draft: unknown): boolean;
   composeWithAttachment(subject: string, attachment: OutgoingAttachment): boolean;
-  /** Reads the form back (the body too) before it is drawn again over what was typed. */
+  /** Reads the form back before it is drawn again over what was typed (the body stays on screen). */
   readBack(form: ElementRef): void;
   /** Appends files to the open composition (drop, paste, chooser). */
   attachFiles(files: OutgoingAttachment[]): void;
@@ -221,8 +221,6 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
   };
   let stopNotice: (() => void) | null = null;
   let generation = 0;
-  // Input came since the body was last read: the editable area may hold more than the fields.
-  let bodyTyped = true;
 
   const sendDeps: SendDeps = {
     sendMessage: (accountId, message) => {
@@ -286,7 +284,6 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       aiGenerated: options.aiGenerated === true,
       sizeLimit: sizeLimits.knownFor(fields.accountId),
     });
-    bodyTyped = true;
     deps.setComposing?.(true);
     void track(deps.spellLanguage().then((spellLanguage) => set({ spellLanguage }), () => undefined));
     return true;
@@ -326,7 +323,6 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       if (v !== undefined) values[name] = v;
     }
     let fields = readForm(values as FormValues, m.fields);
-    if (readBody) bodyTyped = false;
     const choiceId = typeof values['fromAccount'] === 'string' ? values['fromAccount'] : '';
     const choice = choiceId ? fromChoices(deps.accounts()).find((c) => c.id === choiceId) : undefined;
     let moved = false;
@@ -528,7 +524,6 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     'compose.input': (el) => {
       const m = get();
       if (!m.fields) return;
-      bodyTyped = true;
       read(el, false);
       const draftId = m.draftId ?? deps.newId('draft');
       set({ dirty: true, draftId });
@@ -844,7 +839,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     },
     attachFiles,
     // Before a redraw: the body only when something was typed since it was last read.
-    readBack: (form) => void read(form, bodyTyped),
+    readBack: (form) => void read(form, false),
     retryOutbox: () => track(outbox.retry((error) => showNotice(deps.t('productivity.send.failed', { error }), true))),
     flushDraft: () => track(autosave.flush()).catch(() => undefined),
     loadLibrary: () => track(Promise.all([reloadDrafts(), reloadTemplates()]).then(() => undefined)),

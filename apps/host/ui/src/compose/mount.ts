@@ -161,13 +161,23 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
     if (key === drawnKey) return;
     drawnKey = key;
     formHost.scheduleRender(() => {
-      // What was typed since the last read goes into the fields first, unless the composition
-      // rewrote the body itself meanwhile.
-      const form = formBox.querySelector('form[data-form="compose"]');
+      // What was typed in the other fields since the last read goes into the fields first. The
+      // body on screen is written only when the composition rewrote it (or the form is new): any
+      // other redraw leaves it, and what is typed into it, alone.
+      const form = formBox.querySelector('form[data-form="compose"]:not([data-motion])');
       const m = controller.getModel();
-      if (form && m.fields && m.bodyRevision === drawnBody) controller.readBack(wrapElement(form));
-      drawnBody = controller.getModel().bodyRevision;
-      formHost.render(composeFormView(deps.texts(), controller.getModel(), context()));
+      const last = drawnBody;
+      if (form && m.fields && m.bodyRevision === last) controller.readBack(wrapElement(form));
+      const now = controller.getModel();
+      drawnBody = now.bodyRevision;
+      const shownBody = now.fields ? form?.querySelector(now.fields.isHtml ? '[data-role="body-html"]' : '[data-role="body-text"]') : null;
+      const keepBody = shownBody != null && now.bodyRevision === last;
+      const shownRecipients: Partial<Record<'to' | 'cc' | 'bcc', string>> = {};
+      for (const name of ['to', 'cc', 'bcc'] as const) {
+        const input = form?.querySelector(`input[name="${name}"]`);
+        if (input instanceof HTMLInputElement) shownRecipients[name] = input.value;
+      }
+      formHost.render(composeFormView(deps.texts(), now, { ...context(), keepBody, shownRecipients }));
       // New warnings bring the before-send section into view.
       const section = formBox.querySelector('[data-role="before-send"]');
       const value = section?.getAttribute('data-confirm-value') ?? '';

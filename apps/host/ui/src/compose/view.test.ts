@@ -47,6 +47,42 @@ describe('compose form', () => {
     expect(box.querySelector('[data-role="compose-copies"]')?.hasAttribute('open')).toBe(true);
   });
 
+  it.each([
+    ['rich', true, '[data-role="body-html"]'],
+    ['plain', false, '[data-role="body-text"]'],
+  ])('leaves the %s body as typed when it is drawn again without it, and writes it when asked', (_kind, isHtml, selector) => {
+    const box = render(model({ isHtml, bodyHtml: '<p>Premier jet</p>', bodyText: 'Premier jet' }));
+    const body = box.querySelector<HTMLElement>(selector)!;
+    if (isHtml) body.innerHTML = '<p>Premier jet</p><p>tapé</p>';
+    else (body as HTMLTextAreaElement).value = 'Premier jet\ntapé';
+    const typed = () => (isHtml ? body.innerHTML : (body as HTMLTextAreaElement).value);
+    const before = typed();
+    // The live tips appear above the body meanwhile.
+    const liveTips = { invalid: ['x@y.fr'], mailboxFull: [], automaticReplies: [], deliveryRestricted: [], moderated: [], tooLarge: [] };
+    morphInnerHtml(box, composeFormView(texts, model({ isHtml, subject: 'Suivi' }, { status: 'draft-saved', liveTips }), ctx({ keepBody: true })).html);
+    expect(box.querySelector('[data-role="mail-tips-live"]')).not.toBeNull();
+    expect(box.querySelector(selector)).toBe(body);
+    expect(typed()).toBe(before);
+    expect(box.querySelector<HTMLInputElement>('[name="subject"]')!.value).toBe('Suivi');
+    morphInnerHtml(box, composeFormView(texts, model({ isHtml, bodyHtml: '<p>Modèle</p>', bodyText: 'Modèle' }), ctx()).html);
+    expect(isHtml ? box.querySelector(selector)!.innerHTML : box.querySelector<HTMLTextAreaElement>(selector)!.value).toBe(isHtml ? '<p>Modèle</p>' : 'Modèle');
+  });
+
+  it('draws the recipients as typed when they read as the fields, so a focused field keeps its text', () => {
+    const box = render(model({ to: ['a@x.fr'] }));
+    document.body.append(box);
+    const to = box.querySelector<HTMLInputElement>('[name="to"]')!;
+    to.focus();
+    to.value = 'a@x.fr,  ';
+    morphInnerHtml(box, composeFormView(texts, model({ to: ['a@x.fr'] }, { status: 'draft-saved' }), ctx({ shownRecipients: { to: to.value } })).html);
+    expect(box.querySelector('[name="to"]')).toBe(to);
+    expect(to.value).toBe('a@x.fr,  ');
+    // Recipients the composition changed itself are drawn from the fields.
+    morphInnerHtml(box, composeFormView(texts, model({ to: ['a@x.fr', 'b@x.fr'] }), ctx({ shownRecipients: { to: to.value } })).html);
+    expect(box.querySelector<HTMLInputElement>('[name="to"]')!.value).toBe('a@x.fr, b@x.fr');
+    box.remove();
+  });
+
   it('offers voting buttons for Exchange only and send-and-archive only for a source message', () => {
     expect(render(model()).querySelector('[name="votingOptions"]')).toBeNull();
     expect(render(model({ votingOptions: ['Oui', 'Non'] }), ctx({ exchange: true })).querySelector<HTMLInputElement>('[name="votingOptions"]')?.value).toBe('Oui;Non');

@@ -27,6 +27,13 @@ export interface ComposeViewContext {
   assistantEnabled: boolean;
   /** The signatures of the composition's account. */
   signatures?: SignatureSet | null;
+  /**
+   * The body on screen is the one the fields hold: it is drawn empty and left as it is, so that a
+   * redraw neither rewrites what is being typed nor parses and compares a long body again.
+   */
+  keepBody?: boolean;
+  /** The recipient fields' texts on screen, by field name. */
+  shownRecipients?: Readonly<Partial<Record<'to' | 'cc' | 'bcc', string>>>;
 }
 
 
@@ -38,8 +45,18 @@ function options(list: readonly (readonly [string, string])[], selected: string)
   return joinHtml(list.map(([value, text]) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${text}</option>`));
 }
 
-function recipientInput(texts: Texts, name: 'to' | 'cc' | 'bcc', labelKey: string, values: readonly string[]): SafeHtml {
-  const value = values.join(', ');
+// The recipients as the field shows them: the text on screen when it reads as the same list (a
+// trailing ", " or extra blanks are the user's, and a focused field keeps its caret), else the list.
+function recipientText(values: readonly string[], shown: string | undefined): string {
+  if (shown !== undefined) {
+    const read = splitAddressList(shown);
+    if (read.length === values.length && read.every((v, i) => v === values[i])) return shown;
+  }
+  return values.join(', ');
+}
+
+function recipientInput(texts: Texts, name: 'to' | 'cc' | 'bcc', labelKey: string, values: readonly string[], shown?: string): SafeHtml {
+  const value = recipientText(values, shown);
   const count = splitAddressList(value).length;
   return html`<label class="ql-compose-field ql-compose-recipients"><span class="ql-compose-label">${texts.t(labelKey)}</span><input type="text" name="${name}" value="${value}" autocomplete="off" spellcheck="false" placeholder="${texts.t('compose.recipients.placeholder')}"><small data-role="recipient-count" aria-hidden="true"${count < 2 ? html` hidden` : ''}>${count}</small></label>`;
 }
@@ -162,10 +179,13 @@ export function composeFormView(texts: Texts, model: ComposeModel, ctx: ComposeV
   const t = texts.t;
   const copiesOpen = f.cc.length > 0 || f.bcc.length > 0;
   const spell = spellAttributes(model.spellLanguage);
+  // Keyed, so that a block shown or hidden above it (the live tips) never makes the morph take
+  // another element for the body, or the body for another element.
+  const keep = ctx.keepBody === true ? html` data-key="compose-body" data-keep-content` : html` data-key="compose-body"`;
   const body = f.isHtml
-    ? html`<div class="ql-compose-body" contenteditable="true" data-role="body-html" data-name="bodyHtml" role="textbox" aria-multiline="true" aria-label="${t('compose.field.body')}"${spell}>${htmlBody(f.bodyHtml)}</div>`
-    : html`<textarea class="ql-compose-body" name="bodyText" data-role="body-text" aria-label="${t('compose.field.body')}"${spell}>${f.bodyText}</textarea>`;
-  return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to)}<details data-role="compose-copies" data-keep-open${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc)}</details></div>${
+    ? html`<div class="ql-compose-body" contenteditable="true" data-role="body-html" data-name="bodyHtml" role="textbox" aria-multiline="true" aria-label="${t('compose.field.body')}"${spell}${keep}>${ctx.keepBody === true ? '' : htmlBody(f.bodyHtml)}</div>`
+    : html`<textarea class="ql-compose-body" name="bodyText" data-role="body-text" aria-label="${t('compose.field.body')}"${spell}${keep}>${ctx.keepBody === true ? '' : f.bodyText}</textarea>`;
+  return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to, ctx.shownRecipients?.to)}<details data-role="compose-copies" data-keep-open${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc, ctx.shownRecipients?.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc, ctx.shownRecipients?.bcc)}</details></div>${
     model.liveTips && !model.warnings?.['mail-tips'] ? mailTipsView(texts, model.liveTips, true) : ''
   }${
     f.votingResponse ? html`<p data-role="compose-voting-response">${t('compose.votingResponse.label')} <b>${f.votingResponse}</b></p>` : ''

@@ -93,6 +93,24 @@ describe('morph', () => {
     expect(root.querySelector('p')).toBe(p);
   });
 
+  it('keeps the live content of an element drawn with data-keep-content, and follows its attributes', () => {
+    root.innerHTML = '<form><div contenteditable="true" data-role="b"><p id="x">typed</p></div><textarea name="t">old</textarea><i>a</i></form>';
+    const p = document.getElementById('x')!;
+    const area = root.querySelector('textarea')!;
+    area.value = 'typed too';
+    morphInnerHtml(root, '<form><div contenteditable="true" data-role="b" data-keep-content aria-label="Corps"></div><textarea name="t" data-keep-content></textarea><i>b</i></form>');
+    expect(root.querySelector('p')).toBe(p);
+    expect(root.querySelector('[data-role=b]')!.getAttribute('aria-label')).toBe('Corps');
+    expect(root.querySelector('textarea')).toBe(area);
+    expect(area.value).toBe('typed too');
+    expect(root.querySelector('i')!.textContent).toBe('b');
+    // Drawn with its content again, the element shows it.
+    morphInnerHtml(root, '<form><div contenteditable="true" data-role="b"><p>new</p></div><textarea name="t">new</textarea><i>b</i></form>');
+    expect(root.querySelector('[data-role=b]')!.innerHTML).toBe('<p>new</p>');
+    expect(root.querySelector('[data-role=b]')!.hasAttribute('data-keep-content')).toBe(false);
+    expect(root.querySelector('textarea')!.value).toBe('new');
+  });
+
   it('keeps an open menu only when the new markup asks for it', () => {
     root.innerHTML = '<details data-keep-open><summary>m</summary></details><details><summary>n</summary></details>';
     root.querySelectorAll('details').forEach((d) => d.setAttribute('open', ''));

@@ -3,6 +3,8 @@ import { CONTROL_QUIRKS } from './quirks';
 // Brings the children of a live node in line with the children of a freshly parsed template,
 // keeping live nodes wherever possible so that focus, caret, scroll, running animations and frames
 // survive. Children with a key are matched by key (moved, not rebuilt); the others by position.
+// An element drawn with `data-keep-content` keeps its live children (and a field its value): the
+// page writes them itself, and only the attributes follow the view.
 
 const FORM_CONTROLS = 'input,textarea,select';
 
@@ -68,6 +70,10 @@ function morphNode(live: ChildNode, next: ChildNode): ChildNode {
       }
       const focused = a.ownerDocument.activeElement;
       if (isEditable(a) && isEditable(b) && focused && a.contains(focused)) return live;
+      if (b.hasAttribute('data-keep-content')) {
+        syncAttributes(a, b);
+        return live;
+      }
       const quirk = CONTROL_QUIRKS[a.tagName];
       if (quirk) {
         if (quirk(a, b) === 'keep') {

@@ -16,7 +16,10 @@ const WORDS = [
   'allego', 'alleghiamo', 'bijgevoegd', 'prilagam', 'prilazem', 'приложен[оиа]?', 'liitan', 'priedas', 'prieduose', 'pridedu',
   'ceangailte', 'iniata',
 ];
-const MENTION = new RegExp(`(?<!\\p{L})(?:(?:${STEMS.join('|')})\\p{L}*|(?:${WORDS.join('|')})(?!\\p{L}))`, 'u');
+// "Not after a letter" is written as the start or a non-letter before the word: the same test as a
+// look-behind, which the page's engine runs more than ten times slower over a long body.
+const NOT_AFTER_LETTER = '(?:^|[^\\p{L}])';
+const MENTION = new RegExp(`${NOT_AFTER_LETTER}(?:(?:${STEMS.join('|')})\\p{L}*|(?:${WORDS.join('|')})(?!\\p{L}))`, 'u');
 
 export const MAX_KEYWORDS = 50;
 const MAX_KEYWORD_LENGTH = 60;
@@ -49,7 +52,7 @@ export function attachmentKeywords(setting: unknown): string[] {
 /** A matcher of the attachment words and the keywords, each not touching a letter on either side. */
 export function mentionMatcher(keywords: readonly string[]): (text: string) => boolean {
   const own = keywords.map((k) => fold(k).split(' ').map(escapeRegExp).join('\\s+'));
-  const extra = own.length ? new RegExp(`(?<!\\p{L})(?:${own.join('|')})(?!\\p{L})`, 'u') : null;
+  const extra = own.length ? new RegExp(`${NOT_AFTER_LETTER}(?:${own.join('|')})(?!\\p{L})`, 'u') : null;
   return (text) => {
     const t = fold(text);
     return MENTION.test(t) || (extra !== null && extra.test(t));

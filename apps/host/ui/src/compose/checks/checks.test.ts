@@ -84,6 +84,18 @@ describe('sensitive data', () => {
     expect(findSensitiveData(`Carte : ${card}.`)).toEqual(found ? ['payment-card'] : []);
   });
 
+  it.each([
+    ['an accented letter', 'é', false],
+    ['a Cyrillic letter', 'Ж', false],
+    ['a letter outside the basic plane', '\u{1D400}', false],
+    ['an Arabic-Indic digit', '\u0663', false],
+    ['an emoji', '🩺', true],
+    ['a comma', ',', true],
+  ])('a card glued to %s is found only when that is no letter or digit: %s', (_, glued, found) => {
+    const card = cases.find((c) => c.kind === 'payment-card' && c.valid && c.number.length === 16)!.number;
+    expect(findSensitiveData(`n° ${glued}${card} et ${card.slice(0, 8)}${glued}`)).toEqual(found ? ['payment-card'] : []);
+  });
+
   it('lists the kinds in their order and joins groups of a NIR written with blanks', () => {
     const nir = cases.find((c) => c.kind === 'social-security' && c.valid && c.number.includes('2A'))!.number;
     const spaced = `${nir[0]} ${nir.slice(1, 3)} ${nir.slice(3, 5)} ${nir.slice(5, 7)} ${nir.slice(7, 10)} ${nir.slice(10, 13)} ${nir.slice(13)}`;

@@ -71,6 +71,9 @@ export const tipAddresses = (fields: ComposeFields): string[] => recipientsOf(fi
 export async function runPreSendChecks(fields: ComposeFields, account: ComposeAccount | undefined, confirmed: ReadonlySet<string>, options: CheckOptions): Promise<PreSendWarnings> {
   const w: PreSendWarnings = {};
   const skip = (word: WarningWord): boolean => confirmed.has(word);
+  // The server is asked first: the checks in the page run while its answer travels.
+  const recipients = !skip('mail-tips') && options.mailTips ? tipAddresses(fields) : [];
+  const tips = recipients.length && options.mailTips ? options.mailTips(recipients, estimatedSize(fields)) : null;
   if (!skip('without-subject') && fields.subject.trim() === '') w['without-subject'] = true;
   if (!skip('sensitive-data')) {
     const kinds = sensitiveKinds(fields, account);
@@ -80,16 +83,13 @@ export async function runPreSendChecks(fields: ComposeFields, account: ComposeAc
     const external = externalOf(fields, account, options);
     if (external.length) w['external-recipients'] = external;
   }
-  if (!skip('mail-tips') && options.mailTips) {
-    const recipients = tipAddresses(fields);
-    const tips = recipients.length ? await options.mailTips(recipients, estimatedSize(fields)) : null;
-    if (tips) w['mail-tips'] = tips;
-  }
   if (!skip('visible-recipients')) {
     const n = visibleRecipientWarning(fields.to, fields.cc);
     if (n > 0) w['visible-recipients'] = n;
   }
   if (!skip('without-attachment') && mentionsMissingAttachment(fields, options)) w['without-attachment'] = true;
+  const answered = tips ? await tips : null;
+  if (answered) w['mail-tips'] = answered;
   return w;
 }
 

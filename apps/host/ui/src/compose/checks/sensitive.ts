@@ -7,10 +7,23 @@ export type SensitiveKind = (typeof SENSITIVE_KINDS)[number];
 
 // A group is a run of letters and digits; a single one of these joins two groups into one run.
 const SEPARATORS = new Set([' ', '\u00a0', '\u202f', '.', '-']);
-const TOKENS = /[\p{L}\p{Nd}]+|[^\p{L}\p{Nd}]+/gu;
-const GROUP_START = /^[\p{L}\p{Nd}]/u;
+const GROUP_CHAR = /^[\p{L}\p{Nd}]$/u;
 const MAX_CANDIDATE = 34;
 const MIN_CANDIDATE = 13;
+
+const isDigit = (c: number): boolean => c >= 48 && c <= 57;
+
+// Letters and digits of any script; ASCII is decided without the engine's Unicode tables.
+const groupChars = new Map<number, boolean>();
+function isGroupChar(cp: number): boolean {
+  if (cp < 128) return isDigit(cp) || ((cp | 32) >= 97 && (cp | 32) <= 122);
+  let known = groupChars.get(cp);
+  if (known === undefined) {
+    known = GROUP_CHAR.test(String.fromCodePoint(cp));
+    groupChars.set(cp, known);
+  }
+  return known;
+}
 
 export function luhnValid(digits: string): boolean {
   let sum = 0;
@@ -78,6 +91,9 @@ export function findSensitiveData(text: string, socialSecurity = true): Sensitiv
       for (let end = start; end < run.length; end++) {
         candidate += run[end]!;
         if (candidate.length > MAX_CANDIDATE) break;
+        // Every kind starts with a digit, or (an IBAN) with two letters and a digit: once the first
+        // three characters are known and fit neither, no longer candidate from here can.
+        if (candidate.length >= 3 && !isDigit(candidate.charCodeAt(0)) && !isDigit(candidate.charCodeAt(2))) break;
         if (candidate.length < MIN_CANDIDATE) continue;
         const kind = kindOf(candidate);
         if (kind && (socialSecurity || kind !== 'social-security')) found.add(kind);
@@ -85,15 +101,21 @@ export function findSensitiveData(text: string, socialSecurity = true): Sensitiv
     }
     run = [];
   };
-  // Groups and the runs between them, by the engine's own matcher: a run of exactly one separator
-  // joins two groups, anything else ends the run of groups.
-  for (const m of text.matchAll(TOKENS)) {
-    const token = m[0];
-    if (GROUP_START.test(token)) run.push(token);
-    else if (token.length !== 1 || !SEPARATORS.has(token)) {
-      testRun();
-      if (found.size === wanted) break;
+  // Groups and the stretches between them: a stretch of exactly one separator joins two groups,
+  // anything else ends the run of groups.
+  const n = text.length;
+  let i = 0;
+  while (i < n && found.size < wanted) {
+    let j = i;
+    const group = isGroupChar(text.codePointAt(i)!);
+    while (j < n) {
+      const cp = text.codePointAt(j)!;
+      if (isGroupChar(cp) !== group) break;
+      j += cp > 0xffff ? 2 : 1;
     }
+    if (group) run.push(text.slice(i, j));
+    else if (j - i !== 1 || !SEPARATORS.has(text[i]!)) testRun();
+    i = j;
   }
   testRun();
   return SENSITIVE_KINDS.filter((k) => found.has(k));
