@@ -1,6 +1,7 @@
 // Message actions in the real quillane-desktop with the fake agent, by keyboard only: copying the
 // open message to a folder and taking the copy back, moving it (remembered among the recent
-// moves), and forwarding one as an attachment into the composer.
+// moves), tags, VIP, pin and mute, follow-up due dates (an EWS account), and forwarding one as
+// an attachment into the composer.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
@@ -27,6 +28,8 @@ describe('message actions', () => {
   before(async () => {
     const script = cabinetScript();
     script.page.folders = { account_cabinet: FOLDERS };
+    // Follow-up dates are kept by Exchange and EWS accounts.
+    script.page.accounts[0].account.protocol = 'ews';
     ({ desktop, session } = await startOnAccount(script));
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
   });
@@ -74,9 +77,55 @@ describe('message actions', () => {
       [['Récents', ['Archive']], ['Tous les dossiers', ['Drafts', 'Sent', 'Archive', 'Junk', 'Trash', 'Projets']]]);
   });
 
-  test('forward as attachment opens the composer with the message attached', async () => {
-    await tabTo('[data-role=reading-more] > summary');
+  const menuCommand = async (action, before, after) => {
+    await tabTo('[data-role=reading-more] > summary', true);
+    if (!(await session.execute('return document.querySelector("[data-role=reading-more]").open;'))) await keys(KEY.ENTER);
+    const button = `[data-role=reading-more] [data-action="${action}"]`;
+    await tabTo(button);
+    assert.equal(await text(button), before);
     await keys(KEY.ENTER);
+    await waitText(button, after, `${action} done`);
+  };
+  const lastSaved = async (group, member) => (await callsOf(session, 'saveSettings')).map((p) => p.settings?.[group]?.[member]).filter(Boolean).at(-1);
+
+  test('a tag is written on the message; VIP, pin and mute go to the settings the list follows', async () => {
+    await tabTo('[data-role=message-tags-menu] > summary', true);
+    await keys(KEY.ENTER);
+    await tabTo('[data-role=message-tags-menu] [data-tag="$label1"]');
+    assert.equal(await text('[data-role=message-tags-menu] [data-tag="$label1"]'), 'Important');
+    await keys(KEY.ENTER);
+    await session.waitFor(`return document.querySelector('[data-role=message-tags-menu] [data-tag="$label1"]').getAttribute('aria-checked') === 'true';`, 'the tag pressed');
+    assert.deepEqual((await callsOf(session, 'setMessageFlags')).at(-1), { accountId: 'account_cabinet', messageId: 'm-2', flags: { tags: { $label1: true } } });
+    await shot(session, 'message-actions-tags.png');
+
+    await menuCommand('message.toggleVip', 'Ajouter aux VIP', 'Retirer des VIP');
+    assert.deepEqual(await lastSaved('sorting', 'vipSenders'), ['secretariat@msp.invalid']);
+    await menuCommand('message.togglePin', 'Épingler', 'Désépingler');
+    assert.deepEqual(await lastSaved('sorting', 'pinnedMessages'), ['<garde-2@msp.invalid>']);
+    await menuCommand('message.toggleMute', 'Ignorer la conversation', 'Ne plus ignorer la conversation');
+    assert.deepEqual(await lastSaved('conversations', 'muted'), ['<garde-2@msp.invalid>']);
+    await keys(KEY.ESCAPE);
+  });
+
+  test('a due preset flags the message for tomorrow and the pane shows its due date', async () => {
+    await tabTo('[data-role=follow-up-menu] > summary', true);
+    await keys(KEY.ENTER);
+    await tabTo('[data-role=follow-up-menu] [data-preset=tomorrow]');
+    assert.match(await text('[data-role=follow-up-menu] [data-preset=tomorrow]'), /^Indicateur : demain \(.+\)$/);
+    await keys(KEY.ENTER);
+    const tomorrow = new Date();
+    tomorrow.setDate(tomorrow.getDate() + 1);
+    const day = `${tomorrow.getFullYear()}-${String(tomorrow.getMonth() + 1).padStart(2, '0')}-${String(tomorrow.getDate()).padStart(2, '0')}`;
+    await session.waitFor(`return document.querySelector('[data-role=follow-up-menu] [data-preset=tomorrow]')?.getAttribute('aria-checked') === 'true';`, 'the preset pressed');
+    assert.match(await text('[data-role=follow-up-state]'), /^Échéance : /);
+    const flags = (await callsOf(session, 'setMessageFlags')).at(-1);
+    assert.deepEqual(flags, { accountId: 'account_cabinet', messageId: 'm-2', flags: { flagged: true, flagDue: day } });
+    await shot(session, 'message-actions-follow-up.png');
+  });
+
+  test('forward as attachment opens the composer with the message attached', async () => {
+    await tabTo('[data-role=reading-more] > summary', true);
+    if (!(await session.execute('return document.querySelector("[data-role=reading-more]").open;'))) await keys(KEY.ENTER);
     await tabTo('[data-role=reading-more] [data-action="message.forwardAsAttachment"]');
     assert.equal(await text('[data-role=reading-more] [data-action="message.forwardAsAttachment"]'), 'Transférer en pièce jointe');
     await keys(KEY.ENTER);

@@ -53,6 +53,7 @@ import { healthHandlers } from './page-agent-health.mjs';
 import { readingHandlers } from './page-agent-reading.mjs';
 import { notesHandlers } from './page-agent-notes.mjs';
 import { feedsHandlers } from './page-agent-feeds.mjs';
+import { applyFollowUpFlags } from './page-agent-actions.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CATALOGUE = resolve(here, '../../apps/host/ui/src/agent/catalogue/index.ts');
@@ -144,6 +145,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
       }
       m.tags = tags;
     }
+    applyFollowUpFlags(m, flags);
   }
 
   // Drafts, templates and scheduled tasks: their own file.

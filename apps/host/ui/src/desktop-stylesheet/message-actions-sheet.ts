@@ -1,5 +1,6 @@
 // Rules of the message actions' part of the reading pane: the move and copy pop-up, the redirect
-// form, the unsubscribe offer and the questions before unsubscribing or blocking.
+// form, the tags and follow-up menus, the unsubscribe offer and the questions before
+// unsubscribing or blocking.
 export function messageActionsSheet(): string {
   return `.ql-message-actions { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); }
 .ql-message-form, .ql-message-question { flex-basis: 100%; display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); padding: var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md); }
@@ -11,5 +12,9 @@ export function messageActionsSheet(): string {
 .ql-message-popover > p { margin: 0; max-inline-size: 24rem; }
 .ql-message-buttons { display: flex; gap: var(--ql-space-6); }
 .ql-message-offer { margin: 0; display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); }
+.ql-reading-more-list [role="menuitemcheckbox"][aria-checked="true"], .ql-reading-more-list [role="menuitemradio"][aria-checked="true"] { font-weight: 600; }
+.ql-reading-more-list [role="menuitemcheckbox"][aria-checked="true"]::before, .ql-reading-more-list [role="menuitemradio"][aria-checked="true"]::before { content: "✓ "; }
+.ql-message-follow-up fieldset { display: grid; gap: var(--ql-space-4); margin: 0; border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md); }
+.ql-message-follow-up label { display: grid; gap: var(--ql-space-2); }
 .ql-message-hint { font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }`;
 }

@@ -1,7 +1,8 @@
-// The message actions' part of the mail screen: over the open message, the redirect, unsubscribe
-// and blocking controller, the move and copy form, and composition's entries (forward as
-// attachment, edit as new, edit draft); the conditions of the reading pane's commands they serve,
-// their forms and outcomes in its toolbar. The account's folders are read once for all of them.
+// The message actions' part of the mail screen, over the open message: redirect, unsubscribe and
+// blocking; the move and copy form; composition's entries (forward as attachment, edit as new,
+// edit draft); tags, mute, VIP and pin; follow-up flags. It gives the reading pane's toolbar the
+// conditions of the commands these serve and draws their pop-ups and outcomes beside it. The
+// account's folders are read once for all of them.
 import type { FullMessage } from '../../agent/mail-types';
 import type { SettingsRecord } from '../../settings/record';
 import { html } from '../../html';
@@ -10,12 +11,22 @@ import { readRecentMoves, withRecentMove, type RecentMove } from '../actions/fol
 import type { MessageActionsPart, ScreenContext } from '../screen/slots';
 import { isInternationalDomain } from '../format';
 import { createAccountFolders } from './account-folders';
+import { startMessageActionsBehaviour } from './behaviour';
 import { createComposeEntries } from './compose-entries';
 import { createMessageActionsController } from './controller';
 import { folderOfListed, listedSummary, rowMembers } from './listed';
 import { createMoveCopyController, recentTargets } from './move-copy';
 import { moveCopyView } from './move-copy-view';
 import { composeEntriesView, messageActionsView } from './view';
+import { createDecisions, conversationIds, senderAddress, type DecisionSubject } from './decisions';
+import { decisionsOutcomeView, tagsMenuView, type TagChoice } from './decisions-view';
+import { folderRights } from '../actions/folders';
+import { BUILT_IN_LABELS, builtInNameKey, normalizeTags, readCustomTags } from '../tags';
+import type { Texts } from '../../frame/texts-type';
+import type { OpenMessageRef } from '../screen/slots';
+import { createFollowUp, followUpShown, type FollowUpSubject } from './follow-up';
+import { followUpMenuView, followUpStateView } from './follow-up-view';
+import { readWeekStart, readWorkDays } from '../../calendar/options';
 
 const randomUuid = (): string => globalThis.crypto?.randomUUID?.() ?? `${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`;
 
@@ -94,7 +105,62 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     isDraft,
   });
 
-  const parts = [controller, moveCopy, composeEntries];
+  const decisions = createDecisions({
+    updateSettings: (change) => context.client.settings.updateSettings(change),
+    setMessageFlags: (a, m, flags) => context.transportOf(a).setMessageFlags(a, m, flags),
+    groupThreads: () => (settings['sorting'] as Record<string, unknown> | undefined)?.['groupThreads'] === true,
+    refresh: () => context.refresh(),
+  });
+  // The open message as listed now, with its row's members and what its row shows.
+  const subjectOf = (open: OpenMessageRef): DecisionSubject | null => {
+    const listed = listedSummary(context, open.accountId, open.messageId);
+    const row = context.list.rows().find((r) => r.id === open.rowId);
+    if (!listed) return null;
+    const members = rowMembers(context, open.rowId);
+    return {
+      ...open,
+      from: listed.from ?? '',
+      tags: normalizeTags(listed.tags),
+      members: members.length ? members : [{ ...listed, accountId: open.accountId }],
+      row: { muted: row?.muted === true, vip: row?.vip === true, pinned: row?.pinned === true },
+    };
+  };
+  const canSetFlags = (open: OpenMessageRef): boolean => {
+    const known = folders.known(open.accountId);
+    const folder = folderOfListed(context, open.accountId, listedSummary(context, open.accountId, open.messageId));
+    return known !== null && folderRights(known.find((f) => f.path === folder)).canSetFlags;
+  };
+  const tagChoices = (texts: Texts): TagChoice[] => [
+    ...BUILT_IN_LABELS.map((k) => ({ keyword: k, name: texts.t(builtInNameKey(k)) })),
+    ...readCustomTags((settings['tags'] as Record<string, unknown> | undefined)?.['custom']).map((c) => ({ keyword: c.keyword, name: c.name })),
+  ];
+
+  const group = (name: string): Record<string, unknown> => (settings[name] ?? {}) as Record<string, unknown>;
+  const followUp = createFollowUp({
+    setMessageFlags: (a, m, flags) => context.transportOf(a).setMessageFlags(a, m, flags),
+    settings: () => {
+      const minutes = group('notifications')['flagDueReminderMinutes'];
+      return {
+        workDays: readWorkDays(group('calendar')['workDays']),
+        weekStart: readWeekStart(group('calendar')['weekStart']),
+        reminderMinutes: typeof minutes === 'number' && Number.isInteger(minutes) && minutes >= 0 && minutes <= 1439 ? minutes : null,
+      };
+    },
+    now: () => new Date(),
+    refresh: () => context.refresh(),
+  });
+  // Completion and due dates are kept only by Exchange and EWS accounts.
+  const keepsFollowUp = (accountId: string): boolean => {
+    const account = context.client.settings.listAccounts().find((e) => e.account.id === accountId)?.account as Record<string, unknown> | undefined;
+    return account?.['protocol'] === 'exchange' || account?.['protocol'] === 'ews';
+  };
+  const followUpOf = (open: OpenMessageRef): FollowUpSubject | null => {
+    if (!keepsFollowUp(open.accountId) || !canSetFlags(open)) return null;
+    const subject = subjectOf(open);
+    return subject ? { accountId: open.accountId, messageId: open.messageId, members: subject.members } : null;
+  };
+
+  const parts = [controller, moveCopy, composeEntries, decisions, followUp];
   return {
     controller,
     actions: Object.assign({}, ...parts.map((p) => p.actions)),
@@ -103,19 +169,21 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
       return () => stops.forEach((stop) => stop());
     },
     applySettings: (next) => void (settings = next),
-    // The folder chosen in the move form: redraws in between must not undo the choice.
-    attach(root) {
-      const onChange = (event: Event): void => {
-        const field = event.target;
-        if (field instanceof root.ownerDocument.defaultView!.HTMLSelectElement && field.name === 'destFolder' && field.closest('[data-role="move-copy"]')) moveCopy.choose(field.value);
-      };
-      root.addEventListener('change', onChange);
-      return () => root.removeEventListener('change', onChange);
-    },
+    attach: (root) => startMessageActionsBehaviour(root, (path) => moveCopy.choose(path)),
     toolbarFlags(open) {
       const s = controller.getModel();
       const own = s.sender !== '' && s.sender === address(open.accountId).toLowerCase();
+      const subject = subjectOf(open);
+      const follow = followUpOf(open);
       return {
+        followUpFlags: follow !== null,
+        flagComplete: follow !== null && followUpShown(follow.members).complete,
+        muting: subject !== null && conversationIds(subject.members).length > 0,
+        muted: subject?.row.muted === true,
+        vipPossible: subject !== null && senderAddress(subject.from) !== '',
+        vip: subject?.row.vip === true,
+        pinning: subject?.members.some((m) => typeof m.messageId === 'string' && m.messageId !== '') === true,
+        pinned: subject?.row.pinned === true,
         draftOnServer: context.compose?.() != null && isDraft(open.accountId, open.messageId),
         blocking: call !== undefined && s.messageId === open.messageId && s.sender !== '' && !own && pathOf(open.accountId, 'junk') !== null,
       };
@@ -127,7 +195,13 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
       moveCopy.follow({ ...open, folder });
       const m = moveCopy.getModel();
       const recent = m.targets ? recentTargets(recentMoves(), open.accountId, m.targets) : [];
-      return html`${moveCopyView(texts, m, recent)}${messageActionsView(texts, controller.getModel())}${composeEntriesView(texts, composeEntries.getModel())}`;
+      decisions.follow(subjectOf(open));
+      const tags = canSetFlags(open) ? tagsMenuView(texts, open.rowId, tagChoices(texts), decisions.tags()) : html``;
+      const follow = followUpOf(open);
+      followUp.follow(follow);
+      const shown = follow ? followUpShown(follow.members) : null;
+      const followMenu = follow && shown ? html`${followUpMenuView(texts, open.rowId, followUp.getModel(), shown, followUp.presetText)}${followUpStateView(texts, shown)}` : html``;
+      return html`${moveCopyView(texts, m, recent)}${tags}${followMenu}${messageActionsView(texts, controller.getModel())}${composeEntriesView(texts, composeEntries.getModel())}${decisionsOutcomeView(texts, decisions.getModel())}`;
     },
   };
 }
