@@ -1,7 +1,8 @@
 // Message actions in the real quillane-desktop with the fake agent, by keyboard only: copying the
 // open message to a folder and taking the copy back, moving it (remembered among the recent
-// moves), tags, VIP, pin and mute, follow-up due dates (an EWS account), and forwarding one as
-// an attachment into the composer.
+// moves), tags, VIP, pin and mute, follow-up due dates (an EWS account), forwarding one as an
+// attachment into the composer, a redirect held by the external-recipient check until confirmed,
+// and sweeping a sender's messages to the trash.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
@@ -30,8 +31,11 @@ describe('message actions', () => {
     script.page.folders = { account_cabinet: FOLDERS };
     // Follow-up dates are kept by Exchange and EWS accounts.
     script.page.accounts[0].account.protocol = 'ews';
+    script.page.settings = { security: { warnExternalRecipients: true } };
+    // A second message of the practice's secretariat, older: the sweep takes both.
+    script.page.messages.account_cabinet.push({ ...script.page.messages.account_cabinet[1], id: 'm-3', uid: 3, messageId: '<garde-3@msp.invalid>', subject: 'Planning des gardes de février', date: '2026-12-10T09:00:00Z', flagged: false });
     ({ desktop, session } = await startOnAccount(script));
-    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 3;', 'the account inbox');
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
@@ -75,6 +79,7 @@ describe('message actions', () => {
     await session.waitFor('return document.querySelector("[data-role=move-copy] optgroup")?.label === "Récents";', 'the recent group');
     assert.deepEqual(await session.execute('return [...document.querySelectorAll("[data-role=move-copy] optgroup")].map((g) => [g.label, [...g.children].map((o) => o.value)]);'),
       [['Récents', ['Archive']], ['Tous les dossiers', ['Drafts', 'Sent', 'Archive', 'Junk', 'Trash', 'Projets']]]);
+    await keys(KEY.ESCAPE);
   });
 
   const menuCommand = async (action, before, after) => {
@@ -132,5 +137,34 @@ describe('message actions', () => {
     await session.waitFor('return document.querySelector("form[data-form=compose]")?.textContent.includes("Planning des gardes de janvier.eml") === true;', 'the composer with the attachment');
     await shot(session, 'message-actions-forward-attachment.png');
     assert.deepEqual((await callsOf(session, 'getRawMessage')).map((p) => p.messageId), ['m-2']);
+  });
+
+  test('a redirect outside the practice waits for "Rediriger quand même", then leaves as it is', async () => {
+    // The composer of the previous test is closed first.
+    await tabTo('[data-action="compose.close"]', true);
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("form[data-form=compose]") === null && document.querySelector("[data-component=message-row]") !== null;', 'the composer closed');
+    await openRow('m-2', KEY.HOME);
+    await menuCommand('message.redirect', 'Rediriger', 'Rediriger');
+    await tabTo('form[data-form="message.redirect.send"] input[name=recipients]');
+    await keys('confrere@hopital.invalid', KEY.ENTER);
+    await waitText('[data-role=redirect-checks]', 'Destinataires hors de votre domaine : confrere@hopital.invalid', 'the external-recipient check');
+    assert.deepEqual(await callsOf(session, 'sendRaw'), []);
+    await tabTo('[data-action="message.redirect.confirm"]', true);
+    await keys(KEY.ENTER);
+    await waitText('[data-role=redirect-done]', 'Message redirigé vers confrere@hopital.invalid.', 'the redirect done');
+    const [sent] = await callsOf(session, 'sendRaw');
+    assert.deepEqual(sent.message.to, ['confrere@hopital.invalid']);
+    assert.match(sent.message.raw, /^Resent-From: dr\.martin@cabinet\.invalid\r\nResent-To: confrere@hopital\.invalid\r\n/);
+  });
+
+  test('sweeping asks first, then takes the sender’s messages of this folder to the trash', async () => {
+    await menuCommand('message.sweep', 'Balayer', 'Balayer');
+    await waitText('[data-role=sweep-confirm]', 'Messages de secretariat@msp.invalid dans ce dossier : 2. Les mettre tous dans la Corbeille ?', 'the question');
+    await shot(session, 'message-actions-sweep.png');
+    await tabTo('[data-action="message.confirmSweep"]', true);
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 0 && document.querySelector("[data-role=undo-action]") !== null;', 'the folder swept');
+    assert.deepEqual((await callsOf(session, 'moveMessages')).at(-1), { accountId: 'account_cabinet', messageIds: ['m-2', 'm-3'], destFolder: 'Trash' });
   });
 });

@@ -8,8 +8,9 @@ const texts = { locale: 'fr', t: (k: string, p?: Readonly<Record<string, string 
 const el = (attributes: Record<string, string> = {}, fields: Record<string, string> = {}) =>
   ({ getAttribute: (n: string) => attributes[n] ?? null, getFormFieldValue: (n: string) => fields[n] }) as never;
 
-function setup(message: Record<string, unknown>, fail: string[] = []) {
+function setup(message: Record<string, unknown>, fail: string[] = [], checks?: MessageActionsDeps['checks']) {
   const calls: Array<[string, ...unknown[]]> = [];
+  const raws = { count: 0 };
   const step = (name: string, ...args: unknown[]) => {
     calls.push([name, ...args]);
     if (fail.includes(name)) return Promise.reject(new Error('refus'));
@@ -17,7 +18,7 @@ function setup(message: Record<string, unknown>, fail: string[] = []) {
   };
   const deps: MessageActionsDeps = {
     getMessage: async () => ({ id: 'm1', subject: 'Lettre', from: 'Newsletter <news@liste.example>', to: [], date: '', folder: 'INBOX', ...message }) as never,
-    getRawMessage: async () => new TextEncoder().encode('Delivered-To: dr@cabinet.fr\nFrom: news@liste.example\nSubject: Lettre\n\nCorps\n'),
+    getRawMessage: async () => (raws.count++, new TextEncoder().encode('Delivered-To: dr@cabinet.fr\nFrom: news@liste.example\nSubject: Lettre\n\nCorps\n')),
     sendRaw: (a, m) => step('sendRaw', a, m),
     sendMessage: (a, m) => step('sendMessage', a, m),
     openExternalLink: (url) => step('openExternalLink', url),
@@ -29,10 +30,11 @@ function setup(message: Record<string, unknown>, fail: string[] = []) {
     ruleName: (target, value) => (target === 'domain' ? `Domaine bloqué : ${value}` : `Expéditeur bloqué : ${value}`),
     uuid: () => 'uuid-1',
     now: () => new Date('2026-12-19T10:00:00Z'),
+    ...(checks ? { checks } : {}),
   };
   const c = createMessageActionsController(deps);
   const act = (name: string, attrs?: Record<string, string>, fields?: Record<string, string>) => c.actions[name]!(el(attrs, fields), {} as never);
-  return { c, calls, act };
+  return { c, calls, act, raws };
 }
 
 describe('message actions', () => {
@@ -50,6 +52,29 @@ describe('message actions', () => {
       raw: 'Resent-From: dr@cabinet.fr\r\nResent-To: a@b.fr,\r\n c@d.fr\r\nResent-Date: Sat, 19 Dec 2026 10:00:00 GMT\r\nResent-Message-ID: <redirect_uuid-1@cabinet.fr>\r\nFrom: news@liste.example\r\nSubject: Lettre\r\n\r\nCorps\r\n',
     }]]);
     expect(messageActionsView(texts, s.c.getModel()).html).toContain('Message redirigé vers a@b.fr, c@d.fr.');
+  });
+
+  it('asks before redirecting what the checks find, then sends the raw message it read for the tips', async () => {
+    const s = setup({}, [], {
+      sensitive: (_a, text) => (text.includes('FR76') ? ['iban'] : []),
+      external: (_a, recipients) => recipients.filter((r) => !r.endsWith('@cabinet.fr')),
+      messageText: async () => ({ subject: 'Lettre', text: 'Virement FR76 3000 6000 0112 3456 7890 189' }),
+      mailTips: async (_a, recipients, size) => (size > 0 ? { invalid: [], mailboxFull: recipients.slice(0, 1), automaticReplies: [], deliveryRestricted: [], moderated: [], tooLarge: [] } : null),
+    });
+    s.c.follow({ accountId: 'acc', messageId: 'm1' });
+    await s.c.settled();
+    s.act('message.redirect');
+    s.act('message.redirect.send', {}, { recipients: 'confrere@ext.fr' });
+    await s.c.settled();
+    expect(s.calls).toEqual([]);
+    expect(s.c.getModel().redirect).toMatchObject({ sensitiveData: ['iban'], externalRecipients: ['confrere@ext.fr'], mailTips: { mailboxFull: ['confrere@ext.fr'] } });
+    const shown = messageActionsView(texts, s.c.getModel()).html;
+    expect(shown).toContain('Destinataires hors de votre domaine :');
+    expect(shown).toContain('Rediriger quand même');
+    s.act('message.redirect.confirm');
+    await s.c.settled();
+    expect(s.calls.map((c) => c[0])).toEqual(['sendRaw']);
+    expect(s.raws.count).toBe(1);
   });
 
   it.each<[string, string, Array<[string, ...unknown[]]>, string]>([

@@ -9,6 +9,7 @@ import { splitAddress } from '../format';
 import { blockSenderRule, domainBlockOffered, type BlockRule, type BlockTarget } from './block-sender';
 import { buildRedirect, parseRedirectRecipients, redirectMessageId, RedirectError } from './redirect';
 import { unsubscribeTarget, type LinkCheck, type UnsubscribeTarget } from './unsubscribe';
+import type { MailTips } from '../../compose/checks/mail-tips';
 
 export interface MessageActionsDeps {
   getMessage(accountId: string, messageId: string): Promise<FullMessage>;
@@ -27,6 +28,20 @@ export interface MessageActionsDeps {
   ruleName(target: BlockTarget, value: string): string;
   uuid(): string;
   now(): Date;
+  /** The checks before a redirect leaves (those of composition); absent, none runs. */
+  checks?: RedirectChecks;
+}
+
+/** The checks of composition, over a redirect's recipients and the message's own text. */
+export interface RedirectChecks {
+  /** The kinds of sensitive data in the text (card numbers, IBAN, social security numbers). */
+  sensitive(accountId: string, text: string): string[];
+  /** The recipients outside the account's domains, when that warning is on. */
+  external(accountId: string, recipients: readonly string[]): string[];
+  /** The message's subject and text, read for the sensitive-data check. */
+  messageText(accountId: string, messageId: string): Promise<{ subject: string; text: string }>;
+  /** The server's tips for the recipients and a message of that size, or null; absent when the server gives none. */
+  mailTips?(accountId: string, recipients: string[], size: number): Promise<MailTips | null>;
 }
 
 export interface RedirectState {
@@ -35,6 +50,10 @@ export interface RedirectState {
   /** A text key, or a French reason. */
   error: string | null;
   done: string | null;
+  /** Findings of the checks, to be confirmed ("Rediriger quand même") before sending. */
+  sensitiveData?: string[];
+  externalRecipients?: string[];
+  mailTips?: MailTips | null;
 }
 
 export interface MessageActionsState {
@@ -79,9 +98,12 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
     set({ sender: senderAddress(message.from ?? ''), folder: message.folder ?? null, unsubscribe: unsubscribeTarget(header, deps.linkCheck) });
   };
 
-  // The pre-send checks (sensitive data, external recipients, mail tips) are not asked yet: the
-  // confirmation sends as the form does.
-  const redirect = async (g: number): Promise<void> => {
+  // Unless confirmed, the message's text is checked for sensitive data and the recipients against
+  // the external-recipient warning and the server's tips; any finding waits for the confirmation.
+  // The raw message read for the tips is the one sent.
+  // The raw message the mail tips were asked with, sent once confirmed.
+  let rawRead: { messageId: string; raw: Uint8Array } | null = null;
+  const redirect = async (g: number, confirmed: boolean): Promise<void> => {
     const r = state.redirect!;
     const recipients = parseRedirectRecipients(r.text);
     if (!recipients) return set({ redirect: { ...r, error: 'readingPane.redirect.error.invalid' } });
@@ -89,12 +111,29 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
     const accountId = state.accountId!;
     const messageId = state.messageId!;
     try {
-      const raw = await deps.getRawMessage(accountId, messageId);
+      let raw: Uint8Array | null = rawRead?.messageId === messageId ? rawRead.raw : null;
+      const checks = deps.checks;
+      if (!confirmed && checks) {
+        const { subject, text } = await checks.messageText(accountId, messageId);
+        const sensitiveData = checks.sensitive(accountId, `${subject}\n${text}`);
+        const externalRecipients = checks.external(accountId, recipients);
+        let mailTips: MailTips | null = null;
+        if (checks.mailTips) {
+          raw = await deps.getRawMessage(accountId, messageId);
+          rawRead = { messageId, raw };
+          mailTips = await checks.mailTips(accountId, recipients, raw.byteLength);
+        }
+        if (!still(g)) return;
+        if (sensitiveData.length || externalRecipients.length || mailTips) {
+          return set({ redirect: { ...r, pending: false, error: null, sensitiveData, externalRecipients, mailTips } });
+        }
+      }
+      raw ??= await deps.getRawMessage(accountId, messageId);
       const from = deps.accountAddress(accountId);
       const id = redirectMessageId(deps.uuid(), from);
       const text = buildRedirect({ raw, from, recipients, now: deps.now(), messageId: id });
       await deps.sendRaw(accountId, { to: recipients, messageId: id, raw: text });
-      if (still(g)) set({ redirect: { ...r, pending: false, error: null, done: recipients.join(', ') } });
+      if (still(g)) set({ redirect: { text: r.text, pending: false, error: null, done: recipients.join(', ') } });
     } catch (e) {
       if (!still(g)) return;
       const error = e instanceof RedirectError ? (e.reason === 'encoding' ? 'readingPane.redirect.error.encoding' : e.message) : 'readingPane.redirect.error.failed';
@@ -140,11 +179,12 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
     'message.redirect.send': (el) => {
       if (!state.redirect || state.redirect.pending) return;
       const typed = el.getFormFieldValue('recipients');
-      if (typeof typed === 'string') state = { ...state, redirect: { ...state.redirect, text: typed } };
-      track(redirect(generation));
+      // Other addresses typed: the earlier findings no longer hold.
+      if (typeof typed === 'string') state = { ...state, redirect: { text: typed, pending: false, error: null, done: null } };
+      track(redirect(generation, false));
     },
     'message.redirect.confirm': () => {
-      if (state.redirect && !state.redirect.pending) track(redirect(generation));
+      if (state.redirect && !state.redirect.pending) track(redirect(generation, true));
     },
     'message.redirect.close': () => set({ redirect: null }),
     'message.unsubscribe': () => {

@@ -27,6 +27,18 @@ import type { OpenMessageRef } from '../screen/slots';
 import { createFollowUp, followUpShown, type FollowUpSubject } from './follow-up';
 import { followUpMenuView, followUpStateView } from './follow-up-view';
 import { readWeekStart, readWorkDays } from '../../calendar/options';
+import { createSenderDecisions, type ListedOfSender, type SenderSubject } from './sender';
+import { screenerView, senderCategoryView, senderOutcomeView } from './sender-view';
+import { normalizeAddress } from '../list/address';
+import { readPinnedMessages, readSenderCategories } from '../list/personal';
+import { externalRecipients } from '../format';
+import { findSensitiveData } from '../../compose/checks/sensitive';
+import { fetchMailTips } from '../../compose/checks/mail-tips';
+import { createCleanUp, type CleanUpSubject } from './clean-up-action';
+import { readCleanUpKeeps } from './clean-up';
+import { cleanUpView } from './sender-view';
+import type { MovePort } from './undoable-move';
+import { archiveRoot } from '../actions/archive';
 
 const randomUuid = (): string => globalThis.crypto?.randomUUID?.() ?? `${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`;
 
@@ -36,6 +48,18 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
   const address = (accountId: string): string => {
     const entry = context.client.settings.listAccounts().find((e) => e.account.id === accountId);
     return String((entry?.account as Record<string, unknown> | undefined)?.['email'] ?? '');
+  };
+  const entryOf = (accountId: string) => context.client.settings.listAccounts().find((e) => e.account.id === accountId);
+  const accountOf = (accountId: string): Record<string, unknown> | undefined => entryOf(accountId)?.account as Record<string, unknown> | undefined;
+  // The domains of the account's sending addresses (its own and its aliases').
+  const ownDomains = (accountId: string): string[] => {
+    const entry = entryOf(accountId);
+    const aliases = Array.isArray(entry?.identity['aliases']) ? (entry!.identity['aliases'] as Array<{ address?: unknown }>).map((a) => String(a?.address ?? '')) : [];
+    return [address(accountId), ...aliases].map((a) => a.slice(a.lastIndexOf('@') + 1).toLowerCase()).filter((d) => d !== '');
+  };
+  const after = (ms: number, run: () => void): (() => void) => {
+    const t = setTimeout(run, ms);
+    return () => clearTimeout(t);
   };
   const folders = createAccountFolders(context.transportOf, () => context.redraw());
   const pathOf = (accountId: string, use: string): string | null => specialFolder(folders.known(accountId) ?? [], use)?.path ?? null;
@@ -73,6 +97,19 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     ruleName: (target, value) => context.texts().t(target === 'domain' ? 'readingPane.blockSender.ruleNameDomain' : 'readingPane.blockSender.ruleName', target === 'domain' ? { domain: value } : { address: value }),
     uuid: randomUuid,
     now: () => new Date(),
+    checks: {
+      sensitive: (accountId, text) => findSensitiveData(text, accountOf(accountId)?.['type'] !== 'mssante'),
+      external: (accountId, recipients) =>
+        (settings['security'] as Record<string, unknown> | undefined)?.['warnExternalRecipients'] === true ? [...new Set(externalRecipients(recipients, ownDomains(accountId)))] : [],
+      messageText: async (a, m) => {
+        const full = await context.transportOf(a).getMessage(a, m);
+        return { subject: full.subject ?? '', text: typeof full.text === 'string' ? full.text : '' };
+      },
+      mailTips: (a, recipients, size) => {
+        const t = context.transportOf(a);
+        return t.recipientMailTips ? fetchMailTips((r) => t.recipientMailTips!(a, r), recipients, size, after) : Promise.resolve(null);
+      },
+    },
   });
 
   const recentMoves = (): RecentMove[] => readRecentMoves((settings['folders'] as Record<string, unknown> | undefined)?.['recentMoves']);
@@ -160,7 +197,76 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     return subject ? { accountId: open.accountId, messageId: open.messageId, members: subject.members } : null;
   };
 
-  const parts = [controller, moveCopy, composeEntries, decisions, followUp];
+  // Moves of listed messages offered for undo (sweep, clean-up).
+  const movePort: MovePort = {
+    listMessages: (a, f, o) => context.transportOf(a).listMessages(a, f, o),
+    moveMessages: async (a, ids, dest) => {
+      const t = context.transportOf(a);
+      if (t.moveMessages) await t.moveMessages(a, ids, dest);
+      else for (const id of ids) await t.moveMessage(a, id, dest);
+    },
+    offerUndo: (batch) => context.offerUndo?.(batch),
+  };
+  const senderDecisions = createSenderDecisions({
+    ...movePort,
+    updateSettings: (change) => context.client.settings.updateSettings(change),
+    setMessageFlags: (a, m, flags) => context.transportOf(a).setMessageFlags(a, m, flags),
+    setInboxFocusOverride: async (a, sender, focus) => {
+      const t = context.transportOf(a);
+      return t.setInboxFocusOverride ? t.setInboxFocusOverride(a, sender, focus) : false;
+    },
+    refresh: () => context.refresh(),
+  }, normalizeAddress);
+  const cleanUp = createCleanUp({
+    ...movePort,
+    getMessage: (a, m) => context.transportOf(a).getMessage(a, m),
+    keeps: () => readCleanUpKeeps(group('conversations')['cleanupKeeps']),
+    isPinned: (id) => id !== undefined && readPinnedMessages(group('sorting')['pinnedMessages']).includes(id),
+    parse: (h) => new (context.doc.defaultView!.DOMParser)().parseFromString(h, 'text/html'),
+    refresh: () => context.refresh(),
+  });
+  const cleanUpOf = (open: OpenMessageRef): CleanUpSubject | null => {
+    const known = folders.known(open.accountId);
+    const listed = listedSummary(context, open.accountId, open.messageId);
+    if (!known || !listed) return null;
+    const here = folderOfListed(context, open.accountId, listed);
+    if (!folderRights(known.find((f) => f.path === here)).canDelete) return null;
+    const archive = group('conversations')['cleanupDestination'] === 'archive';
+    const path = archive ? archiveRoot(known)?.folder.path ?? null : pathOf(open.accountId, 'trash');
+    return {
+      accountId: open.accountId,
+      messageId: open.messageId,
+      members: rowMembers(context, open.rowId).filter((m) => m.accountId === open.accountId).map((m) => ({ id: m.id, messageId: m.messageId, folder: m.folder, hasAttachments: m.hasAttachments })),
+      destination: path && path !== here ? { path, kind: archive ? 'archive' : 'trash' } : null,
+    };
+  };
+  const validSender = (from: string): string => {
+    const a = normalizeAddress(from);
+    return /^[^\s<>@]+@[^\s<>@]+\.[^\s<>@]+$/.test(a) ? a : '';
+  };
+  const senderOf = (open: OpenMessageRef): SenderSubject | null => {
+    const inbox = context.mailbox.getModel().inbox;
+    const listed = listedSummary(context, open.accountId, open.messageId);
+    if (!listed || inbox.phase !== 'mail') return null;
+    const row = context.list.rows().find((r) => r.id === open.rowId);
+    const asSender = (m: { id: string; from: string; messageId?: string | undefined; folder?: unknown; inboxFocus?: unknown }, accountId: string): ListedOfSender => ({
+      accountId, id: m.id, from: m.from ?? '', messageId: m.messageId, folder: folderOfListed(context, accountId, m as never),
+      inboxFocus: m.inboxFocus === 'focused' || m.inboxFocus === 'other' ? m.inboxFocus : undefined,
+    });
+    const focus = row?.inboxFocus ?? (listed['inboxFocus'] === 'focused' || listed['inboxFocus'] === 'other' ? listed['inboxFocus'] : null);
+    return {
+      accountId: open.accountId,
+      messageId: open.messageId,
+      sender: validSender(listed.from ?? ''),
+      folder: folderOfListed(context, open.accountId, listed),
+      members: rowMembers(context, open.rowId).map((m) => asSender(m, m.accountId)),
+      listed: (inbox.messages as ReadonlyArray<{ id: string; from: string; accountId: string }>).filter((m) => m.accountId === open.accountId).map((m) => asSender(m, open.accountId)),
+      focus: focus ?? null,
+      trash: pathOf(open.accountId, 'trash'),
+    };
+  };
+
+  const parts = [controller, moveCopy, composeEntries, decisions, followUp, senderDecisions, cleanUp];
   return {
     controller,
     actions: Object.assign({}, ...parts.map((p) => p.actions)),
@@ -175,7 +281,15 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
       const own = s.sender !== '' && s.sender === address(open.accountId).toLowerCase();
       const subject = subjectOf(open);
       const follow = followUpOf(open);
+      const sender = senderOf(open);
+      senderDecisions.follow(sender);
+      const t = context.transportOf(open.accountId);
       return {
+        focusedInbox: sender?.focus != null,
+        inFocused: sender?.focus === 'focused',
+        rulesWritable: t.setInboxFocusOverride !== undefined && sender?.sender !== '',
+        sweeping: senderDecisions.sweepOffered(),
+        moving: cleanUpOf(open)?.destination != null,
         followUpFlags: follow !== null,
         flagComplete: follow !== null && followUpShown(follow.members).complete,
         muting: subject !== null && conversationIds(subject.members).length > 0,
@@ -201,7 +315,16 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
       followUp.follow(follow);
       const shown = follow ? followUpShown(follow.members) : null;
       const followMenu = follow && shown ? html`${followUpMenuView(texts, open.rowId, followUp.getModel(), shown, followUp.presetText)}${followUpStateView(texts, shown)}` : html``;
-      return html`${moveCopyView(texts, m, recent)}${tags}${followMenu}${messageActionsView(texts, controller.getModel())}${composeEntriesView(texts, composeEntries.getModel())}${decisionsOutcomeView(texts, decisions.getModel())}`;
+      const sender = senderOf(open);
+      senderDecisions.follow(sender);
+      const row = context.list.rows().find((r) => r.id === open.rowId);
+      const chosen = sender?.sender ? readSenderCategories((settings['sorting'] as Record<string, unknown> | undefined)?.['senderCategories'])[sender.sender] ?? null : null;
+      const category = sender?.sender ? senderCategoryView(texts, open.rowId, chosen ?? row?.category ?? null, chosen) : html``;
+      const screener = sender?.sender && row?.screened ? screenerView(texts, open.rowId) : html``;
+      const senderOutcome = senderOutcomeView(texts, open.rowId, senderDecisions.getModel(), sender?.sender ?? '');
+      cleanUp.follow(cleanUpOf(open));
+      const cleaned = cleanUpView(texts, cleanUp.getModel());
+      return html`${moveCopyView(texts, m, recent)}${tags}${followMenu}${category}${screener}${senderOutcome}${cleaned}${messageActionsView(texts, controller.getModel())}${composeEntriesView(texts, composeEntries.getModel())}${decisionsOutcomeView(texts, decisions.getModel())}`;
     },
   };
 }

@@ -1,8 +1,9 @@
 // The message actions' part of the reading pane: the unsubscribe offer and, while one runs, the
 // redirect form, the unsubscribe question and the blocking question with their outcomes. Pure.
-import { html, type SafeHtml } from '../../html';
+import { html, joinHtml, type SafeHtml } from '../../html';
 import type { Texts } from '../../frame/texts-type';
-import type { MessageActionsState } from './controller';
+import type { MessageActionsState, RedirectState } from './controller';
+import { mailTipsView } from '../../compose/checks/view';
 
 const reason = (texts: Texts, error: string): string => (error.startsWith('readingPane.') ? texts.t(error) : error);
 
@@ -12,7 +13,18 @@ function redirectView(texts: Texts, s: MessageActionsState, ids: SafeHtml): Safe
   const t = (k: string, p?: Record<string, string>) => texts.t(k, p);
   const error = r.error ? html`<p role="alert" data-role="redirect-error">${reason(texts, r.error)}</p>` : html``;
   const done = r.done ? html`<p role="status" data-role="redirect-done">${t('readingPane.redirect.done', { recipients: r.done })}</p>` : html``;
-  return html`<form class="ql-message-form" data-form="message.redirect.send" ${ids} aria-label="${t('readingPane.redirect.label')}"><label>${t('readingPane.redirect.label')} <input type="text" name="recipients" autocomplete="off" data-action="message.redirect.input" value="${r.text}"${r.pending ? html` disabled` : ''}></label><p class="ql-message-hint">${t('readingPane.redirect.hint')}</p>${error}${done}<button type="submit"${r.pending ? html` disabled` : ''}>${t('readingPane.redirect.submit')}</button> <button type="button" data-action="message.redirect.close" ${ids}>${t('readingPane.redirect.cancel')}</button></form>`;
+  const found = findingsView(texts, r, ids);
+  return html`<form class="ql-message-form" data-form="message.redirect.send" ${ids} aria-label="${t('readingPane.redirect.label')}"><label>${t('readingPane.redirect.label')} <input type="text" name="recipients" autocomplete="off" data-action="message.redirect.input" value="${r.text}"${r.pending ? html` disabled` : ''}></label><p class="ql-message-hint">${t('readingPane.redirect.hint')}</p>${found}${error}${done}<button type="submit"${r.pending ? html` disabled` : ''}>${t('readingPane.redirect.submit')}</button> <button type="button" data-action="message.redirect.close" ${ids}>${t('readingPane.redirect.cancel')}</button></form>`;
+}
+
+// What the checks found, with the confirmation that sends anyway.
+function findingsView(texts: Texts, r: RedirectState, ids: SafeHtml): SafeHtml {
+  const blocks: SafeHtml[] = [];
+  if (r.sensitiveData?.length) blocks.push(html`<p data-role="sensitive-data-reminder">${texts.t('compose.sensitiveData.reminder')} <strong>${r.sensitiveData.map((k) => texts.t(`compose.sensitiveData.${k}`)).join(', ')}</strong></p>`);
+  if (r.externalRecipients?.length) blocks.push(html`<p data-role="external-recipients-reminder">${texts.t('compose.externalRecipients.reminder')} <strong>${r.externalRecipients.join(', ')}</strong></p>`);
+  if (r.mailTips) blocks.push(mailTipsView(texts, r.mailTips, false));
+  if (!blocks.length) return html``;
+  return html`<div class="ql-message-question" role="alert" data-role="redirect-checks">${joinHtml(blocks)}<button type="button" data-action="message.redirect.confirm" ${ids}${r.pending ? html` disabled` : ''}>${texts.t('readingPane.redirect.sendAnyway')}</button></div>`;
 }
 
 function unsubscribeView(texts: Texts, s: MessageActionsState, ids: SafeHtml): SafeHtml {
