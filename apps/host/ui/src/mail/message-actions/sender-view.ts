@@ -31,7 +31,7 @@ export function senderOutcomeView(texts: Texts, messageId: string, s: SenderStat
     const question = texts.t('readingPane.sweep.confirm', { address: sender, count: s.sweep });
     parts.push(html`<div class="ql-message-question" role="alertdialog" aria-label="${question}" data-role="sweep-confirm"><p>${question}</p><button type="button" data-action="message.confirmSweep" data-variant="danger" ${ids}${s.pending === 'sweep' ? html` disabled` : ''}>${texts.t('readingPane.sweep.delete')}</button> <button type="button" data-action="message.cancelSweep" ${ids}>${texts.t('readingPane.sweep.cancel')}</button></div>`);
   }
-  if (s.focusRule) parts.push(html`<p role="status" data-role="focus-rule-done">${texts.t(`readingPane.inboxFocusRule.${s.focusRule}`)}</p>`);
+  if (s.focusRule) parts.push(html`<p role="status" data-role="focus-rule-done">${texts.t(s.focusRule === 'focused' ? 'readingPane.inboxFocusRule.focused' : 'readingPane.inboxFocusRule.otherSide')}</p>`);
   if (s.error) parts.push(html`<p class="message-warning" role="alert" data-role="sender-error">${reason(texts, s.error)}</p>`);
   return joinHtml(parts);
 }

@@ -79,7 +79,7 @@ export default {
   'readingPane.inboxFocusRule.unavailable': 'This account cannot keep that choice for the sender.',
   'readingPane.inboxFocusRule.error': 'The choice for this sender could not be saved — try again.',
   'readingPane.inboxFocusRule.focused': 'Messages from this sender will now go to “Focused”.',
-  'readingPane.inboxFocusRule.other': 'Messages from this sender will now go to “Other”.',
+  'readingPane.inboxFocusRule.otherSide': 'Messages from this sender will now go to “Other”.',
   'readingPane.sweep.confirm': 'Messages from {address} in this folder: {count}. Move them all to the Trash?',
   'readingPane.sweep.delete': 'Move all to the Trash',
   'readingPane.sweep.cancel': 'Cancel',

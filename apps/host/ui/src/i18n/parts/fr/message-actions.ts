@@ -79,7 +79,7 @@ export default {
   'readingPane.inboxFocusRule.unavailable': 'Ce compte ne peut pas retenir ce choix pour l’expéditeur.',
   'readingPane.inboxFocusRule.error': 'Le choix pour cet expéditeur n’a pas pu être enregistré — réessayez.',
   'readingPane.inboxFocusRule.focused': 'Les messages de cet expéditeur iront désormais dans « Prioritaire ».',
-  'readingPane.inboxFocusRule.other': 'Les messages de cet expéditeur iront désormais dans « Autres ».',
+  'readingPane.inboxFocusRule.otherSide': 'Les messages de cet expéditeur iront désormais dans « Autres ».',
   'readingPane.sweep.confirm': 'Messages de {address} dans ce dossier : {count}. Les mettre tous dans la Corbeille ?',
   'readingPane.sweep.delete': 'Tout mettre à la Corbeille',
   'readingPane.sweep.cancel': 'Annuler',
