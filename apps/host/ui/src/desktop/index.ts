@@ -14,6 +14,7 @@ import { startMailtoIntake, type MailtoIntake } from './mailto-intake';
 import { startNewMailWatch } from './new-mail';
 import { notificationOptions, pageNotifier, type DesktopNotice } from './notifier';
 import { eventReminderNotice, taskReminderNotice } from './reminders';
+import { flagReminderNotice } from './flag-reminders';
 import { startUnreadBadge } from './unread-badge';
 import { startWebLinks } from './web-links';
 
@@ -47,6 +48,8 @@ export interface DesktopIntegration {
   eventReminders(due: readonly DueReminder[]): void;
   /** Announces the task reminders that fell due. */
   taskReminders(due: readonly DueTaskReminder[]): void;
+  /** Announces the flag reminders of messages that fell due. */
+  flagReminders(due: readonly { subject: string }[]): void;
   stop(): void;
 }
 
@@ -166,6 +169,7 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
     accountsChanged,
     eventReminders: (due) => notify((previews) => eventReminderNotice(deps.texts(), due, previews)),
     taskReminders: (due) => notify((previews) => taskReminderNotice(deps.texts(), due, previews)),
+    flagReminders: (due) => notify((previews) => flagReminderNotice(deps.texts(), due, previews)),
     stop() {
       for (const stop of stops.splice(0).reverse()) stop();
     },

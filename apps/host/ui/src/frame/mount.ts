@@ -41,6 +41,7 @@ import { createContactsPanel } from '../contacts/contacts-panel';
 import { createTasksPanel } from '../tasks/tasks-panel';
 import { listAllTasks } from '../tasks/tasks-controller';
 import { createPageReminders, startRemindersAfter } from '../calendar/reminders';
+import { startPageFlagReminders } from '../mail/message-actions/flag-reminders';
 import { createValidationPanel } from '../health/validation-panel';
 import { createNotesPanel } from '../notes/notes-panel';
 import { createFeedsPanel } from '../feeds/feeds-panel';
@@ -516,6 +517,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (tasks) void settingsRead.then(() => tasks.start());
   void notes?.start();
   if (feeds) void settingsRead.then(() => feeds.controller.load());
+  if (call) void settingsRead.then(() => stops.push(startPageFlagReminders({ client, readGroup: () => lastSettings?.['notifications'], onDue: (due) => desktop?.flagReminders(due) })));
   // The one reminder loop of events and tasks, from the stored instant once the settings are read.
   if (call) stops.push(startRemindersAfter(settingsRead, createPageReminders({
     call,

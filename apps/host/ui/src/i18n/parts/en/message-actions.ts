@@ -87,4 +87,6 @@ export default {
   'readingPane.cleanUpConversation.pending': 'Cleaning up…',
   'readingPane.cleanUpConversation.nothing': 'Nothing to clean up: no message of this conversation is quoted in full by a reply (unread, flagged, tagged, pinned messages and those with attachments are kept).',
   'readingPane.cleanUpConversation.error': 'The conversation could not be cleaned up (offline, or a message is no longer on the server).',
+  'productivity.followUp.bannerTitle': 'Follow-up reminders',
+  'productivity.followUp.notificationBody': 'Reminders due: {count}',
 };

@@ -87,4 +87,6 @@ export default {
   'readingPane.cleanUpConversation.pending': 'Nettoyage en cours…',
   'readingPane.cleanUpConversation.nothing': 'Rien à nettoyer : aucun message de cette conversation n’est entièrement cité par une réponse (les messages non lus, signalés, étiquetés, épinglés ou avec pièce jointe sont gardés).',
   'readingPane.cleanUpConversation.error': 'La conversation n’a pas pu être nettoyée (hors ligne ou un message est absent du serveur).',
+  'productivity.followUp.bannerTitle': 'Rappels de suivi',
+  'productivity.followUp.notificationBody': 'Rappels échus : {count}',
 };
