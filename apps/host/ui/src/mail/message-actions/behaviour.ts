@@ -2,7 +2,7 @@
 // is kept (a redraw must not undo it), one pop-up of the toolbar is open at a time, and Escape
 // closes the part's pop-ups with the focus back on their button. Main thread only.
 
-const POPUPS = 'details[data-role="move-copy"], details[data-role="message-tags-menu"], details[data-role="follow-up-menu"], details[data-role="sender-category-menu"]';
+const POPUPS = 'details[data-role="move-copy"], details[data-role="message-tags-menu"], details[data-role="follow-up-menu"]';
 
 export function startMessageActionsBehaviour(root: HTMLElement, chooseFolder: (path: string) => void): () => void {
   const view = root.ownerDocument.defaultView!;

@@ -28,9 +28,9 @@ import { createFollowUp, followUpShown, type FollowUpSubject } from './follow-up
 import { followUpMenuView, followUpStateView } from './follow-up-view';
 import { readWeekStart, readWorkDays } from '../../calendar/options';
 import { createSenderDecisions, type ListedOfSender, type SenderSubject } from './sender';
-import { screenerView, senderCategoryView, senderOutcomeView } from './sender-view';
+import { screenerView, senderOutcomeView } from './sender-view';
 import { normalizeAddress } from '../list/address';
-import { readPinnedMessages, readSenderCategories } from '../list/personal';
+import { readPinnedMessages } from '../list/personal';
 import { externalRecipients } from '../format';
 import { findSensitiveData } from '../../compose/checks/sensitive';
 import { fetchMailTips } from '../../compose/checks/mail-tips';
@@ -318,13 +318,11 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
       const sender = senderOf(open);
       senderDecisions.follow(sender);
       const row = context.list.rows().find((r) => r.id === open.rowId);
-      const chosen = sender?.sender ? readSenderCategories((settings['sorting'] as Record<string, unknown> | undefined)?.['senderCategories'])[sender.sender] ?? null : null;
-      const category = sender?.sender ? senderCategoryView(texts, open.rowId, chosen ?? row?.category ?? null, chosen) : html``;
       const screener = sender?.sender && row?.screened ? screenerView(texts, open.rowId) : html``;
       const senderOutcome = senderOutcomeView(texts, open.rowId, senderDecisions.getModel(), sender?.sender ?? '');
       cleanUp.follow(cleanUpOf(open));
       const cleaned = cleanUpView(texts, cleanUp.getModel());
-      return html`${moveCopyView(texts, m, recent)}${tags}${followMenu}${category}${screener}${senderOutcome}${cleaned}${messageActionsView(texts, controller.getModel())}${composeEntriesView(texts, composeEntries.getModel())}${decisionsOutcomeView(texts, decisions.getModel())}`;
+      return html`${moveCopyView(texts, m, recent)}${tags}${followMenu}${screener}${senderOutcome}${cleaned}${messageActionsView(texts, controller.getModel())}${composeEntriesView(texts, composeEntries.getModel())}${decisionsOutcomeView(texts, decisions.getModel())}`;
     },
   };
 }

@@ -41,14 +41,6 @@ describe('sender decisions', () => {
     expect(s.d.getModel().error).toBe('Destination inconnue : « ailleurs »');
   });
 
-  it('chooses a category and goes back to the automatic one', async () => {
-    const s = setup();
-    await s.act('message.setSenderCategory', { 'data-category': 'transactions' });
-    expect(s.stored()['sorting']).toEqual({ senderCategories: { 'labo@ex.fr': 'transactions' } });
-    await s.act('message.setSenderCategory', { 'data-category': '' });
-    expect(s.stored()['sorting']).toEqual({ senderCategories: {} });
-  });
-
   it('moves the members on the open side to the other one', async () => {
     const s = setup();
     await s.act('message.toggleInboxFocus');

@@ -1,5 +1,5 @@
 // Decisions about the open message's sender and its side of the focused inbox: the screener's
-// destination, the sender's category, moving the message to the other focus side or always for
+// destination, moving the message to the other focus side or always for
 // this sender (a rule the agent keeps), and sweeping every listed message of the sender in this
 // folder to the trash with an undo offer. Outcomes show only while the message is open.
 import type { ActionTable } from '../../core/contract';
@@ -7,7 +7,7 @@ import type { MessageFlags } from '../../agent/mail-types';
 import type { SettingsRecord } from '../../settings/record';
 import type { SettingsChange } from '../../settings/service';
 import { moveUndoably, type MovePort } from './undoable-move';
-import { recordScreenerDecision, setSenderCategory } from '../list/personal';
+import { recordScreenerDecision } from '../list/personal';
 import { createOpenState, openKey } from './open-state';
 
 type Focus = 'focused' | 'other';
@@ -48,7 +48,7 @@ export interface SenderDeps extends MovePort {
 
 export interface SenderState {
   key: string | null;
-  pending: 'screener' | 'category' | 'focus' | 'focusRule' | 'sweep' | null;
+  pending: 'screener' | 'focus' | 'focusRule' | 'sweep' | null;
   /** A text key, or a French refusal. */
   error: string | null;
   /** The side the sender's rule now sends mail to. */
@@ -103,15 +103,6 @@ export function createSenderDecisions(deps: SenderDeps, normalise: (from: string
           const sorting = group(stored, 'sorting');
           const edit = accepted(recordScreenerDecision(sorting['screenerDecisions'] as Record<string, unknown> ?? {}, sorting['senderCategories'] as Record<string, unknown> ?? {}, open.sender, destination));
           return { sorting: { ...sorting, screenerDecisions: edit.decisions, senderCategories: edit.senderCategories } };
-        });
-      });
-    },
-    'message.setSenderCategory': (el) => {
-      const category = el.getAttribute('data-category') ?? '';
-      run('category', 'readingPane.senderCategory.error', async (open) => {
-        await deps.updateSettings((stored) => {
-          const sorting = group(stored, 'sorting');
-          return { sorting: { ...sorting, senderCategories: accepted(setSenderCategory(sorting['senderCategories'] as Record<string, unknown> ?? {}, open.sender, category === '' ? null : category)) } };
         });
       });
     },
