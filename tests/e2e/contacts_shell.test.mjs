@@ -1,6 +1,7 @@
 // The contacts panel in the real quillane-desktop with the fake agent, by keyboard only: the list
 // with its letter headings, the accent-blind search, a contact created and edited, saving over a
-// collected address, the duplicate refusal, French texts, and screenshots.
+// collected address, the duplicate refusal, directories, a CardDAV address book whose credentials
+// stay while the agenda's server account shares them, French texts, and screenshots.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -31,6 +32,10 @@ async function shot(session, name) {
   writeFileSync(join(OUTPUT, name), await session.screenshot());
 }
 const ENTER = '\uE007';
+
+// The CardDAV form's credentials are the session's first secret; the agenda's server account is
+// seeded with that reference, as the iCloud offer would share it.
+const SHARED_REF = 'fake-secret-1';
 
 const person = (id, displayName, address, extra = {}) => ({ id, displayName, emails: address ? [{ address, label: null }] : [], phones: [], groupIds: [], source: 'local', ...extra });
 
@@ -70,6 +75,7 @@ describe('contacts panel', () => {
     script.page.carddavCards = { 'https://dav.cabinet.invalid/ab/cabinet/': [person('srv-1', 'Bruno Serveur', 'bruno@dav.invalid', { source: 'carddav', carddavHref: '/ab/cabinet/1.vcf' })] };
     script.page.ldapTests = Object.fromEntries(['auth-failed', 'denied', 'failed', 'insecure', 'invalid', 'unreachable'].map((r) => [`${r}.chu.invalid`, { ok: false, reason: r }]));
     script.page.contactGroups = [{ id: 'g-1', name: 'Équipe de garde', contactIds: ['c-1', 'c-2'] }];
+    script.page.settings = { ...script.page.settings, calendar: { caldav: [{ serverUrl: 'https://dav.cabinet.invalid/', calendarUrl: 'https://dav.cabinet.invalid/cal/garde/', calendarId: 'cal-garde', credentialsSecretRef: SHARED_REF }] } };
     desktop = await startDesktop();
     session = await desktop.session(process.env.QUILLANE_DESKTOP, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
@@ -239,5 +245,17 @@ describe('contacts panel', () => {
     const account = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok.settings.contacts.carddav;
     assert.equal(account.addressBookUrl, 'https://dav.cabinet.invalid/ab/cabinet/');
     await shot(session, 'contacts-carddav.png');
+  });
+
+  test('forgetting the address book keeps the credentials the agenda\'s server account shares', async () => {
+    const before = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok;
+    assert.equal(before.settings.contacts.carddav.credentialsSecretRef, SHARED_REF, 'the form\'s credentials are the first secret');
+    await activate('[data-action="contacts.carddav.forget"]');
+    await session.waitFor('return document.querySelector("[data-action=\'contacts.carddav.forget\']") === null && document.querySelector("[data-action=\'contacts.carddav.connect\']") !== null;', 'the address book forgotten');
+    const after = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok;
+    assert.equal(after.settings.contacts.carddav, undefined);
+    assert.ok(after.secrets.includes(SHARED_REF), 'the shared secret kept');
+    const log = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
+    assert.deepEqual(log.ok.filter((c) => c.method === 'deleteSecret'), []);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { syntheticEvent } from '../dom';
-import { createDavCollections, emptyCalDavSection, type CalDavSection } from './dav-collections';
+import { createDavCollections, emptyCalDavSection, isServerAddress, type CalDavSection } from './dav-collections';
 import type { CalendarInfo } from './store';
 
 // A task list's server account whose credentials reference is also held by another area.
@@ -32,4 +32,17 @@ describe('a shared credentials reference', () => {
     expect(s.stored()).toBeUndefined();
     expect(s.dav.accountFor({ id: 'l-1' } as CalendarInfo)).toBeNull();
   });
+});
+
+describe('the server forms (CalDAV, CardDAV)', () => {
+  test.each([
+    ['https://dav.cabinet.invalid/', true],
+    ['  https://dav.cabinet.invalid  ', true],
+    ['https://caldav.exemple.fr/dav/calendars/user/moi@exemple.fr/', true],
+    ['http://dav.cabinet.invalid/', false],
+    ['https://moi:pw@dav.cabinet.invalid/', false],
+    ['https://moi@dav.cabinet.invalid', false],
+    ['https://dav cabinet.invalid/', false],
+    ['https://', false],
+  ])('address %j accepted: %s', (url, ok) => expect(isServerAddress(url)).toBe(ok));
 });

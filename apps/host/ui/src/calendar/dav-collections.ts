@@ -3,7 +3,7 @@
 // settings group. Credentials go straight to the agent's secret store; only references are kept,
 // and a reference is deleted only once nothing holds it any more. No document.
 import type { AgentCall } from '../agent/call';
-import type { SecretStore } from '../agent/secrets';
+import { releaseSecret, type SecretStore } from '../agent/secrets';
 import type { ActionTable, ElementRef } from '../core/contract';
 import type { DavTarget } from './items';
 import { pageIdentifier } from './itip';
@@ -45,9 +45,78 @@ export interface CalDavSection {
 
 export type ConnectOutcome = 'connected' | 'already' | 'none' | 'failed';
 
-/** The CalDAV server form's address check: https and a host. */
+/** A DAV server form's address check: https and a host, no credentials and no blanks in it. */
 export function isServerAddress(text: string): boolean {
-  return /^https:\/\/[^/?#@]/.test(text.trim());
+  return /^https:\/\/[^/?#@\s]+(?:[/?#]\S*)?$/.test(text.trim());
+}
+
+export interface ServerForm {
+  serverUrl: string;
+  username: string;
+  password: string;
+}
+
+/** A DAV server form's fields, and whether they can be sent (an address, a user name, a password). */
+export function readServerForm(el: ElementRef): { form: ServerForm; valid: boolean } {
+  const field = (name: string): string => {
+    const v = el.getFormFieldValue(name);
+    return typeof v === 'string' ? v : '';
+  };
+  const form = { serverUrl: field('serverUrl').trim(), username: field('username').trim(), password: field('password') };
+  return { form, valid: isServerAddress(form.serverUrl) && form.username !== '' && form.password !== '' };
+}
+
+/**
+ * The credentials of a server form between its discovery and the choice that makes them an
+ * account's, and the forgetting of references: one is deleted only once neither the area's own
+ * accounts (`held`), the pending form nor another holder (`heldElsewhere`) uses it.
+ */
+export interface ServerCredentials {
+  pending(): string | null;
+  /** Held by the area's accounts or by the pending form. */
+  holds(ref: string): boolean;
+  /**
+   * Stores the typed credentials (the previous pending ones dropped) and discovers with them;
+   * null, with the new reference dropped again, when discovery fails or finds nothing.
+   */
+  discover<T>(form: ServerForm, run: (ref: string) => Promise<T[]>): Promise<T[] | null>;
+  /** The pending reference is now held elsewhere (an account, a connection in progress), or nothing. */
+  setPending(ref: string | null): void;
+  drop(): Promise<void>;
+  release(ref: string | null | undefined): Promise<void>;
+}
+
+export function createServerCredentials(deps: { secrets: SecretStore; held: (ref: string) => boolean; heldElsewhere?: ((ref: string) => boolean) | undefined }): ServerCredentials {
+  let pending: string | null = null;
+  const holds = (ref: string): boolean => ref === pending || deps.held(ref);
+  const release = async (ref: string | null | undefined): Promise<void> => {
+    if (!ref) return;
+    await releaseSecret(deps.secrets, ref, { pending: holds(ref) || deps.heldElsewhere?.(ref) ? [ref] : [] });
+  };
+  const drop = async (): Promise<void> => {
+    const ref = pending;
+    pending = null;
+    await release(ref);
+  };
+  return {
+    pending: () => pending,
+    holds,
+    async discover(form, run) {
+      await drop();
+      try {
+        pending = await deps.secrets.setSecret(JSON.stringify({ username: form.username, password: form.password }));
+        const found = await run(pending);
+        if (found.length > 0) return found;
+      } catch {
+        // Refused, unreachable or not a server of this kind: the same answer to the user.
+      }
+      await drop();
+      return null;
+    },
+    setPending: (ref) => void (pending = ref),
+    drop,
+    release,
+  };
 }
 
 export function emptyCalDavSection(): CalDavSection {
@@ -121,27 +190,12 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
   const { call, secrets } = deps;
   const now = deps.now ?? Date.now;
   let accounts: CalDavAccount[] = [];
-  let pending: string | null = null;
+  const credentials = createServerCredentials({ secrets, held: (ref) => accounts.some((a) => a.credentialsSecretRef === ref), heldElsewhere: deps.heldElsewhere });
   const display = (): CalDavSection['accounts'] =>
     accounts.map((a) => ({ serverUrl: a.serverUrl, calendarUrl: a.calendarUrl, ...(a.displayName ? { displayName: a.displayName } : {}), ...(a.lastSyncAt ? { lastSyncAt: a.lastSyncAt } : {}) }));
   const section = deps.section;
   const setSection = (change: Partial<CalDavSection>): void => deps.setSection({ ...section(), ...change, accounts: display() });
 
-  const holdsSecret = (ref: string): boolean => ref === pending || accounts.some((a) => a.credentialsSecretRef === ref);
-  /** Forgets a reference no holder uses any more. */
-  const release = async (ref: string | null): Promise<void> => {
-    if (!ref || holdsSecret(ref) || deps.heldElsewhere?.(ref)) return;
-    try {
-      await secrets.deleteSecret(ref);
-    } catch {
-      // The agent keeps an unused secret; nothing the user sees depends on it.
-    }
-  };
-  const dropPending = async (): Promise<void> => {
-    const ref = pending;
-    pending = null;
-    await release(ref);
-  };
   const storeAccounts = (): Promise<void> => deps.writeAccounts(accounts.length ? accounts.map((a) => ({ ...a })) : undefined);
   const discover = async (serverUrl: string, ref: string): Promise<FoundCalendar[]> => readFound(await call(deps.methods.discover, { serverUrl, credentialsSecretRef: ref }));
   const connected = (url: string): boolean => accounts.some((a) => a.calendarUrl === url);
@@ -196,45 +250,32 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
     setSection({ status: null, ...(failed ? { error: 'sync' as const } : foreground ? { outcome: counts } : {}) });
   };
 
-  const field = (el: ElementRef, name: string): string => {
-    const v = el.getFormFieldValue(name);
-    return typeof v === 'string' ? v : '';
-  };
   const p = deps.actionPrefix;
 
   const actions: ActionTable = {
     [`${p}.caldav.connect`]: () => setSection({ form: { serverUrl: '', username: '', invalid: false }, found: [], error: null, outcome: null }),
     [`${p}.caldav.cancel`]: async () => {
-      await dropPending();
+      await credentials.drop();
       setSection({ form: null, found: [] });
     },
     [deps.form]: async (el) => {
       if (section().status) return;
-      const serverUrl = field(el, 'serverUrl').trim();
-      const username = field(el, 'username').trim();
-      const password = field(el, 'password');
-      if (!isServerAddress(serverUrl) || !username || !password) {
-        setSection({ form: { serverUrl, username, invalid: true } });
+      const { form, valid } = readServerForm(el);
+      const shown = { serverUrl: form.serverUrl, username: form.username };
+      if (!valid) {
+        setSection({ form: { ...shown, invalid: true } });
         return;
       }
-      await dropPending();
-      setSection({ form: { serverUrl, username, invalid: false }, status: 'discovering', error: null, outcome: null, found: [] });
-      try {
-        pending = await secrets.setSecret(JSON.stringify({ username, password }));
-        const found = (await discover(serverUrl, pending)).filter((f) => !connected(f.url));
-        if (found.length === 0) throw new Error('rien trouvé');
-        setSection({ status: null, found });
-      } catch {
-        await dropPending();
-        setSection({ status: null, error: 'discover', found: [] });
-      }
+      setSection({ form: { ...shown, invalid: false }, status: 'discovering', error: null, outcome: null, found: [] });
+      const found = await credentials.discover(form, async (ref) => (await discover(form.serverUrl, ref)).filter((f) => !connected(f.url)));
+      setSection(found ? { status: null, found } : { status: null, error: 'discover', found: [] });
     },
     [`${p}.caldav.choose`]: async (el) => {
       const url = el.getAttribute('data-caldav-url');
       const current = section();
       const found = current.found.find((f) => f.url === url);
-      if (!pending || !current.form || current.status || !found || connected(found.url)) return;
-      const ref = pending;
+      const ref = credentials.pending();
+      if (!ref || !current.form || current.status || !found || connected(found.url)) return;
       try {
         await choose(current.form.serverUrl, found, ref);
       } catch {
@@ -243,7 +284,7 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
       }
       await deps.reload();
       if (current.found.every((f) => connected(f.url))) {
-        pending = null;
+        credentials.setPending(null);
         setSection({ form: null, found: [] });
       } else setSection({ found: current.found.filter((f) => !connected(f.url)) });
       await sync(true, accounts.filter((a) => a.calendarUrl === found.url));
@@ -259,7 +300,7 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
       } catch {
         // The account stays forgotten for this session; the next save stores the list again.
       }
-      await release(gone.credentialsSecretRef);
+      await credentials.release(gone.credentialsSecretRef);
       setSection({});
       await deps.reload();
     },
@@ -283,7 +324,7 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
         if (found.length === 0) return 'none';
         const fresh = found.filter((f) => !connected(f.url));
         if (fresh.length === 0) return 'already';
-        pending = ref;
+        credentials.setPending(ref);
         for (const f of fresh) {
           try {
             await choose(serverUrl, f, ref);
@@ -291,14 +332,14 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
             // The others are still tried.
           }
         }
-        pending = null;
+        credentials.setPending(null);
         await deps.reload();
         return fresh.some((f) => connected(f.url)) ? 'connected' : 'failed';
       } catch {
-        pending = null;
+        credentials.setPending(null);
         return 'failed';
       }
     },
-    holdsSecret,
+    holdsSecret: credentials.holds,
   };
 }

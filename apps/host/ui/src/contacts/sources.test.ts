@@ -3,7 +3,7 @@ import type { AgentCall } from '../agent/call';
 import type { ElementRef, EventRef } from '../core/contract';
 import { createContactsController } from './contacts-controller';
 import { AddressBookService } from './service';
-import { createContactSources, isCardDavAddress } from './sources';
+import { createContactSources } from './sources';
 
 const noEvent: EventRef = { target: null, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault: () => undefined };
 const form = (values: Record<string, string>): ElementRef => ({ getAttribute: (n) => values[n] ?? null, closest: () => null, getFormFieldValue: (n) => values[n], toggleAttribute: () => false });
@@ -88,13 +88,6 @@ describe('directories', () => {
 describe('CardDAV', () => {
   const books = { addressBookCardDavDiscover: () => [{ url: 'https://dav.invalid/ab/', displayName: 'Cabinet' }], addressBookCardDavSync: () => ({ createdLocally: 2, groups: { createdLocally: 1 } }) };
 
-  it.each([
-    ['https://dav.cabinet.invalid/', true],
-    ['http://dav.cabinet.invalid/', false],
-    ['https://moi:pw@dav.cabinet.invalid/', false],
-    ['https://', false],
-  ])('address %j accepted: %s', (url, ok) => expect(isCardDavAddress(url)).toBe(ok));
-
   it('discovers, chooses, synchronises and shows the counts; forgetting keeps a reference the calendar holds', async () => {
     const h = harness(books, (ref) => ref === 'ref-1');
     h.sources.actions['contacts.carddav.connect']!(form({}), noEvent);
@@ -115,6 +108,18 @@ describe('CardDAV', () => {
     await h.sources.actions['carddavServer']!(form({ serverUrl: 'https://dav.invalid/', username: 'moi', password: 'pw' }), noEvent);
     expect(h.controller.getModel().carddav.error).toBe('discover');
     expect(h.secrets.size).toBe(0);
+  });
+
+  it('a second discovery drops the first one\'s credentials, and cancelling the form the second\'s', async () => {
+    const h = harness(books);
+    const server = form({ serverUrl: 'https://dav.invalid/', username: 'moi', password: 'pw' });
+    await h.sources.actions['carddavServer']!(server, noEvent);
+    await h.sources.actions['carddavServer']!(server, noEvent);
+    expect([...h.secrets.keys()]).toEqual(['ref-2']);
+    expect(h.sources.holdsSecret('ref-2')).toBe(true);
+    await h.sources.actions['contacts.carddav.cancel']!(form({}), noEvent);
+    expect(h.secrets.size).toBe(0);
+    expect(h.controller.getModel().carddav.form).toBeNull();
   });
 
   it('connectServer answers already, none or connected', async () => {

@@ -4,6 +4,8 @@
 // holder (this panel, the calendar's sources, a pending form) still uses it. No document.
 import type { AgentCall } from '../agent/call';
 import type { SecretStore } from '../agent/secrets';
+import { createServerCredentials, readServerForm } from '../calendar/dav-collections';
+import { pageIdentifier } from '../calendar/itip';
 import type { ActionTable, ElementRef } from '../core/contract';
 import type { ContactsController } from './contacts-controller';
 import { directoryPort, type CardDavAccount, type CardDavOutcome, type CardDavState, type DirectoriesState, type DirectoryReason } from './contacts-model';
@@ -51,37 +53,21 @@ function readFound(v: unknown): { url: string; displayName: string }[] {
     .map((x) => ({ url: x['url'] as string, displayName: typeof x['displayName'] === 'string' && x['displayName'] ? (x['displayName'] as string) : (x['url'] as string) }));
 }
 
-/** The CardDAV form's address: https, a host, no credentials in it. */
-export function isCardDavAddress(text: string): boolean {
-  return /^https:\/\/[^/?#@\s]+(?:[/?#][^\s@]*)?$/.test(text.trim());
-}
-
-function pageId(prefix: string): string {
-  const c = globalThis.crypto;
-  return `${prefix}_${c && typeof c.randomUUID === 'function' ? c.randomUUID() : `${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`}`;
-}
-
 export function createContactSources(deps: ContactSourcesDeps): ContactSources {
   const { controller, call, secrets } = deps;
   const now = deps.now ?? Date.now;
-  let pending: string | null = null;
 
   const carddav = (): CardDavState => controller.getModel().carddav;
   const dirs = (): DirectoriesState => controller.getModel().directories;
   const setCarddav = (change: Partial<CardDavState>): void => controller.patch({ carddav: { ...carddav(), ...change } });
   const setDirs = (change: Partial<DirectoriesState>): void => controller.patch({ directories: { ...dirs(), ...change } });
 
-  const holdsSecret = (ref: string): boolean =>
-    ref === pending || carddav().account?.credentialsSecretRef === ref || dirs().directories.some((d) => d.passwordSecretRef === ref);
-  const release = async (ref: string | null | undefined): Promise<void> => {
-    if (!ref || holdsSecret(ref) || deps.heldElsewhere?.(ref)) return;
-    await secrets.deleteSecret(ref).catch(() => undefined);
-  };
-  const dropPending = async (): Promise<void> => {
-    const ref = pending;
-    pending = null;
-    await release(ref);
-  };
+  // The CardDAV form's credentials and every reference this panel holds: the account's, the directories' passwords.
+  const credentials = createServerCredentials({
+    secrets,
+    held: (ref) => carddav().account?.credentialsSecretRef === ref || dirs().directories.some((d) => d.passwordSecretRef === ref),
+    heldElsewhere: deps.heldElsewhere,
+  });
   const field = (el: ElementRef, name: string): string => {
     const v = el.getFormFieldValue(name);
     return typeof v === 'string' ? v : '';
@@ -116,7 +102,7 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
   const choose = async (url: string, displayName: string, serverUrl: string, ref: string): Promise<void> => {
     const account: CardDavAccount = { serverUrl, addressBookUrl: url, displayName, credentialsSecretRef: ref, lastSyncAt: null };
     await storeAccount(account);
-    if (pending === ref) pending = null;
+    if (credentials.pending() === ref) credentials.setPending(null);
     setCarddav({ account, form: null, found: null });
     await syncAccount(true);
   };
@@ -126,34 +112,26 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
   const actions: ActionTable = {
     'contacts.carddav.connect': () => setCarddav({ form: { serverUrl: '', username: '' }, found: null, error: null, outcome: null }),
     'contacts.carddav.cancel': async () => {
-      await dropPending();
+      await credentials.drop();
       setCarddav({ form: null, found: null, error: null });
     },
     carddavServer: async (el) => {
       if (carddav().status || carddav().account) return;
-      const serverUrl = field(el, 'serverUrl').trim();
-      const username = field(el, 'username').trim();
-      const password = field(el, 'password');
-      if (!isCardDavAddress(serverUrl) || !username || !password) {
-        setCarddav({ form: { serverUrl, username }, error: 'invalid' });
+      const { form, valid } = readServerForm(el);
+      const shown = { serverUrl: form.serverUrl, username: form.username };
+      if (!valid) {
+        setCarddav({ form: shown, error: 'invalid' });
         return;
       }
-      await dropPending();
-      setCarddav({ form: { serverUrl, username }, status: 'discovering', error: null, outcome: null, found: null });
-      try {
-        pending = await secrets.setSecret(JSON.stringify({ username, password }));
-        const found = readFound(await call('addressBookCardDavDiscover', { serverUrl, credentialsSecretRef: pending }));
-        if (!found.length) throw new Error('aucun carnet');
-        setCarddav({ status: null, found });
-      } catch {
-        await dropPending();
-        setCarddav({ status: null, error: 'discover', found: null });
-      }
+      setCarddav({ form: shown, status: 'discovering', error: null, outcome: null, found: null });
+      const found = await credentials.discover(form, async (ref) => readFound(await call('addressBookCardDavDiscover', { serverUrl: form.serverUrl, credentialsSecretRef: ref })));
+      setCarddav(found ? { status: null, found } : { status: null, error: 'discover', found: null });
     },
     'contacts.carddav.choose': async (el) => {
       const url = el.getAttribute('data-carddav-url');
       const s = carddav();
       const hit = s.found?.find((f) => f.url === url);
+      const pending = credentials.pending();
       if (!hit || !pending || !s.form || s.status) return;
       try {
         await choose(hit.url, hit.displayName, s.form.serverUrl, pending);
@@ -169,7 +147,7 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
       if (!account || carddav().status) return;
       await storeAccount(null);
       setCarddav({ account: null, outcome: null, error: null });
-      await release(account.credentialsSecretRef);
+      await credentials.release(account.credentialsSecretRef);
     },
     'contacts.directory.add': () => setDirs({ form: { invalid: false }, test: null }),
     'contacts.directory.cancel': () => setDirs({ form: null }),
@@ -193,12 +171,12 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
         }
       }
       const record = normaliseDirectory({
-        id: pageId('ldap'), name: field(el, 'name').trim() || host, host, port, tls: { mode, minVersion: 'TLS1.2', rejectUnauthorized: true },
+        id: pageIdentifier('ldap'), name: field(el, 'name').trim() || host, host, port, tls: { mode, minVersion: 'TLS1.2', rejectUnauthorized: true },
         baseDn: field(el, 'baseDn').trim(), scope: 'sub', maxResults: 25, attributes: DEFAULT_LDAP_ATTRIBUTES, enabled: true,
         ...(bindDn ? { bindDn, passwordSecretRef: ref } : {}),
       });
       if (!record) {
-        if (ref) await secrets.deleteSecret(ref).catch(() => undefined);
+        await credentials.release(ref);
         setDirs({ form: { invalid: true } });
         return;
       }
@@ -206,7 +184,7 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
       try {
         await storeDirectories(list);
       } catch {
-        if (ref) await secrets.deleteSecret(ref).catch(() => undefined);
+        await credentials.release(ref);
         controller.setNotice({ kind: 'error' });
         return;
       }
@@ -247,7 +225,7 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
         return;
       }
       setDirs({ directories: list, test: dirs().test?.id === gone.id ? null : dirs().test });
-      await release(gone.passwordSecretRef);
+      await credentials.release(gone.passwordSecretRef);
     },
   };
 
@@ -280,6 +258,6 @@ export function createContactSources(deps: ContactSourcesDeps): ContactSources {
       }
       return carddav().account ? 'connected' : 'failed';
     },
-    holdsSecret,
+    holdsSecret: credentials.holds,
   };
 }
