@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -97,12 +98,19 @@ struct BridgeRun {
 };
 
 // True when `text` is the result the echo agent gives call n (see echo_agent.cpp): "n:" padded
-// with x to result_bytes, as a JSON string. One pass over the bytes, no copy.
+// with x to result_bytes, as a JSON string. One pass over the bytes (a memcmp against a run of x,
+// so that the check weighs little beside what it checks), no copy.
 bool is_reply_of(std::string_view text, int n, std::size_t result_bytes) {
+  static const std::string xs(1 << 20, 'x');
   const std::string tag = "\"" + std::to_string(n) + ":";
   if (text.size() != result_bytes + 2 || !text.starts_with(tag) || text.back() != '"') return false;
-  const std::string_view pad = text.substr(tag.size(), text.size() - tag.size() - 1);
-  return pad.find_first_not_of('x') == std::string_view::npos;
+  std::string_view pad = text.substr(tag.size(), text.size() - tag.size() - 1);
+  while (!pad.empty()) {
+    const std::size_t k = std::min(pad.size(), xs.size());
+    if (std::memcmp(pad.data(), xs.data(), k) != 0) return false;
+    pad.remove_prefix(k);
+  }
+  return true;
 }
 
 // The bridge: agent_call from the completions themselves, keeping `in_flight` calls outstanding.

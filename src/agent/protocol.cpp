@@ -62,17 +62,22 @@ std::optional<std::string_view> raw_value(simdjson::ondemand::value value) {
   return trim_end(raw);
 }
 
+// Where the result's own text stands in a plain reply.
+struct PlainReply {
+  std::uint64_t id;
+  std::optional<std::pair<std::size_t, std::size_t>> result;  // offset and length; none: null
+};
+
 // A plain reply, {"id":<digits>,"result":…} in any order with other members, each of the two at
-// most once and no "error": the whole line validated, then the result's own text taken. Empty for
+// most once and no "error": the whole line validated, then the result's own text found. Empty for
 // any other line, which the tree reading below decides (so duplicate members, errors, numbers
 // beyond 64 bits and nesting deeper than the fast parser's limit all keep their one reading).
-std::optional<Reply> plain_reply(std::string_view line, simdjson::dom::parser& whole,
-                                 simdjson::ondemand::parser& members) {
-  const simdjson::padded_string padded(line);
-  if (whole.parse(padded).error() != simdjson::SUCCESS) return std::nullopt;
+std::optional<PlainReply> plain_reply(simdjson::padded_string_view line, simdjson::dom::parser& whole,
+                                      simdjson::ondemand::parser& members) {
+  if (whole.parse(line).error() != simdjson::SUCCESS) return std::nullopt;
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
-  if (members.iterate(padded).get(doc) != simdjson::SUCCESS || doc.get_object().get(object) != simdjson::SUCCESS) {
+  if (members.iterate(line).get(doc) != simdjson::SUCCESS || doc.get_object().get(object) != simdjson::SUCCESS) {
     return std::nullopt;
   }
   std::optional<std::uint64_t> id;
@@ -98,10 +103,11 @@ std::optional<Reply> plain_reply(std::string_view line, simdjson::dom::parser& w
     }
   }
   if (!id) return std::nullopt;
-  return Reply{*id, RawJson{result ? std::string(*result) : std::string("null")}};
+  if (!result) return PlainReply{*id, std::nullopt};
+  return PlainReply{*id, std::pair{static_cast<std::size_t>(result->data() - line.data()), result->size()}};
 }
 
-std::optional<Reply> fast_reply(std::string_view line) {
+std::optional<PlainReply> fast_reply(simdjson::padded_string_view line) {
   if (line.size() > kKeepParsers) {
     simdjson::dom::parser whole;
     simdjson::ondemand::parser members;
@@ -112,10 +118,13 @@ std::optional<Reply> fast_reply(std::string_view line) {
   return plain_reply(line, whole, members);
 }
 
-}  // namespace
+Reply plain_answer(const PlainReply& plain, std::string_view line) {
+  if (!plain.result) return Reply{plain.id, RawJson{"null"}};
+  return Reply{plain.id, RawJson{std::string(line.substr(plain.result->first, plain.result->second))}};
+}
 
-AgentLine decode_line(std::string_view line) {
-  if (auto reply = fast_reply(line)) return std::move(*reply);
+// The reading of a line that is not a plain reply: a tree.
+AgentLine tree_line(std::string_view line) {
   json v = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded() || !v.is_object()) return Ignored{};
   const auto id = v.find("id");
@@ -135,6 +144,28 @@ AgentLine decode_line(std::string_view line) {
   }
   if (v.contains("event")) return Event{std::move(v)};
   return Ignored{};
+}
+
+}  // namespace
+
+AgentLine decode_line(std::string_view line) {
+  const simdjson::padded_string padded(line);
+  if (auto plain = fast_reply(padded)) return plain_answer(*plain, line);
+  return tree_line(line);
+}
+
+AgentLine decode_owned_line(std::string&& line) {
+  // The parsers read the line where it is, given room for their padding; a plain reply's result
+  // is then cut out of it in place, so a big answer is neither copied nor allocated again.
+  line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
+  const simdjson::padded_string_view view(line.data(), line.size(), line.capacity());
+  const auto plain = fast_reply(view);
+  if (!plain) return tree_line(line);
+  if (!plain->result) return Reply{plain->id, RawJson{"null"}};
+  const auto [at, size] = *plain->result;
+  line.resize(at + size);
+  line.erase(0, at);
+  return Reply{plain->id, RawJson{std::move(line)}};
 }
 
 json parse_result(const RawJson& raw) {

@@ -95,8 +95,7 @@ void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_p
     ++elsewhere->parsing;
   }
   rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, gate, on_event, elsewhere] {
-    AgentLine decoded = decode_line(*text);
-    text->clear();
+    AgentLine decoded = decode_owned_line(std::move(*text));
     if (auto* reply = std::get_if<Reply>(&decoded)) {
       std::vector<Reply> one;
       one.push_back(std::move(*reply));

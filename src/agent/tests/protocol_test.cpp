@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "agent/protocol.hpp"
 
 namespace {
 
 using nlohmann::json;
+
+// A line read as a view and as a string given up (the reader's way for big answers): one reading.
+std::vector<agent::AgentLine> both_readings(std::string_view line) {
+  std::vector<agent::AgentLine> out;
+  out.push_back(agent::decode_line(line));
+  out.push_back(agent::decode_owned_line(std::string(line)));
+  return out;
+}
 
 TEST(EncodeRequest, CompactSortedAtEveryDepth) {
   const json params = json::parse(R"({"b":1,"a":{"d":[{"z":true,"y":null}],"c":"é"},"A":2})");
@@ -53,33 +63,34 @@ TEST(DecodeLine, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const agent::AgentLine got = agent::decode_line(c.line);
-    switch (c.kind) {
-      case reply_ok: {
-        const auto* r = std::get_if<agent::Reply>(&got);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->id, c.id);
-        ASSERT_TRUE(r->outcome.ok());
-        EXPECT_EQ(json::parse(r->outcome.value().text), json::parse(c.value));
-        break;
+    for (const agent::AgentLine& got : both_readings(c.line)) {
+      switch (c.kind) {
+        case reply_ok: {
+          const auto* r = std::get_if<agent::Reply>(&got);
+          ASSERT_NE(r, nullptr);
+          EXPECT_EQ(r->id, c.id);
+          ASSERT_TRUE(r->outcome.ok());
+          EXPECT_EQ(json::parse(r->outcome.value().text), json::parse(c.value));
+          break;
+        }
+        case reply_err: {
+          const auto* r = std::get_if<agent::Reply>(&got);
+          ASSERT_NE(r, nullptr);
+          EXPECT_EQ(r->id, c.id);
+          ASSERT_FALSE(r->outcome.ok());
+          EXPECT_EQ(r->outcome.error(), c.value);
+          break;
+        }
+        case event: {
+          const auto* e = std::get_if<agent::Event>(&got);
+          ASSERT_NE(e, nullptr);
+          EXPECT_EQ(e->line.dump(), c.value);
+          break;
+        }
+        case ignored:
+          EXPECT_TRUE(std::holds_alternative<agent::Ignored>(got));
+          break;
       }
-      case reply_err: {
-        const auto* r = std::get_if<agent::Reply>(&got);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->id, c.id);
-        ASSERT_FALSE(r->outcome.ok());
-        EXPECT_EQ(r->outcome.error(), c.value);
-        break;
-      }
-      case event: {
-        const auto* e = std::get_if<agent::Event>(&got);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->line.dump(), c.value);
-        break;
-      }
-      case ignored:
-        EXPECT_TRUE(std::holds_alternative<agent::Ignored>(got));
-        break;
     }
   }
 }
@@ -103,14 +114,15 @@ TEST(DecodeLine, ResultsKeepTheAgentsOwnText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const agent::AgentLine got = agent::decode_line(c.line);
-    const auto* r = std::get_if<agent::Reply>(&got);
-    ASSERT_NE(r, nullptr);
-    ASSERT_TRUE(r->outcome.ok());
-    if (c.text) {
-      EXPECT_EQ(r->outcome.value().text, c.text);
+    for (const agent::AgentLine& got : both_readings(c.line)) {
+      const auto* r = std::get_if<agent::Reply>(&got);
+      ASSERT_NE(r, nullptr);
+      ASSERT_TRUE(r->outcome.ok());
+      if (c.text) {
+        EXPECT_EQ(r->outcome.value().text, c.text);
+      }
+      EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(c.line)["result"]);
     }
-    EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(c.line)["result"]);
   }
 }
 
@@ -158,12 +170,13 @@ TEST(DecodeLine, RandomResultsGiveTheValuesOfAFullReading) {
     const std::string line = "{" + space() + "\"id\"" + space() + ":" + space() + std::to_string(k) + "," + space() +
                              "\"result\"" + space() + ":" + space() + result + space() + "}";
     SCOPED_TRACE(line);
-    const agent::AgentLine got = agent::decode_line(line);
-    const auto* r = std::get_if<agent::Reply>(&got);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->id, static_cast<std::uint64_t>(k));
-    ASSERT_TRUE(r->outcome.ok());
-    EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(result));
+    for (const agent::AgentLine& got : both_readings(line)) {
+      const auto* r = std::get_if<agent::Reply>(&got);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->id, static_cast<std::uint64_t>(k));
+      ASSERT_TRUE(r->outcome.ok());
+      EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(result));
+    }
   }
 }
 

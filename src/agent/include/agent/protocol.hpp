@@ -50,6 +50,9 @@ using AgentLine = std::variant<Reply, Event, Ignored>;
 // text when the line is plain ({"id":<digits>, "result":…} with each member once); any other reply
 // is read into a tree first and its result written out again, so both give the same values.
 AgentLine decode_line(std::string_view line);
+// The same reading of a line the caller gives up: a plain reply's result is its own bytes, cut
+// out in place (what the reader does with big answers).
+AgentLine decode_owned_line(std::string&& line);
 
 // The tree of a result (null for text that is not JSON, which `decode_line` never gives).
 nlohmann::json parse_result(const RawJson& raw);
