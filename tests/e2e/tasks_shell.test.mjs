@@ -97,20 +97,20 @@ describe('tasks panel', () => {
   });
 
   test('a task reminder that fell due while the program was closed is notified at start, and the instant stored', async () => {
+    // The pass that found it ends by storing its instant in the settings group `calendar`.
+    let stored = null;
+    for (let i = 0; i < 900 && !stored; i++) {
+      const saves = await calls('saveSettings');
+      stored = saves.map((c) => c.settings?.calendar?.remindersNotifiedUntil).find((v) => typeof v === 'string' && v > NOTIFIED_UNTIL) ?? null;
+      if (!stored) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(stored, 'the reminder pass stored its instant');
+    assert.ok(Date.parse(stored) <= Date.now());
     // The task is due on a day: the body names it with that day, read in UTC.
     const day = new Intl.DateTimeFormat('fr', { dateStyle: 'medium', timeZone: 'UTC' }).format(Date.UTC(yesterday.getUTCFullYear(), yesterday.getUTCMonth(), yesterday.getUTCDate()));
     for (let i = 0; i < 1200 && !/notify [^\n]*\n/.test(shown); i++) await new Promise((r) => setTimeout(r, 50));
     const notes = shown.split('\n').filter((l) => l.startsWith('notify '));
     assert.deepEqual(notes, [`notify Rappel de tâche|Rappeler le laboratoire — ${day}`]);
-    // The pass ends with the instant stored in the settings group `calendar`.
-    let stored = null;
-    for (let i = 0; i < 600 && !stored; i++) {
-      const saves = await calls('saveSettings');
-      stored = saves.map((c) => c.settings?.calendar?.remindersNotifiedUntil).find((v) => typeof v === 'string' && v > NOTIFIED_UNTIL) ?? null;
-      if (!stored) await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.ok(stored, 'the notified-until instant written');
-    assert.ok(Date.parse(stored) <= Date.now());
   });
 
   test('completing the repeating task moves it on to tomorrow with one occurrence fewer', async () => {

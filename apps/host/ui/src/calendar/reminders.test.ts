@@ -54,7 +54,7 @@ describe('the reminder loop', () => {
     const scheduler = createPageReminders({
       call,
       listTasks: () => listAllTasks(call),
-      readGroup: () => group,
+      readGroup: async () => group,
       writeGroup: async (patch) => void Object.assign(group, patch),
       onEvents: (due) => stamp('rendez-vous', due),
       onTasks: (due) => stamp('tâches', due),
@@ -80,10 +80,34 @@ describe('the reminder loop', () => {
     expect(calls.filter((m) => m === 'taskRevision')).toHaveLength(6);
   });
 
+  it('a pass whose settings cannot be read decides nothing: the next one notifies from the stored instant', async () => {
+    const { call } = agent();
+    let readable = false;
+    const heard: string[] = [];
+    const scheduler = createPageReminders({
+      call,
+      listTasks: () => listAllTasks(call),
+      readGroup: async () => {
+        if (!readable) throw new Error('agent local arrêté');
+        return { remindersNotifiedUntil: '2026-12-19T14:50:00.000Z' };
+      },
+      writeGroup: async () => undefined,
+      onEvents: () => undefined,
+      onTasks: (due) => heard.push(...due.map((d) => d.summary)),
+    });
+    const stop = startRemindersAfter(Promise.resolve(), scheduler);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(heard).toEqual([]);
+    readable = true;
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(heard).toEqual(['Renouveler l’ordonnance']);
+    stop();
+  });
+
   it('never starts when stopped before the settings were read', async () => {
     const { call, calls } = agent();
     let settingsRead!: () => void;
-    const scheduler = createPageReminders({ call, listTasks: () => listAllTasks(call), readGroup: () => undefined, writeGroup: async () => undefined, onEvents: () => undefined, onTasks: () => undefined });
+    const scheduler = createPageReminders({ call, listTasks: () => listAllTasks(call), readGroup: async () => undefined, writeGroup: async () => undefined, onEvents: () => undefined, onTasks: () => undefined });
     const stop = startRemindersAfter(new Promise<void>((r) => (settingsRead = r)), scheduler);
     stop();
     settingsRead();

@@ -10,8 +10,11 @@ export interface PageRemindersDeps {
   call: AgentCall;
   /** Every task of every list (the tasks area reads them). */
   listTasks: () => Promise<ReminderTask[]>;
-  /** The settings group `calendar` as the frame applied it last, and patches of it. */
-  readGroup: () => Readonly<Record<string, unknown>> | undefined;
+  /**
+   * The settings group `calendar` (as the frame applied it last, else read), and patches of it. A
+   * failed read skips the pass: the stored instant must be known before anything is decided.
+   */
+  readGroup: () => Promise<Readonly<Record<string, unknown>> | undefined>;
   writeGroup: (patch: Readonly<Record<string, unknown>>) => Promise<void>;
   onEvents: (due: DueReminder[]) => void;
   onTasks: (due: DueTaskReminder[]) => void;
@@ -27,7 +30,7 @@ export function createPageReminders(deps: PageRemindersDeps): ReminderScheduler 
     listTasks: deps.listTasks,
     tasksRevision: async () => readRevision(await call('taskRevision', {})),
     notifiedUntil: async () => {
-      const v = deps.readGroup()?.['remindersNotifiedUntil'];
+      const v = (await deps.readGroup())?.['remindersNotifiedUntil'];
       return typeof v === 'string' && v !== '' ? v : null;
     },
     setNotifiedUntil: (iso) => deps.writeGroup({ remindersNotifiedUntil: iso }),

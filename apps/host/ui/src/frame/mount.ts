@@ -522,7 +522,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (call) stops.push(startRemindersAfter(settingsRead, createPageReminders({
     call,
     listTasks: () => listAllTasks(call),
-    readGroup: () => lastSettings?.['calendar'],
+    readGroup: async () => (lastSettings ?? (await client.settings.getSettings()))['calendar'],
     writeGroup: async (patch) => void (await client.settings.updateSettings({ calendar: { ...patch } })),
     onEvents: (due) => desktop?.eventReminders(due),
     onTasks: (due) => desktop?.taskReminders(due),
