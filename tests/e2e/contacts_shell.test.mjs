@@ -55,6 +55,8 @@ describe('contacts panel', () => {
     assert.ok(found, `no field ${selector}`);
     await type(session, text);
   }
+  // No synchronisation of the address book under way: its buttons take keys again.
+  const idleAddressBook = () => session.waitFor('return document.querySelector("[data-action=\'contacts.carddav.sync\']:not([disabled])") !== null;', 'the address book idle');
   const names = () => session.execute('return [...document.querySelectorAll("[data-role=contacts-list] .contacts-row-name")].map((n) => n.textContent);');
   const saves = async () => {
     const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
@@ -232,8 +234,10 @@ describe('contacts panel', () => {
     await press(session, ENTER);
     await appear('[data-action="contacts.carddav.choose"]');
     await activate('[data-action="contacts.carddav.choose"]');
+    // The outcome once no synchronisation runs (the background one, 20 s after start, may follow).
     await session.waitFor('return document.querySelector("[data-role=carddav-outcome]") !== null;', 'the outcome');
-    const outcome = await session.execute('return [...document.querySelectorAll("[data-role=carddav] [role=status]")].map((p) => p.textContent);');
+    await idleAddressBook();
+    const outcome = await session.execute('return [...document.querySelectorAll("[data-role=carddav] [role=status]")].map((p) => p.textContent).filter((t) => !t.startsWith("Synchronisation du carnet"));');
     assert.deepEqual(outcome, [
       'Carnet synchronisé — ajoutés : 1, mis à jour : 0, supprimés : 0, supprimés du serveur : 0, envoyés au serveur : 0, laissés de côté : 0.',
       'Groupes — ajoutés : 1, mis à jour : 0, supprimés : 0, envoyés au serveur : 0.',
@@ -250,8 +254,15 @@ describe('contacts panel', () => {
   test('forgetting the address book keeps the credentials the agenda\'s server account shares', async () => {
     const before = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok;
     assert.equal(before.settings.contacts.carddav.credentialsSecretRef, SHARED_REF, 'the form\'s credentials are the first secret');
-    await activate('[data-action="contacts.carddav.forget"]');
-    await session.waitFor('return document.querySelector("[data-action=\'contacts.carddav.forget\']") === null && document.querySelector("[data-action=\'contacts.carddav.connect\']") !== null;', 'the address book forgotten');
+    // A background synchronisation starting between the wait and the key leaves the button
+    // disabled for its length: the key is given again once it is idle.
+    const forgotten = 'return document.querySelector("[data-action=\'contacts.carddav.forget\']") === null && document.querySelector("[data-action=\'contacts.carddav.connect\']") !== null;';
+    for (let attempt = 0; attempt < 5 && !(await session.execute(forgotten)); attempt++) {
+      await idleAddressBook();
+      await activate('[data-action="contacts.carddav.forget"]');
+      for (let i = 0; i < 50 && !(await session.execute(forgotten)); i++) await new Promise((r) => setTimeout(r, 100));
+    }
+    await session.waitFor(forgotten, 'the address book forgotten');
     const after = (await session.invoke('agent_call', { method: 'fakeState', params: {} })).ok;
     assert.equal(after.settings.contacts.carddav, undefined);
     assert.ok(after.secrets.includes(SHARED_REF), 'the shared secret kept');
