@@ -20,7 +20,7 @@ import { installEditor } from './editor/behaviours';
 import { installSignatureFields } from './signatures/field';
 import { composeAccountOf, isExchange } from './fields';
 import { installRecipients } from './recipients';
-import { composeBarView, composeFormView } from './view';
+import { composeBarView, composeFormView, type ListField } from './view';
 import { draftsView } from './drafts/view';
 
 export const OUTBOX_RETRY_MS = 30_000;
@@ -172,12 +172,12 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       drawnBody = now.bodyRevision;
       const shownBody = now.fields ? form?.querySelector(now.fields.isHtml ? '[data-role="body-html"]' : '[data-role="body-text"]') : null;
       const keepBody = shownBody != null && now.bodyRevision === last;
-      const shownRecipients: Partial<Record<'to' | 'cc' | 'bcc', string>> = {};
-      for (const name of ['to', 'cc', 'bcc'] as const) {
+      const shownTexts: Partial<Record<ListField, string>> = {};
+      for (const name of ['to', 'cc', 'bcc', 'votingOptions'] as const) {
         const input = form?.querySelector(`input[name="${name}"]`);
-        if (input instanceof HTMLInputElement) shownRecipients[name] = input.value;
+        if (input instanceof HTMLInputElement) shownTexts[name] = input.value;
       }
-      formHost.render(composeFormView(deps.texts(), now, { ...context(), keepBody, shownRecipients }));
+      formHost.render(composeFormView(deps.texts(), now, { ...context(), keepBody, shownTexts }));
       // New warnings bring the before-send section into view.
       const section = formBox.querySelector('[data-role="before-send"]');
       const value = section?.getAttribute('data-confirm-value') ?? '';

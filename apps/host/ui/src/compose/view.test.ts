@@ -68,18 +68,24 @@ describe('compose form', () => {
     expect(isHtml ? box.querySelector(selector)!.innerHTML : box.querySelector<HTMLTextAreaElement>(selector)!.value).toBe(isHtml ? '<p>Modèle</p>' : 'Modèle');
   });
 
-  it('draws the recipients as typed when they read as the fields, so a focused field keeps its text', () => {
-    const box = render(model({ to: ['a@x.fr'] }));
+  it.each([
+    ['to', 'a@x.fr,  ', ['a@x.fr'], ['a@x.fr', 'b@x.fr'], 'a@x.fr, b@x.fr'],
+    ['votingOptions', 'Oui; Non', ['Oui', 'Non'], ['Oui', 'Non', 'Peut-être'], 'Oui;Non;Peut-être'],
+  ] as const)('draws %s as typed when it reads as the fields, so a focused field keeps its text', (name, typed, same, changed, joined) => {
+    const fields = (list: readonly string[]) => ({ [name]: [...list] });
+    const view = ctx({ exchange: true });
+    const box = document.createElement('div');
+    box.innerHTML = composeFormView(texts, model(fields(same)), view).html;
     document.body.append(box);
-    const to = box.querySelector<HTMLInputElement>('[name="to"]')!;
-    to.focus();
-    to.value = 'a@x.fr,  ';
-    morphInnerHtml(box, composeFormView(texts, model({ to: ['a@x.fr'] }, { status: 'draft-saved' }), ctx({ shownRecipients: { to: to.value } })).html);
-    expect(box.querySelector('[name="to"]')).toBe(to);
-    expect(to.value).toBe('a@x.fr,  ');
-    // Recipients the composition changed itself are drawn from the fields.
-    morphInnerHtml(box, composeFormView(texts, model({ to: ['a@x.fr', 'b@x.fr'] }), ctx({ shownRecipients: { to: to.value } })).html);
-    expect(box.querySelector<HTMLInputElement>('[name="to"]')!.value).toBe('a@x.fr, b@x.fr');
+    const input = box.querySelector<HTMLInputElement>(`[name="${name}"]`)!;
+    input.focus();
+    input.value = typed;
+    morphInnerHtml(box, composeFormView(texts, model(fields(same), { status: 'draft-saved' }), { ...view, shownTexts: { [name]: input.value } }).html);
+    expect(box.querySelector(`[name="${name}"]`)).toBe(input);
+    expect(input.value).toBe(typed);
+    // A list the composition changed itself is drawn from the fields.
+    morphInnerHtml(box, composeFormView(texts, model(fields(changed)), { ...view, shownTexts: { [name]: input.value } }).html);
+    expect(box.querySelector<HTMLInputElement>(`[name="${name}"]`)!.value).toBe(joined);
     box.remove();
   });
 

@@ -5,7 +5,7 @@ import { html, joinHtml, type SafeHtml } from '../html';
 import { splitAddressList } from '../mail/format';
 import type { ComposeModel } from './controller';
 import { FLAG_REQUEST_ACTIONS, selectedFromChoice, type ComposeFields, type FromChoice } from './fields';
-import { utcMinuteToLocal } from './form-read';
+import { utcMinuteToLocal, votingOptionsOf } from './form-read';
 import { composePanelsView, toolbarView } from './editor/toolbar-view';
 import { sanitiseRichText } from './sanitise';
 import { beforeSendView, mailTipsView, sizeReminderView } from './checks/view';
@@ -32,8 +32,8 @@ export interface ComposeViewContext {
    * redraw neither rewrites what is being typed nor parses and compares a long body again.
    */
   keepBody?: boolean;
-  /** The recipient fields' texts on screen, by field name. */
-  shownRecipients?: Readonly<Partial<Record<'to' | 'cc' | 'bcc', string>>>;
+  /** The texts on screen of the fields that hold lists, by field name. */
+  shownTexts?: Readonly<Partial<Record<ListField, string>>>;
 }
 
 
@@ -45,18 +45,21 @@ function options(list: readonly (readonly [string, string])[], selected: string)
   return joinHtml(list.map(([value, text]) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${text}</option>`));
 }
 
-// The recipients as the field shows them: the text on screen when it reads as the same list (a
-// trailing ", " or extra blanks are the user's, and a focused field keeps its caret), else the list.
-function recipientText(values: readonly string[], shown: string | undefined): string {
+/** The fields typed as lists: the recipients and the voting options. */
+export type ListField = 'to' | 'cc' | 'bcc' | 'votingOptions';
+
+// A list as its field shows it: the text on screen when it reads as the same list (a trailing
+// ", " or extra blanks are the user's, and a focused field keeps its caret), else the list joined.
+function listText(values: readonly string[], shown: string | undefined, read: (text: string) => string[], separator: string): string {
   if (shown !== undefined) {
-    const read = splitAddressList(shown);
-    if (read.length === values.length && read.every((v, i) => v === values[i])) return shown;
+    const again = read(shown);
+    if (again.length === values.length && again.every((v, i) => v === values[i])) return shown;
   }
-  return values.join(', ');
+  return values.join(separator);
 }
 
 function recipientInput(texts: Texts, name: 'to' | 'cc' | 'bcc', labelKey: string, values: readonly string[], shown?: string): SafeHtml {
-  const value = recipientText(values, shown);
+  const value = listText(values, shown, splitAddressList, ', ');
   const count = splitAddressList(value).length;
   return html`<label class="ql-compose-field ql-compose-recipients"><span class="ql-compose-label">${texts.t(labelKey)}</span><input type="text" name="${name}" value="${value}" autocomplete="off" spellcheck="false" placeholder="${texts.t('compose.recipients.placeholder')}"><small data-role="recipient-count" aria-hidden="true"${count < 2 ? html` hidden` : ''}>${count}</small></label>`;
 }
@@ -103,7 +106,7 @@ function overflow(texts: Texts, model: ComposeModel, ctx: ComposeViewContext, ar
   const replyBy = field(t('compose.field.replyBy'), html`<input type="datetime-local" name="replyBy" value="${utcMinuteToLocal(f.replyBy)}">`);
   const approve = t('compose.votingOptions.preset.approveReject');
   const voting = ctx.exchange
-    ? html`${field(t('compose.field.votingOptions'), html`<input type="text" name="votingOptions" list="compose-voting-presets" value="${(f.votingOptions ?? []).join(';')}" placeholder="${approve}">`)}<datalist id="compose-voting-presets"><option value="${approve}"></option><option value="${t('compose.votingOptions.preset.yesNo')}"></option><option value="${t('compose.votingOptions.preset.yesNoMaybe')}"></option></datalist>`
+    ? html`${field(t('compose.field.votingOptions'), html`<input type="text" name="votingOptions" list="compose-voting-presets" value="${listText(f.votingOptions ?? [], ctx.shownTexts?.votingOptions, votingOptionsOf, ';')}" placeholder="${approve}">`)}<datalist id="compose-voting-presets"><option value="${approve}"></option><option value="${t('compose.votingOptions.preset.yesNo')}"></option><option value="${t('compose.votingOptions.preset.yesNoMaybe')}"></option></datalist>`
     : '';
   const check = (name: string, on: boolean, labelKey: string, hintKey?: string): SafeHtml =>
     html`<label class="ql-compose-check"><input type="checkbox" name="${name}"${on ? html` checked` : ''}> ${t(labelKey)}${hintKey ? html`<small class="ql-compose-hint">${t(hintKey)}</small>` : ''}</label>`;
@@ -185,7 +188,7 @@ export function composeFormView(texts: Texts, model: ComposeModel, ctx: ComposeV
   const body = f.isHtml
     ? html`<div class="ql-compose-body" contenteditable="true" data-role="body-html" data-name="bodyHtml" role="textbox" aria-multiline="true" aria-label="${t('compose.field.body')}"${spell}${keep}>${ctx.keepBody === true ? '' : htmlBody(f.bodyHtml)}</div>`
     : html`<textarea class="ql-compose-body" name="bodyText" data-role="body-text" aria-label="${t('compose.field.body')}"${spell}${keep}>${ctx.keepBody === true ? '' : f.bodyText}</textarea>`;
-  return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to, ctx.shownRecipients?.to)}<details data-role="compose-copies" data-keep-open${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc, ctx.shownRecipients?.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc, ctx.shownRecipients?.bcc)}</details></div>${
+  return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to, ctx.shownTexts?.to)}<details data-role="compose-copies" data-keep-open${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc, ctx.shownTexts?.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc, ctx.shownTexts?.bcc)}</details></div>${
     model.liveTips && !model.warnings?.['mail-tips'] ? mailTipsView(texts, model.liveTips, true) : ''
   }${
     f.votingResponse ? html`<p data-role="compose-voting-response">${t('compose.votingResponse.label')} <b>${f.votingResponse}</b></p>` : ''
