@@ -3,7 +3,8 @@
 // first and the last page shown), a 50-page DOCX and a 1000 × 20 spreadsheet (to the preview
 // frame loaded and painted). The baseline is the agent's getAttachment round trip plus the bare
 // library drawing into the page with its defaults (pdf.js with the same worker, docx-preview's
-// renderAsync, read-excel-file read into a plain table); asserts nothing about speed.
+// renderAsync, read-excel-file read into a plain table, from a stored copy of the file since its
+// unzipper's workers cannot start under the page's policy); asserts nothing about speed.
 // Run by hand: cmake --build <dir> --target bench_attachment_previews (inside dbus-run-session).
 // Usage: node bench/attachments/previews.mjs <quillane-desktop> <fake-agent.mjs> [rounds]
 import { build } from 'esbuild';
@@ -50,6 +51,12 @@ ws = wb.active
 for r in range(1000):
     ws.append([('Patient %d' % r) if c == 0 else datetime.date(2026, 1, 1) + datetime.timedelta(days=(r + c) % 365) if c == 1 else r * c * 0.5 for c in range(20)])
 wb.save(out + '/tableau.xlsx')
+# The same spreadsheet stored: under the page's policy read-excel-file cannot start the blob:
+# workers its unzipper uses for compressed entries, so the bare library reads this copy.
+import zipfile
+with zipfile.ZipFile(out + '/tableau.xlsx') as z, zipfile.ZipFile(out + '/tableau-stored.xlsx', 'w', zipfile.ZIP_STORED) as w:
+    for n in z.namelist():
+        w.writestr(n, z.read(n))
 `, dir], { encoding: 'utf8' });
 if (made.status !== 0) throw new Error(made.stderr);
 
@@ -110,6 +117,7 @@ m1.body.attachments = [
   file('pdf', 'rapport.pdf', 'application/pdf'),
   file('docx', 'dossier.docx', 'application/vnd.openxmlformats-officedocument.wordprocessingml.document'),
   file('xlsx', 'tableau.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet'),
+  file('xlsx-stored', 'tableau-stored.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet'),
 ];
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -120,8 +128,10 @@ try {
   });
   await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 2;', 'the rows', 120_000);
   await session.execute(`document.querySelector('[data-component=message-row][data-message-id="${m1.id}"]').click();`);
-  await session.waitFor('return document.querySelectorAll("[data-component=reading-pane-attachments] [data-role=message-attachment]").length === 3;', 'the list');
+  await session.waitFor('return document.querySelectorAll("[data-component=reading-pane-attachments] [data-role=message-attachment]").length === 4;', 'the list');
   await session.execute(bare);
+  // One preview may take long on a loaded machine; each call stays under the harness's own limit.
+  await session.command('POST', '/timeouts', { script: 58_000 });
   const HELPERS = `const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const until = async (test) => { for (;;) { const v = test(); if (v) return v; await new Promise((r) => setTimeout(r, 2)); } };`;
   const ours = { pdf: [], docx: [], xlsx: [] };
@@ -151,10 +161,14 @@ try {
           await loaded;
         }
         await painted();
-        const t1 = performance.now();
-        // The baseline: the same round trip to the agent, then the bare library in a plain host.
+        return performance.now() - t0;`);
+      // The baseline: the same round trip to the agent, then the bare library in a plain host.
+      const b = await session.executeAsync(`${HELPERS}
+        document.querySelector('[data-action="attachment.closePreview"]')?.click();
+        await until(() => !document.querySelector('[data-role=attachment-preview]'));
+        await painted();
         const t2 = performance.now();
-        const answer = await window.__QUILLANE__.invoke('agent_call', { method: 'getAttachment', params: { accountId: 'account_cabinet', messageId: '${m1.id}', attachmentId: '${kind}' } });
+        const answer = await window.__QUILLANE__.invoke('agent_call', { method: 'getAttachment', params: { accountId: 'account_cabinet', messageId: '${m1.id}', attachmentId: '${kind === 'xlsx' ? 'xlsx-stored' : kind}' } });
         const bytes = Uint8Array.from(atob(answer.dataBase64), (c) => c.charCodeAt(0));
         const host = document.createElement('div');
         document.body.append(host);
@@ -162,10 +176,10 @@ try {
         await painted();
         const t3 = performance.now();
         host.remove();
-        return { ours: t1 - t0, bare: t3 - t2 };`);
-      if (!('ok' in r)) throw new Error(`${kind}: ${JSON.stringify(r)}`);
-      ours[kind].push(r.ok.ours);
-      base[kind].push(r.ok.bare);
+        return t3 - t2;`);
+      if (!('ok' in r) || !('ok' in b)) throw new Error(`${kind}: ${JSON.stringify([r, b])}`);
+      ours[kind].push(r.ok);
+      base[kind].push(b.ok);
     }
   }
   console.log(`Attachment previews, median of ${rounds}; load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
