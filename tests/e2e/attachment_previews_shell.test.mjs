@@ -36,6 +36,13 @@ for n in range(1, 41):
     c.showPage()
 c.save()
 
+# One page of 10,000 points square: at 1.5 it would pass any canvas's size.
+c = canvas.Canvas(out + '/affiche.pdf', pagesize=(10000, 10000))
+c.setFont('Helvetica-Bold', 800)
+c.drawString(500, 5000, 'Affiche')
+c.showPage()
+c.save()
+
 # A 64 x 48 PNG, drawn without any imaging library.
 import struct, zlib
 def png(w, h):
@@ -110,6 +117,7 @@ describe('attachment previews', () => {
     m1.hasAttachments = true;
     m1.body.attachments = [
       file('pdf', 'rapport.pdf', 'application/pdf'),
+      file('affiche', 'affiche.pdf', 'application/pdf'),
       file('docx', 'courrier.docx', 'application/vnd.openxmlformats-officedocument.wordprocessingml.document'),
       file('xlsx', 'agenda.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet'),
       file('piege', 'piege.docx', 'application/octet-stream'),
@@ -123,7 +131,7 @@ describe('attachment previews', () => {
     });
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
     await session.execute(`document.querySelector('[data-component=message-row][data-message-id="${m1.id}"]').click();`);
-    await session.waitFor('return document.querySelectorAll("[data-component=reading-pane-attachments] [data-role=message-attachment]").length === 8;', 'the attachment list');
+    await session.waitFor('return document.querySelectorAll("[data-component=reading-pane-attachments] [data-role=message-attachment]").length === 9;', 'the attachment list');
     // The attachments tab of the dock, enlarged by its own button, as a reader would.
     await tabTo(session, '.ql-dock-place[data-dock-action="max"]');
     await pressKeys(session, [KEY.ENTER]);
@@ -173,6 +181,15 @@ describe('attachment previews', () => {
     assert.deepEqual([...new Set((await session.execute(previewState)).pages)], ['892x1262']);
     assert.equal(state.truncated, 'Seul le début du fichier est affiché — téléchargez-le pour le lire en entier.');
     await closePreview('attachment-preview-pdf.png');
+  });
+
+  test('a page too large for a canvas at 1.5 is drawn smaller', async () => {
+    const state = await openPreview('affiche');
+    assert.equal(state.error, null);
+    await session.waitFor(`return [...document.querySelectorAll('.ql-attachment-page')].every((i) => i.complete && i.naturalWidth > 0);`, 'the page decoded');
+    // 15,000 pixels square at 1.5: cut down to the 16,777,216-pixel budget, 4096 square.
+    assert.deepEqual((await session.execute(previewState)).pages, ['4096x4096']);
+    await closePreview();
   });
 
   test('a DOCX with a picture shows in a frame without script or remote content', async () => {
