@@ -145,7 +145,10 @@ describe('folder pane and search', () => {
     await session.waitFor('return document.querySelector("[data-role=folder-transfer]") !== null;', 'the transfer shown');
     await agentCall('fakeEmit', { event: 'folder-transfer', payload: { accountId: 'account_cabinet', progress: { done: 1, total: 3 } } });
     await session.waitFor('return document.querySelector("[data-role=folder-transfer]")?.textContent === "Transfert : 1 messages sur 3";', 'the progress');
-    assert.equal(await session.execute('return document.querySelector(\'[data-action="folder.stopTransfer"]\').textContent;'), 'Arrêter le transfert');
+    // The focus stays in the form while the move runs: the stop is one Shift+Tab away.
+    assert.equal(await session.execute('return document.activeElement.getAttribute("aria-disabled");'), 'true');
+    await pressKeys(session, [KEY.SHIFT, KEY.TAB]);
+    assert.equal(await session.execute('return document.activeElement.textContent;'), 'Arrêter le transfert');
     await shot(session, 'folders-transfer.png');
     await session.waitFor('return document.querySelector("[data-role=folder-editor]") === null;', 'the move done', 30_000);
     const moved = (await agentCall('fakeState', {})).folders.account_cabinet.find((f) => f.path === 'Archives en ligne/Clients');

@@ -97,7 +97,7 @@ function editorView(texts: Texts, m: FolderPaneModel, e: FolderEditor): SafeHtml
 <label for="ql-folder-name"><span>${t('folders.manage.name')}</span><input id="ql-folder-name" name="name" type="text" value="${e.name}" maxlength="128" autocomplete="off" required></label>
 <label for="ql-folder-parent"><span>${t('folders.manage.parent')}</span><select id="ql-folder-parent" name="parentPath">${options}</select></label>
 ${error}${transfer}
-<div class="ql-folder-buttons"><button type="submit"${e.pending ? html` disabled` : ''}>${t(e.mode === 'create' ? 'folders.manage.create' : 'folders.manage.save')}</button><button type="button" data-action="folder.cancel">${t('folders.manage.cancel')}</button></div></form>`;
+<div class="ql-folder-buttons"><button type="submit" id="ql-folder-submit"${e.pending ? html` aria-disabled="true" aria-busy="true"` : ''}>${t(e.mode === 'create' ? 'folders.manage.create' : 'folders.manage.save')}</button><button type="button" data-action="folder.cancel">${t('folders.manage.cancel')}</button></div></form>`;
 }
 
 function statusView(texts: Texts, m: FolderPaneModel): SafeHtml {
