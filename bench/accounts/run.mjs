@@ -1,7 +1,8 @@
-// Thunderbird import benchmark: in the real quillane-desktop's engine, reading a profile of 150
-// accounts (about 1 MiB) and one padded to the 8 MiB cap, beside the floor measured in the same
-// page and run (the text split into lines and one regular-expression test per line). Rounds
-// alternate; medians are printed with the load average. Asserts nothing about speed.
+// Thunderbird import benchmark: in the real quillane-desktop's engine, a profile of 150 accounts
+// (about 1 MiB) and one padded to the 8 MiB cap, from the file chosen in the add-account dialog
+// to its accounts painted, beside the floor measured in the same page and run (the file read, split
+// into lines and one regular-expression test per line). Rounds alternate; medians are printed
+// with the load average. Asserts nothing about speed.
 // Usage: dbus-run-session -- node run.mjs <quillane-desktop> [rounds]
 import { loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -40,35 +41,50 @@ function profile(accounts, padTo = 0) {
   }
   lines.push(`user_pref("mail.accountmanager.accounts", "${ids.join(',')}");`);
   let text = lines.join('\n') + '\n';
-  let k = 0;
-  while (text.length < padTo) text += `user_pref("extensions.padding.${k++}", "${'y'.repeat(180)}");\n`;
-  return text.slice(0, padTo || text.length);
+  // Padded in bytes (the cap is on the file's size; names carry accented letters), with ASCII.
+  const pad = [];
+  let bytes = Buffer.byteLength(text);
+  for (let k = 0; bytes < padTo; k += 1) {
+    const line = `user_pref("extensions.padding.${k}", "${'y'.repeat(180)}");\n`;
+    pad.push(line);
+    bytes += line.length;
+  }
+  text += pad.join('');
+  return padTo ? text.slice(0, text.length - Math.max(0, bytes - padTo)) : text;
 }
 
 const probe = (await build({ entryPoints: [join(here, 'probe.ts')], bundle: true, format: 'iife', write: false, logLevel: 'silent' })).outputFiles[0].text;
 const cases = [
   ['150 accounts', profile(150)],
-  ['padded to 8 MiB', profile(150, 8 * 1024 * 1024 - 64)],
+  ['padded to 8 MiB', profile(150, 8 * 1024 * 1024)],
 ];
 const desktop = await startDesktop();
 try {
   const session = await startWithoutAgent(desktop, binary);
   await session.execute(probe + '; return null;');
-  for (const [name, text] of cases) {
-    await session.execute('window.__benchText = arguments[0]; return null;', text);
-    const read = [];
-    const floor = [];
-    let accounts = 0;
-    for (let i = 0; i < rounds; i += 1) {
-      const r = await session.execute('return window.__thunderbirdBench.read(window.__benchText);');
-      const f = await session.execute('return window.__thunderbirdBench.floor(window.__benchText);');
-      read.push(r.ms);
-      floor.push(f.ms);
-      accounts = r.accounts;
+  // One unmeasured round of each case first (the engine compiles the code on the way), then the
+  // cases alternate round by round.
+  const seen = cases.map(() => ({ painted: [], dom: [], parse: [], floor: [], rows: 0, bytes: 0 }));
+  for (let i = -1; i < rounds; i += 1) {
+    for (const [c, [, text]] of cases.entries()) {
+      const bytes = await session.execute('return window.__thunderbirdBench.choose(arguments[0]);', text);
+      const r = await session.executeAsync('return await window.__thunderbirdBench.imported();');
+      const f = await session.executeAsync('return await window.__thunderbirdBench.floor();');
+      if ('err' in r || 'err' in f) throw new Error(r.err ?? f.err);
+      if (i < 0) continue;
+      const s = seen[c];
+      s.painted.push(r.ok.ms);
+      s.dom.push(r.ok.domMs);
+      s.parse.push(r.ok.parseMs);
+      s.floor.push(f.ok.ms);
+      s.rows = r.ok.rows;
+      s.bytes = bytes;
     }
-    const mr = median(read);
-    const mf = median(floor);
-    console.log(`${name}: ${(text.length / 1048576).toFixed(2)} MiB, ${accounts} accounts — import ${mr.toFixed(1)} ms, floor ${mf.toFixed(1)} ms, ratio ${(mr / mf).toFixed(2)} (medians of ${rounds})`);
+  }
+  for (const [c, [name]] of cases.entries()) {
+    const s = seen[c];
+    const [painted, dom, parse, floor] = [s.painted, s.dom, s.parse, s.floor].map(median);
+    console.log(`${name}: ${(s.bytes / 1048576).toFixed(2)} MiB, ${s.rows} rows — file chosen to list painted ${painted.toFixed(1)} ms (in the document ${dom.toFixed(1)} ms; reading the profile alone ${parse.toFixed(1)} ms); floor ${floor.toFixed(1)} ms; ratio painted/floor ${(painted / floor).toFixed(2)}, in the document/floor ${(dom / floor).toFixed(2)} (medians of ${rounds})`);
   }
   console.log(`load average: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 } finally {

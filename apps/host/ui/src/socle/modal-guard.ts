@@ -23,11 +23,24 @@ function openModal(root: Element): HTMLElement | null {
 /** Applies the guard after a change of the frame; answers the new state. Main thread only. */
 export function guardModal(root: Element, previous: ModalState): ModalState {
   const doc = root.ownerDocument;
+  const modal = openModal(root);
+  // Only what changed is marked or unmarked: setting `inert` again on the whole page at every
+  // change inside a dialog would have the engine restyle the page each time.
+  const beside = new Set<Element>();
+  for (let el: Element | null = modal; el && el !== root && el.parentElement; el = el.parentElement) {
+    for (const sibling of el.parentElement.children) if (sibling !== el) beside.add(sibling);
+    if (el.parentElement === root) break;
+  }
   for (const el of root.querySelectorAll('[data-ql-inert]')) {
+    if (beside.has(el)) continue;
     el.removeAttribute('inert');
     el.removeAttribute('data-ql-inert');
   }
-  const modal = openModal(root);
+  for (const el of beside) {
+    if (el.hasAttribute('inert')) continue;
+    el.setAttribute('inert', '');
+    el.setAttribute('data-ql-inert', '');
+  }
   if (!modal) {
     if (previous.open) {
       const active = doc.activeElement;
@@ -36,15 +49,6 @@ export function guardModal(root: Element, previous: ModalState): ModalState {
       else if (lost && previous.openerKey) (safeQuery(doc, previous.openerKey) as HTMLElement | null)?.focus({ preventScroll: true });
     }
     return CLOSED;
-  }
-  for (let el: Element = modal; el !== root && el.parentElement; el = el.parentElement) {
-    for (const sibling of el.parentElement.children) {
-      if (sibling !== el && !sibling.hasAttribute('inert')) {
-        sibling.setAttribute('inert', '');
-        sibling.setAttribute('data-ql-inert', '');
-      }
-    }
-    if (el.parentElement === root) break;
   }
   if (previous.open) {
     if (!modal.contains(doc.activeElement)) focusInside(modal);

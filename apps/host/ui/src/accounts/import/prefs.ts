@@ -59,17 +59,26 @@ class Scanner {
   }
 }
 
-// The common line, without any backslash: read by one expression; the others by the scanner.
-const PLAIN = /^[ \t]*(?:user_pref|pref)[ \t]*\([ \t]*"([^"\\]*)"[ \t]*,[ \t]*(?:"([^"\\]*)"|(true|false)|(-?\d+))[ \t]*\)[ \t]*;/u;
+// The common line, without any backslash: read by expressions; the others by the scanner. The
+// blanks are the scanner's, so that a line without a backslash that these refuse, it refuses too.
+const PLAIN = /^[ \t\r]*(?:user_pref|pref)[ \t\r]*\([ \t\r]*"([^"\\\n]*)"[ \t\r]*,[ \t\r]*(?:"([^"\\\n]*)"|(true|false)|(-?\d+))[ \t\r]*\)[ \t\r]*;/u;
+// The same in two steps, read in place in the whole text: the name, then (when it is wanted) the value.
+const HEAD = /[ \t\r]*(?:user_pref|pref)[ \t\r]*\([ \t\r]*"([^"\\\n]*)"/uy;
+const TAIL = /[ \t\r]*,[ \t\r]*(?:"([^"\\\n]*)"|(true|false)|(-?\d+))[ \t\r]*\)[ \t\r]*;/uy;
+
+function plainValue(text: string | undefined, bool: string | undefined, int: string | undefined): PrefValue | null {
+  if (text !== undefined) return text;
+  if (bool !== undefined) return bool === 'true';
+  const n = Number(int);
+  return Number.isSafeInteger(n) ? n : null;
+}
 
 /** One preference line, or null when the line is anything else. */
 export function parsePrefLine(line: string): [string, PrefValue] | null {
   const m = PLAIN.exec(line);
   if (m) {
-    if (m[2] !== undefined) return [m[1]!, m[2]];
-    if (m[3] !== undefined) return [m[1]!, m[3] === 'true'];
-    const n = Number(m[4]);
-    return Number.isSafeInteger(n) ? [m[1]!, n] : null;
+    const value = plainValue(m[2], m[3], m[4]);
+    return value === null ? null : [m[1]!, value];
   }
   const s = new Scanner(line);
   if (!s.take('user_pref') && !s.take('pref')) return null;
@@ -81,12 +90,40 @@ export function parsePrefLine(line: string): [string, PrefValue] | null {
   return [name, value];
 }
 
-/** Every preference of the text; a later line for the same name wins. */
-export function parsePrefs(text: string): Map<string, PrefValue> {
+/**
+ * Every preference of the text, or those whose name `wanted` accepts; a later line for the same
+ * name wins. The text is walked in place, line by line, as `parsePrefLine` reads each line: the
+ * value of a preference not wanted is never read, and only a line holding a backslash is cut out
+ * for the scanner.
+ */
+export function parsePrefs(text: string, wanted?: (name: string) => boolean): Map<string, PrefValue> {
   const prefs = new Map<string, PrefValue>();
-  for (const line of text.split('\n')) {
-    const parsed = parsePrefLine(line);
-    if (parsed) prefs.set(parsed[0], parsed[1]);
+  for (let start = 0; start <= text.length; ) {
+    let end = text.indexOf('\n', start);
+    if (end < 0) end = text.length;
+    HEAD.lastIndex = start;
+    const head = HEAD.exec(text);
+    if (head) {
+      const name = head[1]!;
+      if (wanted && !wanted(name)) {
+        start = end + 1;
+        continue;
+      }
+      TAIL.lastIndex = HEAD.lastIndex;
+      const tail = TAIL.exec(text);
+      if (tail) {
+        const value = plainValue(tail[1], tail[2], tail[3]);
+        if (value !== null) prefs.set(name, value);
+        start = end + 1;
+        continue;
+      }
+    }
+    const backslash = text.indexOf('\\', start);
+    if (backslash >= 0 && backslash < end) {
+      const parsed = parsePrefLine(text.slice(start, end));
+      if (parsed && (!wanted || wanted(parsed[0]))) prefs.set(parsed[0], parsed[1]);
+    }
+    start = end + 1;
   }
   return prefs;
 }

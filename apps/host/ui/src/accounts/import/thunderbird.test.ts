@@ -3,8 +3,9 @@
 import { readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { parsePrefLine } from './prefs';
+import { parsePrefLine, parsePrefs } from './prefs';
 import { importThunderbirdFile, readThunderbirdFile, THUNDERBIRD_MAX_BYTES } from './thunderbird';
 
 const FIXTURES = resolve(dirname(fileURLToPath(import.meta.url)), '../../../../../../tests/accounts/thunderbird');
@@ -31,6 +32,27 @@ describe('the preferences grammar', () => {
     ['sticky_pref("a", 1);', null],
     ['', null],
   ])('%s', (line, parsed) => expect(parsePrefLine(line)).toEqual(parsed));
+
+  // The whole text is walked in place; it must read exactly what the line grammar reads.
+  const byLines = (text: string, wanted: (n: string) => boolean = () => true) => {
+    const prefs = new Map();
+    for (const line of text.split('\n')) {
+      const p = parsePrefLine(line);
+      if (p && wanted(p[0])) prefs.set(p[0], p[1]);
+    }
+    return prefs;
+  };
+  const pieces = ['user_pref(', 'pref(', ' ', '\t', '\r', '\n', '"', '\\', '\\"', 'a', 'mail.x', ',', ', ', '1', '-7', 'true', ')', ';', ');', '"v"', 'é'];
+  it('reads a whole text as its lines, and only the wanted names', () => {
+    fc.assert(fc.property(fc.array(fc.constantFrom(...pieces), { maxLength: 40 }), (parts) => {
+      const text = parts.join('');
+      expect(parsePrefs(text)).toEqual(byLines(text));
+      const wanted = (n: string) => n.startsWith('mail.');
+      expect(parsePrefs(text, wanted)).toEqual(byLines(text, wanted));
+    }), { numRuns: 3000 });
+    const text = 'user_pref("a", 1);\r\nuser_pref("b", "x\\"y");\nuser_pref("c", "ouvert\nuser_pref("a", 2);\nuser_pref("d", true);';
+    expect([...parsePrefs(text)]).toEqual([['a', 2], ['b', 'x"y'], ['d', true]]);
+  });
 
   it('never runs what a file holds', () => {
     readThunderbirdFile('user_pref("mail.accountmanager.accounts", (globalThis.pwned = "oui"));\nuser_pref("x", `${globalThis.pwned = "oui"}`);');

@@ -40,9 +40,14 @@ function incomingDefault(pop3: boolean, mode: TlsMode): number {
   return pop3 ? (mode === 'starttls' ? 110 : 995) : mode === 'starttls' ? 143 : 993;
 }
 
+// The preferences read below, by the last part of their name: the others (most of a profile:
+// folder, filter and add-on settings) are skipped without their values being read.
+const READ = new Set(['accounts', 'server', 'identities', 'type', 'directory-rel', 'hostname', 'name', 'socketType', 'port', 'userName', 'useremail', 'fullName', 'reply_to', 'smtpServer', 'defaultserver', 'smtpservers', 'try_ssl', 'filename']);
+const wanted = (name: string): boolean => (name.startsWith('mail.') || name.startsWith('ldap_2.')) && READ.has(name.slice(name.lastIndexOf('.') + 1));
+
 /** Accounts, local folders and address books of a preferences text. */
 export function readThunderbirdPrefs(prefsText: string): { accounts: ThunderbirdAccount[]; localMailDirectories: string[]; addressBooks: string[] } {
-  const prefs = parsePrefs(prefsText);
+  const prefs = parsePrefs(prefsText, wanted);
   const get = (name: string) => prefs.get(name);
   const accounts: ThunderbirdAccount[] = [];
   const localMailDirectories: string[] = [];
