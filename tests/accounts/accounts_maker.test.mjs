@@ -144,6 +144,12 @@ describe('maker account', () => {
     assert.ok((await callsOf(session, 'devicePairingIncoming')).length > reads, 'read again on the event');
     await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
     assert.equal(await session.execute(gone('[data-component="device-pairing-popup"]')), true, 'still put aside');
+    // The status-bar item brings it back; Escape puts it aside again.
+    await activate('[data-ql-status-item="device-pairing"]');
+    await session.waitFor(shown('[data-component="device-pairing-popup"]'), 'the pop-up from the status bar');
+    await session.waitFor('return document.activeElement?.getAttribute("data-action") === "app.devicePairing.claim";', 'the focus on the primary answer again');
+    await pressKeys(session, [KEY.ESCAPE]);
+    await session.waitFor(gone('[data-component="device-pairing-popup"]'), 'the pop-up put aside again');
     // Claimed from the settings' incoming list: the changed request comes back as the pop-up.
     await activate('[data-action="app.panel"][data-panel="settings"]');
     await session.waitFor(shown('[data-action="settings.section"][data-section="brelloc"]'), 'the settings');

@@ -32,6 +32,8 @@ export interface AccountSetupMountDeps {
 
 export interface MountedAccountSetup {
   setup: AccountSetup;
+  /** Shows the device-linking pop-up again, with the requests put aside (the status-bar item). */
+  showPairing(): void;
   stop(): void;
 }
 
@@ -139,12 +141,18 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   // Account rows of the settings are reordered by dragging.
   stops.push(startAccountRowDrag(root));
 
-  if (call && deps.pairing) stops.push(mountPairingPopup(pairingBox, call, deps));
+  let showPairing: () => void = () => undefined;
+  if (call && deps.pairing) {
+    const pairing = mountPairingPopup(pairingBox, call, deps);
+    showPairing = pairing.reopen;
+    stops.push(pairing.stop);
+  }
 
   // The OAuth providers are read when a dialog or wizard opens, not at start.
   draw();
   return {
     setup,
+    showPairing: () => showPairing(),
     stop() {
       setup.stop();
       for (const s of stops.splice(0)) s();
@@ -153,7 +161,7 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   };
 }
 
-function mountPairingPopup(box: HTMLElement, call: NonNullable<ReturnType<AgentClient['agent']>>, deps: AccountSetupMountDeps): () => void {
+function mountPairingPopup(box: HTMLElement, call: NonNullable<ReturnType<AgentClient['agent']>>, deps: AccountSetupMountDeps): { reopen(): void; stop(): void } {
   const popup = createPairingPopup(call, (ms, fn) => {
     const t = setTimeout(fn, ms);
     return () => clearTimeout(t);
@@ -192,9 +200,12 @@ function mountPairingPopup(box: HTMLElement, call: NonNullable<ReturnType<AgentC
   // The first read waits for the frame's own start (its accounts are read first).
   const first = setTimeout(() => void popup.refresh(), 0);
   stops.push(() => clearTimeout(first));
-  return () => {
-    for (const s of stops.splice(0)) s();
-    popup.stop();
-    host.dispose();
+  return {
+    reopen: () => void popup.reopen(),
+    stop: () => {
+      for (const s of stops.splice(0)) s();
+      popup.stop();
+      host.dispose();
+    },
   };
 }

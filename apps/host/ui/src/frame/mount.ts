@@ -411,7 +411,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     'app.layout.toggleSidebar': () => sidebar.toggle(),
     'app.help.toggle': () => shell.toggleHelp(),
     'app.settings.open': (el) => openSettingsSection(el.getAttribute('data-section') ?? ''),
-    'app.devicePairing.open': () => openSettingsSection('brelloc'),
+    'app.devicePairing.open': () => {
+      accounts.showPairing();
+      openSettingsSection('brelloc');
+    },
     'app.firstSync.resume': async (el) => {
       const item = el.getAttribute('data-ql-status-item') ?? '';
       if (call && item.startsWith(FIRST_SYNC_ITEM)) await call('firstSyncResume', { accountId: item.slice(FIRST_SYNC_ITEM.length) });

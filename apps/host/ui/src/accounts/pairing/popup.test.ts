@@ -38,6 +38,11 @@ describe('the pop-up', () => {
     await popup.actions['app.devicePairing.later']!(syntheticElement({}), syntheticEvent());
     expect(popup.getModel().shown).toBeNull();
     expect(timers.at(-1)).toBe(IDLE_POLL_MS);
+    // The status-bar item brings a put-aside request back; "later" puts it aside again.
+    await popup.reopen();
+    expect(popup.getModel().shown?.id).toBe('p1');
+    await popup.actions['app.devicePairing.later']!(syntheticElement({}), syntheticEvent());
+    expect(popup.getModel().shown).toBeNull();
     // Claimed elsewhere: it changed, so it comes back, and its code arrives at the next read.
     await agent.call('devicePairingClaim', { id: 'p1' });
     await popup.refresh();

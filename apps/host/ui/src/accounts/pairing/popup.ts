@@ -21,6 +21,8 @@ export interface PairingPopup {
   subscribe(listener: () => void): () => void;
   readonly actions: ActionTable;
   refresh(): Promise<void>;
+  /** Shows the requests again, those put aside included (the status-bar item). */
+  reopen(): Promise<void>;
   stop(): void;
 }
 
@@ -87,6 +89,10 @@ export function createPairingPopup(call: AgentCall, after: (ms: number, fn: () =
       'app.devicePairing.later': () => later(),
     },
     refresh,
+    reopen() {
+      aside.clear();
+      return refresh();
+    },
     stop() {
       stopped = true;
       cancel();
