@@ -8,6 +8,7 @@ import type { ElementRef } from '../../core/contract';
 import { createSettingsPanel } from '../../settings/panel/controller';
 import type { SectionFactory, SettingsPanelDeps } from '../../settings/panel/registry';
 import { createSettingsService } from '../../settings/service';
+import { cabinetRecord } from '../model/records.testkit';
 import { accountsSection } from './section';
 
 let agent: FakeAgent | null = null;
@@ -16,21 +17,7 @@ afterEach(async () => {
   agent = null;
 });
 
-const record = (id: string) => ({
-  account: {
-    id,
-    type: 'imap',
-    displayName: id,
-    email: `${id}@cabinet.fr`,
-    endpoints: { imapHost: 'imap.cabinet.fr', imapPort: 993, smtpHost: 'smtp.cabinet.fr', smtpPort: 465 },
-    tls: { mode: 'implicit-tls' },
-    auth: { kind: 'password', passwordSecretRef: `ref-${id}` },
-  },
-  identity: {},
-  includeInUnifiedInbox: true,
-  specialFolderOverrides: {},
-  order: 0,
-});
+const record = (id: string) => cabinetRecord(id);
 
 function el(attrs: Record<string, string>, fields: Record<string, string> = {}): ElementRef {
   const e: ElementRef = { getAttribute: (n) => attrs[n] ?? null, closest: () => e, getFormFieldValue: (n) => fields[n], toggleAttribute: () => false };

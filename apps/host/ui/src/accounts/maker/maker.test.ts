@@ -8,6 +8,7 @@ import { agentSecretStore, AWAITING_CREDENTIALS_REF } from '../../agent/secrets'
 import type { ElementRef } from '../../core/contract';
 import type { SectionApi, SettingsPanelDeps } from '../../settings/panel/registry';
 import { createSettingsService } from '../../settings/service';
+import { cabinetRecord } from '../model/records.testkit';
 import { groupedCode, makerSection, CODE_SHOWN_MS } from './section';
 
 let agent: FakeAgent | null = null;
@@ -23,22 +24,7 @@ const form = (fields: Record<string, string>, attrs: Record<string, string> = {}
 const ev = { target: null, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault: () => undefined };
 const texts = { locale: 'fr', t: (k: string, p?: object) => (p ? `${k}:${JSON.stringify(p)}` : k), plural: (k: string) => k };
 
-const awaitingAccount = (id: string, extra: Record<string, unknown> = {}) => ({
-  account: {
-    id,
-    type: 'imap',
-    displayName: id,
-    email: `${id}@cabinet.fr`,
-    endpoints: { imapHost: 'imap.cabinet.fr', imapPort: 993, smtpHost: 'smtp.cabinet.fr', smtpPort: 465 },
-    tls: { mode: 'implicit-tls', minVersion: 'TLS1.2', rejectUnauthorized: true },
-    auth: { kind: 'password', passwordSecretRef: AWAITING_CREDENTIALS_REF },
-    ...extra,
-  },
-  identity: {},
-  includeInUnifiedInbox: true,
-  specialFolderOverrides: {},
-  order: 0,
-});
+const awaitingAccount = (id: string, extra: Record<string, unknown> = {}) => cabinetRecord(id, { auth: { kind: 'password', passwordSecretRef: AWAITING_CREDENTIALS_REF }, ...extra });
 
 async function rig(page: Record<string, unknown>, services: Record<string, unknown> = {}) {
   agent = startFakeAgent({ page });
