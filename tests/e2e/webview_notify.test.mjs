@@ -1,5 +1,5 @@
-// Notifications from the page reach the desktop's notification service; the own origin holds
-// the permission.
+// Notifications from the page reach the desktop's notification service, also when it answers
+// late; the own origin holds the permission.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { after, before, test } from 'node:test';
@@ -18,7 +18,8 @@ async function untilShown(pattern, limitMs = 60000) {
 }
 
 before(async () => {
-  server = spawn(SERVER, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // A busy desktop: the service answers each call two seconds late, and the notification still shows.
+  server = spawn(SERVER, [], { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, NOTIFY_SERVER_ANSWER_MS: '2000' } });
   server.stdout.on('data', (d) => (shown += d));
   await untilShown(/ready\n/);
   assert.ok(shown.includes('ready'), 'notification service on the bus');

@@ -90,6 +90,7 @@ std::string take_error(GError* error);
 void install_scheme(App::Impl& impl, WebKitWebContext* context);
 void install_bridge(App::Impl& impl, WebKitUserContentManager* manager);
 void install_policies(App::Impl& impl, WebKitWebView* view);
+void install_notifications(App::Impl& impl, WebKitWebView* view);
 // Downloads of the page's own object URLs saved where the user says; others cancelled. downloads.cpp
 void install_downloads(App::Impl& impl, WebKitWebContext* context);
 // A "blob:" address of an object the own origin made.

@@ -133,6 +133,7 @@ void App::Impl::create_window() {
   g_object_unref(manager);
   g_object_unref(settings);
   install_policies(*this, view);
+  install_notifications(*this, view);
 
   window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), wc.title.c_str());

@@ -1,5 +1,6 @@
 // A stand-in for the desktop's notification service on the test's session bus: it owns
-// org.freedesktop.Notifications and prints every notification it is asked to show.
+// org.freedesktop.Notifications and prints every notification it is asked to show, every answer
+// late by NOTIFY_SERVER_ANSWER_MS when set.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -25,9 +26,7 @@ constexpr const char* kXml = R"(<node>
 
 guint32 next_id = 1;
 
-void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
-             GDBusMethodInvocation* invocation, gpointer) {
-  const std::string m = method;
+void answer(const std::string& m, GVariant* params, GDBusMethodInvocation* invocation) {
   if (m == "Notify") {
     const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
     guint32 replaces = 0;
@@ -47,6 +46,31 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
   } else {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "essai", "quillane", "1", "1.2"));
   }
+}
+
+// NOTIFY_SERVER_ANSWER_MS: every call is answered that late, as a busy desktop does.
+struct Late {
+  std::string method;
+  GVariant* params;
+  GDBusMethodInvocation* invocation;
+};
+
+gboolean answer_late(gpointer data) {
+  auto* late = static_cast<Late*>(data);
+  answer(late->method, late->params, late->invocation);
+  g_variant_unref(late->params);
+  delete late;
+  return G_SOURCE_REMOVE;
+}
+
+void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+             GDBusMethodInvocation* invocation, gpointer) {
+  static const guint delay = [] {
+    const char* v = g_getenv("NOTIFY_SERVER_ANSWER_MS");
+    return v ? static_cast<guint>(g_ascii_strtoull(v, nullptr, 10)) : 0u;
+  }();
+  if (delay == 0) return answer(method, params, invocation);
+  g_timeout_add(delay, answer_late, new Late{method, g_variant_ref(params), invocation});
 }
 
 void on_bus(GDBusConnection* bus, const gchar*, gpointer) {
