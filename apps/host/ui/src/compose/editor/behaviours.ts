@@ -857,7 +857,9 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     const scope = scopeOf(e.target as Node);
     if (!scope) return;
     countLater(scope);
-    const editor = editorOf(scope);
+    // Only a paste or a drop by the engine brings its own images: typing never looks for them.
+    const inserted = (e as InputEvent).inputType === 'insertFromPaste' || (e as InputEvent).inputType === 'insertFromDrop';
+    const editor = inserted ? editorOf(scope) : null;
     if (editor?.contains(e.target as Node)) adoptPastedImages(scope, editor);
     const panel = findPanel(scope);
     const target = e.target as Element;
