@@ -225,11 +225,22 @@ describe('agenda panel', () => {
       await new Promise((r) => setTimeout(r, 60));
     }
     await seen('dragstart');
-    await seen('dragover');
-    // WebKit takes the drop where the last motion it saw ended: one more at rest, seen before the drop.
-    const overs = await session.execute('return window.__drags.dragover;');
-    await xdo('mousemove', String(where.x2 + 1), String(where.y2 + 1));
-    await seen('dragover', overs + 1);
+    // The drag may start after the motions above have all gone by: moves on until the page sees
+    // one over the target. WebKit takes the drop where the last motion it saw ended, so the last
+    // one, at rest, is seen before the drop.
+    const overTarget = async (x, y) => {
+      const from = await session.execute('return window.__drags.dragover ?? 0;');
+      for (let i = 0; i < 60; i++) {
+        await xdo('mousemove', String(x + (i % 2)), String(y));
+        for (let j = 0; j < 10; j++) {
+          if ((await session.execute('return window.__drags.dragover ?? 0;')) > from) return;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+      throw new Error(`no dragover at ${x},${y}: ${JSON.stringify(await session.execute('return window.__drags;'))}`);
+    };
+    await overTarget(where.x2, where.y2);
+    await overTarget(where.x2 + 1, where.y2 + 1);
     await xdo('mouseup', '1');
     try {
       await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the next day');
