@@ -52,6 +52,20 @@ describe('mail morph', () => {
     ]);
   });
 
+  it('keeps a selection in the compose body across a write of the form', () => {
+    const form = (spell: string) => `<form data-form="compose"><p>${spell}</p><div contenteditable="true" data-name="bodyHtml" spellcheck="${spell}"><div>ligne</div></div></form>`;
+    mailMorph(app, null, form('true'), false);
+    const body = app.querySelector<HTMLElement>('[data-name=bodyHtml]')!;
+    body.focus();
+    const word = document.createRange();
+    word.selectNodeContents(body.querySelector('div')!);
+    getSelection()!.removeAllRanges();
+    getSelection()!.addRange(word);
+    mailMorph(app, form('true'), form('false'), false);
+    expect(app.querySelector('[data-name=bodyHtml]')).toBe(body);
+    expect(getSelection()!.toString()).toBe('ligne');
+  });
+
   it('puts the caret back in a compose field that the write replaced', () => {
     const form = (value: string) => `<form data-form="compose"><input name="subject" value="${value}"></form>`;
     mailMorph(app, null, form('Bonjour'), false);

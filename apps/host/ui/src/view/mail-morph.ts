@@ -13,6 +13,8 @@ const GHOST_MS = 400;
 interface ComposeFocus {
   readonly name: string;
   readonly editable: boolean;
+  /** The selection in an editable field as it stood, kept whole when its nodes outlive the write. */
+  readonly range?: Range;
   readonly path?: readonly number[];
   readonly offset?: number;
   readonly chars?: number;
@@ -74,7 +76,7 @@ function recordComposeFocus(container: Element): ComposeFocus | null {
     const before = doc.createRange();
     before.selectNodeContents(editable);
     before.setEnd(range.startContainer, range.startOffset);
-    return { name: editable.getAttribute('data-name')!, editable: true, path: path ?? [], offset: range.startOffset, chars: before.toString().length };
+    return { name: editable.getAttribute('data-name')!, editable: true, range: range.cloneRange(), path: path ?? [], offset: range.startOffset, chars: before.toString().length };
   }
   const name = active.getAttribute('name');
   if (!name || !(active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement)) return null;
@@ -101,6 +103,14 @@ function restoreComposeFocus(container: Element, focus: ComposeFocus): void {
   if (doc.activeElement !== field && !field.contains(doc.activeElement)) field.focus({ preventScroll: true });
   const sel = doc.getSelection();
   if (!sel) return;
+  // The field kept its nodes (a focused editable is left alone): the user's selection, a word
+  // chosen for the next shortcut, stays as it was rather than folding to a caret.
+  const kept = focus.range;
+  if (kept && field.contains(kept.startContainer) && field.contains(kept.endContainer)) {
+    sel.removeAllRanges();
+    sel.addRange(kept);
+    return;
+  }
   const range = doc.createRange();
   let node: Node | null = field;
   for (const index of focus.path ?? []) node = node?.childNodes[index] ?? null;
