@@ -116,13 +116,14 @@ export async function pixel(file, x, y) {
 async function waitUntil(fn, what, limitMs = 60000) {
   const end = Date.now() + limitMs;
   let last;
-  while (Date.now() < end) {
+  // Asked again soon at first (most effects show within a few frames), then every 100 ms.
+  for (let pause = 10; Date.now() < end; pause = Math.min(100, pause * 2)) {
     try {
       if (await fn()) return;
     } catch (e) {
       last = e;
     }
-    await sleep(100);
+    await sleep(pause);
   }
   throw new Error(`${what} did not happen${last ? `: ${last.message}` : ''}`);
 }

@@ -55,11 +55,12 @@ describe('message actions', () => {
     await waitText('[data-role=undo-action]', 'Copié', 'the undo offer');
     assert.equal(await session.execute('return document.querySelector("[data-role=move-copy] select").value;'), 'Projets', 'the redraw kept the choice');
     await shot(session, 'message-actions-copy.png');
-    assert.deepEqual(await callsOf(session, 'copyMessage'), [{ accountId: 'account_cabinet', messageId: 'm-1', destFolder: 'Projets' }]);
-    // The offer lasts 10 s: it sits just before the reading pane, a few Shift+Tab away.
+    // The offer lasts 10 s: it sits just before the reading pane, a few Shift+Tab away (the call
+    // log is read after, so that a loaded machine spends the 10 s on the keys alone).
     await tabTo('[data-action="messageList.undo"]', true);
     await keys(KEY.ENTER);
     await session.waitFor('return document.querySelector("[data-role=undo-action]") === null;', 'the undo done');
+    assert.deepEqual(await callsOf(session, 'copyMessage'), [{ accountId: 'account_cabinet', messageId: 'm-1', destFolder: 'Projets' }]);
     const removed = await callsOf(session, 'deleteMessage');
     assert.equal(removed.length, 1);
     assert.notEqual(removed[0].messageId, 'm-1');
