@@ -225,11 +225,11 @@ describe('attachment previews', () => {
     await closePreview();
   });
 
-  test('a compression bomb is refused at once; damaged and binary files get their errors', async () => {
-    const started = Date.now();
+  // That the reader stops at the entry limit, without inflating the bomb whole, is the ZIP reader's
+  // own unit test (its memory stays bounded); here the page shows the refusal.
+  test('a compression bomb is refused; damaged and binary files get their errors', async () => {
     const bomb = await openPreview('bombe');
     assert.equal(bomb.error, 'Archive ZIP illisible : document trop volumineux une fois décompressé.');
-    assert.ok(Date.now() - started < 15000, `refused in ${Date.now() - started} ms`);
     await closePreview('attachment-preview-bomb.png');
     for (const id of ['abime', 'binaire']) {
       const state = await openPreview(id);
