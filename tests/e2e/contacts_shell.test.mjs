@@ -1,8 +1,10 @@
 // The contacts panel in the real quillane-desktop with the fake agent, by keyboard only: the list
 // with its letter headings, the accent-blind search, a contact created and edited, saving over a
 // collected address, the duplicate refusal, directories, a CardDAV address book whose credentials
-// stay while the agenda's server account shares them, French texts, and screenshots.
+// stay while the agenda's server account shares them, an oversized import skipped and a photo
+// cropped by the engine's canvas, French texts, and screenshots.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -58,6 +60,23 @@ describe('contacts panel', () => {
   // No synchronisation of the address book under way: its buttons take keys again.
   const idleAddressBook = () => session.waitFor('return document.querySelector("[data-action=\'contacts.carddav.sync\']:not([disabled])") !== null;', 'the address book idle');
   const names = () => session.execute('return [...document.querySelectorAll("[data-role=contacts-list] .contacts-row-name")].map((n) => n.textContent);');
+  // Under automation the engine answers a file chooser itself, cancelling it unless files wait.
+  // So the page's picker input is held open once clicked (key in hand), and receives the file
+  // from disk through WebDriver as a person choosing it in the dialog would give it.
+  async function choose(action, accept, path) {
+    await session.execute(`const wanted = arguments[0];
+      const click = HTMLInputElement.prototype.click;
+      HTMLInputElement.prototype.click = function () {
+        if (this.type !== 'file' || this.accept !== wanted) return click.call(this);
+        HTMLInputElement.prototype.click = click;
+      };`, accept);
+    await activate(action);
+    const picker = `body > input[type=file][accept=${JSON.stringify(accept)}]`;
+    await appear(picker);
+    const input = await session.command('POST', '/element', { using: 'css selector', value: picker });
+    await session.command('POST', `/element/${Object.values(input)[0]}/value`, { text: path });
+    await session.waitFor(`return document.querySelector(${JSON.stringify(picker)}) === null;`, 'the file taken');
+  }
   const saves = async () => {
     const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
     return r.ok.filter((c) => c.method === 'addressBookSave').map((c) => c.params.contact);
@@ -268,5 +287,69 @@ describe('contacts panel', () => {
     assert.ok(after.secrets.includes(SHARED_REF), 'the shared secret kept');
     const log = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
     assert.deepEqual(log.ok.filter((c) => c.method === 'deleteSecret'), []);
+  });
+
+  test('a 6 MiB vCard chosen for import is skipped: nothing imported, the French notice', async () => {
+    // A valid card, padded past the 5 MiB limit by its notes: read, it would import.
+    const file = join(desktop.home, 'carnet-gros.vcf');
+    const card = ['BEGIN:VCARD', 'VERSION:3.0', 'FN:Paul Lefèvre', 'EMAIL:paul.lefevre@labo.invalid', `NOTE:${'x'.repeat(6 * 1024 * 1024)}`, 'END:VCARD', ''].join('\r\n');
+    writeFileSync(file, card);
+    const before = (await saves()).length;
+    const rows = (await names()).length;
+    if (!(await session.execute('return document.querySelector("[data-role=contacts-options]").open;'))) {
+      await activate('[data-role=contacts-options] > summary');
+      await session.waitFor('return document.querySelector("[data-role=contacts-options]").open;', 'the options open');
+    }
+    await choose('[data-action="contacts.import"]', '.vcf,.csv,text/vcard,text/x-vcard,text/csv', file);
+    await session.waitFor('return document.querySelector("[data-role=contacts-notice]")?.textContent.startsWith("Aucun contact importable") === true;', 'the import notice');
+    const notice = await session.execute('const n = document.querySelector("[data-role=contacts-notice]"); return n.getAttribute("role") + "|" + n.textContent;');
+    assert.equal(notice, 'alert|Aucun contact importable : choisissez un fichier vCard (.vcf) / CSV (.csv) dont les fiches portent une adresse mail valide.');
+    assert.equal((await saves()).length, before, 'nothing saved');
+    assert.equal((await names()).length, rows);
+    await session.waitFor('return document.querySelector("[data-action=\\"contacts.import\\"]:not([disabled])") !== null;', 'the import idle');
+    await shot(session, 'contacts-import-skipped.png');
+  });
+
+  test('a photo chosen in the form is cropped to a centred 256 px square on white, as JPEG', async () => {
+    // 600×300, transparent, with green bands outside the centred square and a red disc at its centre.
+    const file = join(desktop.home, 'portrait-large.png');
+    execFileSync('/usr/bin/python3', ['-c', `import sys
+from PIL import Image, ImageDraw
+im = Image.new("RGBA", (600, 300), (0, 0, 0, 0))
+d = ImageDraw.Draw(im)
+d.rectangle((0, 0, 149, 299), fill=(0, 160, 0, 255))
+d.rectangle((450, 0, 599, 299), fill=(0, 160, 0, 255))
+d.ellipse((240, 90, 360, 210), fill=(200, 20, 20, 255))
+im.save(sys.argv[1])`, file]);
+    await activate('[data-action="contacts.new"]');
+    await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state === "form";', 'the form');
+    await fill('.contacts-form [name=givenName]', 'Camille');
+    await fill('.contacts-form [name=familyName]', 'Roux');
+    await fill('.contacts-form [name=primaryEmail]', 'camille.roux@chu.invalid');
+    await choose('.contacts-form [data-action="contacts.photo.choose"]', 'image/jpeg,image/png,image/gif,image/webp', file);
+    await session.waitFor('return document.querySelector(".contacts-form .contacts-photo img")?.getAttribute("src")?.startsWith("data:image/jpeg;base64,") === true;', 'the photo in the form');
+    const form = await session.execute('return [document.querySelector(".contacts-form [name=givenName]").value, document.querySelector(".contacts-form [data-action=\\"contacts.photo.choose\\"]").textContent].join("|");');
+    assert.equal(form, 'Camille|Changer la photo…', 'the typed values kept');
+    await shot(session, 'contacts-photo-form.png');
+    const before = (await saves()).length;
+    await activate('.contacts-form [type=submit]');
+    await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state === "card" && document.querySelector("#contact-card-name")?.textContent === "Camille Roux";', 'the card');
+    const all = await saves();
+    assert.equal(all.length, before + 1);
+    const photo = all.at(-1).photo;
+    assert.match(photo, /^data:image\/jpeg;base64,/);
+    const read = execFileSync('/usr/bin/python3', ['-c', `import base64, io, json, sys
+from PIL import Image
+im = Image.open(io.BytesIO(base64.b64decode(sys.stdin.read())))
+rgb = im.convert("RGB")
+print(json.dumps({"format": im.format, "size": im.size, "corners": [rgb.getpixel(p) for p in [(2, 2), (253, 2), (2, 253), (253, 253)]], "centre": rgb.getpixel((128, 128))}))`], { input: photo.slice(photo.indexOf(',') + 1) }).toString();
+    const image = JSON.parse(read);
+    assert.equal(image.format, 'JPEG');
+    assert.deepEqual(image.size, [256, 256]);
+    const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 12);
+    for (const corner of image.corners) assert.ok(near(corner, [255, 255, 255]), `a white corner, not ${corner}`);
+    assert.ok(near(image.centre, [200, 20, 20]), `the red centre, not ${image.centre}`);
+    await session.waitFor('return document.querySelector("[data-role=contacts-notice]")?.textContent === "Contact enregistré.";', 'saved');
+    await shot(session, 'contacts-photo-card.png');
   });
 });
