@@ -262,8 +262,15 @@ export function createAgendaPanel(deps: AgendaPanelDeps): AgendaPanel {
 
 /** Asks for files through a hidden multiple-file input; an empty list when none was picked. */
 export function pageFilesPicker(doc: Document): (accept: string) => Promise<PickedFile[]> {
+  const choose = pageFileChoice(doc);
+  return async (accept) =>
+    Promise.all((await choose(accept)).map(async (f) => ({ filename: f.name, mimeType: f.type || 'application/octet-stream', data: new Uint8Array(await f.arrayBuffer()) })));
+}
+
+/** The chosen files unread, so a caller can refuse one by its size before holding its bytes. */
+export function pageFileChoice(doc: Document): (accept: string) => Promise<File[]> {
   return (accept) =>
-    new Promise((resolve, reject) => {
+    new Promise((resolve) => {
       const input = doc.createElement('input');
       input.type = 'file';
       input.accept = accept;
@@ -274,8 +281,7 @@ export function pageFilesPicker(doc: Document): (accept: string) => Promise<Pick
         if (done) return;
         done = true;
         input.remove();
-        Promise.all(files.map(async (f) => ({ filename: f.name, mimeType: f.type || 'application/octet-stream', data: new Uint8Array(await f.arrayBuffer()) })))
-          .then(resolve, reject);
+        resolve([...files]);
       };
       input.addEventListener('change', () => finish([...(input.files ?? [])]), { once: true });
       input.addEventListener('cancel', () => finish([]), { once: true });

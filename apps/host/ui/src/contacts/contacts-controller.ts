@@ -31,7 +31,8 @@ export const PHOTO_ACCEPT = 'image/jpeg,image/png,image/gif,image/webp';
 
 export interface PickedContactsFile {
   filename: string;
-  data: Uint8Array;
+  size: number;
+  read(): Promise<Uint8Array>;
 }
 
 export interface ContactsDeps {
@@ -343,7 +344,9 @@ export function createContactsController(deps: ContactsDeps): ContactsController
         const files = await pick(CONTACTS_ACCEPT);
         if (!files.length) return;
         const decoder = new TextDecoder('utf-8');
-        const cards = files.filter((f) => f.data.length <= IMPORT_FILE_LIMIT).flatMap((f) => readContactsFile(decoder.decode(f.data)));
+        // A file over the limit is skipped by its size, never read into memory.
+        const kept = await Promise.all(files.filter((f) => f.size <= IMPORT_FILE_LIMIT).map((f) => f.read()));
+        const cards = kept.flatMap((data) => readContactsFile(decoder.decode(data)));
         const outcome = await service.importCards(cards, IMPORT_CONTACT_LIMIT);
         const skipped = outcome.skipped + outcome.failed.length;
         return () => ({ notice: outcome.imported ? { kind: 'imported', count: outcome.imported, skipped } : { kind: 'importEmpty' } });

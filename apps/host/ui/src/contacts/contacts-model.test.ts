@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AgentCall } from '../agent/call';
 import type { ElementRef, EventRef } from '../core/contract';
-import { createContactsController } from './contacts-controller';
+import { createContactsController, type ContactsDeps } from './contacts-controller';
 import { cardFileName, directoryPort, listedContacts, readContactForm, type ContactsModel } from './contacts-model';
 import type { ContactGroup, ContactRecord } from './model';
 import { AddressBookService } from './service';
@@ -89,7 +89,7 @@ it.each([
 ] as const)('directory port %j with %s gives %j', (text, mode, port) => expect(directoryPort(text, mode)).toBe(port));
 
 // A controller over an in-memory agent store.
-function harness(seed: ContactRecord[], groups: ContactGroup[] = []) {
+function harness(seed: ContactRecord[], groups: ContactGroup[] = [], more: Partial<ContactsDeps> = {}) {
   const contacts = new Map(seed.map((c) => [c.id, structuredClone(c)]));
   const stored = new Map(groups.map((g) => [g.id, structuredClone(g)]));
   const call: AgentCall = async (method, params) => {
@@ -106,6 +106,7 @@ function harness(seed: ContactRecord[], groups: ContactGroup[] = []) {
     readGroup: (g) => settings[g],
     writeGroup: async (g, patch) => void (settings[g] = { ...settings[g], ...patch }),
     locale: () => 'fr',
+    ...more,
   });
   return { controller, contacts, stored, settings };
 }
@@ -183,5 +184,28 @@ describe('selection and groups', () => {
     await h.controller.actions['contactGroup']!(formRef({ name: ' equipe ' }), noEvent);
     expect(h.controller.getModel().notice?.kind).toBe('groupDuplicate');
     expect(h.stored.size).toBe(1);
+  });
+});
+
+describe('import', () => {
+  const MiB = 1024 * 1024;
+  const vcard = (name: string, address: string) => new TextEncoder().encode(`BEGIN:VCARD\r\nVERSION:3.0\r\nFN:${name}\r\nEMAIL:${address}\r\nEND:VCARD\r\n`);
+
+  it.each([
+    ['a file over 5 MiB is skipped unread beside a small one', [6 * MiB, 100], ['small.vcf'], { kind: 'imported', count: 1, skipped: 0 }],
+    ['a single file over 5 MiB imports nothing', [5 * MiB + 1], [], { kind: 'importEmpty' }],
+    ['a file of exactly 5 MiB is read', [5 * MiB], ['big.vcf'], { kind: 'imported', count: 1, skipped: 0 }],
+  ])('%s', async (_name, sizes, readNames, notice) => {
+    const read: string[] = [];
+    const files = sizes.map((size, i) => {
+      const filename = size > 100 ? 'big.vcf' : 'small.vcf';
+      return { filename, size, read: async () => (read.push(filename), vcard(`Contact ${i}`, `c${i}@cabinet.fr`)) };
+    });
+    const h = harness([], [], { pickFiles: async () => files });
+    await h.controller.load();
+    await h.controller.actions['contacts.import']!(el({}), noEvent);
+    expect(read).toEqual(readNames);
+    expect(h.controller.getModel().notice).toEqual(notice);
+    expect(h.contacts.size).toBe(readNames.length);
   });
 });

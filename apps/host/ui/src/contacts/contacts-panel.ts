@@ -5,7 +5,7 @@
 import type { AgentCall } from '../agent/call';
 import type { SecretStore } from '../agent/secrets';
 import { createPrintFacility } from '../calendar/print';
-import { pageFilesPicker } from '../calendar/agenda-panel';
+import { pageFileChoice } from '../calendar/agenda-panel';
 import type { ActionTable } from '../core/contract';
 import type { PeriodicJob } from '../frame/periodic';
 import type { Texts } from '../frame/texts-type';
@@ -76,7 +76,7 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
   const now = deps.now ?? Date.now;
   const service = new AddressBookService({ call, collectRecipients: deps.collectRecipients ?? (() => false) });
   const printer = createPrintFacility(deps.doc);
-  const pick = pageFilesPicker(deps.doc);
+  const choose = pageFileChoice(deps.doc);
   const controller = createContactsController({
     service,
     readGroup: (group) => deps.readGroup(group),
@@ -84,7 +84,7 @@ export function createContactsPanel(deps: ContactsPanelDeps): ContactsPanel {
       await deps.settings.updateSettings({ [group]: { ...patch } });
     },
     locale: () => deps.texts().locale,
-    pickFiles: async (accept) => (await pick(accept)).map((f) => ({ filename: f.filename, data: f.data })),
+    pickFiles: async (accept) => (await choose(accept)).map((f) => ({ filename: f.name, size: f.size, read: async () => new Uint8Array(await f.arrayBuffer()) })),
     pickPhoto: pagePhotoPicker(deps.doc),
     saveFile: pageFileSaver(deps.doc, deps.invoke),
     print: (model) => printer.print(contactsPrintDocument(deps.texts(), model, now())),
