@@ -89,9 +89,9 @@ describe('composing and sending', () => {
     const html = await session.execute('return document.querySelector("[data-role=body-html]").innerHTML;');
     assert.match(html, /Bonjour, <b>urgent<\/b>(?: |&nbsp;)à voir\./);
     assert.equal(await session.execute('return document.querySelector("[data-editor-command=bold]").getAttribute("aria-pressed");'), 'false');
-    // The segmenter's words and graphemes, written once the frame has drawn.
-    await session.waitFor('return document.querySelector("data[data-count=words]").value === "4";', 'four words counted');
-    assert.equal(await session.execute('return document.querySelector("data[data-count=characters]").textContent;'), '23');
+    // The segmenter's words and graphemes, written once the frame has drawn: a count drawn while
+    // "vo" was typed already says four words, so both figures are waited for.
+    await session.waitFor('return document.querySelector("data[data-count=words]").value === "4" && document.querySelector("data[data-count=characters]").textContent === "23";', 'four words and 23 characters counted');
     if (OUTPUT) {
       mkdirSync(OUTPUT, { recursive: true });
       writeFileSync(join(OUTPUT, 'compose-form.png'), await session.screenshot());
