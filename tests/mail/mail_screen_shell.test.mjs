@@ -4,7 +4,8 @@
 // the trash taken back by "Annuler", the answer of an older load dropped, the dock's quick reply
 // sent by keyboard, the sender's category and the security report of the dock, a similar message from
 // another folder opened and kept open, and the unified "sent" role listing each account's own sent
-// folder under its name.
+// folder under its name, an account's settings opened from the folder pane, and the local drafts
+// above the list, deleted (a refusal said) and resumed.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -68,6 +69,13 @@ describe('the mail screen over two accounts', () => {
     script.page.settings = { folders: { favorites: [{ accountId: CABINET, path: 'Archive' }] } };
     // The perso server refuses one id of a batch.
     script.page.refuse = { [PERSO]: ['p-2'] };
+    // Local drafts: one of each account, and one of an account removed since.
+    const fields = (accountId, subject, to) => ({ accountId, mode: 'new', to, cc: [], bcc: [], subject, bodyHtml: `<p>${subject}</p>`, bodyText: subject, isHtml: true, attachments: [], references: [] });
+    script.page.drafts = [
+      { id: 'draft_lettre', fields: fields(CABINET, 'Lettre au confrère', ['dr.roux@hopital.invalid']), updatedAt: '2026-12-18T09:30:00Z' },
+      { id: 'draft_vide', fields: fields(PERSO, '', []), updatedAt: '2026-12-18T08:30:00Z' },
+      { id: 'draft_gone', fields: fields('account_removed', 'Compte supprimé', []), updatedAt: '2026-12-18T07:30:00Z' },
+    ];
     session = await desktop.session(BINARY, {
       env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
     });
@@ -292,5 +300,41 @@ describe('the mail screen over two accounts', () => {
     const listed = (await callsOf(session, 'listMessages')).filter((c) => !c.params.options?.messageId).map((c) => [c.params.accountId, c.params.folder]).sort();
     assert.deepEqual([...new Set(listed.map((x) => x.join(' ')))], [`${CABINET} Sent`, `${PERSO} Sent`]);
     if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-unified-sent.png'), await session.screenshot());
+  });
+
+  test('the shown account’s settings button opens that account’s detail in the settings', async () => {
+    await activate('[data-action="select-account"][data-account-id=account_perso]');
+    const button = '.ql-account.is-current [data-action="mail.account.settings"][data-account-id=account_perso]';
+    await session.waitFor(`return document.querySelector('${button}') !== null;`, 'the perso mailbox shown');
+    assert.equal(await session.execute(`return document.querySelector('${button}').getAttribute("aria-label");`), 'Réglages de cette boîte');
+    await activate(button);
+    await session.waitFor('return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === "account_perso" && document.querySelector("[data-role=account-detail]").checkVisibility();', 'the perso account’s detail');
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-account-settings.png'), await session.screenshot());
+    await activate('[data-action="app.panel"][data-panel=mail]', true);
+    await session.waitFor(`return ${ROWS}.length >= 1 && document.querySelector('${button}')?.checkVisibility() === true;`, 'back to the perso mailbox');
+  });
+
+  test('the drafts above the list are deleted and resumed by keyboard; a refused deletion is said', async () => {
+    const DRAFTS = '[data-role=inbox-screen-messages] [data-role=messages-pane-scroll] > [data-role=drafts]';
+    await session.waitFor(`return document.querySelectorAll("${DRAFTS} [data-component=draft]").length === 2;`, 'the drafts of both accounts');
+    // Above the rows, in the messages pane's scrolling area; the draft of the removed account is left out.
+    assert.equal(await session.execute(`return document.querySelector("${DRAFTS}").nextElementSibling?.getAttribute("data-role");`), 'message-list');
+    assert.deepEqual(await session.execute(`return [...document.querySelectorAll("${DRAFTS} .ql-draft-subject")].map((p) => p.textContent);`), ['Lettre au confrère', '(Sans objet)']);
+    assert.equal(await session.execute(`return document.querySelector("${DRAFTS} h2").textContent;`), 'Brouillons');
+    if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-drafts.png'), await session.screenshot());
+    await agentCall(session, 'fakeSeed', { once: { draftRemove: [{ error: { message: 'brouillon verrouillé' } }] } });
+    await activate('[data-action="draft.delete"][data-draft-id=draft_vide]');
+    await session.waitFor('return document.querySelector("[data-role=drafts-error]")?.textContent === "Le brouillon n\'a pas pu être supprimé.";', 'the refusal');
+    assert.equal(await session.execute(`return document.querySelectorAll("${DRAFTS} [data-component=draft]").length;`), 2);
+    await activate('[data-action="draft.delete"][data-draft-id=draft_vide]');
+    await session.waitFor(`return document.querySelectorAll("${DRAFTS} [data-component=draft]").length === 1 && document.querySelector("[data-role=drafts-error]") === null;`, 'the draft deleted');
+    assert.deepEqual((await callsOf(session, 'draftRemove')).map((c) => c.params), [{ id: 'draft_vide' }, { id: 'draft_vide' }]);
+    await activate('[data-action="draft.resume"][data-draft-id=draft_lettre]');
+    await session.waitFor('return document.querySelector("form[data-form=compose] [name=subject]")?.value === "Lettre au confrère";', 'the draft resumed');
+    assert.equal(await session.execute('return document.querySelector("form[data-form=compose] [name=to]").value;'), 'dr.roux@hopital.invalid');
+    // While composing, the list's buttons wait.
+    await session.waitFor('return document.querySelector(\'[data-action="draft.resume"][data-draft-id=draft_lettre]\')?.disabled === true;', 'the list disabled');
+    // The resumed draft stays in the store until the composition is sent or discarded.
+    assert.deepEqual((await agentCall(session, 'draftList', {})).map((d) => d.id).sort(), ['draft_gone', 'draft_lettre']);
   });
 });

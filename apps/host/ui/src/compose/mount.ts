@@ -36,6 +36,8 @@ export interface ComposeMountDeps {
   /** Called back on each change of the language. */
   onLocale: (listener: () => void) => () => void;
   scope: object;
+  /** False when the mail screen lists the drafts itself; the bar then draws none. */
+  drawDrafts?: boolean;
 }
 
 export interface MountedCompose {
@@ -146,6 +148,7 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
   };
   // Only the drafts of existing accounts are listed; the accounts may change without the model.
   const drawDrafts = (): void => {
+    if (deps.drawDrafts === false) return;
     const model = controller.getModel();
     const known = new Set(deps.accounts().map((e) => e.account.id));
     const drafts = model.drafts.filter((d) => known.has(d.fields.accountId));

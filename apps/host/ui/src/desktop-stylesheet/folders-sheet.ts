@@ -35,6 +35,7 @@ export function foldersSheet(): string {
 .ql-favorite, .ql-folder-row { display: flex; align-items: center; gap: var(--ql-space-4); border-radius: var(--ql-radius-xs); }
 .ql-favorite > button, .ql-folder-label { flex: 1; min-inline-size: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; text-align: start; background: none; border: 0; padding: var(--ql-space-2) var(--ql-space-4); cursor: pointer; }
 .ql-favorite.is-selected, .ql-folder-row.is-selected { background: var(--ql-selection); }
+.ql-favorite-account { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
 .ql-folder-row[data-depth="1"] { padding-inline-start: 1rem; }
 .ql-folder-row[data-depth="2"] { padding-inline-start: 2rem; }
 .ql-folder-row[data-depth="3"] { padding-inline-start: 3rem; }

@@ -52,6 +52,7 @@ export function mailSheet(): string {
 .ql-tab-count { color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
 .ql-list-bulk { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); padding: var(--ql-space-6) var(--ql-space-16); background: var(--ql-selection); }
 .ql-messages-scroll { flex: 1; min-block-size: 0; overflow-y: auto; overflow-anchor: none; position: relative; }
+.ql-messages-scroll > .ql-drafts { padding: var(--ql-space-8) var(--ql-space-16); border-block-end: 1px solid var(--ql-surface-border); }
 .ql-list-grid { list-style: none; margin: 0; padding: 0; }
 .ql-list-grid:focus { outline: none; }
 .ql-list-spacer { block-size: calc(var(--list-spacer-rows, 0) * var(--ql-list-row-h) + var(--list-spacer-heads, 0) * var(--ql-list-head-h)); }

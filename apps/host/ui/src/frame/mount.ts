@@ -3,7 +3,7 @@
 // animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
 // work and the frame hooks. Main thread only.
 import { startDockTabKeys } from '../socle/dock-tabs';
-import { installActionTable } from '../actions';
+import { callAction, installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import { heldByAccountsOr, type SecretHolders } from '../agent/secrets';
 import type { LocaleStore } from '../i18n';
@@ -411,6 +411,11 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     'app.layout.toggleSidebar': () => sidebar.toggle(),
     'app.help.toggle': () => shell.toggleHelp(),
     'app.settings.open': (el) => openSettingsSection(el.getAttribute('data-section') ?? ''),
+    // The folder pane's account settings: the accounts section, at that account's detail.
+    'mail.account.settings': (el) => {
+      openSettingsSection('accounts');
+      callAction([settingsArea.panel.actions], 'settings.account.open', { 'data-account-id': el.getAttribute('data-account-id') ?? '' });
+    },
     'app.devicePairing.open': () => {
       accounts.showPairing();
       openSettingsSection('brelloc');

@@ -111,7 +111,8 @@ export interface FolderPaneModel {
   selectedPath: string | null;
   favourites: {
     collapsed: boolean;
-    items: readonly { accountId: string; path: string; label: string; labelKey: string | null; unread: number }[];
+    /** `account`: the name of the favourite's account when it is not the account shown. */
+    items: readonly { accountId: string; path: string; label: string; labelKey: string | null; unread: number; account: string | null }[];
     roles: readonly UnifiedRole[];
     smart: readonly string[];
     knownTags: readonly string[];
@@ -201,7 +202,9 @@ export function createFolderPaneController(deps: FolderPaneDeps): FolderPaneCont
     const favs = prefs.favorites.filter((f) => (accountId === null ? shownIds.length > 1 && shownIds.includes(f.accountId) : f.accountId === accountId)).map((f) => {
       const folder = f.accountId === accountId ? registry.get(f.path) : undefined;
       const labelKey = folder?.specialUse ? `folders.special.${folder.specialUse}` : null;
-      return { accountId: f.accountId, path: f.path, label: folder?.name ?? f.path.split(folder?.delimiter || '/').pop() ?? f.path, labelKey, unread: unread[f.path] ?? 0 };
+      // A favourite of another account than the one shown names its account.
+      const owner = f.accountId === accountId ? null : deps.accounts().find((a) => a.id === f.accountId)?.name ?? null;
+      return { accountId: f.accountId, path: f.path, label: folder?.name ?? f.path.split(folder?.delimiter || '/').pop() ?? f.path, labelKey, unread: unread[f.path] ?? 0, account: owner };
     });
     model = {
       ...model,

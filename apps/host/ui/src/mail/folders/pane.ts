@@ -29,7 +29,7 @@ function favouritesView(texts: Texts, m: FolderPaneModel): SafeHtml {
   }
   for (const fav of f.items) {
     const selected = m.selectedPath === fav.path && !m.unified;
-    items.push(html`<li class="ql-favorite${selected ? ' is-selected' : ''}" data-component="favorite" data-account-id="${fav.accountId}" data-folder-path="${fav.path}"${f.pending ? '' : html` draggable="true"`}><button type="button" data-action="folder.select" data-account-id="${fav.accountId}" data-folder-path="${fav.path}">${fav.labelKey ? t(fav.labelKey) : fav.label}</button>${fav.unread > 0 ? html`<span class="ql-folder-unread">${fav.unread}</span>` : ''}</li>`);
+    items.push(html`<li class="ql-favorite${selected ? ' is-selected' : ''}" data-component="favorite" data-account-id="${fav.accountId}" data-folder-path="${fav.path}"${f.pending ? '' : html` draggable="true"`}><button type="button" data-action="folder.select" data-account-id="${fav.accountId}" data-folder-path="${fav.path}">${fav.labelKey ? t(fav.labelKey) : fav.label}${fav.account === null ? '' : html` <span class="ql-favorite-account" data-role="favorite-account">${fav.account}</span>`}</button>${fav.unread > 0 ? html`<span class="ql-folder-unread">${fav.unread}</span>` : ''}</li>`);
   }
   const manage = html`<details class="ql-favorites-manage" data-role="favorites-manage"><summary>${t('folders.favorites.manage')}</summary>
 <fieldset><legend>${t('folders.favorites.unifiedRoles')}</legend>${joinHtml(UNIFIED_ROLES.map((role) => html`<button type="button" class="ql-toggle" data-action="favorites.unified.toggle" data-unified-role="${role}" aria-pressed="${f.roles.includes(role) ? 'true' : 'false'}">${t(roleKey(role))}</button>`))}</fieldset>
@@ -55,7 +55,7 @@ function dot(colour: string): SafeHtml {
 function accountsView(texts: Texts, m: FolderPaneModel): SafeHtml {
   if (m.accounts.length === 0) return html``;
   const rows = joinHtml(m.accounts.map((a) => a.current
-    ? html`<li class="ql-account is-current" data-account-id="${a.id}">${dot(a.colour)}<span class="ql-account-name">${a.name}</span></li>`
+    ? html`<li class="ql-account is-current" data-account-id="${a.id}">${dot(a.colour)}<span class="ql-account-name">${a.name}</span><button type="button" class="ql-account-settings" data-action="mail.account.settings" data-account-id="${a.id}" title="${texts.t('accounts.switcher.settings')}" aria-label="${texts.t('accounts.switcher.settings')}">⚙</button></li>`
     : html`<li class="ql-account" data-account-id="${a.id}"><button type="button" class="ql-account-switch" data-action="select-account" data-account-id="${a.id}" aria-expanded="false">${dot(a.colour)}${a.name}</button></li>`));
   return html`<section class="ql-folder-section" data-role="mail-accounts" aria-label="${texts.t('folders.accounts.label')}"><ul class="ql-accounts">${rows}</ul></section>`;
 }

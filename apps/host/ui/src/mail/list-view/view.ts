@@ -148,6 +148,8 @@ export function contextMenuView(texts: Texts, model: MessageListModel, menu: Con
 export interface ListExtras {
   undo?: UndoOffer | null;
   contextMenu?: ContextMenuModel | null;
+  /** Drawn in the scrolling area above the rows (the drafts). */
+  above?: SafeHtml;
 }
 
 export function messageListView(texts: Texts, model: MessageListModel, extras: ListExtras = {}): SafeHtml {
@@ -178,7 +180,7 @@ export function messageListView(texts: Texts, model: MessageListModel, extras: L
   const more = o.moreCount > 0 ? html`<button type="button" class="ql-list-more" data-action="messageList.showMore">${texts.t('messageList.showMore')}</button>` : '';
   const top = entries.length ? html`<button type="button" class="ql-list-top" data-role="message-list-top">${texts.t('messageList.backToTop')}</button>` : '';
   const root = html` data-sort-field="${model.sort.field}" data-sort-direction="${model.sort.direction}" data-group-threads="${String(o.groupThreads)}" data-group-categories="${String(o.groupCategories)}" data-filter="${o.filter}" data-total="${o.total}"${checked.length ? html` data-has-checked="true"` : ''}`;
-  return html`<section class="ql-message-list" data-component="message-list"${root} aria-label="${texts.t('messageList.label')}">${toolbarView(texts, model, checked.length, o.total)}${categoryTabs(texts, model)}${bulkBar(texts, model, checked, allTagChoices(texts, o.customTags))}${deleteConfirmView(texts, model)}<div class="ql-messages-scroll" data-role="messages-pane-scroll">${grid}${more}${top}</div></section>${contextMenuView(texts, model, extras.contextMenu)}`;
+  return html`<section class="ql-message-list" data-component="message-list"${root} aria-label="${texts.t('messageList.label')}">${toolbarView(texts, model, checked.length, o.total)}${categoryTabs(texts, model)}${bulkBar(texts, model, checked, allTagChoices(texts, o.customTags))}${deleteConfirmView(texts, model)}<div class="ql-messages-scroll" data-role="messages-pane-scroll">${extras.above ?? ''}${grid}${more}${top}</div></section>${contextMenuView(texts, model, extras.contextMenu)}`;
 }
 
 export interface MessagesPane {
@@ -190,6 +192,8 @@ export interface MessagesPane {
   composing?: boolean;
   /** The reading pane beside the list. */
   reading?: SafeHtml;
+  /** Blocks drawn above the rows in the scrolling area. */
+  above?: SafeHtml;
   /** Why the folder could not be listed. */
   error?: string;
   /** The name of the open folder (or the unified view's role). */
@@ -199,5 +203,5 @@ export interface MessagesPane {
 /** The messages pane of the inbox screen: its header, the scrolling list, the undo offer. */
 export function messagesPaneView(texts: Texts, pane: MessagesPane): SafeHtml {
   const header = html`<div class="ql-pane-header" data-role="messages-pane-header"><h1 class="app-mailbox-title"><span>${pane.title}</span> <small data-role="messages-pane-folder">${pane.folder ?? texts.t(pane.unified ? 'app.mail.unified' : 'app.mail.inbox')}</small></h1></div>`;
-  return html`<div class="ql-inbox-screen" data-component="inbox-screen"${pane.composing ? html` data-composing="true"` : ''}><div class="ql-messages-pane" data-role="inbox-screen-messages">${header}${pane.error ? html`<p class="ql-list-error" role="alert" data-role="list-error">${texts.t('messageList.listError', { error: pane.error })}</p>` : ''}${messageListView(texts, pane.list, { contextMenu: pane.contextMenu })}${undoOfferView(texts, pane.undo)}</div>${pane.reading ?? ''}</div>`;
+  return html`<div class="ql-inbox-screen" data-component="inbox-screen"${pane.composing ? html` data-composing="true"` : ''}><div class="ql-messages-pane" data-role="inbox-screen-messages">${header}${pane.error ? html`<p class="ql-list-error" role="alert" data-role="list-error">${texts.t('messageList.listError', { error: pane.error })}</p>` : ''}${messageListView(texts, pane.list, { contextMenu: pane.contextMenu, ...(pane.above ? { above: pane.above } : {}) })}${undoOfferView(texts, pane.undo)}</div>${pane.reading ?? ''}</div>`;
 }

@@ -40,7 +40,7 @@ test('a registered folder pane draws left of the messages, routes its actions an
       return () => void attached--;
     },
   });
-  const slots: ScreenSlots = { folderPane: pane, readingPane: null, messageActions: [], readingBlocks: [] };
+  const slots: ScreenSlots = { folderPane: pane, readingPane: null, messageActions: [], readingBlocks: [], listBlocks: [] };
   const screen = mountMailScreen(view, {
     client: createAgentClient(window),
     texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),

@@ -9,7 +9,7 @@ import type { ActionTable } from '../../core/contract';
 import type { AccountHealthStore } from '../../frame/account-health';
 import type { FrameHooks } from '../../frame/hooks';
 import type { Texts } from '../../frame/texts-type';
-import { html } from '../../html';
+import { html, joinHtml } from '../../html';
 import { startListMenus, startMessageListConveniences, startMessageListViewport } from '../../layout';
 import { startMessageListKeys } from '../../behaviours/list-keys';
 import { startMessageMenu } from '../../behaviours/message-menu';
@@ -28,7 +28,7 @@ import { defaultReadingPane } from './reading-part';
 import { folderHeading } from './heading';
 import { specialFolder } from '../actions/archive';
 import { registeredSlots } from './registered';
-import type { FolderPanePart, MessageActionsPart, OpenMessageRef, ReadingBlockPart, ReadingPanePart, ScreenContext, ScreenPart, ScreenSlots } from './slots';
+import type { FolderPanePart, ListBlockPart, MessageActionsPart, OpenMessageRef, ReadingBlockPart, ReadingPanePart, ScreenContext, ScreenPart, ScreenSlots } from './slots';
 
 export interface MailScreenDeps {
   client: AgentClient;
@@ -132,6 +132,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
   reading = slots.readingPane ? slots.readingPane(context) : defaultReadingPane(context, settingsPort);
   actionsParts = slots.messageActions.map((make) => make(context));
   blockParts = slots.readingBlocks.map((make) => make(context));
+  const listParts: ListBlockPart[] = slots.listBlocks.map((make) => make(context));
   const folders: FolderPanePart | null = slots.folderPane ? slots.folderPane(context) : null;
   const agentMail = client.mail;
   const commands = createScreenController({
@@ -144,7 +145,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     setWorkOffline: agentMail ? (offline) => agentMail.setWorkOffline(offline) : null,
     ...(deps.onChecked ? { onChecked: deps.onChecked } : {}),
   });
-  const parts: ScreenPart[] = [reading, ...actionsParts, ...blockParts, ...(folders ? [folders] : [])];
+  const parts: ScreenPart[] = [reading, ...actionsParts, ...blockParts, ...listParts, ...(folders ? [folders] : [])];
 
   const draw = (): void => {
     const inbox = mailbox.getModel().inbox;
@@ -155,7 +156,8 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
       const { undo, contextMenu } = commands.getModel();
       const account = inbox.messages[0]?.accountId ?? mailbox.getModel().shown[0] ?? '';
       const folder = folderHeading(t, inbox, (path) => folders?.folder?.(account, path) ?? null);
-      const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, folder, list: pane.list, undo, contextMenu, reading: reading!.render(t), ...(inbox.error ? { error: inbox.error } : {}) });
+      const above = joinHtml(listParts.map((p) => p.render(t)));
+      const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, folder, list: pane.list, undo, contextMenu, above, reading: reading!.render(t), ...(inbox.error ? { error: inbox.error } : {}) });
       host.render(folders ? html`<div class="ql-mail-screen" data-component="mail-screen"><div class="ql-folder-pane" data-role="inbox-screen-folders">${folders.render(t)}</div>${screen}</div>` : screen);
     });
   };
@@ -190,6 +192,8 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     texts,
     onLocale: deps.onLocale,
     scope: deps.scope,
+    // The messages pane lists the drafts.
+    drawDrafts: false,
   });
 
   const stops: Array<() => void> = [

@@ -7,10 +7,12 @@ import { attachmentsBlock } from '../attachments/part';
 import { messageActionsPart } from '../message-actions/part';
 import { senderCategoryPart } from '../reading/sender-category';
 import { securityReportPart } from '../reading/security-report';
+import { draftsListPart } from './drafts';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
   messageActions: [messageActionsPart],
   readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context), senderCategoryPart, securityReportPart],
+  listBlocks: [draftsListPart],
 };

@@ -1,7 +1,7 @@
 // The mail screen's slots: the parts other areas of the mail screen plug in (the folder pane on the
 // left, the reading pane with its dock on the right, the message actions, the reading pane's extra
-// blocks). Each part is made once per mount from the screen's context and draws into its place on
-// every redraw; its actions join the screen's action table.
+// blocks, the messages pane's blocks above the list). Each part is made once per mount from the
+// screen's context and draws into its place on every redraw; its actions join the screen's table.
 import type { AgentCall } from '../../agent/call';
 import type { AgentClient } from '../../agent/client';
 import type { MailTransport } from '../../agent/mail-types';
@@ -110,6 +110,11 @@ export interface ReadingBlockPart extends ScreenPart {
   opened?(open: OpenMessageRef): void;
 }
 
+/** A block of the messages pane, drawn in its scrolling area above the list (the drafts). */
+export interface ListBlockPart extends ScreenPart {
+  render(texts: Texts): SafeHtml;
+}
+
 export type PartFactory<P> = (context: ScreenContext) => P;
 
 export interface ScreenSlots {
@@ -118,4 +123,6 @@ export interface ScreenSlots {
   readingPane: PartFactory<ReadingPanePart> | null;
   messageActions: readonly PartFactory<MessageActionsPart>[];
   readingBlocks: readonly PartFactory<ReadingBlockPart>[];
+  /** The messages pane's blocks above the list, in registration order. */
+  listBlocks: readonly PartFactory<ListBlockPart>[];
 }

@@ -35,6 +35,7 @@ export default {
   'folders.favorites.unified.junk': 'All junk',
   'folders.favorites.unified.trash': 'All trash',
   'accounts.switcher.unifiedInbox': 'Unified inbox',
+  'accounts.switcher.settings': 'Settings of this mailbox',
   'folders.accounts.label': 'Mailboxes',
   'folders.namespace.personal': 'Personal folders',
   'folders.namespace.otherUsers': 'Other users',

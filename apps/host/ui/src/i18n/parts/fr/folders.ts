@@ -35,6 +35,7 @@ export default {
   'folders.favorites.unified.junk': 'Tous les indésirables',
   'folders.favorites.unified.trash': 'Toutes les corbeilles',
   'accounts.switcher.unifiedInbox': 'Boîte de réception unifiée',
+  'accounts.switcher.settings': 'Réglages de cette boîte',
   'folders.accounts.label': 'Boîtes aux lettres',
   'folders.namespace.personal': 'Dossiers personnels',
   'folders.namespace.otherUsers': 'Autres utilisateurs',
