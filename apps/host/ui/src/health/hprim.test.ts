@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { decodeHprimBytes, hprimDateTime, hprimRecords, isHprimCandidate, readHprim, readHprimText } from './hprim.js';
+import { growthRatio, LINEAR_RATIO } from './testing/growth.js';
 
 const REPORT = [
   'H|^~\\&|LABO DU CENTRE^12345|Dr Martin|20261218083000',
@@ -102,10 +103,9 @@ describe('the HPRIM reader', () => {
   });
 
   it('reads a long text without a line end in linear time', () => {
-    const text = `P|1|${'A'.repeat(200_000)}\nOBX|1|NM|GLU||5|${'|'.repeat(200_000)}`;
-    const started = Date.now();
-    expect(readHprimText(text)?.observations).toHaveLength(1);
-    expect(Date.now() - started).toBeLessThan(2000);
+    const text = (n: number) => `P|1|${'A'.repeat(n)}\nOBX|1|NM|GLU||5|${'|'.repeat(n)}`;
+    expect(readHprimText(text(200_000))?.observations).toHaveLength(1);
+    expect(growthRatio(text, readHprimText, 200_000)).toBeLessThan(LINEAR_RATIO);
   });
 
   it.each([

@@ -8,6 +8,7 @@ import { createMemoryPatientDirectory, type PatientCandidate } from './patient-d
 import { chooseReportDocument, type IntakeAttachment } from './report-document.js';
 import { routeReport } from './report-routing.js';
 import { completeTraits, htmlWithoutTags, messageTraitText, traitsFromText } from './text-traits.js';
+import { growthRatio, LINEAR_RATIO } from './testing/growth.js';
 
 const traits: IdentityTraits = { birthLastName: 'LEFÈVRE', firstNames: ['Hélène', 'Marie'], birthDate: '1985-05-12', sex: 'F' };
 const candidate = (patientId: string, t: Partial<IdentityTraits> = {}): PatientCandidate => ({
@@ -95,19 +96,19 @@ describe('identity traits written in the text', () => {
     expect(traitsFromText('éNom: Dupont').birthLastName).toBeUndefined();
   });
 
-  it('stays linear on long hostile texts', () => {
-    const hostile = [
-      `nom${' '.repeat(50_000)}x`,
-      `né${' '.repeat(50_000)}le${' '.repeat(50_000)}1`,
-      `prénom:${'a,'.repeat(50_000)}`,
-      `sexe${' '.repeat(50_000)}`,
-      'nom de naissance '.repeat(10_000),
-      'né le '.repeat(20_000),
-    ];
-    const started = performance.now();
-    for (const text of hostile) traitsFromText(text);
-    htmlWithoutTags('<'.repeat(200_000));
-    expect(performance.now() - started).toBeLessThan(2_000);
+  it.each([
+    ['a label then spaces', (n: number) => `nom${' '.repeat(n)}x`],
+    ['a birth label split by spaces', (n: number) => `né${' '.repeat(n)}le${' '.repeat(n)}1`],
+    ['first names without an end', (n: number) => `prénom:${'a,'.repeat(n)}`],
+    ['a sex label then spaces', (n: number) => `sexe${' '.repeat(n)}`],
+    ['a label said again and again', (n: number) => 'nom de naissance '.repeat(n / 5)],
+    ['a birth label said again and again', (n: number) => 'né le '.repeat(n / 2.5)],
+  ])('stays linear on a long hostile text: %s', (_, hostile) => {
+    expect(growthRatio(hostile, traitsFromText, 50_000)).toBeLessThan(LINEAR_RATIO);
+  });
+
+  it('takes the tags out of a long run of "<" in linear time', () => {
+    expect(growthRatio((n) => '<'.repeat(n), htmlWithoutTags, 200_000)).toBeLessThan(LINEAR_RATIO);
   });
 
   it('reads the plain text when there is one, else the HTML without its tags', () => {
