@@ -8,7 +8,8 @@ std::vector<CspDirective> application_policy(const std::string& update_origin, c
       {"script-src", "'self' 'wasm-unsafe-eval'"},
       {"img-src", "'self' data: https:"},
       {"style-src", "'self' 'unsafe-inline'"},
-      {"connect-src", "'self' " + update_origin + " " + idp_origin},
+      // blob: reads back what the engine itself pasted (an image from the clipboard) into the page.
+      {"connect-src", "'self' blob: " + update_origin + " " + idp_origin},
       {"frame-src", "http://127.0.0.1:7845"},
       {"object-src", "'none'"},
       {"base-uri", "'none'"},

@@ -147,7 +147,7 @@ TEST(ApplicationPolicy, DirectivesInOrderAndServedWithHashes) {
             cat("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ", t.script_hashes[0], " ",
                 t.script_hashes[1],
                 "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; "
-                "connect-src 'self' https://maj.example https://idp.example; frame-src http://127.0.0.1:7845; "
+                "connect-src 'self' blob: https://maj.example https://idp.example; frame-src http://127.0.0.1:7845; "
                 "object-src 'none'; base-uri 'none'"));
   EXPECT_EQ(webview::application_policy().size(), 8u);
 }

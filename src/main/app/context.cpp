@@ -2,6 +2,7 @@
 
 #include "app/icon.hpp"
 #include "assets/table.hpp"
+#include "webview/policy.hpp"
 
 #include <cstdlib>
 
@@ -10,20 +11,6 @@
 #endif
 
 namespace shell::app {
-
-std::vector<webview::CspDirective> content_security_policy() {
-  return {
-      {"default-src", "'self'"},
-      {"script-src", "'self' 'wasm-unsafe-eval'"},
-      {"img-src", "'self' data: https:"},
-      {"style-src", "'self' 'unsafe-inline'"},
-      // blob: reads back what the engine itself pasted (an image from the clipboard) into the page.
-      {"connect-src", std::string("'self' blob: ") + QUILLANE_UPDATE_ORIGIN + " " + QUILLANE_IDP_ORIGIN},
-      {"frame-src", "http://127.0.0.1:7845"},
-      {"object-src", "'none'"},
-      {"base-uri", "'none'"},
-  };
-}
 
 webview::updates::Settings update_settings(const std::string& origin) {
   webview::updates::Settings s;
@@ -65,7 +52,7 @@ support::Result<webview::AppConfig> build_context(bool automation) {
   c.window.decorated = false;
   c.window.resizable = true;
   c.window.zoom_shortcuts = false;
-  c.csp = content_security_policy();
+  c.csp = webview::application_policy(QUILLANE_UPDATE_ORIGIN, QUILLANE_IDP_ORIGIN);
   c.csp_exempt = {"style-src"};
   c.assets = &table;
   c.entry = "index.html";

@@ -17,7 +17,4 @@ support::Result<webview::AppConfig> build_context(bool automation);
 std::string update_origin();
 webview::updates::Settings update_settings(const std::string& origin);
 
-// The policy's directives in order (script-src is completed with the hashes when a page is served).
-std::vector<webview::CspDirective> content_security_policy();
-
 }  // namespace shell::app

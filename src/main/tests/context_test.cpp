@@ -40,7 +40,7 @@ TEST(Context, IdentityWindowAndIcon) {
 }
 
 TEST(Context, PolicyDirectivesInOrder) {
-  EXPECT_EQ(joined(shell::app::content_security_policy()),
+  EXPECT_EQ(joined(shell::app::build_context(false)->csp),
             std::string("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: https:; "
                         "style-src 'self' 'unsafe-inline'; connect-src 'self' blob: ") +
                 QUILLANE_TEST_UPDATE_ORIGIN + " " + QUILLANE_TEST_IDP_ORIGIN +
