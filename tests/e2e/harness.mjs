@@ -15,6 +15,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 // such a request fails at once on loopback; loopback itself goes direct.
 for (const name of ['https_proxy', 'HTTPS_PROXY', 'http_proxy', 'HTTP_PROXY']) process.env[name] = 'http://127.0.0.1:9';
 for (const name of ['no_proxy', 'NO_PROXY']) process.env[name] = '127.0.0.1,localhost,::1';
+// Xvfb has no graphics card: the engine's GPU painting threads would run on Mesa's software GL,
+// which crashes the web process now and then on a loaded machine (a segfault in swrast_dri.so in
+// a "SkiaGPUWorker" thread, and the driver's "session deleted because of page crash or hang").
+// The engine's own CPU painting draws the same page without GL.
+process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING = '1';
 
 // The processes whose parent is `pid` (read from /proc; empty when it has none or is gone).
 function childPids(pid) {
@@ -181,8 +186,19 @@ export class Session {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await res.json();
-    if (!res.ok) throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(json.value)}`);
+    if (!res.ok) {
+      let text = `WebDriver ${method} ${path}: ${JSON.stringify(json.value)}`;
+      // A lost session (the program crashed or ended) is told by what the program wrote last.
+      if (json.value?.error === 'invalid session id') text += `\n${this.outputTail()}`;
+      throw new Error(text);
+    }
     return json.value;
+  }
+
+  // The last lines the driver and the program wrote on their error output.
+  outputTail(lines = 40) {
+    const tail = this.logs.stderr.trimEnd().split('\n').slice(-lines).join('\n');
+    return `Last output of the program and its driver:\n${tail || '(none)'}`;
   }
 
   // Runs `script` (a function body) in the page's top frame and returns its value.
