@@ -4,7 +4,7 @@
 // connect the iCloud contacts, calendars and reminders is taken, each with a reference of its own.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 import { KEY, pressKeys } from '../e2e/keyboard.mjs';
 import { callsOf, focusOn, shot } from '../e2e/panel-session.mjs';
 
@@ -39,10 +39,7 @@ describe('iCloud mailbox', () => {
 
   before(async () => {
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(SEED) },
-    });
-    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+    session = await startWithFakeAgent(desktop, SEED, { size: [1400, 950] });
     await session.waitFor(shown('[data-role="mail-account-chooser"]'), 'the first-account prompt');
     await session.waitFor('return document.activeElement?.id === "acc-address-email";', 'the focus on the address');
   });

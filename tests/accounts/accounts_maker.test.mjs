@@ -4,7 +4,7 @@
 // replies refused for another Microsoft account, and a mailbox migration followed to its end.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 import { KEY, pressKeys } from '../e2e/keyboard.mjs';
 import { callsOf, focusOn, shot } from '../e2e/panel-session.mjs';
 
@@ -84,10 +84,7 @@ describe('maker account', () => {
 
   before(async () => {
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(SEED) },
-    });
-    await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
+    session = await startWithFakeAgent(desktop, SEED, { size: [1400, 950] });
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 
 const account = (id, name, order) => ({
   account: {
@@ -47,9 +47,7 @@ describe('accounts section', () => {
   before(async () => {
     mkdirSync(OUTPUT, { recursive: true });
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(SEED) },
-    });
+    session = await startWithFakeAgent(desktop, SEED);
     await session.waitFor(shown('[data-role="message-list"], [data-role="message-list-empty"]'), 'the mail view');
     await click('[data-action="app.panel"][data-panel="settings"]');
     await session.waitFor(shown('[data-action="settings.section"][data-section="accounts"]'), 'the settings navigation');

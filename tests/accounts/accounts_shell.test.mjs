@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 
 const WRONG = 'pas-le-bon-9431';
 const RIGHT = 'le-bon-mot-7782';
@@ -64,9 +64,7 @@ describe('account setup', () => {
   before(async () => {
     mkdirSync(OUTPUT, { recursive: true });
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(SEED) },
-    });
+    session = await startWithFakeAgent(desktop, SEED);
     await session.waitFor(shown('[data-role="mail-account-chooser"]'), 'the first-account prompt');
   });
   after(async () => {

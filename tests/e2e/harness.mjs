@@ -385,6 +385,18 @@ export async function startWithoutAgent(desktop, binary) {
   return session;
 }
 
+// Starts `binary` (the real program unless given) in `desktop` on the fake agent playing `script`
+// (tests/fake-agent's seeds and scripted answers), with `env` added; the window is resized to
+// `size` ([width, height]) when given. What the page shows first is the test's to wait for.
+export async function startWithFakeAgent(desktop, script, { binary = process.env.QUILLANE_DESKTOP, size, env = {}, args } = {}) {
+  const session = await desktop.session(binary, {
+    args,
+    env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script), ...env },
+  });
+  if (size) await session.executeAsync('await window.__QUILLANE__.window.setSize(arguments[0], arguments[1]);', ...size);
+  return session;
+}
+
 export function writeFile(path, data) {
   writeFileSync(path, data);
   return path;
