@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { runProgram, startDesktop } from './harness.mjs';
+import { runProgram, startDesktop, startWithFakeAgent } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
@@ -68,9 +68,7 @@ describe('agenda panel', () => {
     script.page.published = { 'https://feries.example.invalid/fr.ics': { displayName: 'Fériés', color: '#c2410c', icalendar: vevent('noel@feries', 'Jour férié', [`DTSTART;VALUE=DATE:${dayStamp(tomorrow)}`], []) } };
     script.page.contacts = [{ id: 'c-1', displayName: 'Jeanne Martin', birthday: `1975-${pad(tomorrow.getMonth() + 1)}-${pad(tomorrow.getDate())}`, emails: [] }];
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
     await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
   });

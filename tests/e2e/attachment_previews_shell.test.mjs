@@ -8,11 +8,10 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
-import { runProgram, startDesktop, tempDir } from './harness.mjs';
+import { runProgram, startDesktop, startWithFakeAgent, tempDir } from './harness.mjs';
 import { KEY, pressKeys, tabTo } from './keyboard.mjs';
 import { startTripwire } from '../tripwire/tripwire.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 
@@ -126,9 +125,7 @@ describe('attachment previews', () => {
       file('binaire', 'binaire.txt', 'text/plain'),
       file('ancien', 'ancien.txt', 'text/plain'),
     ];
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
     await session.execute(`document.querySelector('[data-component=message-row][data-message-id="${m1.id}"]').click();`);
     await session.waitFor('return document.querySelectorAll("[data-component=reading-pane-attachments] [data-role=message-attachment]").length === 9;', 'the attachment list');

@@ -6,9 +6,8 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
-import { answerSaveDialog, runProgram, startDesktop, typePath } from './harness.mjs';
+import { answerSaveDialog, runProgram, startDesktop, startWithFakeAgent, typePath } from './harness.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const b64 = (s) => Buffer.from(s).toString('base64');
@@ -27,9 +26,7 @@ describe('attachments', () => {
       { id: 'p2', filename: 'scan.pdf', mimeType: 'application/pdf', size: 11, dataBase64: b64('%PDF-scan-2') },
       { id: 'p3', filename: 'facture.pdf.exe', mimeType: 'application/octet-stream', size: 2, dataBase64: b64('MZ') },
     ];
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
     await session.execute(`document.querySelector('[data-component=message-row][data-message-id="${m1.id}"]').click();`);
     await session.waitFor('return document.querySelectorAll("[data-component=reading-pane-attachments] [data-role=message-attachment]").length === 3;', 'the attachment list');

@@ -6,10 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const b64 = (s) => Buffer.from(s).toString('base64');
@@ -53,9 +52,7 @@ describe('composing and sending', () => {
     m1.body.attachments = [{ id: 'pj-1', filename: 'bilan.pdf', mimeType: 'application/pdf', size: 9, dataBase64: b64('%PDF-bilan') }];
     // The address book answers slowly the first time: suggestions wait for it.
     script.page.once = { addressBookList: [{ delayMs: 1200, result: script.page.contacts }] };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
   });
   after(async () => {

@@ -5,10 +5,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const { ENTER } = KEY;
 
@@ -39,9 +38,7 @@ describe('typing while the compose form is drawn again', () => {
     const script = structuredClone(SEED);
     script.page.callLog = log;
     script.page.settings = { security: { undoSendSeconds: 0 } };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
     await tabTo('[data-action="compose.new"]');
     await keys([ENTER]);

@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
@@ -98,9 +98,7 @@ describe('contacts panel', () => {
     script.page.contactGroups = [{ id: 'g-1', name: 'Équipe de garde', contactIds: ['c-1', 'c-2'] }];
     script.page.settings = { ...script.page.settings, calendar: { caldav: [{ serverUrl: 'https://dav.cabinet.invalid/', calendarUrl: 'https://dav.cabinet.invalid/cal/garde/', calendarId: 'cal-garde', credentialsSecretRef: SHARED_REF }] } };
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
     await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
   });

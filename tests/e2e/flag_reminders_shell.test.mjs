@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop, stopProcess } from './harness.mjs';
+import { startDesktop, startWithFakeAgent, stopProcess } from './harness.mjs';
 import { cabinetScript } from './panel-session.mjs';
 
 describe('flag reminders', () => {
@@ -37,9 +37,7 @@ describe('flag reminders', () => {
     // The last pass was ten minutes ago; the reminder fell due two minutes ago.
     script.page.settings = { notifications: { flagRemindersNotifiedUntil: new Date(now - 600_000).toISOString() } };
     Object.assign(script.page.messages.account_cabinet[1], { flagged: true, flagReminderTime: new Date(now - 120_000).toISOString().slice(0, 16) + ':00Z', flagDue: new Date(now).toISOString().slice(0, 10) });
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
   });
   after(async () => {
     if (desktop) await desktop.cleanup();

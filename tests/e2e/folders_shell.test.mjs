@@ -11,7 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { answerSaveDialog, startDesktop } from './harness.mjs';
+import { answerSaveDialog, startDesktop, startWithFakeAgent } from './harness.mjs';
 import { KEY, pressKeys, tabTo } from './keyboard.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -66,9 +66,7 @@ describe('folder pane and search', () => {
     };
     script.page.messages[id].push({ id: 'm-3', folder: 'Projets/2026', subject: 'Maquette du projet', from: 'atelier@projet.invalid', to: ['dr.martin@cabinet.invalid'], date: '2026-12-16T10:00:00Z', seen: false, body: { text: 'Voici la maquette.' } });
     desktop = await startDesktop();
-    session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-component=folder-row]").length > 3;', 'the folder pane');
     await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
   });

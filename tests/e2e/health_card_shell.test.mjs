@@ -8,10 +8,9 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pressKeys as keys } from './keyboard.mjs';
-import { startDesktop, tempDir } from './harness.mjs';
+import { startDesktop, startWithFakeAgent, tempDir } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
 const ENTER = '\uE007';
 const PIN = '73915';
@@ -82,9 +81,7 @@ describe('the health card in the producer section', () => {
     cabinet.account = { ...cabinet.account, type: 'mssante', email: 'lefevre@medecin.mssante.fr' };
     script.page.callLog = callLog;
     desktop = await startDesktop();
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script), SOFTHSM2_CONF: conf },
-    });
+    session = await startWithFakeAgent(desktop, script, { env: { SOFTHSM2_CONF: conf } });
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
     await session.execute('document.querySelector(\'[data-action="app.panel"][data-panel="settings"]\').focus(); return 1;');
     await keys(session, ENTER);

@@ -9,10 +9,9 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pressKeys as keys, tabTo } from './keyboard.mjs';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
 const ENTER = '\uE007';
 
@@ -103,9 +102,7 @@ describe('health documents', () => {
       },
     });
     desktop = await startDesktop();
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
   });
   after(async () => {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
@@ -18,9 +18,7 @@ export function cabinetScript() {
 /** Starts the program on the script and waits for the mail view on its account. */
 export async function startOnAccount(script, width = 1400, height = 950) {
   const desktop = await startDesktop();
-  const session = await desktop.session(process.env.QUILLANE_DESKTOP, {
-    env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-  });
+  const session = await startWithFakeAgent(desktop, script);
   await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
   await session.executeAsync(`await window.__QUILLANE__.window.setSize(${width}, ${height});`);
   return { desktop, session };

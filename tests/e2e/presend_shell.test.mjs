@@ -5,10 +5,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const { ENTER, END } = KEY;
@@ -60,9 +59,7 @@ describe('checks before sending', () => {
     script.page.settings = { security: { undoSendSeconds: 0, warnExternalRecipients: true } };
     script.page.sizeLimits = { account_cabinet: MiB };
     script.page.mailTips = { 'absent@msp.invalid': { automaticReply: `Absent   jusqu'au 3 janvier. ${'Merci. '.repeat(60)}` }, 'inconnu@cabinet.invalid': { invalidRecipient: true } };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
   });
   after(async () => {

@@ -6,10 +6,9 @@ import { dirname, join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { answerSaveDialog, startDesktop, typePath } from './harness.mjs';
+import { answerSaveDialog, startDesktop, startWithFakeAgent, typePath } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT ?? join(here, 'output');
 
 async function press(session, ...keys) {
@@ -68,9 +67,7 @@ describe('settings panel', () => {
   before(async () => {
     const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
     desktop = await startDesktop();
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
     await session.execute('document.querySelector(\'[data-action="app.panel"][data-panel="settings"]\').focus(); return 1;');
     await press(session, ENTER);

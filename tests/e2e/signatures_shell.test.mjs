@@ -5,10 +5,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from './harness.mjs';
+import { startDesktop, startWithFakeAgent } from './harness.mjs';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const { ENTER, SHIFT, TAB } = KEY;
@@ -58,9 +57,7 @@ describe('signatures and drafts', () => {
       { id: 'draft_a', fields, updatedAt: '2026-12-18T10:00:00Z' },
       { id: 'draft_gone', fields: { ...fields, accountId: 'account_removed', subject: 'Compte supprimé' }, updatedAt: '2026-12-18T11:00:00Z' },
     ];
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     try {
       await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 2;', "the cabinet's inbox");
     } catch (e) {

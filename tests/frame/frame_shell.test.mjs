@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
@@ -110,9 +110,7 @@ describe('with the fake agent', () => {
       updates: { channel: 'beta' },
       appearance: { paneSizes: { folders: 200 } },
     };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
   });
   after(async () => {

@@ -5,9 +5,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const ACCOUNT = 'account_cabinet';
@@ -55,9 +54,7 @@ describe('a generated inbox of 100,000 messages', () => {
     const script = structuredClone(SEED);
     script.page.messages = {};
     script.page.mailbox = { [ACCOUNT]: { count: COUNT, seed: 7 } };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     // The first 500 come at once, then the whole folder in pages of 300: slow on a loaded machine.
     await session.waitFor(`return ${ROWS} > 0;`, 'the first rows', 600_000);
     await session.waitFor(`return document.querySelector('[data-component=message-list]')?.getAttribute('data-total') === '${COUNT}';`, 'the whole folder merged', 600_000);
@@ -131,9 +128,7 @@ describe('the frame fills the window whatever the list holds', () => {
     const script = structuredClone(SEED);
     const long = 'Compte rendu très détaillé de la réunion de coordination pluriprofessionnelle '.repeat(6).trim();
     script.page.messages[ACCOUNT].push({ id: 'm-long', uid: 9, folder: 'INBOX', messageId: '<long@x.invalid>', subject: long, from: `"${long}" <long@x.invalid>`, to: ['dr.martin@cabinet.invalid'], date: '2026-12-17T08:00:00Z' });
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor(`return ${ROWS} === 3;`, 'the account inbox');
   });
   after(async () => {

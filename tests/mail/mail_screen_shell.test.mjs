@@ -10,10 +10,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 import { KEY, pressKeys, tabTo } from '../e2e/keyboard.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const CABINET = 'account_cabinet';
@@ -76,9 +75,7 @@ describe('the mail screen over two accounts', () => {
       { id: 'draft_vide', fields: fields(PERSO, '', []), updatedAt: '2026-12-18T08:30:00Z' },
       { id: 'draft_gone', fields: fields('account_removed', 'Compte supprimé', []), updatedAt: '2026-12-18T07:30:00Z' },
     ];
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor(`return ${ROWS}.length === 2;`, 'the last account shown', 120_000);
     await session.execute('localStorage.setItem("quillane.lastView", JSON.stringify({ accountId: "*unified*", folders: {} })); location.reload(); return 1;');
     await session.waitFor(`return ${ROWS}.length === 4;`, 'the unified inbox', 120_000);

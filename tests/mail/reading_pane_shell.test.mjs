@@ -5,9 +5,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const ACCOUNT = 'account_cabinet';
@@ -57,9 +56,7 @@ describe('the reading pane', () => {
     script.page.messages[ACCOUNT] = [NEWSLETTER, ...script.page.messages[ACCOUNT]];
     // The first opening fails, as when the server is out of reach.
     script.page.once = { getMessage: [{ error: 'serveur injoignable' }] };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 3;', 'the three rows', 120_000);
   });
   after(async () => {
