@@ -81,6 +81,9 @@ export interface ListDecorations {
   markAllRead: MessageListOptions['markAllRead'];
 }
 
+/** The list options a part of the screen keeps. */
+export type PartOptions = Pick<MessageListOptions, 'cleanUpFolder'>;
+
 export const NO_DECORATIONS: ListDecorations = {
   moving: new Set(),
   selection: { moveTargets: [], recentMoveFolders: [], canArchive: false, junk: null, canTag: false, quickSteps: [], pending: false, pendingOperation: null, error: false },
@@ -112,6 +115,8 @@ export interface ListController extends Controller<ListPaneModel> {
   settled(): Promise<void>;
   /** Sets what the mail screen adds to the model. */
   decorate(decorations: ListDecorations): void;
+  /** Sets what a part of the screen adds to the model (the folder clean-up). */
+  addOptions(options: PartOptions): void;
   /** Every row after tabs and filters, in display order (beyond the shown window too). */
   rows(): readonly MessageListItem[];
   /** The checked rows, in display order. */
@@ -167,6 +172,7 @@ export function createListController(deps: ListControllerDeps): ListController {
   };
   let result: ListResult | null = null;
   let decorations: ListDecorations = NO_DECORATIONS;
+  let partOptions: PartOptions = {};
   let entries: Entry[] = [];
   let writes: Promise<unknown> = Promise.resolve();
   // The first row of the rendered slice: when rows arrive above it, the slice follows it.
@@ -256,6 +262,7 @@ export function createListController(deps: ListControllerDeps): ListController {
         checkMail: decorations.checkMail,
         workOffline: decorations.workOffline,
         markAllRead: decorations.markAllRead,
+        ...partOptions,
         ...(r?.screenerApplies ? { screener: { pending: r.screenerPending } } : {}),
         contactsFilter: r?.contactsFilter ?? false,
         junkFilter: r?.junkApplies ?? false,
@@ -570,6 +577,10 @@ export function createListController(deps: ListControllerDeps): ListController {
     applySettings,
     setViewport,
     move,
+    addOptions(options) {
+      partOptions = { ...partOptions, ...options };
+      publish();
+    },
     decorate(next) {
       const recount = next.moving !== decorations.moving;
       decorations = next;

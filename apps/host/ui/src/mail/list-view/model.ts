@@ -63,7 +63,7 @@ export interface MessageListOptions {
   emptyFolder?: { use: 'trash' | 'junk'; pending: boolean; error: boolean } | null;
   checkMail?: { pending: boolean; outcome: 'failed' | 'offline' | null } | null;
   workOffline?: { active: boolean; pending: boolean; error: boolean } | null;
-  cleanUpFolder?: { pending: boolean } | null;
+  cleanUpFolder?: { pending: boolean; outcome?: 'nothing' | 'error' | null } | null;
   markAllRead?: { pending: boolean; error: boolean } | null;
   selection: SelectionModel;
   /** The moment the list is drawn for (dates, due chips, expiry). */

@@ -87,6 +87,7 @@ function statusLines(texts: Texts, model: MessageListModel): SafeHtml {
   if (o.checkMail?.outcome) lines.push(html`<p role="status" data-role="check-mail-outcome">${texts.t(`messageList.checkMail.${o.checkMail.outcome}`)}</p>`);
   if (o.workOffline?.active) lines.push(html`<p role="status" data-role="work-offline-active">${texts.t('messageList.workOffline.active')}</p>`);
   if (o.workOffline?.error) lines.push(html`<p role="alert" data-role="work-offline-error">${texts.t('messageList.workOffline.failed')}</p>`);
+  if (o.cleanUpFolder?.pending || o.cleanUpFolder?.outcome) lines.push(html`<p role="${o.cleanUpFolder.outcome === 'error' ? 'alert' : 'status'}" data-role="clean-up-folder-outcome">${texts.t(o.cleanUpFolder.outcome ? `messageList.cleanUpFolder.${o.cleanUpFolder.outcome}` : 'readingPane.cleanUpConversation.pending')}</p>`);
   if (o.markAllRead?.error || o.selection.error) lines.push(html`<p role="alert" data-role="bulk-error">${texts.t('messageList.bulk.error')}</p>`);
   return lines.length ? html`<div class="ql-list-status" data-role="list-status">${joinHtml(lines)}</div>` : html``;
 }

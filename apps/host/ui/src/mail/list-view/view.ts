@@ -130,6 +130,12 @@ export function contextMenuView(texts: Texts, model: MessageListModel, menu: Con
     anyUnread ? item(on('read'), 'messageList.action.markRead') : item(on('unread'), 'messageList.action.markUnread'),
     allFlagged ? item(on('unflag'), 'messageList.action.unflag') : item(on('flag'), 'messageList.action.flag'),
   ]);
+  const select = row.id === o.selectedId ? html` data-action="messageList.closeContextMenu" data-message-id="${row.id}"` : html` data-action="message.select" data-message-id="${row.id}"`;
+  // Move, copy and tags open their pop-up (the reading pane's for a row, the bulk bar's for checked rows).
+  const organise = onChecked
+    ? [...(o.selection.moveTargets.length ? [item(html` data-action="messageList.closeContextMenu" data-open-popup="bulk-move"`, 'messageList.contextMenu.bulkMove')] : []), ...(o.selection.canTag ? [item(html` data-action="messageList.closeContextMenu" data-open-popup="bulk-tags"`, 'messageList.contextMenu.tags')] : [])]
+    : composing ? [] : [...(o.selection.moveTargets.length || o.showAccount ? [item(html`${select} data-open-popup="move-copy"`, 'messageList.contextMenu.moveTo')] : []), ...(o.selection.canTag ? [item(html`${select} data-open-popup="tags"`, 'messageList.contextMenu.tags')] : [])];
+  if (organise.length) groups.push(organise);
   const last: SafeHtml[] = [];
   if (o.selection.canArchive) last.push(item(on('archive'), 'messageList.action.archive'));
   if (o.selection.junk) last.push(item(on(o.selection.junk), `messageList.action.${o.selection.junk}`));

@@ -63,7 +63,7 @@ describe('the clean-up command', () => {
         parse,
         refresh: () => undefined,
       });
-      c.follow({ accountId: 'acc', messageId: 'm2', members: messages.map((m) => ({ id: m.id, messageId: m.messageId, folder: 'INBOX' })), destination: { path: 'Trash', kind: 'trash' } });
+      c.follow({ accountId: 'acc', scope: 'm2', members: messages.map((m) => ({ id: m.id, messageId: m.messageId, folder: 'INBOX' })), destination: { path: 'Trash', kind: 'trash' } });
       c.actions['message.cleanUpConversation']!({} as never, {} as never);
       await c.settled();
       return c.getModel().outcome;
@@ -72,5 +72,19 @@ describe('the clean-up command', () => {
     expect(moved).toEqual([[['m1'], 'Trash']]);
     expect(offered).toEqual(['trash']);
     expect(await run([{ ...first, seen: false }, reply])).toBe('nothing');
+  });
+});
+
+describe('the folder clean-up', () => {
+  it('weighs only the listed messages of a listed reply chain', async () => {
+    const { inReplyChains } = await import('./clean-up-action');
+    const listed = [
+      { id: 'q', messageId: '<q@x>' },
+      { id: 'r', messageId: '<r@x>', inReplyTo: '<q@x>' },
+      { id: 'far', messageId: '<far@x>', references: ['<absent@x>'] },
+      { id: 'self', messageId: '<self@x>', inReplyTo: '<self@x>' },
+      { id: 'later', messageId: '<later@x>', references: ['<absent@x>', '<r@x>'] },
+    ];
+    expect(inReplyChains(listed).map((m) => m.id)).toEqual(['q', 'r', 'later']);
   });
 });

@@ -3,7 +3,7 @@
 // edit draft); tags, mute, VIP and pin; follow-up flags. It gives the reading pane's toolbar the
 // conditions of the commands these serve and draws their pop-ups and outcomes beside it. The
 // account's folders are read once for all of them.
-import type { FullMessage } from '../../agent/mail-types';
+import type { FolderRecord, FullMessage, MessageSummary } from '../../agent/mail-types';
 import type { SettingsRecord } from '../../settings/record';
 import { html } from '../../html';
 import { specialFolder } from '../actions/archive';
@@ -12,6 +12,7 @@ import type { MessageActionsPart, ScreenContext } from '../screen/slots';
 import { isInternationalDomain } from '../format';
 import { createAccountFolders } from './account-folders';
 import { startMessageActionsBehaviour } from './behaviour';
+import { startPopupOpener } from './popup-opener';
 import { createComposeEntries } from './compose-entries';
 import { createMessageActionsController } from './controller';
 import { folderOfListed, listedSummary, rowMembers } from './listed';
@@ -34,7 +35,7 @@ import { readPinnedMessages } from '../list/personal';
 import { externalRecipients } from '../format';
 import { findSensitiveData } from '../../compose/checks/sensitive';
 import { fetchMailTips } from '../../compose/checks/mail-tips';
-import { createCleanUp, type CleanUpSubject } from './clean-up-action';
+import { createCleanUp, inReplyChains, type CleanUpDeps, type CleanUpSubject } from './clean-up-action';
 import { readCleanUpKeeps } from './clean-up';
 import { cleanUpView } from './sender-view';
 import type { MovePort } from './undoable-move';
@@ -61,7 +62,10 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     const t = setTimeout(run, ms);
     return () => clearTimeout(t);
   };
-  const folders = createAccountFolders(context.transportOf, () => context.redraw());
+  const folders = createAccountFolders(context.transportOf, () => {
+    context.redraw();
+    followFolder();
+  });
   const pathOf = (accountId: string, use: string): string | null => specialFolder(folders.known(accountId) ?? [], use)?.path ?? null;
 
   const controller = createMessageActionsController({
@@ -217,28 +221,57 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     },
     refresh: () => context.refresh(),
   }, normalizeAddress);
-  const cleanUp = createCleanUp({
+  const cleanUpDeps: CleanUpDeps = {
     ...movePort,
     getMessage: (a, m) => context.transportOf(a).getMessage(a, m),
     keeps: () => readCleanUpKeeps(group('conversations')['cleanupKeeps']),
     isPinned: (id) => id !== undefined && readPinnedMessages(group('sorting')['pinnedMessages']).includes(id),
     parse: (h) => new (context.doc.defaultView!.DOMParser)().parseFromString(h, 'text/html'),
     refresh: () => context.refresh(),
-  });
+  };
+  const cleanUp = createCleanUp(cleanUpDeps);
+  // Where a clean-up of a folder's messages sends them: the trash, or the archive by the settings;
+  // null when the folder cannot give them up or is that destination.
+  const cleanUpDestination = (accountId: string, known: readonly FolderRecord[], here: string): CleanUpSubject['destination'] => {
+    if (!folderRights(known.find((f) => f.path === here)).canDelete) return null;
+    const archive = group('conversations')['cleanupDestination'] === 'archive';
+    const path = archive ? archiveRoot(known)?.folder.path ?? null : pathOf(accountId, 'trash');
+    return path && path !== here ? { path, kind: archive ? 'archive' : 'trash' } : null;
+  };
   const cleanUpOf = (open: OpenMessageRef): CleanUpSubject | null => {
     const known = folders.known(open.accountId);
     const listed = listedSummary(context, open.accountId, open.messageId);
     if (!known || !listed) return null;
-    const here = folderOfListed(context, open.accountId, listed);
-    if (!folderRights(known.find((f) => f.path === here)).canDelete) return null;
-    const archive = group('conversations')['cleanupDestination'] === 'archive';
-    const path = archive ? archiveRoot(known)?.folder.path ?? null : pathOf(open.accountId, 'trash');
     return {
       accountId: open.accountId,
-      messageId: open.messageId,
+      scope: open.messageId,
       members: rowMembers(context, open.rowId).filter((m) => m.accountId === open.accountId).map((m) => ({ id: m.id, messageId: m.messageId, folder: m.folder, hasAttachments: m.hasAttachments })),
-      destination: path && path !== here ? { path, kind: archive ? 'archive' : 'trash' } : null,
+      destination: cleanUpDestination(open.accountId, known, folderOfListed(context, open.accountId, listed)),
     };
+  };
+  // "Nettoyer le dossier": the listed reply chains of the open folder of one account.
+  const folderCleanUp = createCleanUp({ ...cleanUpDeps }, 'messageList.cleanUpFolder');
+  const folderCleanUpOf = (): CleanUpSubject | null => {
+    const { inbox, shown } = context.mailbox.getModel();
+    const accountId = shown.length === 1 ? shown[0]! : null;
+    if (inbox.phase !== 'mail' || inbox.unified || accountId === null) return null;
+    const known = folders.known(accountId);
+    if (!known) return null;
+    const here = context.mailbox.folderOf(accountId);
+    const listed = (inbox.messages as ReadonlyArray<MessageSummary & { accountId?: string }>).filter((m) => (m.accountId ?? accountId) === accountId && folderOfListed(context, accountId, m) === here);
+    const destination = listed.length >= 2 ? cleanUpDestination(accountId, known, here) : null;
+    if (!destination) return null;
+    return { accountId, scope: here, members: inReplyChains(listed).map((m) => ({ id: m.id, messageId: m.messageId, folder: here, hasAttachments: m.hasAttachments })), destination };
+  };
+  let folderOption = 'null';
+  const followFolder = (): void => {
+    const subject = folderCleanUpOf();
+    folderCleanUp.follow(subject);
+    const m = folderCleanUp.getModel();
+    const option = subject ? { pending: m.pending, outcome: m.outcome } : null;
+    if (JSON.stringify(option) === folderOption) return;
+    folderOption = JSON.stringify(option);
+    context.list.addOptions({ cleanUpFolder: option });
   };
   const validSender = (from: string): string => {
     const a = normalizeAddress(from);
@@ -266,7 +299,8 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     };
   };
 
-  const parts = [controller, moveCopy, composeEntries, decisions, followUp, senderDecisions, cleanUp];
+  const parts = [controller, moveCopy, composeEntries, decisions, followUp, senderDecisions, cleanUp, folderCleanUp];
+  const stopFolder = [context.mailbox.subscribe(followFolder), folderCleanUp.subscribe(followFolder)];
   return {
     controller,
     actions: Object.assign({}, ...parts.map((p) => p.actions)),
@@ -274,8 +308,15 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
       const stops = parts.map((p) => p.subscribe(listener));
       return () => stops.forEach((stop) => stop());
     },
-    applySettings: (next) => void (settings = next),
-    attach: (root) => startMessageActionsBehaviour(root, (path) => moveCopy.choose(path)),
+    applySettings: (next) => {
+      settings = next;
+      followFolder();
+    },
+    stop: () => stopFolder.forEach((stop) => stop()),
+    attach: (root) => {
+      const stops = [startMessageActionsBehaviour(root, (path) => moveCopy.choose(path)), startPopupOpener(root)];
+      return () => stops.forEach((stop) => stop());
+    },
     toolbarFlags(open) {
       const s = controller.getModel();
       const own = s.sender !== '' && s.sender === address(open.accountId).toLowerCase();

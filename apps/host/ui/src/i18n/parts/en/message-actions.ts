@@ -86,4 +86,9 @@ export default {
   'readingPane.cleanUpConversation.error': 'The conversation could not be cleaned up (offline, or a message is no longer on the server).',
   'productivity.followUp.bannerTitle': 'Follow-up reminders',
   'productivity.followUp.notificationBody': 'Reminders due: {count}',
+  'messageList.contextMenu.moveTo': 'Move or copy…',
+  'messageList.contextMenu.bulkMove': 'Move to…',
+  'messageList.contextMenu.tags': 'Tag…',
+  'messageList.cleanUpFolder.nothing': 'Nothing to clean up: no message in this folder is quoted in full by a reply (unread, flagged, tagged, pinned messages and those with attachments are kept).',
+  'messageList.cleanUpFolder.error': 'The folder could not be cleaned up (offline, or a message is missing from the server).',
 };

@@ -86,4 +86,9 @@ export default {
   'readingPane.cleanUpConversation.error': 'La conversation n’a pas pu être nettoyée (hors ligne ou un message est absent du serveur).',
   'productivity.followUp.bannerTitle': 'Rappels de suivi',
   'productivity.followUp.notificationBody': 'Rappels échus : {count}',
+  'messageList.contextMenu.moveTo': 'Déplacer ou copier…',
+  'messageList.contextMenu.bulkMove': 'Déplacer vers…',
+  'messageList.contextMenu.tags': 'Étiqueter…',
+  'messageList.cleanUpFolder.nothing': 'Rien à nettoyer : aucun message de ce dossier n’est entièrement cité par une réponse (les messages non lus, signalés, étiquetés, épinglés ou avec pièce jointe sont gardés).',
+  'messageList.cleanUpFolder.error': 'Le dossier n’a pas pu être nettoyé (hors ligne ou un message est absent du serveur).',
 };
