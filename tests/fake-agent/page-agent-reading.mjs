@@ -9,9 +9,11 @@
 //   "meetings": {messageId: "answered" | "denied"}   respondToMeeting answers {handled} or {denied};
 //                                        any other message gets {handled: false}
 //   "similar": {messageId: [messageId, ...]}   findSimilarMessages answers those summaries
-//   "weskaran": {note, sent}             the message-security service: weskaranNote answers `note`
-//                                        (without this member the service is absent: it fails),
-//                                        weskaranReport answers {sent} (default true)
+//   "weskaran": {note, notes, check, sent}   the message-security service: weskaranNote answers
+//                                        `notes[messageId]`, else `note` (without this member the
+//                                        service is absent: every call fails), weskaranCheck answers
+//                                        `check`, else the same note; weskaranLegitimate answers
+//                                        nothing; weskaranReport answers {sent} (default true)
 // State: "sentRaw" lists every sendRaw message as {accountId, to, messageId, raw}.
 
 /** The handlers, over the page agent's message lookups; `state.sentRaw` collects what was sent. */
@@ -20,6 +22,10 @@ export function readingHandlers(seed, { findMessage, messagesOf, state }) {
   const meetings = seed.meetings ?? {};
   const similar = seed.similar ?? {};
   const summaryOf = ({ body, full, raw, ...summary }) => summary;
+  const weskaran = () => {
+    if (!seed.weskaran) throw new Error('service Weskaran absent');
+    return seed.weskaran;
+  };
   return {
     getMessage: ({ accountId, messageId }) => {
       const { body, full, raw, ...summary } = findMessage(accountId, messageId);
@@ -33,14 +39,10 @@ export function readingHandlers(seed, { findMessage, messagesOf, state }) {
       const answer = meetings[messageId];
       return answer === 'denied' ? { denied: true } : { handled: answer === 'answered' };
     },
-    weskaranNote: () => {
-      if (!seed.weskaran) throw new Error('service Weskaran absent');
-      return seed.weskaran.note ?? null;
-    },
-    weskaranReport: () => {
-      if (!seed.weskaran) throw new Error('service Weskaran absent');
-      return { sent: seed.weskaran.sent !== false };
-    },
+    weskaranNote: ({ messageId }) => weskaran().notes?.[messageId] ?? weskaran().note ?? null,
+    weskaranCheck: ({ messageId }) => weskaran().check ?? weskaran().notes?.[messageId] ?? weskaran().note ?? null,
+    weskaranLegitimate: () => void weskaran(),
+    weskaranReport: () => ({ sent: weskaran().sent !== false }),
     findSimilarMessages: ({ accountId, messageId }) =>
       (similar[messageId] ?? []).flatMap((id) => messagesOf(accountId).filter((m) => m.id === id)).map(summaryOf),
   };

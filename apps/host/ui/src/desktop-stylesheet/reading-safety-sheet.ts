@@ -22,6 +22,15 @@ mark[data-quillane-find="current"] { outline: 2px solid var(--ql-warning-border)
 .message-link-host { font-weight: 600; }
 .message-link-actions, .message-dialog-actions { display: flex; flex-wrap: wrap; gap: var(--ql-space-4); }
 .message-link-warning, .message-warning { margin: 0; padding: var(--ql-space-4) var(--ql-space-8); border: 1px solid var(--ql-warning-border); border-radius: var(--ql-radius-sm); background: var(--ql-warning-bg); color: var(--ql-warning-text); }
+.ql-phishing, .ql-security-note { margin: var(--ql-space-8) 0; display: grid; gap: var(--ql-space-4); }
+.ql-phishing p, .ql-security-note p { margin: 0; }
+.ql-phishing ul, .ql-security-note ul { margin: 0; padding-inline-start: var(--ql-space-16); }
+.ql-phishing > button { justify-self: start; }
+.ql-phishing[data-phishing-verdict="dangerous"] { border-color: var(--ql-danger); color: var(--ql-danger-text); font-weight: 600; }
+.ql-phishing[data-phishing-verdict="dangerous"] li { font-weight: 400; }
+.ql-security-note { padding: var(--ql-space-6) var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm); font-size: var(--ql-fs-sm); }
+.ql-security-note[data-level="suspect"] { border-color: var(--ql-warning-border); }
+.ql-security-note-actions { display: flex; flex-wrap: wrap; gap: var(--ql-space-6); }
 .message-link-status { margin: 0; font-size: var(--ql-fs-sm); }
 .message-dialog { position: fixed; inset-block-start: 20%; inset-inline: 0; margin-inline: auto; z-index: var(--ql-dialog-z); max-inline-size: 32rem; display: grid; gap: var(--ql-space-8); padding: var(--ql-space-16); border-radius: var(--ql-radius-lg); background: var(--ql-bg-elevated); color: var(--ql-text); box-shadow: var(--ql-shadow-dialog); }
 .message-dialog h2 { margin: 0; font-size: var(--ql-fs-lg); }

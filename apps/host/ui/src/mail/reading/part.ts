@@ -187,10 +187,12 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
       const state = controller.getModel();
       if (!open || state.phase !== 'open') return readingPaneView(texts, state, env());
       // The other parts' commands and blocks (message actions, attachments, health documents).
-      const tools = joinHtml(context.messageActions().map((p) => p.toolbar?.(texts, open) ?? html``));
+      const tools = joinHtml([...context.messageActions(), ...context.readingBlocks()].map((p) => p.toolbar?.(texts, open) ?? html``));
       const blocks = joinHtml(context.readingBlocks().map((p) => p.render(texts, open, state.model)));
+      const warnings = joinHtml(context.readingBlocks().map((p) => p.warning?.(texts, open, state.model) ?? html``));
+      const notices = joinHtml(context.readingBlocks().map((p) => p.notice?.(texts, open, state.model) ?? html``));
       const extraTabs = Object.fromEntries(context.readingBlocks().flatMap((p) => { const tab = p.dockTab?.(texts, open); return tab ? [[tab.id, { content: tab.content }]] : []; }));
-      return readingPaneView(texts, state, { ...env(), tools, blocks, extraTabs });
+      return readingPaneView(texts, state, { ...env(), tools, blocks, warnings, notices, extraTabs });
     },
     open: (rowId, messageId, mayMarkRead) => void controller.openMessage(rowId, messageId, mayMarkRead),
     close: () => controller.close(),

@@ -1,11 +1,9 @@
 // @vitest-environment happy-dom
-// The reading pane's dock tabs of the sender's category and of the security report, over a
-// screen context of plain stand-ins.
+// The reading pane's dock tab of the sender's category, over a screen context of plain stand-ins.
 import { describe, expect, it } from 'vitest';
 import type { SettingsRecord } from '../../settings/record';
 import type { OpenMessageRef, ScreenContext } from '../screen/slots';
 import { senderCategoryPart } from './sender-category';
-import { securityReportPart } from './security-report';
 import { el, mount, texts } from './test-support';
 
 const OPEN: OpenMessageRef = { rowId: 'r1', accountId: 'acc', messageId: 'm1' };
@@ -72,42 +70,5 @@ describe('the sender category tab', () => {
     await choose(part, 'social');
     expect(shown(part).error).toBe('Impossible d’enregistrer la catégorie de cet expéditeur.');
     expect(part.dockTab!(texts, { ...OPEN, outside: true })).toBeNull();
-  });
-});
-
-describe('the security report tab', () => {
-  const setUp = (report: () => Promise<unknown>, note: () => Promise<unknown> = async () => null) => {
-    const calls: [string, unknown][] = [];
-    const call = (async (method: string, params: unknown) => {
-      calls.push([method, params]);
-      return method === 'weskaranNote' ? note() : report();
-    }) as ScreenContext['call'];
-    const part = securityReportPart(context({ call }).ctx);
-    return { part, calls };
-  };
-
-  it('is offered only for a message the service answered for', async () => {
-    const { part, calls } = setUp(async () => ({ sent: true }), async () => { throw new Error('service absent'); });
-    part.opened!(OPEN);
-    await flush();
-    expect(calls).toEqual([['weskaranNote', { accountId: 'acc', messageId: 'm1', messageIdHeader: '<m1@infos.invalid>', locale: 'fr' }]]);
-    expect(part.dockTab!(texts, OPEN)).toBeNull();
-  });
-
-  it.each([
-    ['sent with the user’s key', 'cle_de_signalement_01', async () => ({ sent: true }), 'Signalement envoyé à Weskaran. Merci.'],
-    ['sent without a key', '', async () => ({ sent: true }), 'Signalement envoyé à Weskaran, sans clé : il reste anonyme.'],
-    ['refused', '', async () => ({ sent: false }), 'Le signalement n’a pas pu être envoyé. Réessayez plus tard.'],
-    ['failed', '', async () => { throw new Error('hors ligne'); }, 'Le signalement n’a pas pu être envoyé. Réessayez plus tard.'],
-  ])('a report %s', async (_, key, answer, said) => {
-    const { part, calls } = setUp(answer);
-    part.applySettings!({ security: { weskaranReportKey: key } } as unknown as SettingsRecord);
-    part.opened!(OPEN);
-    await flush();
-    await part.actions!['message.weskaranReport']!(el({ 'data-message-id': 'm1', 'data-nature': 'arnaque' }), null as never);
-    expect(calls.at(-1)).toEqual(['weskaranReport', { accountId: 'acc', messageId: 'm1', nature: 'arnaque', ...(key ? { reportKey: key } : {}) }]);
-    const root = mount(part.dockTab!(texts, OPEN)!.content.html);
-    expect(root.querySelector('[data-role="report-outcome"]')!.textContent).toBe(said);
-    expect([...root.querySelectorAll('[data-action="message.weskaranReport"]')].map((b) => b.textContent)).toEqual(['Arnaque', 'Spam', 'Autre']);
   });
 });

@@ -35,6 +35,9 @@ export interface ReadingEnv {
   /** Other parts' toolbar commands and blocks shown before the body. */
   readonly tools?: SafeHtml;
   readonly blocks?: SafeHtml;
+  /** Other parts' warnings and notices above the body, before and after an invitation. */
+  readonly warnings?: SafeHtml;
+  readonly notices?: SafeHtml;
   /** Other parts' dock tabs (the health report), by dock identifier. */
   readonly extraTabs?: Partial<Record<DockTabId, DockTabContent>>;
   /** The transport can find similar messages. */
@@ -271,7 +274,7 @@ function openView(texts: Texts, s: OpenReading, env: ReadingEnv, now: number): S
   const impersonated = s.impersonated === null ? '' : html`<p class="message-warning" role="alert" data-role="impersonated-contact">${texts.t('readingPane.impersonatedContact', { name: s.impersonated.name, address: s.impersonated.address })}</p>`;
   const leaving = s.link?.status === 'leaving' && m.links[s.link.index] ? leavingDialogView(texts, s.messageId, m.links[s.link.index]!, s.link.index) : '';
   const invitation = s.invitation ? invitationView(texts, s.messageId, m.subject, s.invitation, env.calendarArea === true) : '';
-  const before = html`${senderWarningsView(texts, m.warnings)}${impersonated}${protection}${findBar(texts, s, found)}${m.deliveryReport ? deliveryReportView(texts, m.deliveryReport) : ''}${invitation}`;
+  const before = html`${senderWarningsView(texts, m.warnings)}${impersonated}${protection}${findBar(texts, s, found)}${m.deliveryReport ? deliveryReportView(texts, m.deliveryReport) : ''}${env.warnings ?? ''}${invitation}${env.notices ?? ''}`;
   return html`<section class="ql-reading-pane" data-component="reading-pane" data-state="open" data-message-id="${m.id}" data-view-mode="${s.viewMode}" aria-labelledby="ql-reading-subject">${toolbarView(texts, m.id, commands, errors, env.tools)}${contact}${header(texts, s, env, now)}<div class="ql-reading-notices">${before}</div>${env.blocks && env.blocks.html !== '' ? html`<div class="ql-reading-blocks" data-role="reading-blocks">${env.blocks}</div>` : ''}<div class="ql-reading-body" data-role="message-body">${body}</div><div class="ql-reading-extras">${receiptOffer(texts, s)}</div>${dock(texts, s, env)}${leaving}</section>`;
 }
 

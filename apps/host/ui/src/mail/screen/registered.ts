@@ -6,13 +6,13 @@ import { createHealthMailPart } from '../../health/mail-block';
 import { attachmentsBlock } from '../attachments/part';
 import { messageActionsPart } from '../message-actions/part';
 import { senderCategoryPart } from '../reading/sender-category';
-import { securityReportPart } from '../reading/security-report';
+import { messageSecurityPart } from '../security/part';
 import { draftsListPart } from './drafts';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
   messageActions: [messageActionsPart],
-  readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context), senderCategoryPart, securityReportPart],
+  readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context), senderCategoryPart, messageSecurityPart],
   listBlocks: [draftsListPart],
 };

@@ -14,6 +14,7 @@ import type { KeyValueStorage } from '../../socle/storage';
 import type { ListController } from '../list-controller';
 import type { MailboxController } from '../mailbox-controller';
 import type { UndoBatch } from '../actions/undo';
+import type { ReadingPaneModel } from '../reading/model';
 import type { ToolbarContext } from '../reading/toolbar';
 
 /** A listed message as the agent knows it: its account and agent id, and the row that shows it. */
@@ -104,6 +105,12 @@ export interface MessageActionsPart extends ScreenPart {
 /** An extra block of the reading pane (an invitation, a health document, the attachments). */
 export interface ReadingBlockPart extends ScreenPart {
   render(texts: Texts, open: OpenMessageRef, message?: { readonly attachments: readonly { readonly id: string; readonly filename: string; readonly mimeType: string; readonly size: number }[] }): SafeHtml;
+  /** A warning above the body, before an invitation (a verdict on the message). */
+  warning?(texts: Texts, open: OpenMessageRef, message: ReadingPaneModel): SafeHtml;
+  /** A notice above the body, after an invitation (a service's note on the message). */
+  notice?(texts: Texts, open: OpenMessageRef, message: ReadingPaneModel): SafeHtml;
+  /** Commands of the block in the reading pane's toolbar. */
+  toolbar?(texts: Texts, open: OpenMessageRef): SafeHtml;
   /** A tab of the reading pane's dock (the health report), by its dock identifier. */
   dockTab?(texts: Texts, open: OpenMessageRef): { readonly id: string; readonly content: SafeHtml } | null;
   /** Told once each time a message opens in the reading pane. */
