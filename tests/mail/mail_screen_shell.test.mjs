@@ -41,6 +41,24 @@ describe('the mail screen over two accounts', () => {
     await tabTo(session, selector, backwards);
     await pressKeys(session, KEY.ENTER);
   };
+  // Opens the focused row's menu (Shift+F10), moves to an item by the arrows and chooses it; the
+  // focus comes back to the row.
+  const chooseInMenu = async (action) => {
+    const row = await session.execute('return document.activeElement?.closest("[data-component=message-row]")?.getAttribute("data-message-id") ?? null;');
+    assert.ok(row, 'a row focused');
+    await pressKeys(session, [KEY.SHIFT, F10]);
+    await session.waitFor('return document.activeElement?.closest("[data-component=message-context-menu]") !== null;', 'the menu focused');
+    const actions = await session.execute('return [...document.querySelectorAll("[data-component=message-context-menu] [role=menuitem]")].map((b) => b.getAttribute("data-action"));');
+    assert.ok(actions.includes(action), actions.join(' '));
+    await pressKeys(session, [KEY.HOME]);
+    await session.waitFor(`return document.activeElement?.getAttribute("data-action") === ${JSON.stringify(actions[0])};`, 'the first item');
+    for (let i = 1; i <= actions.indexOf(action); i++) {
+      await pressKeys(session, [KEY.DOWN]);
+      await session.waitFor(`return document.activeElement === document.querySelectorAll("[data-component=message-context-menu] [role=menuitem]")[${i}];`, 'the next item');
+    }
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(`return document.querySelector("[data-component=message-context-menu]") === null && document.activeElement?.getAttribute("data-message-id") === ${JSON.stringify(row)};`, 'the menu closed, the row focused');
+  };
   before(async () => {
     desktop = await startDesktop();
     const script = structuredClone(SEED);
@@ -158,18 +176,38 @@ describe('the mail screen over two accounts', () => {
   });
 
   test('the answer of an older load is dropped', async () => {
-    await session.waitFor(`return ${ROWS}.length >= 1;`, 'rows');
+    await session.waitFor(`return ${ROWS}.length === 4;`, 'four rows');
+    await session.execute('document.querySelector("[data-role=message-list]").focus();');
+    await pressKeys(session, [KEY.HOME]);
+    await session.waitFor('return document.activeElement?.matches("[data-component=message-row]") === true;', 'the first row focused');
+    const row = await session.execute('return document.activeElement.getAttribute("data-message-id");');
+    const ROW = `document.querySelector('[data-component=message-row][data-message-id="${row}"]')`;
+    // Opened, it is marked read and listed again: the listing that says so is the last one asked.
+    await session.waitFor(`return document.querySelector("[data-component=reading-pane][data-state=open]")?.getAttribute("data-message-id") === "${row}" && ${ROW}?.classList.contains("is-unread") === false;`, 'the row open and read');
+    const flagged = await session.execute(`return ${ROW}.classList.contains("is-flagged");`);
+    const listings = async () => (await callsOf(session, 'listMessages')).filter((c) => !c.params.options?.messageId).length;
+    const before = await listings();
+    // The next listing answers late with a message that is not there.
     const stale = [message('fantome', 'Message fantôme', 'x <x@x.invalid>', '2026-12-19T00:00:00Z')];
-    await agentCall(session, 'fakeSeed', { once: { listMessages: [{ delayMs: 2500, result: stale }] } });
-    // Two operations in a row: the first one's reload waits for the delayed answer, the second's does not.
-    // The row buttons show on hover: pressed from the page.
-    await session.execute('document.querySelector(\'[data-component=message-row] [data-action="message.toggleRead"]\').click(); return 1;');
-    await new Promise((r) => setTimeout(r, 300));
-    await session.execute('document.querySelector(\'[data-component=message-row] [data-action="message.toggleFlag"]\').click(); return 1;');
-    await new Promise((r) => setTimeout(r, 3500));
+    await agentCall(session, 'fakeSeed', { once: { listMessages: [{ delayMs: 3000, result: stale }] } });
+    // Two operations in a row from the row's menu: the first one's listing is the late one.
+    await chooseInMenu('message.toggleRead');
+    // (one listing per account of the unified inbox)
+    for (let i = 0; i < 600 && (await listings()) < before + 2; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(await listings(), before + 2);
+    await chooseInMenu('message.toggleFlag');
+    await session.waitFor(`return ${ROW}?.classList.contains("is-unread") === true && ${ROW}.classList.contains("is-flagged") === ${!flagged};`, 'both changes listed');
+    // An agent answer written after the late one (a probe answered 3.1 s after it was asked)
+    // comes back through the page after it: the late answer has then been handled.
+    await agentCall(session, 'fakeSeed', { once: { echo: [{ delayMs: 3100, result: 'après' }] } });
+    assert.equal(await agentCall(session, 'echo', {}), 'après');
+    await session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
     const subjects = await session.execute(SUBJECTS);
     assert.ok(!subjects.includes('Message fantôme'), subjects.join(' | '));
-    assert.ok(subjects.length >= 1);
+    assert.equal(subjects.length, 4);
+    assert.equal(await session.execute(`return ${ROW}.classList.contains("is-unread") && ${ROW}.classList.contains("is-flagged") === ${!flagged};`), true);
+    // The open message follows its listing: its toolbar offers the flag as the row shows it.
+    await session.waitFor(`return document.querySelector('[data-component=reading-pane-toolbar] [data-action="message.toggleFlag"]')?.textContent === ${JSON.stringify(flagged ? 'Ajouter un drapeau' : 'Retirer le drapeau')};`, 'the pane following the row');
     if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen.png'), await session.screenshot());
   });
 
@@ -259,7 +297,7 @@ describe('the mail screen over two accounts', () => {
     assert.deepEqual(saved.sorting.senderCategories, { 'resultats@labo.invalid': 'transactions' });
     await toDockTab('report');
     await activate('[data-action="message.weskaranReport"][data-nature=arnaque]');
-    await session.waitFor('return document.querySelector("[data-role=report-outcome]")?.textContent === "Signalement envoyé à Weskaran, sans clé : il reste anonyme.";', 'the report sent');
+    await session.waitFor('return document.querySelector("[data-role=report-outcome]")?.textContent === "Envoyé, mais anonymement : sans votre clé de signalement (Réglages › Sécurité), Weskaran ne s’en sert pas pour détecter.";', 'the report sent');
     const [report] = await callsOf(session, 'weskaranReport');
     assert.deepEqual(report.params, { accountId: CABINET, messageId: 'c-2', nature: 'arnaque' });
     if (OUTPUT) writeFileSync(join(OUTPUT, 'mail-screen-report.png'), await session.screenshot());
@@ -303,6 +341,8 @@ describe('the mail screen over two accounts', () => {
     await activate('[data-action="select-account"][data-account-id=account_perso]');
     const button = '.ql-account.is-current [data-action="mail.account.settings"][data-account-id=account_perso]';
     await session.waitFor(`return document.querySelector('${button}') !== null;`, 'the perso mailbox shown');
+    // Left from the unified "sent" role, the account opens on its inbox, and its tree says so.
+    await session.waitFor('return document.querySelector("[data-role=messages-pane-folder]")?.textContent === "Boîte de réception" && document.querySelector("[data-component=folder-row].is-selected")?.getAttribute("data-folder-path") === "INBOX";', 'the inbox shown and selected');
     assert.equal(await session.execute(`return document.querySelector('${button}').getAttribute("aria-label");`), 'Réglages de cette boîte');
     await activate(button);
     await session.waitFor('return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === "account_perso" && document.querySelector("[data-role=account-detail]").checkVisibility();', 'the perso account’s detail');

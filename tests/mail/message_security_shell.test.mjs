@@ -6,10 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startDesktop } from '../e2e/harness.mjs';
+import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 import { KEY, pressKeys, tabTo } from '../e2e/keyboard.mjs';
 
-const BINARY = process.env.QUILLANE_DESKTOP;
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
 const ACCOUNT = 'account_cabinet';
@@ -79,9 +78,7 @@ describe('message security in the reading pane', () => {
       notes: { 'banque-1': note('suspect', 'Suspect', 'demande d’identifiants', [{ code: 'demande-identifiants', label: 'Demande d’identifiants', detail: 'espace client' }]) },
       check: note('aucun_signal', 'Aucun signal', 'expéditeur connu de la banque'),
     };
-    session = await desktop.session(BINARY, {
-      env: { QUILLANE_AGENT_ENTRY: process.env.QUILLANE_FAKE_AGENT, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT_JSON: JSON.stringify(script) },
-    });
+    session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-component=message-row]").length === 3;', 'the three rows', 120_000);
   });
   after(async () => {

@@ -98,8 +98,8 @@ export interface MailboxController extends Controller<MailboxModel> {
   openFolder(accountId: string, path: string): Promise<void>;
   /** Lists the shown folder again as a new load (after an operation); settles once its first page is shown. */
   reload(options?: ReloadOptions): Promise<void>;
-  /** The folder shown for an account. */
-  folderOf(accountId: string): string;
+  /** The folder shown for an account; `unified` false asks for the folder its own view opens on. */
+  folderOf(accountId: string, unified?: boolean): string;
   /** The accounts whose messages are listed (the placeholder's on the demo transport). */
   listedAccounts(): readonly string[];
   /** Settles once the background fetch of the whole folder has ended (for tests and benchmarks). */
@@ -528,7 +528,7 @@ export function createMailboxController(deps: MailboxDeps): MailboxController {
       const list = shownList;
       if (list && list.key === openKey) await showMessages(list.transport, list.ids, list.title, list.unified, list.key, 'reload', options.touched);
     },
-    folderOf: (accountId) => folderFor(accountId, shownList?.unified === true),
+    folderOf: (accountId, unified = shownList?.unified === true) => folderFor(accountId, unified),
     listedAccounts: () => (shownList && shownList.key === openKey ? shownList.ids : []),
     wholeFolder: async () => {
       let seen: Promise<void> | null = null;

@@ -82,7 +82,8 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     transport: (id) => context.transportOf(id),
     settings,
     navigation,
-    lastFolder: (id) => context.mailbox.folderOf(id),
+    // The account's own view: the unified role's folders may still be listed while it opens.
+    lastFolder: (id) => context.mailbox.folderOf(id, false),
     pickFiles: (kind) => root?.querySelector<HTMLInputElement>(kind === 'import' ? '#ql-folder-import-input' : '#ql-folder-local-input')?.click(),
     ...(context.client.mail ? { onTransfer: context.client.mail.onFolderTransfer.bind(context.client.mail), onQuota: context.client.mail.onQuotaRead.bind(context.client.mail) } : {}),
     saveFile: async (file) => {

@@ -170,6 +170,8 @@ export interface ReadingController extends Controller<ReadingState> {
   quickReplyInput(messageId: string, text: string, all: boolean): void;
   /** The actions some handler here answers, for the toolbar. */
   handles(action: string): boolean;
+  /** The open message's read and flag state as its listing now gives them. */
+  followListing(seen: boolean, flagged: boolean): void;
 }
 
 const section = (record: SettingsRecord | null, name: string): Record<string, unknown> => {
@@ -862,6 +864,10 @@ export function createReadingController(deps: ReadingDeps): ReadingController {
     quickReplyInput,
     // The quick reply needs composition's sending.
     handles: (action) => Object.prototype.hasOwnProperty.call(actions, action) && (!action.startsWith('message.quickReply') || deps.compose?.quickReply !== undefined),
+    followListing(seen, flagged) {
+      const s = current();
+      if (s && (s.model.seen !== seen || s.model.flagged !== flagged)) store.set({ ...s, model: { ...s.model, seen, flagged } });
+    },
   };
 }
 

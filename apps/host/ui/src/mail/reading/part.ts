@@ -168,6 +168,17 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
   };
 
   const current = () => openRef(controller.getModel(), context);
+  // A new listing of the open message's folder brings its read and flag state (changed from the list).
+  let followed: unknown = null;
+  const followListing = (): void => {
+    const open = current();
+    const inbox = context.mailbox.getModel().inbox;
+    if (inbox === followed) return;
+    followed = inbox;
+    if (!open || open.outside || inbox.phase !== 'mail') return;
+    const listed = inbox.messages.find((m) => m.accountId === open.accountId && m.id === open.messageId);
+    if (listed) controller.followListing(listed.seen === true, listed.flagged === true);
+  };
   // The reading blocks are told of each message opened (the security service's note is asked then).
   let told = '';
   controller.subscribe((state) => {
@@ -181,7 +192,6 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
   return {
     controller,
     actions: controller.actions,
-    subscribe: (listener) => controller.subscribe(() => listener()),
     render: (texts) => {
       const open = current();
       const state = controller.getModel();
@@ -197,6 +207,10 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
     open: (rowId, messageId, mayMarkRead) => void controller.openMessage(rowId, messageId, mayMarkRead),
     close: () => controller.close(),
     current,
+    subscribe: (listener) => {
+      const stops = [controller.subscribe(() => listener()), context.mailbox.subscribe(followListing)];
+      return () => stops.forEach((stop) => stop());
+    },
     attach: (root) => startReadingBehaviour(root, controller),
   };
 }
