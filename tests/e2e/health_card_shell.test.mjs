@@ -86,6 +86,9 @@ describe('the health card in the producer section', () => {
     await session.execute('document.querySelector(\'[data-action="app.panel"][data-panel="settings"]\').focus(); return 1;');
     await keys(session, ENTER);
     await session.waitFor('return document.querySelector(\'[data-role="settings-nav-search"]\') !== null;', 'the settings');
+    // The producer section shows once the settings know the MSSanté account; a search typed
+    // before that finds no section to open.
+    await session.waitFor('return document.querySelector(\'[data-action="settings.section"][data-section="producer"]\') !== null;', 'the producer section listed');
     await session.execute('const s = document.querySelector(\'[data-role="settings-nav-search"]\'); s.focus(); s.select(); return 1;');
     await keys(session, ...'producteur');
     await session.waitFor('return document.querySelector(\'[data-action="settings.producer.readCps"]\') !== null;', 'the producer section');
