@@ -132,7 +132,7 @@ BridgeRun bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t res
     const nlohmann::json params = {{"dossier", "INBOX"}, {"limite", 50}, {"n", n}};
     // The page's path: the result handed on as the agent's text.
     agent::agent_call_raw(*state, rt, "echo", params, [&, n](agent::RawOutcome r) {
-      if (r.ok() && is_reply_of(r->text, n, result_bytes)) answered.fetch_add(1);
+      if (r.ok() && is_reply_of(r->text(), n, result_bytes)) answered.fetch_add(1);
       else if (!r.ok() && (r.error() == agent::texte::kArrete || r.error().starts_with(agent::texte::kEcriture))) failed.fetch_add(1);
       else wrong.fetch_add(1);
       next();

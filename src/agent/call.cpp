@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <cstring>
 #include <vector>
 
 #include "agent/agent.hpp"
+#include "handover.hpp"
 #include "input.hpp"
 
 namespace agent {
@@ -67,6 +69,17 @@ void sweep(const std::shared_ptr<PendingCalls>& pending, runtime::Runtime& rt, s
   if (next != kNoDeadline && lower_sweep(*pending, next)) arm(pending, rt, next);
 }
 
+// One completion; its failure must not cost the others of its batch their answer.
+void complete(RawCompletion& done, RawOutcome outcome) {
+  try {
+    done(std::move(outcome));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[coque] fin d'appel de l'agent interrompue : %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "[coque] fin d'appel de l'agent interrompue\n");
+  }
+}
+
 void run_ready(const std::shared_ptr<Completions>& completions) {
   std::vector<std::pair<RawCompletion, RawOutcome>> batch;
   {
@@ -75,20 +88,36 @@ void run_ready(const std::shared_ptr<Completions>& completions) {
     completions->scheduled = false;
   }
   // What arrives meanwhile goes to another task, so a slow completion holds up only its batch.
-  for (auto& [done, outcome] : batch) {
-    try {
-      done(std::move(outcome));
-    } catch (const std::exception& e) {
-      // One failing completion must not cost the others of its batch their answer.
-      std::fprintf(stderr, "[coque] fin d'appel de l'agent interrompue : %s\n", e.what());
-    } catch (...) {
-      std::fprintf(stderr, "[coque] fin d'appel de l'agent interrompue\n");
-    }
-  }
+  for (auto& [done, outcome] : batch) complete(done, std::move(outcome));
 }
+
+// What a CompleteHere scope of this thread waits for (its calls' completions), and what it keeps.
+struct KeptHere {
+  const Completions* completions = nullptr;
+  runtime::Runtime* rt = nullptr;
+  std::shared_ptr<Completions> owner;
+  std::optional<std::pair<RawCompletion, RawOutcome>> kept;
+};
+thread_local KeptHere here;
+
+// Takes the completion kept here, if any, and ends the scope's wait.
+std::optional<std::pair<RawCompletion, RawOutcome>> take_kept() {
+  here.completions = nullptr;
+  return std::exchange(here.kept, std::nullopt);
+}
+
+}  // namespace
+
+namespace detail {
 
 void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& completions, RawCompletion done,
                RawOutcome outcome) {
+  if (here.completions == completions.get() && !here.kept) {
+    here.rt = &rt;
+    here.owner = completions;
+    here.kept.emplace(std::move(done), std::move(outcome));
+    return;
+  }
   bool post;
   {
     std::lock_guard lock(completions->m);
@@ -98,7 +127,23 @@ void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& complet
   if (post) rt.spawn([completions] { run_ready(completions); });
 }
 
-}  // namespace
+CompleteHere::CompleteHere(const Completions& completions) {
+  here.completions = &completions;
+  here.kept.reset();
+}
+
+void CompleteHere::run() {
+  if (auto kept = take_kept()) {
+    here.owner.reset();
+    complete(kept->first, std::move(kept->second));
+  }
+}
+
+CompleteHere::~CompleteHere() {
+  if (auto kept = take_kept()) hand_over(*here.rt, std::exchange(here.owner, nullptr), std::move(kept->first), std::move(kept->second));
+}
+
+}  // namespace detail
 
 void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options) {
@@ -118,7 +163,7 @@ void agent_call_raw(AgentState& st, runtime::Runtime& rt, std::string_view metho
   const auto write_limit = std::clamp(options.write_limit.value_or(options.limit), Clock::duration::zero(), kYear);
   // The completion always runs on a worker, never on the reader thread nor inside this call.
   auto deliver = [&rt, completions = st.completions, done = std::move(done)](RawOutcome outcome) {
-    hand_over(rt, completions, done, std::move(outcome));
+    detail::hand_over(rt, completions, done, std::move(outcome));
   };
   st.completions->rt.store(&rt, std::memory_order_relaxed);
   if (!st.running->load()) {

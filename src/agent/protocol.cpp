@@ -68,13 +68,41 @@ struct PlainReply {
   std::optional<std::pair<std::size_t, std::size_t>> result;  // offset and length; none: null
 };
 
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The shape agents write, {"id":<digits>,"result":<value>} and nothing else, read off the line
+// validated as `root`: the result is then everything between its key and the closing brace, so
+// no second parser walks the line to find it.
+std::optional<PlainReply> usual_reply(std::string_view line, simdjson::dom::element root) {
+  constexpr std::string_view kOpen = "{\"id\":";
+  constexpr std::string_view kResult = ",\"result\":";
+  if (!line.starts_with(kOpen)) return std::nullopt;
+  std::size_t at = kOpen.size();
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  if (at == kOpen.size() || line.substr(at, kResult.size()) != kResult) return std::nullopt;
+  at += kResult.size();
+  // Exactly these two members, so that the text after the key is the result alone.
+  simdjson::dom::object object;
+  std::uint64_t id;
+  if (root.get_object().get(object) != simdjson::SUCCESS || object.size() != 2 ||
+      object["id"].get_uint64().get(id) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  while (at < line.size() && json_space(line[at])) ++at;
+  const std::string_view rest = trim_end(line.substr(at));
+  if (rest.empty() || rest.back() != '}') return std::nullopt;
+  return PlainReply{id, std::pair{at, trim_end(rest.substr(0, rest.size() - 1)).size()}};
+}
+
 // A plain reply, {"id":<digits>,"result":…} in any order with other members, each of the two at
 // most once and no "error": the whole line validated, then the result's own text found. Empty for
 // any other line, which the tree reading below decides (so duplicate members, errors, numbers
 // beyond 64 bits and nesting deeper than the fast parser's limit all keep their one reading).
 std::optional<PlainReply> plain_reply(simdjson::padded_string_view line, simdjson::dom::parser& whole,
                                       simdjson::ondemand::parser& members) {
-  if (whole.parse(line).error() != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::element root;
+  if (whole.parse(line).get(root) != simdjson::SUCCESS) return std::nullopt;
+  if (auto usual = usual_reply(line, root)) return usual;
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
   if (members.iterate(line).get(doc) != simdjson::SUCCESS || doc.get_object().get(object) != simdjson::SUCCESS) {
@@ -156,20 +184,19 @@ AgentLine decode_line(std::string_view line) {
 
 AgentLine decode_owned_line(std::string&& line) {
   // The parsers read the line where it is, given room for their padding; a plain reply's result
-  // is then cut out of it in place, so a big answer is neither copied nor allocated again.
+  // then stays where it stands in it, so a big answer is neither copied nor moved.
   line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
   const simdjson::padded_string_view view(line.data(), line.size(), line.capacity());
   const auto plain = fast_reply(view);
   if (!plain) return tree_line(line);
   if (!plain->result) return Reply{plain->id, RawJson{"null"}};
   const auto [at, size] = *plain->result;
-  line.resize(at + size);
-  line.erase(0, at);
-  return Reply{plain->id, RawJson{std::move(line)}};
+  return Reply{plain->id, RawJson{std::move(line), at, size}};
 }
 
 json parse_result(const RawJson& raw) {
-  json v = json::parse(raw.text, nullptr, /*allow_exceptions=*/false);
+  const std::string_view text = raw.text();
+  json v = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   return v.is_discarded() ? json(nullptr) : std::move(v);
 }
 

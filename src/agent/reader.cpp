@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <vector>
 
+#include <simdjson.h>
+
 #include "diagnostic_log/diagnostic_log.hpp"
-#include "diagnostic_log/utf8.hpp"
+#include "handover.hpp"
 
 namespace agent::detail {
 namespace {
@@ -54,10 +57,12 @@ void relay(ReaderGate& gate, const EventSink& on_event, const nlohmann::json& li
   }
 }
 
+bool valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+
 // False when the line ends the reading (it is not UTF-8 text).
 bool handle_line(std::string_view line, std::vector<Reply>& replies, ReaderGate& gate, const EventSink& on_event) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (!diagnostic_log::valid_utf8(line)) return false;
+  if (!valid_utf8(line)) return false;
   AgentLine decoded = decode_line(line);
   if (auto* reply = std::get_if<Reply>(&decoded)) {
     replies.push_back(std::move(*reply));
@@ -77,6 +82,14 @@ bool looks_like_reply(std::string_view line) {
   return i > 6 && i < line.size() && (line[i] == ',' || line[i] == '}');
 }
 
+// A line cut by the end of a read grows with room left after it for the parser's padding, so
+// that a big answer is parsed where it lies without being moved to a bigger buffer first.
+void append_piece(std::string& line, std::string_view piece) {
+  const std::size_t want = line.size() + piece.size() + simdjson::SIMDJSON_PADDING;
+  if (want > line.capacity()) line.reserve(std::max(want, 2 * line.capacity()));
+  line.append(piece);
+}
+
 // Big lines parsed on the run time, counted so that the end of the output waits for them.
 struct Elsewhere {
   std::mutex m;
@@ -84,22 +97,25 @@ struct Elsewhere {
   std::size_t parsing = 0;
 };
 
-// The run time is reached only while the gate is open; after that the line is dropped.
+// The run time is reached only while the gate is open; after that the line is dropped. The call
+// answered completes on the worker that parsed its answer.
 void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_ptr<PendingCalls>& pending,
-                     const std::shared_ptr<ReaderGate>& gate, const std::shared_ptr<const EventSink>& on_event,
-                     const std::shared_ptr<Elsewhere>& elsewhere) {
+                     const std::shared_ptr<Completions>& completions, const std::shared_ptr<ReaderGate>& gate,
+                     const std::shared_ptr<const EventSink>& on_event, const std::shared_ptr<Elsewhere>& elsewhere) {
   std::lock_guard held(gate->m);
   if (!gate->open) return;
   {
     std::lock_guard lock(elsewhere->m);
     ++elsewhere->parsing;
   }
-  rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, gate, on_event, elsewhere] {
+  rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, completions, gate, on_event, elsewhere] {
     AgentLine decoded = decode_owned_line(std::move(*text));
     if (auto* reply = std::get_if<Reply>(&decoded)) {
       std::vector<Reply> one;
       one.push_back(std::move(*reply));
+      CompleteHere completion(*completions);
       deliver(*gate, *pending, one);
+      completion.run();
     } else if (auto* event = std::get_if<Event>(&decoded)) {
       relay(*gate, *on_event, event->line);
     }
@@ -136,7 +152,7 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
     while (pos < data.size()) {
       const void* hit = std::memchr(data.data() + pos, '\n', data.size() - pos);
       if (!hit) {
-        partial.append(data.substr(pos));
+        append_piece(partial, data.substr(pos));
         break;
       }
       const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
@@ -144,12 +160,12 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
       if (partial.empty()) {
         ok = handle_line(data.substr(pos, nl - pos), replies, *gate, *on_event);
       } else {
-        partial.append(data.substr(pos, nl - pos));
+        append_piece(partial, data.substr(pos, nl - pos));
         runtime::Runtime* rt = completions->rt.load(std::memory_order_relaxed);
         if (rt && partial.size() >= kParseElsewhere && looks_like_reply(partial)) {
           if (partial.back() == '\r') partial.pop_back();
-          ok = diagnostic_log::valid_utf8(partial);
-          if (ok) parse_elsewhere(*rt, std::move(partial), pending, gate, on_event, elsewhere);
+          ok = valid_utf8(partial);
+          if (ok) parse_elsewhere(*rt, std::move(partial), pending, completions, gate, on_event, elsewhere);
         } else {
           ok = handle_line(partial, replies, *gate, *on_event);
         }

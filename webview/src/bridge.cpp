@@ -28,11 +28,8 @@ struct Pending {
   void settle(support::Result<nlohmann::json> result) {
     if (done.exchange(true)) return;
     if (result.ok() && is_raw_answer(result.value())) {
-      const auto& bytes = result.value().get_binary();
-      std::string text;
-      text.reserve(bytes.size() + 7);
-      text.append("{\"ok\":").append(bytes.begin(), bytes.end()).append("}");
-      send(std::move(text));
+      // The answer's text, whole, as raw_json_answer wrote it: handed to the engine as it stands.
+      send(std::move(static_cast<std::vector<std::uint8_t>&>(result.value().get_binary())));
       return;
     }
     nlohmann::json answer = result.ok() ? nlohmann::json{{"ok", std::move(result).value()}}
@@ -52,12 +49,20 @@ struct Pending {
   }
 
  private:
-  void send(std::string text) {
+  // The UTF-8 text of the answer, in any container of bytes; the engine makes its string from
+  // them in one pass.
+  template <typename Bytes>
+  void send(Bytes text) {
     WebKitScriptMessageReply* r = webkit_script_message_reply_ref(reply);
     JSCContext* c = JSC_CONTEXT(g_object_ref(context));
-    post_main([alive = alive, r, c, text = std::move(text)] {
+    post_main([alive = alive, r, c, text = std::move(text)]() mutable {
       if (!*alive) return;
-      JSCValue* v = jsc_value_new_string(c, text.c_str());
+      // The bytes go to the engine, which may keep them as long as it likes.
+      auto* held = new Bytes(std::move(text));
+      GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                                 [](gpointer p) { delete static_cast<Bytes*>(p); }, held);
+      JSCValue* v = jsc_value_new_string_from_bytes(c, bytes);
+      g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(r, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(r);

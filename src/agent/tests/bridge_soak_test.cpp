@@ -84,7 +84,7 @@ class Soak : public ::testing::Test {
       const nlohmann::json params = {{"n", n}};
       if (raw) {
         agent::agent_call_raw(*state_, rt_, "echo", params, [finish](agent::RawOutcome r) {
-          finish(r.ok(), r.ok() ? nlohmann::json::parse(r->text).get<std::string>() : r.error());
+          finish(r.ok(), r.ok() ? nlohmann::json::parse(r->text()).get<std::string>() : r.error());
         });
       } else {
         agent::agent_call(*state_, rt_, "echo", params, [finish](agent::Outcome r) {

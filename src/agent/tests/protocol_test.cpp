@@ -70,7 +70,7 @@ TEST(DecodeLine, Table) {
           ASSERT_NE(r, nullptr);
           EXPECT_EQ(r->id, c.id);
           ASSERT_TRUE(r->outcome.ok());
-          EXPECT_EQ(json::parse(r->outcome.value().text), json::parse(c.value));
+          EXPECT_EQ(json::parse(r->outcome.value().text()), json::parse(c.value));
           break;
         }
         case reply_err: {
@@ -119,7 +119,7 @@ TEST(DecodeLine, ResultsKeepTheAgentsOwnText) {
       ASSERT_NE(r, nullptr);
       ASSERT_TRUE(r->outcome.ok());
       if (c.text) {
-        EXPECT_EQ(r->outcome.value().text, c.text);
+        EXPECT_EQ(r->outcome.value().text(), c.text);
       }
       EXPECT_EQ(agent::parse_result(r->outcome.value()), json::parse(c.line)["result"]);
     }

@@ -17,7 +17,7 @@ void agent_call(Shell& shell, Request& req, Reply reply) {
   agent::agent_call_raw(*shell.state.agent, shell.runtime, *method, *params,
                         [reply = std::move(reply)](agent::RawOutcome outcome) {
                           if (!outcome) return reply(support::fail(outcome.error()));
-                          reply(webview::raw_json_answer(outcome->text));
+                          reply(webview::raw_json_answer(outcome->text()));
                         });
 }
 

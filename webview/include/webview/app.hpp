@@ -42,10 +42,17 @@ using Reply = std::function<void(support::Result<nlohmann::json>)>;
 // An answer made of JSON text the caller knows to be valid (a local agent's result): given to a
 // Reply as the whole value, it reaches the page as that text, parsed by the engine alone, with no
 // tree built and written out again here. It travels as a binary value with a subtype of its own
-// (no command answers binary). Any thread.
+// (no command answers binary) holding the page's whole answer, {"ok":<text>}, so that its bytes are
+// copied once on their way to the engine. Any thread.
 inline constexpr std::uint64_t kRawAnswerSubtype = 0x51;
 inline nlohmann::json raw_json_answer(std::string_view text) {
-  return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawAnswerSubtype);
+  constexpr std::string_view kOk = "{\"ok\":";
+  std::vector<std::uint8_t> answer;
+  answer.reserve(kOk.size() + text.size() + 1);
+  answer.insert(answer.end(), kOk.begin(), kOk.end());
+  answer.insert(answer.end(), text.begin(), text.end());
+  answer.push_back('}');
+  return nlohmann::json::binary(std::move(answer), kRawAnswerSubtype);
 }
 
 // Returns false, without replying, for a command it does not know; the page's call is then

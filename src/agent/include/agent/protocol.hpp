@@ -27,8 +27,13 @@ inline constexpr const char* kEvenement = "quillane-agent://event";
 std::string encode_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
 
 // A result as the agent wrote it: JSON text known to be valid, handed on without building a tree.
+// A big one stays where it stood in the agent's line, which it then holds whole, so that its bytes
+// are neither copied nor moved to the front of their buffer.
 struct RawJson {
-  std::string text;
+  std::string held;                       // the text, or the line holding it
+  std::size_t at = 0;                     // where the text starts in `held`
+  std::size_t size = std::string::npos;   // its length (npos: to the end)
+  std::string_view text() const { return std::string_view(held).substr(at, size); }
 };
 using RawOutcome = support::Result<RawJson>;
 
