@@ -3,12 +3,17 @@ import { loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { openBundledPage } from '../../apps/host/ui/test/webkit';
 
+// Options: --quick (a short run), --rows "1,000 rows" (one case), --engines ours,ours-full.
 const quick = process.argv.includes('--quick');
+const option = (name: string): string | undefined => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : undefined;
+};
 const rows = quick ? 2000 : 20000;
 // At least 7 timed rounds per figure, after one untimed warm-up round.
 const rounds = quick ? 3 : 7;
-const cases: Array<[string, number]> = [['1 row', 1], ['1,000 rows', quick ? 100 : 1000], ['all rows', rows]];
-const engines = ['ours', 'ours-full', 'morphdom', 'idiomorph', 'innerHTML'] as const;
+const cases = ([['1 row', 1], ['1,000 rows', quick ? 100 : 1000], ['all rows', rows]] as Array<[string, number]>).filter(([name]) => !option('--rows') || name === option('--rows'));
+const engines = ['ours', 'ours-full', 'morphdom', 'idiomorph', 'innerHTML'].filter((e) => !option('--engines') || option('--engines')!.split(',').includes(e));
 
 const page = await openBundledPage(fileURLToPath(new URL('./page.ts', import.meta.url)));
 let failed = false;

@@ -120,6 +120,27 @@ describe('morph', () => {
     expect(closed!.hasAttribute('open')).toBe(false);
   });
 
+  it.each(['data-keep-open', 'data-persist-key="options"'])('a details drawn with %s follows its markup until the user toggles it', (mark) => {
+    const draw = (open: boolean, label = 'Options') => morphInnerHtml(root, `<details ${mark}${open ? ' open' : ''}><summary>${label}</summary></details><details><summary>n</summary></details>`);
+    draw(false);
+    const [details, plain] = [...root.querySelectorAll('details')];
+    draw(true);
+    expect(details!.open).toBe(true);
+    draw(false);
+    expect(details!.open).toBe(false);
+    // Opened by the user: no redraw closes it, nor opens a plain details the markup draws closed.
+    details!.open = true;
+    plain!.open = true;
+    draw(false, 'Réglages');
+    expect([details!.open, plain!.open]).toEqual([true, false]);
+    // Closed again by the user while the markup asks for it open: closed it stays.
+    draw(true);
+    details!.open = false;
+    draw(true);
+    expect(details!.open).toBe(false);
+    expect(root.querySelector('details')).toBe(details);
+  });
+
   it('shows a hostile subject as text', () => {
     root.innerHTML = '<p>x</p>';
     morphInnerHtml(root, '<p>&lt;img src=x onerror=&quot;alert(1)&quot;&gt;</p>');

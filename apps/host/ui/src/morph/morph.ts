@@ -15,12 +15,39 @@ const FORM_CONTROLS = 'input,textarea,select';
 const KEEP = 'data-morph-keep';
 const drawnFrom = new WeakMap<Element, string>();
 
-/** Notes what the marked elements of a node about to be inserted are drawn from. */
-function noteDrawn(node: Node): void {
-  if (node.nodeType !== 1) return;
-  const element = node as Element;
+// A `details` drawn with `data-keep-open` (a menu, a row of optional fields) or `data-persist-key`
+// (a section whose state the remembered disclosure also keeps when it is drawn anew) keeps the open
+// state the user gave it: a redraw follows the markup's `open` only while the live state is the one
+// last drawn; once a redraw finds it otherwise, the state is the user's for the element's life. So
+// no redraw closes what the user opened, nor writes a state for the disclosure to put back.
+const OPEN_MARKS = ['data-keep-open', 'data-persist-key'];
+const drawnOpen = new WeakMap<Element, boolean | 'user'>();
+
+function keepsOpenState(element: Element): boolean {
+  return element.tagName === 'DETAILS' && OPEN_MARKS.some((mark) => element.hasAttribute(mark));
+}
+
+const NOTED = [`[${KEEP}]`, ...OPEN_MARKS.map((mark) => `details[${mark}]`)].join(',');
+
+/**
+ * Whether markup can hold elements whose drawing is noted: only then are the nodes it inserts
+ * searched for them (a list's rows never are).
+ */
+export function notesIn(markup: string): boolean {
+  return markup.includes(KEEP) || OPEN_MARKS.some((mark) => markup.includes(mark));
+}
+
+function note(element: Element): void {
   if (element.hasAttribute(KEEP)) drawnFrom.set(element, element.outerHTML);
-  for (const kept of element.querySelectorAll(`[${KEEP}]`)) drawnFrom.set(kept, kept.outerHTML);
+  if (keepsOpenState(element)) drawnOpen.set(element, element.hasAttribute('open'));
+}
+
+/** Notes how the marked elements of a node about to be inserted are drawn. */
+function noteDrawn(node: Node, noting: boolean): void {
+  if (!noting || node.nodeType !== 1) return;
+  const element = node as Element;
+  note(element);
+  for (const marked of element.querySelectorAll(NOTED)) note(marked);
 }
 
 /** The identity of a row: `data-key`, or the message id of a message row. */
@@ -46,7 +73,9 @@ function holdsFormControl(element: Element): boolean {
 }
 
 function syncAttributes(live: Element, next: Element): void {
-  const keepOpen = live.tagName === 'DETAILS' && next.hasAttribute('data-keep-open');
+  // The user's state: the live one, unless it is the one last drawn (never drawn here: the user's).
+  const marked = keepsOpenState(next);
+  const keepOpen = marked && live.hasAttribute('open') !== drawnOpen.get(live);
   for (const name of live.getAttributeNames()) {
     if (!next.hasAttribute(name) && !(keepOpen && name === 'open')) live.removeAttribute(name);
   }
@@ -55,10 +84,11 @@ function syncAttributes(live: Element, next: Element): void {
     const value = next.getAttribute(name)!;
     if (live.getAttribute(name) !== value) live.setAttribute(name, value);
   }
+  if (marked) drawnOpen.set(live, keepOpen ? 'user' : next.hasAttribute('open'));
 }
 
 /** Morphs one live node towards the new node; answers the node now standing at that place. */
-function morphNode(live: ChildNode, next: ChildNode): ChildNode {
+function morphNode(live: ChildNode, next: ChildNode, noting: boolean): ChildNode {
   if (live.nodeType === 1 && next.nodeType === 1) {
     const a = live as Element;
     const b = next as Element;
@@ -83,7 +113,7 @@ function morphNode(live: ChildNode, next: ChildNode): ChildNode {
       } else {
         if (!holdsFormControl(a) && a.isEqualNode(b)) return live;
         syncAttributes(a, b);
-        morphChildren(a, b);
+        morphRange(a, a.firstChild, null, b, noting);
         return live;
       }
     }
@@ -91,21 +121,24 @@ function morphNode(live: ChildNode, next: ChildNode): ChildNode {
     if (live.nodeValue !== next.nodeValue) live.nodeValue = next.nodeValue;
     return live;
   }
-  noteDrawn(next);
+  noteDrawn(next, noting);
   live.replaceWith(next);
   return next;
 }
 
-/** Morphs the children of `live` into those of `next` (`next` is consumed). Never fails. */
-export function morphChildren(live: ParentNode & Node, next: ParentNode & Node): void {
-  morphRange(live, live.firstChild, null, next);
+/**
+ * Morphs the children of `live` into those of `next` (`next` is consumed). Never fails. `noting`
+ * false says that `next` holds no element whose drawing is noted (see `notesIn`).
+ */
+export function morphChildren(live: ParentNode & Node, next: ParentNode & Node, noting = true): void {
+  morphRange(live, live.firstChild, null, next, noting);
 }
 
 /**
  * Morphs the live children from `from` up to, not including, `until` (null: to the end) into the
  * children of `next` (consumed). Nodes outside the stretch are not touched.
  */
-export function morphRange(live: ParentNode & Node, from: ChildNode | null, until: ChildNode | null, next: ParentNode & Node): void {
+export function morphRange(live: ParentNode & Node, from: ChildNode | null, until: ChildNode | null, next: ParentNode & Node, noting = true): void {
   const incoming = Array.from(next.childNodes);
   let keyed: Map<string, ChildNode> | null = null;
   let wanted: Set<string> | null = null;
@@ -140,7 +173,7 @@ export function morphRange(live: ParentNode & Node, from: ChildNode | null, unti
       const match = keyed.get(key);
       keyed.delete(key);
       if (!match) {
-        noteDrawn(child);
+        noteDrawn(child, noting);
         live.insertBefore(child, at());
         continue;
       }
@@ -158,17 +191,17 @@ export function morphRange(live: ParentNode & Node, from: ChildNode | null, unti
       // Never overwrite a keyed live row that a later new child still wants.
       const liveKey = keyOf(target);
       if (liveKey !== null && keyed.has(liveKey)) {
-        noteDrawn(child);
+        noteDrawn(child, noting);
         live.insertBefore(child, target);
         continue;
       }
     }
     if (!target) {
-      noteDrawn(child);
+      noteDrawn(child, noting);
       live.insertBefore(child, until);
       continue;
     }
-    const placed = morphNode(target, child);
+    const placed = morphNode(target, child, noting);
     cursor = placed.nextSibling === until ? null : placed.nextSibling;
   }
   while (cursor) {
@@ -182,5 +215,5 @@ export function morphRange(live: ParentNode & Node, from: ChildNode | null, unti
 export function morphInnerHtml(container: Element, markup: string): void {
   const template = container.ownerDocument.createElement('template');
   template.innerHTML = markup;
-  morphChildren(container, template.content);
+  morphChildren(container, template.content, notesIn(markup));
 }

@@ -67,6 +67,36 @@ describe('changed rows only', () => {
     expect(root.innerHTML).toBe(snapshot);
   });
 
+  it('morphs only the rows that changed when they are spread over most of a long list', () => {
+    const many = Array.from({ length: 40 }, (_, i): [string, string] => [`r${i}`, `${i}`]);
+    const spread = many.map(([k, t], i): [string, string] => [k, i % 8 === 0 || i === 37 ? `${t} lu` : t]);
+    const before = list(many);
+    root.innerHTML = before;
+    const kept = root.querySelector('[data-key="r4"]')!;
+    const changed = root.querySelector('[data-key="r8"] b')!;
+    kept.setAttribute('data-outside', '');
+    expect(morphChangedRows(root, before, list(spread))).toBe(true);
+    expect(kept.hasAttribute('data-outside')).toBe(true);
+    expect(root.querySelector('[data-key="r8"] b')).toBe(changed);
+    kept.removeAttribute('data-outside');
+    const reference = document.createElement('div');
+    reference.innerHTML = before;
+    morphInnerHtml(reference, list(spread));
+    expect(root.innerHTML).toBe(reference.innerHTML);
+  });
+
+  it.each([
+    ['rows moved far apart', (rows: Array<[string, string]>) => [rows[39]!, ...rows.slice(1, 39), rows[0]!]],
+    ['most rows changed', (rows: Array<[string, string]>) => rows.map(([k, t]): [string, string] => [k, `${t} lu`])],
+  ])('declines a long stretch with %s and touches nothing', (_name, change) => {
+    const many = Array.from({ length: 40 }, (_, i): [string, string] => [`r${i}`, `${i}`]);
+    const before = list(many);
+    root.innerHTML = before;
+    const snapshot = root.innerHTML;
+    expect(morphChangedRows(root, before, list(change(many)))).toBe(false);
+    expect(root.innerHTML).toBe(snapshot);
+  });
+
   it('declines when the rows around the change are not unique in the document', () => {
     const before = list(base).replace('data-key="a"', 'data-key="c"');
     root.innerHTML = before;

@@ -20,6 +20,24 @@ export function commonSuffix(a: string, b: string, skip: number): number {
   return n;
 }
 
+/** Length of the common run of `a` from `i` and `b` from `j`: equal chunks of growing size, then halves. */
+export function commonFrom(a: string, i: number, b: string, j: number): number {
+  const max = Math.min(a.length - i, b.length - j);
+  let n = 0;
+  let step = 256;
+  while (n + step <= max && a.substr(i + n, step) === b.substr(j + n, step)) {
+    n += step;
+    if (step < 65536) step *= 4;
+  }
+  // The first difference (or the end) lies within the next `step` characters; the last few are
+  // compared one by one.
+  for (let half = step >> 1; half >= 64; half >>= 1) {
+    if (n + half <= max && a.substr(i + n, half) === b.substr(j + n, half)) n += half;
+  }
+  while (n < max && a.charCodeAt(i + n) === b.charCodeAt(j + n)) n += 1;
+  return n;
+}
+
 const VOID = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
 
 /** True when every tag opened in the markup is closed in order (no comments, no implied ends). */
