@@ -2,7 +2,8 @@
 // time by Python (reportlab, python-docx, openpyxl): a 40-page PDF shows 30 pages, a DOCX with a
 // picture, a 1500-row spreadsheet shows 1000 rows, a DOCX whose links, relationships and styles
 // point at the loopback tripwire fetches nothing, a 1 GiB compression bomb is refused at once,
-// damaged and binary files get their French errors, windows-1252 text reads right.
+// damaged and binary files get their French errors, windows-1252 text reads right. Each preview
+// takes the keyboard focus when opened and gives it back to its button when closed.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -149,24 +150,30 @@ describe('attachment previews', () => {
       text: p.querySelector('[data-role=attachment-preview-text]')?.textContent ?? null,
       frame: frame ? { sandbox: frame.getAttribute('sandbox'), srcdoc: frame.getAttribute('srcdoc') } : null };`;
 
-  // Opens a preview by the keyboard and waits until it is no longer loading.
+  // Opens a preview by the keyboard and waits until it is no longer loading. The focus goes into
+  // the preview, scrolled into view below the list, and comes back to its button on close.
+  let opener = null;
   const openPreview = async (id) => {
-    await tabTo(session, `[data-action="attachment.preview"][data-attachment-id="${id}"]`);
+    opener = `[data-action="attachment.preview"][data-attachment-id="${id}"]`;
+    await tabTo(session, opener);
     await pressKeys(session, [KEY.ENTER]);
     await session.waitFor(`const p = document.querySelector('[data-role=attachment-preview]');
       return p?.getAttribute('data-attachment-id') === ${JSON.stringify(id)} && !p.querySelector('[role=status]');`, `the preview of ${id}`);
+    await session.waitFor(`const p = document.querySelector('[data-role=attachment-preview]');
+      const head = p.querySelector('header').getBoundingClientRect();
+      return document.activeElement === p && p.contains(document.elementFromPoint(head.left + 4, head.top + head.height / 2));`, `the focus in the preview of ${id}, in view`);
     return session.execute(previewState);
   };
-  // Closes it by the keyboard, after a screenshot (when named) of the preview scrolled into view.
+  // Closes it by the keyboard, after a screenshot (when named) of the preview.
   const closePreview = async (screenshot) => {
     await tabTo(session, '[data-action="attachment.closePreview"]');
     if (screenshot) {
-      await session.execute('document.querySelector("[data-role=attachment-preview]").scrollIntoView({ block: "start" });');
       await sleep(500);
       writeFileSync(join(OUTPUT, screenshot), await session.screenshot());
     }
     await pressKeys(session, [KEY.ENTER]);
     await session.waitFor('return document.querySelector("[data-role=attachment-preview]") === null;', 'the preview closed');
+    await session.waitFor(`return document.activeElement?.matches(${JSON.stringify(opener)}) === true;`, 'the focus back on the preview button');
   };
 
   test('a 40-page PDF shows its first 30 pages at 1.5 and says the rest is left out', async () => {

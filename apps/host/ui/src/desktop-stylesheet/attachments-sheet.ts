@@ -19,13 +19,15 @@ export function attachmentsSheet(): string {
 .ql-attachment-preview { display: grid; gap: var(--ql-space-6); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md, 6px); padding: var(--ql-space-8); }
 .ql-attachment-preview > header { display: flex; align-items: center; gap: var(--ql-space-8); justify-content: space-between; }
 .ql-attachment-image, .ql-attachment-page { max-inline-size: 100%; block-size: auto; }
-.ql-attachment-pages { display: grid; gap: var(--ql-space-8); max-block-size: 70vh; overflow: auto; }
+/* A set height: the pages decode after the preview shows, and it is scrolled to before. */
+.ql-attachment-pages { display: grid; align-content: start; gap: var(--ql-space-8); block-size: 70vh; overflow: auto; }
 .ql-attachment-text { margin: 0; max-block-size: 60vh; overflow: auto; white-space: pre-wrap; overflow-wrap: anywhere; font-family: var(--ql-font-mono, monospace); font-size: var(--ql-fs-sm); }
 .ql-attachment-document { inline-size: 100%; block-size: 60vh; border: 0; background: #fff; }
 .ql-attachment-truncated { margin: 0; font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }
 .ql-attachment-note { flex-basis: 100%; margin: 0; font-size: var(--ql-fs-sm); }
 .ql-attachments-note { margin: 0; }
 .ql-attached-message { display: grid; gap: var(--ql-space-6); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md, 6px); padding: var(--ql-space-8); }
+.ql-attachment-preview:focus-visible, .ql-attached-message:focus-visible { outline: 2px solid var(--ql-focus, var(--ql-action)); outline-offset: 1px; }
 .ql-attached-message-head { display: flex; align-items: center; gap: var(--ql-space-8); justify-content: space-between; }
 .ql-attached-message-head > h3 { margin: 0; font-size: var(--ql-fs-md); }
 .ql-attached-message .message-html-body, .ql-attached-message iframe { inline-size: 100%; min-block-size: 16rem; border: 0; }

@@ -12,6 +12,7 @@ import type { RemovalDeps, RemovalState } from './removal-flow';
 import { pageFileSaver } from './save-file';
 import { pageAttachmentViewer } from './viewers';
 import { attachmentsView } from './view';
+import { startViewerFocus } from './viewer-focus';
 
 /** The message as the reading pane read it. */
 export interface ReadAttachments extends ShownMessage {
@@ -130,6 +131,7 @@ export function attachmentsBlock(context: ScreenContext, viewer: AttachmentViewe
     controller,
     actions: controller.actions,
     subscribe: (listener) => controller.subscribe(listener),
+    attach: (root) => startViewerFocus(root),
     // Drawn by the pane through attachmentsFor, not as a block of its own.
     render: () => html``,
     attachmentsFor(message) {

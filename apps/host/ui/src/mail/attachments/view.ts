@@ -74,7 +74,7 @@ function removalView(texts: Texts, state: AttachmentsState): SafeHtml {
   }
   const key = r.status === 'done' ? (r.attachmentId === null ? 'readingPane.attachments.remove.done' : 'readingPane.attachments.removeOne.done') : REMOVAL_NOTES[r.status]!;
   const alert = r.status === 'error' || r.status === 'partial' || r.status === 'protected';
-  return html`<p class="ql-attachments-note" role="${alert ? 'alert' : 'status'}" data-role="attachment-removal" data-status="${r.status}">${texts.t(key)}</p>`;
+  return html`<p class="ql-attachments-note" role="${alert ? 'alert' : 'status'}" data-role="attachment-removal" data-status="${r.status}" tabindex="-1">${texts.t(key)}</p>`;
 }
 
 function confirmView(texts: Texts, state: AttachmentsState): SafeHtml {
@@ -102,7 +102,7 @@ function previewView(texts: Texts, state: AttachmentsState): SafeHtml {
   if (!p) return html``;
   const a = state.attachments.find((x) => x.id === p.attachmentId);
   const name = a?.shown || texts.t('readingPane.attachments.unnamed');
-  return html`<section class="ql-attachment-preview" data-role="attachment-preview" data-attachment-id="${p.attachmentId}" aria-label="${name}"><header><strong>${name}</strong> <button type="button" data-action="attachment.closePreview" data-message-id="${state.messageId ?? ''}">${texts.t('readingPane.attachments.closePreview')}</button></header>${previewBody(texts, p, name)}</section>`;
+  return html`<section class="ql-attachment-preview" data-role="attachment-preview" data-attachment-id="${p.attachmentId}" aria-label="${name}" tabindex="-1"${p.status === 'loading' ? html` aria-busy="true"` : ''}><header><strong>${name}</strong> <button type="button" data-action="attachment.closePreview" data-message-id="${state.messageId ?? ''}">${texts.t('readingPane.attachments.closePreview')}</button></header>${previewBody(texts, p, name)}</section>`;
 }
 
 export function attachmentsView(texts: Texts, state: AttachmentsState): SafeHtml {
