@@ -2,7 +2,8 @@
 // by the keyboard, on files made by Python's email at test time: an attached message opens with
 // its inline image and without loading its remote one (the loopback tripwire sees nothing), a
 // card file adds its contacts, and removal deposits the rewritten message (read back by Python)
-// before the original goes to the trash, then opens the new copy.
+// before the original goes to the trash, then opens the new copy, which says what was removed;
+// removing one attachment of two leaves the other's bytes as they were.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -50,6 +51,19 @@ stored.get_payload()[1].add_related(PNG, 'image', 'png', cid='<tampon@labo>')
 stored.add_attachment(open(out + '/transfert.eml', 'rb').read(), maintype='application', subtype='octet-stream', filename='transfert.eml')
 stored.add_attachment(open(out + '/contacts.vcf', 'rb').read(), maintype='text', subtype='vcard', filename='contacts.vcf')
 open(out + '/stored.eml', 'wb').write(stored.as_bytes(policy=SMTP))
+
+planning = EmailMessage()
+planning['From'] = 'Secrétariat <secretariat@cabinet.invalid>'
+planning['To'] = 'dr.martin@cabinet.invalid'
+planning['Subject'] = 'Planning des gardes de janvier'
+planning['Date'] = 'Thu, 17 Dec 2026 16:40:00 +0000'
+planning['Message-ID'] = '<planning@cabinet.invalid>'
+planning.set_content('Le planning et la note de service sont joints.')
+open(out + '/ordonnance.pdf', 'wb').write(b'%PDF-1.4 ordonnance ' + bytes(range(256)) * 4)
+planning.add_attachment(open(out + '/ordonnance.pdf', 'rb').read(), maintype='application', subtype='pdf', filename='ordonnance.pdf')
+planning.add_attachment('Suivi à J+7 pour les gardes du week-end.\n', subtype='plain', filename='note de service.txt')
+open(out + '/planning.eml', 'wb').write(planning.as_bytes(policy=SMTP))
+open(out + '/note.txt', 'wb').write('Suivi à J+7 pour les gardes du week-end.\n'.encode())
 `;
 
 // Reads a deposited message back: its first header and each leaf part's type, file name and Content-ID.
@@ -85,6 +99,14 @@ describe('attached messages, contact cards and removal', () => {
       { id: 'eml', filename: 'transfert.eml', mimeType: 'message/rfc822', size: 2000, fixture: join(files, 'transfert.eml') },
       { id: 'vcf', filename: 'contacts.vcf', mimeType: 'text/vcard', size: 200, fixture: join(files, 'contacts.vcf') },
     ];
+    const m2 = script.page.messages.account_cabinet[1];
+    m2.hasAttachments = true;
+    m2.messageId = '<planning@cabinet.invalid>';
+    m2.raw = readFileSync(join(files, 'planning.eml')).toString('base64');
+    m2.body.attachments = [
+      { id: 'ordonnance', filename: 'ordonnance.pdf', mimeType: 'application/pdf', size: 1044, fixture: join(files, 'ordonnance.pdf') },
+      { id: 'note', filename: 'note de service.txt', mimeType: 'text/plain', size: 42, fixture: join(files, 'note.txt') },
+    ];
     session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelectorAll("[data-role=message-list] > [data-component=message-row]").length === 2;', 'the account inbox');
     await session.execute(`document.querySelector('[data-component=message-row][data-message-id="${m1.id}"]').click();`);
@@ -100,6 +122,13 @@ describe('attached messages, contact cards and removal', () => {
     if (wire) await wire.close();
   });
 
+  // Each attachment of the open message: its name and whether it shows as removed.
+  const ROWS = `return [...document.querySelectorAll('[data-component=reading-pane-attachments] [data-role=message-attachment]')]
+    .map((li) => [li.querySelector('.ql-reading-attachment-name').textContent, li.hasAttribute('data-deleted')]);`;
+  const NOTICE_FOCUSED = `const n = document.querySelector('[data-role=attachment-removal]');
+    if (n?.getAttribute('data-status') !== 'done' || document.activeElement !== n) return false;
+    const r = n.getBoundingClientRect();
+    return n.contains(document.elementFromPoint(r.left + 4, r.top + r.height / 2));`;
   const press = async (selector) => {
     await tabTo(session, selector);
     await pressKeys(session, [KEY.ENTER]);
@@ -109,6 +138,7 @@ describe('attached messages, contact cards and removal', () => {
     wire.reset();
     await press('[data-action="attachment.openMessage"][data-attachment-id="eml"]');
     await session.waitFor('return document.querySelector("[data-role=attached-message] [data-role=attached-message-subject]") !== null;', 'the attached message');
+    await session.waitFor('return document.activeElement === document.querySelector("[data-role=attached-message]");', 'the focus in the attached message');
     const shown = await session.execute(`const m = document.querySelector('[data-role=attached-message]');
       const frame = m.querySelector('iframe[data-role=message-html-body]');
       return { subject: m.querySelector('[data-role=attached-message-subject]').textContent,
@@ -125,12 +155,12 @@ describe('attached messages, contact cards and removal', () => {
       inline: true,
     });
     await tabTo(session, '[data-action="attachment.closeMessage"]');
-    await session.execute('document.querySelector("[data-role=attached-message]").scrollIntoView({ block: "start" });');
     await sleep(1500);
     writeFileSync(join(OUTPUT, 'attachment-attached-message.png'), await session.screenshot());
     assert.deepEqual(wire.hits, []);
     await pressKeys(session, [KEY.ENTER]);
     await session.waitFor('return document.querySelector("[data-role=attached-message]") === null;', 'the attached message closed');
+    await session.waitFor('return document.activeElement?.matches(\'[data-action="attachment.openMessage"][data-attachment-id="eml"]\') === true;', 'the focus back on its button');
   });
 
   test('a card file adds its two contacts to the address book', async () => {
@@ -171,5 +201,54 @@ describe('attached messages, contact cards and removal', () => {
       ['text/x-moz-deleted', 'contacts.vcf', null],
     ]);
     assert.deepEqual(back.deleted, ['Cette pièce jointe a été supprimée du message.', 'Cette pièce jointe a été supprimée du message.']);
+    // The copy lists the removed attachments as such and says what happened.
+    await session.waitFor(NOTICE_FOCUSED, 'the notice on the copy, focused');
+    assert.equal(await session.execute('return document.querySelector("[data-role=attachment-removal]").textContent;'),
+      'Pièces jointes retirées. Le message d’origine, complet, est dans la Corbeille.');
+    assert.deepEqual(await session.execute(ROWS), [['transfert.eml', true], ['contacts.vcf', true]]);
+  });
+
+  test('removing one attachment of two keeps the other byte for byte, and the copy says so', async () => {
+    const original = readFileSync(join(files, 'planning.eml'));
+    await session.execute('document.querySelector(\'[data-component=message-row][data-message-id="m-2"]\').click();');
+    await session.waitFor('return document.querySelector("[data-component=reading-pane]")?.getAttribute("data-message-id") === "m-2" && document.querySelector(\'[data-action="message.removeAttachments"][data-attachment-id="ordonnance"]\') !== null;', 'the second message and its removal buttons');
+    await call('fakeCallLog', { clear: true });
+    await press('[data-action="message.removeAttachments"][data-attachment-id="ordonnance"]');
+    await session.waitFor('return document.querySelector("[data-role=attachment-remove-confirm]") !== null;', 'the question');
+    assert.equal(await session.execute('return document.querySelector("[data-role=attachment-remove-confirm] p").textContent;'),
+      'La pièce jointe « ordonnance.pdf » sera retirée de ce message. Le message d’origine, complet, sera placé dans la Corbeille.');
+    await press('[data-action="message.confirmRemoveAttachments"]');
+    await session.waitFor('return document.querySelector("[data-component=reading-pane]")?.getAttribute("data-message-id") === "depot-2";', 'the new copy opened');
+    // The question is gone with the original: the keyboard is on the outcome, shown.
+    await session.waitFor(NOTICE_FOCUSED, 'the notice on the copy, focused');
+    assert.equal(await session.execute('return document.querySelector("[data-role=attachment-removal]").textContent;'),
+      'Pièce jointe retirée. Le message d’origine, complet, est dans la Corbeille.');
+    assert.deepEqual(await session.execute(ROWS), [['ordonnance.pdf', true], ['note de service.txt', false]]);
+    writeFileSync(join(OUTPUT, 'attachment-removed-one.png'), await session.screenshot());
+
+    const log = (await call('fakeCallLog', {})).filter((c) => ['getRawMessage', 'depositMessages', 'moveMessage'].includes(c.method));
+    assert.deepEqual(log.map((c) => [c.method, c.params.messageId ?? null]), [['getRawMessage', 'm-2'], ['depositMessages', null], ['moveMessage', 'm-2']]);
+    const deposited = log[1].params.messages[0];
+    assert.deepEqual([deposited.seen, deposited.flagged], [true, true]);
+    writeFileSync(join(files, 'deposit-one.b64'), deposited.dataBase64);
+    const read = await runProgram('/usr/bin/python3', ['-c', READ_DEPOSIT, join(files, 'deposit-one.b64')]);
+    assert.equal(read.code, 0, read.stderr);
+    assert.deepEqual(JSON.parse(read.stdout).parts, [
+      ['text/plain', null, null],
+      ['text/x-moz-deleted', 'ordonnance.pdf', null],
+      ['text/plain', 'note de service.txt', null],
+    ]);
+    // Past its first line the copy is the original but for the removed part: what precedes and
+    // what follows that part are the original's bytes.
+    const copy = Buffer.from(deposited.dataBase64, 'base64');
+    const rest = copy.subarray(copy.indexOf('\r\n') + 2);
+    let head = 0;
+    while (head < rest.length && rest[head] === original[head]) head++;
+    let tail = 0;
+    while (tail < rest.length - head && rest[rest.length - 1 - tail] === original[original.length - 1 - tail]) tail++;
+    const removed = original.subarray(head, original.length - tail).toString('latin1');
+    assert.match(removed, /ordonnance\.pdf/);
+    assert.doesNotMatch(removed, /note de service|Le planning/);
+    assert.ok(original.subarray(original.length - tail).includes('note de service.txt'));
   });
 });

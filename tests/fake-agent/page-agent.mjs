@@ -267,6 +267,7 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
     ...readingHandlers(seed, { findMessage, messagesOf, state }),
     ...(attachmentsArea = attachmentsHandlers(seed, { findMessage, messagesOf })).handlers,
   };
+  attachmentsArea.wrapDeposits(handlers);
 
   const control = {
     ...attachmentsArea.control,
