@@ -9,6 +9,7 @@ import { startNewMailWatch, type AddedMessage } from './new-mail';
 import { notificationOptions } from './notifier';
 import { startUnreadBadge, type UnreadBadgeDeps } from './unread-badge';
 import { startWebLinks } from './web-links';
+import { startDesktopIntegration } from './index';
 
 const flush = async (): Promise<void> => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
@@ -126,6 +127,23 @@ describe('unread badge', () => {
     expect(s.nav).toEqual([150, 150]);
   });
 
+  it('watches the special-use inbox, else the one named INBOX in any case; none while the folders are unknown', async () => {
+    const lists: Record<string, unknown> = {
+      ews: [{ path: 'Archive', specialUse: '\\Archive' }, { path: 'Boîte de réception', specialUse: '\\Inbox' }, { path: 'INBOX', specialUse: null }],
+      imap: [{ path: 'Envoyés', specialUse: 'sent' }, { path: 'Inbox', specialUse: null }],
+      bare: [{ path: 'Notes', specialUse: null }],
+      down: new Error('hors ligne'),
+    };
+    const finder = createInboxFinder(async (id) => {
+      const list = lists[id];
+      if (list instanceof Error) throw list;
+      return list as never;
+    });
+    const paths = await Promise.all(Object.keys(lists).map((id) => finder.inboxPath(id)));
+    expect(paths).toEqual(['Boîte de réception', 'Inbox', 'INBOX', null]);
+    expect(await createInboxFinder(undefined).inboxPath('x')).toBeNull();
+  });
+
   it('keeps the count when no account answered, retries a failed send, and shows 0 when switched off', async () => {
     const none = setup({ a: new Error('x') });
     none.badge.request();
@@ -217,17 +235,18 @@ describe('new-mail notifications', () => {
     expect(s.shown).toEqual([{ tag: 'acc|INBOX', title: '3 nouveaux messages', body: 'Dans Cabinet', silent: true }]);
   });
 
-  it.each<[string, Record<string, unknown>, boolean, unknown[]]>([
+  it.each<[string, Record<string, unknown>, boolean, unknown[], Partial<AddedMessage>?]>([
     ['one message with previews', {}, false, [{ tag: 'acc|INBOX', title: 'Sujet 1', body: 'Dr Martin <martin1@cabinet.fr>', silent: false }]],
     ['one message while locked', {}, true, [{ tag: 'acc|INBOX', title: '1 nouveaux messages', body: 'Dans Cabinet', silent: false }]],
     ['previews off', { notifications: { showPreview: false } }, false, [{ tag: 'acc|INBOX', title: '1 nouveaux messages', body: 'Dans Cabinet', silent: false }]],
+    ['one message without a subject', {}, false, [{ tag: 'acc|INBOX', title: '(sans objet)', body: 'Dr Martin <martin1@cabinet.fr>', silent: false }], { subject: ' ' }],
     ['notifications disabled', { notifications: { enabled: false } }, false, []],
     ['a running pause', { notifications: { pausedUntil: new Date(Date.now() + 3_600_000).toISOString() } }, false, []],
     ['VIP only, not a VIP', { notifications: { vipOnly: true }, sorting: { vipSenders: ['autre@cabinet.fr'] } }, false, []],
     ['VIP only, a VIP', { notifications: { vipOnly: true }, sorting: { vipSenders: ['Martin1@cabinet.fr'] } }, false, [{ tag: 'acc|INBOX', title: 'Sujet 1', body: 'Dr Martin <martin1@cabinet.fr>', silent: false }]],
-  ])('%s', async (_, settings, locked, expected) => {
+  ])('%s', async (_, settings, locked, expected, fields = {}) => {
     const s = setup(settings, locked);
-    s.watch.change('acc', 'Cabinet', message(1));
+    s.watch.change('acc', 'Cabinet', message(1, fields));
     await vi.advanceTimersByTimeAsync(1500);
     await flush();
     expect(s.shown).toEqual(expected);
@@ -283,5 +302,46 @@ describe('links', () => {
   it("knows the message's own links from the frame's source", () => {
     const links = markedLinks(document, '<p><a data-quillane-link title="https://ex.invalid/a" href="about:blank#quillane-link=x">a</a><a href="https://autre.fr">b</a></p>');
     expect([...links]).toEqual(['https://ex.invalid/a']);
+  });
+});
+
+describe('new-mail watch', () => {
+  it("follows each account's own inbox, placed again once an account whose folders were unknown connects", async () => {
+    const subscribed: string[] = [];
+    const status: Array<(accountId: string, online: boolean) => void> = [];
+    let ewsOnline = false;
+    const mail = {
+      listFolders: async (id: string) => {
+        if (id === 'ews' && !ewsOnline) throw new Error('hors ligne');
+        return id === 'ews' ? [{ path: 'Boîte de réception', specialUse: '\\Inbox' }] : [{ path: 'INBOX', specialUse: null }];
+      },
+      subscribe: (id: string, folder: string) => {
+        subscribed.push(`+${id} ${folder}`);
+        return () => subscribed.push(`-${id} ${folder}`);
+      },
+      folderUnreadCounts: async () => ({}),
+      setMessageFlags: async () => undefined,
+      onAccountStatus: (listener: (accountId: string, online: boolean) => void) => (status.push(listener), () => undefined),
+      onAccountsChanged: () => () => undefined,
+    };
+    const client = {
+      mail,
+      agent: () => undefined,
+      settings: { listAccounts: () => [{ account: { id: 'imap' } }, { account: { id: 'ews' } }] },
+    };
+    const desktop = startDesktopIntegration({
+      doc: document, scope: {}, bridge: undefined, client: client as never, texts: () => ({ locale: 'fr', t: (k: string) => k, plural: (k: string) => k }),
+      composeMailto: () => false, showMail: () => undefined, setNavUnread: () => undefined, settings: () => null,
+    });
+    desktop.accountsChanged();
+    await flush();
+    expect(subscribed).toEqual(['+imap INBOX', '+ews INBOX']);
+    ewsOnline = true;
+    status[0]!('ews', true);
+    status[0]!('imap', true);
+    await flush();
+    expect(subscribed).toEqual(['+imap INBOX', '+ews INBOX', '-ews INBOX', '+ews Boîte de réception']);
+    desktop.stop();
+    expect(subscribed.slice(4).sort()).toEqual(['-ews Boîte de réception', '-imap INBOX']);
   });
 });

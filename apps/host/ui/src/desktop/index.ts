@@ -115,8 +115,10 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
     if (options) show(notice(options.previews), options);
   };
 
-  // Inbox watches, from the first time an account is known (or connects) until its removal.
-  const watches = new Map<string, () => void>();
+  // Inbox watches, from the first time an account is known (or connects) until its removal. The
+  // inbox is found by its special use; while the folders cannot be read the watch is on "INBOX"
+  // and is placed again once the account connects.
+  const watches = new Map<string, { stop: () => void; provisional: boolean }>();
   const accountName = (id: string): string => {
     const entry = client.settings.listAccounts().find((e) => e.account.id === id);
     const a = (entry?.account ?? {}) as Record<string, unknown>;
@@ -124,18 +126,35 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
   };
   const watch = (accountId: string): void => {
     if (!mail || watches.has(accountId) || !realAccounts().includes(accountId)) return;
-    watches.set(accountId, mail.subscribe(accountId, 'INBOX', (change) => {
-      newMail.change(accountId, accountName(accountId), change);
-      badge.request();
-    }));
+    let unsubscribe: (() => void) | null = null;
+    let ended = false;
+    const entry = {
+      provisional: false,
+      stop: () => {
+        ended = true;
+        unsubscribe?.();
+      },
+    };
+    watches.set(accountId, entry);
+    void inbox.inboxPath(accountId).then((path) => {
+      if (ended) return;
+      entry.provisional = path === null;
+      unsubscribe = mail.subscribe(accountId, path ?? 'INBOX', (change) => {
+        newMail.change(accountId, accountName(accountId), change);
+        badge.request();
+      });
+    });
+  };
+  const unwatch = (accountId: string): void => {
+    watches.get(accountId)?.stop();
+    watches.delete(accountId);
   };
   const accountsChanged = (): void => {
     const known = new Set(realAccounts());
     for (const id of known) watch(id);
-    for (const [id, stop] of watches) {
+    for (const id of [...watches.keys()]) {
       if (known.has(id)) continue;
-      stop();
-      watches.delete(id);
+      unwatch(id);
       newMail.forget(id);
       inbox.forget(id);
     }
@@ -144,14 +163,14 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
   if (mail) {
     stops.push(mail.onAccountStatus((accountId, online) => {
       if (!online) return;
+      if (watches.get(accountId)?.provisional) unwatch(accountId);
       watch(accountId);
       badge.request();
     }));
     stops.push(mail.onAccountsChanged(accountsChanged));
   }
   stops.push(() => {
-    for (const stop of watches.values()) stop();
-    watches.clear();
+    for (const id of [...watches.keys()]) unwatch(id);
   });
 
   const call = client.agent();

@@ -46,7 +46,9 @@ const senderAddress = (from: string | undefined): string => normalizeAddress(/<(
 /** The notice for a batch of one account's messages. */
 export function newMailNotice(texts: Texts, accountId: string, accountName: string, batch: readonly AddedMessage[], previews: boolean): DesktopNotice {
   const tag = `${accountId}|INBOX`;
-  if (batch.length === 1 && previews) return { tag, title: batch[0]!.subject ?? '', body: batch[0]!.from ?? '' };
+  // A message without a subject is still news: it is announced as the list shows it.
+  const subject = batch[0]!.subject?.trim() ? batch[0]!.subject! : texts.t('readingPane.noSubject');
+  if (batch.length === 1 && previews) return { tag, title: subject, body: batch[0]!.from ?? '' };
   return {
     tag,
     title: texts.t('notifications.newMail.titleMultiple', { count: batch.length }),
