@@ -7,8 +7,9 @@ export function fileNameFromText(text: string, fallback: string, extension: stri
   const cleaned = text
     .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, ' ')
     .replace(/\s+/g, ' ')
-    .trim()
-    .slice(0, 80)
+    .trim();
+  // Cut between characters: half of a surrogate pair is no name a dialog or file system takes.
+  const cut = Array.from(cleaned).slice(0, 80).join('')
     .replace(/^[.\s]+|[.\s]+$/g, '');
-  return `${cleaned === '' ? fallback : cleaned}${extension}`;
+  return `${cut === '' ? fallback : cut}${extension}`;
 }

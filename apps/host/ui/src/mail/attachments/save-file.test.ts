@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
+import { fileNameFromText } from './file-name';
 import { createFileSaver, type RawInvoke } from './save-file';
 
 const file = { filename: 'compte rendu é/1.pdf', mimeType: 'application/pdf', data: Uint8Array.of(1, 2, 3) };
@@ -43,5 +44,17 @@ describe('saving a file', () => {
     }
     vi.restoreAllMocks();
     vi.useRealTimers();
+  });
+
+  it('hands the dialog a name cut between characters, even one received with half a surrogate pair', async () => {
+    // 79 letters then an emoji: a cut at 80 code units would keep half of it.
+    const subject = `${'a'.repeat(79)}\u{1F4CE} suite`;
+    const name = fileNameFromText(subject, 'message', '.eml');
+    expect(name).toBe(`${'a'.repeat(79)}\u{1F4CE}.eml`);
+    const headers: string[] = [];
+    const save = createFileSaver({ doc: document, invoke: async (_c, _b, o) => (headers.push(o.headers['x-filename']!), true) });
+    expect(await save({ ...file, filename: name })).toBe('saved');
+    expect(await save({ ...file, filename: 'scan\uD83D.pdf' })).toBe('saved');
+    expect(headers).toEqual([`${'a'.repeat(79)}%F0%9F%93%8E.eml`, 'scan%EF%BF%BD.pdf']);
   });
 });

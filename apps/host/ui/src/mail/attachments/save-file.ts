@@ -44,6 +44,9 @@ export function browserDownload(doc: Document, file: SavedFile): boolean {
   return true;
 }
 
+// A name received from elsewhere may hold half of a surrogate pair, which the URI encoding refuses.
+const wellFormed = (name: string): string => name.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+
 /** The page's one way of saving a file (`saveAttachment`). */
 export function createFileSaver(deps: FileSaverDeps): (file: SavedFile) => Promise<SaveOutcome> {
   const download = (file: SavedFile): SaveOutcome => (browserDownload(deps.doc, file) ? 'downloaded' : 'failed');
@@ -51,7 +54,7 @@ export function createFileSaver(deps: FileSaverDeps): (file: SavedFile) => Promi
     if (!deps.invoke) return download(file);
     let answer: unknown;
     try {
-      answer = await deps.invoke('save_file_as', file.data, { headers: { 'x-filename': encodeURIComponent(file.filename) } });
+      answer = await deps.invoke('save_file_as', file.data, { headers: { 'x-filename': encodeURIComponent(wellFormed(file.filename)) } });
     } catch (error) {
       deps.onShellFailure?.(error);
       return download(file);
