@@ -50,6 +50,16 @@ describe('boot', () => {
     expect(document.querySelector('[data-role="sign-in"]')).toBeNull();
   });
 
+  test("the document's language follows the interface's", async () => {
+    document.documentElement.lang = 'fr';
+    const result = await boot(window);
+    await (await result!.frame).loaded;
+    await result!.locale.setLocale('en');
+    expect(document.documentElement.lang).toBe('en');
+    await result!.locale.setLocale('fr');
+    expect(document.documentElement.lang).toBe('fr');
+  });
+
   test('an agent the shell reports stopped gives the demonstration inbox with the reason', async () => {
     const bridge = installBridge({}, () => {
       throw 'agent local arrêté';

@@ -10,7 +10,7 @@ import { createInMemoryMail } from '../agent/demo-seed';
 import { createSettingsService } from '../settings/service';
 import { startInlineStyleApplier } from '../behaviours';
 import { mountFrame, type MountedFrame, type SessionInfo } from '../frame';
-import { createAppLocaleStore, type LocaleStore } from '../i18n';
+import { bindDocumentLang, createAppLocaleStore, type LocaleStore } from '../i18n';
 import { mountGateTitlebar, startFrameless, type Frameless } from '../layout';
 import { createHealthConfirmation, followGate, mountAuthScreen, prepareSignIn, signInOptionsForPage, type SignInSetup } from '../signin';
 import { markPlatform } from '../socle/platform';
@@ -69,6 +69,8 @@ export async function boot(w: Window, options: BootOptions = {}): Promise<BootRe
   const trace = createInterfaceTrace({ visible: () => doc.visibilityState === 'visible', focused: () => doc.hasFocus() });
   const shellClient = createAgentClient(w, { timing: (method, run) => trace.timing(method, run) });
   const locale = createAppLocaleStore();
+  // The document's language follows the interface's, for its whole life.
+  bindDocumentLang(locale, doc);
   // The shell may report the agent down (not started, stopped, unwritable): then the page runs as
   // without an agent, on the demonstration mailbox, and says why.
   let agentDown: string | null = null;
