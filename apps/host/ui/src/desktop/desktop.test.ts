@@ -345,3 +345,36 @@ describe('new-mail watch', () => {
     expect(subscribed.slice(4).sort()).toEqual(['-ews Boîte de réception', '-imap INBOX']);
   });
 });
+
+describe('reminder notifications', () => {
+  it('carry their kind as tag, name a single reminder only with previews, and follow the pause', () => {
+    const shown: unknown[] = [];
+    class FakeNotification {
+      static permission = 'granted';
+      static requestPermission = async () => 'granted';
+      constructor(title: string, options: { body: string; tag: string; silent: boolean }) {
+        shown.push([options.tag, title, options.body]);
+      }
+    }
+    let settings: Record<string, unknown> = {};
+    const locale = createAppLocaleStore();
+    const client = { mail: undefined, agent: () => undefined, settings: { listAccounts: () => [] }, inMemory: { account: { account: { id: 'demo' } }, transport: { folderUnreadCounts: async () => ({}) } } };
+    const desktop = startDesktopIntegration({
+      doc: document, scope: { Notification: FakeNotification }, bridge: undefined, client: client as never,
+      texts: () => ({ locale: 'fr', t: (k: string, p?: Readonly<Record<string, string | number>>) => locale.t(k, p), plural: (k: string, n: number) => locale.plural(k, n) }),
+      composeMailto: () => false, showMail: () => undefined, setNavUnread: () => undefined, settings: () => settings as never,
+    });
+    desktop.followUpReminders([{ subject: 'Relance du laboratoire' }]);
+    desktop.flagReminders([{ subject: 'a' }, { subject: 'b' }]);
+    settings = { notifications: { showPreview: false } };
+    desktop.followUpReminders([{ subject: 'Relance du laboratoire' }]);
+    settings = { notifications: { pausedUntil: new Date(Date.now() + 60_000).toISOString() } };
+    desktop.followUpReminders([{ subject: 'Relance du laboratoire' }]);
+    desktop.stop();
+    expect(shown).toEqual([
+      ['quillane-follow-up', 'Rappels de suivi', 'Relance du laboratoire'],
+      ['quillane-flag-reminder', 'Rappels de suivi', 'Rappels échus : 2'],
+      ['quillane-follow-up', 'Rappels de suivi', 'Rappels échus : 1'],
+    ]);
+  });
+});

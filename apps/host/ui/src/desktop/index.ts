@@ -14,7 +14,7 @@ import { startMailtoIntake, type MailtoIntake } from './mailto-intake';
 import { startNewMailWatch } from './new-mail';
 import { notificationOptions, pageNotifier, type DesktopNotice } from './notifier';
 import { eventReminderNotice, taskReminderNotice } from './reminders';
-import { flagReminderNotice } from './flag-reminders';
+import { flagReminderNotice, followUpReminderNotice } from './flag-reminders';
 import { startUnreadBadge } from './unread-badge';
 import { startWebLinks } from './web-links';
 
@@ -50,6 +50,8 @@ export interface DesktopIntegration {
   taskReminders(due: readonly DueTaskReminder[]): void;
   /** Announces the flag reminders of messages that fell due. */
   flagReminders(due: readonly { subject: string }[]): void;
+  /** Announces the follow-ups of sent messages that fell due (their scheduler's due callback). */
+  followUpReminders(due: readonly { subject: string }[]): void;
   stop(): void;
 }
 
@@ -189,6 +191,7 @@ export function startDesktopIntegration(deps: DesktopDeps): DesktopIntegration {
     eventReminders: (due) => notify((previews) => eventReminderNotice(deps.texts(), due, previews)),
     taskReminders: (due) => notify((previews) => taskReminderNotice(deps.texts(), due, previews)),
     flagReminders: (due) => notify((previews) => flagReminderNotice(deps.texts(), due, previews)),
+    followUpReminders: (due) => notify((previews) => followUpReminderNotice(deps.texts(), due, previews)),
     stop() {
       for (const stop of stops.splice(0).reverse()) stop();
     },
