@@ -94,10 +94,14 @@ describe('desktop integration', () => {
   });
 
   test('three new messages within 1.5 s give one notification, a muted one none and is marked read', async () => {
-    const state = await agent('fakeState', {});
-    // The agent tells every subscription of the inbox.
-    const subscriptions = Object.entries(state.subscriptions).filter(([, s]) => s.accountId === ACCOUNT && s.folder === 'INBOX').map(([id]) => id);
-    assert.ok(subscriptions.length > 0, 'the inbox is watched');
+    // The agent tells every subscription of the inbox: the list's and the notifications' (placed
+    // once the account's folders have been read) are both there first.
+    let subscriptions = [];
+    await until(async () => {
+      const state = await agent('fakeState', {});
+      subscriptions = Object.entries(state.subscriptions).filter(([, s]) => s.accountId === ACCOUNT && s.folder === 'INBOX').map(([id]) => id);
+      return subscriptions.length >= 2;
+    }, 'the inbox watched by the list and the notifications');
     const before = shown;
     const added = (id, extra = {}) => Promise.all(subscriptions.map((subscriptionId) => agent('fakeEmit', { event: 'mail-change', payload: { subscriptionId, accountId: ACCOUNT, event: { type: 'message-added', message: { id, subject: `Nouveau ${id}`, from: 'Dr Bernard <bernard@hopital.invalid>', seen: false, ...extra } } } })));
     // Sent together: on a loaded machine each call may take long, and all must fall in the 1.5 s.
