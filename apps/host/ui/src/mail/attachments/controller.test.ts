@@ -304,6 +304,20 @@ describe('attachment removal', () => {
     expect(attachmentsView(texts, r.c.getModel()).html).toContain('Pièces jointes retirées.');
   });
 
+  it('deposits the copy with the state the message has when the removal is confirmed', async () => {
+    const r = removal(STORED);
+    const attachments = [pdf('p', 'bilan.pdf')];
+    const state = { subject: 'bilan', attachments, folder: 'INBOX', seen: false, flagged: false, tags: [], messageId: '<orig@exemple.invalid>' };
+    r.c.show({ accountId: 'acc', messageId: 'm1' }, state);
+    await r.c.settled();
+    // Marked read after it opened: the pane draws it again with the same list.
+    r.c.show({ accountId: 'acc', messageId: 'm1' }, { ...state, seen: true, flagged: true, tags: ['suivi'] });
+    r.act('message.removeAttachments');
+    r.act('message.confirmRemoveAttachments');
+    await r.c.settled();
+    expect(r.calls[1]).toBe('deposit INBOX seen=true flagged=true tags=suivi');
+  });
+
   it.each<[string, string, { deposit?: boolean; move?: boolean }, string, string[]]>([
     ['a failed deposit changes nothing', STORED, { deposit: true }, 'error', ['raw m1', 'deposit INBOX seen=false flagged=true tags=urgent']],
     ['a failed move keeps both copies', STORED, { move: true }, 'partial', ['raw m1', 'deposit INBOX seen=false flagged=true tags=urgent', 'move m1 Corbeille']],

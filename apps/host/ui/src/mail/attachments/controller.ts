@@ -378,7 +378,12 @@ export function createAttachmentsController(deps: AttachmentsDeps): AttachmentsC
     getModel: () => state,
     subscribe: (listener) => store.subscribe(() => listener()),
     show(open, message) {
-      if (open.accountId === state.accountId && open.messageId === state.messageId && message.attachments === shownList) return;
+      if (open.accountId === state.accountId && open.messageId === state.messageId && message.attachments === shownList) {
+        // The same list, but the message's state may have moved on (marked read since it opened):
+        // removal deposits the copy with the state it has now.
+        shownMessage = message;
+        return;
+      }
       const sameMessage = open.accountId === state.accountId && open.messageId === state.messageId;
       generation++;
       stopPreview();
