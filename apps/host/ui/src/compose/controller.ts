@@ -37,7 +37,7 @@ import { Outbox, SendRefusedError, sendNow, type DraftRecord, type SendDeps } fr
 import { attachmentKeywords } from './checks/attachment-mention';
 import { createLiveTips } from './checks/live-tips';
 import { fetchMailTips, type MailTips } from './checks/mail-tips';
-import { activeWords, firstQuickReplyWarning, runPreSendChecks, type CheckOptions, type PreSendWarnings } from './checks/presend';
+import { activeWords, firstQuickReplyWarning, runPreSendChecks, tipAddresses, type CheckOptions, type PreSendWarnings } from './checks/presend';
 import { SIZE_LIMIT_FROM, SizeLimits } from './checks/size-limit';
 import { createAutosave } from './drafts/autosave';
 import { draftRecordOf } from './drafts/record';
@@ -388,15 +388,25 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     }
   }
 
-  async function checkOptions(accountId: string): Promise<CheckOptions> {
+  async function checkOptions(accountId: string, mailTips?: CheckOptions['mailTips']): Promise<CheckOptions> {
     const security: Readonly<Record<string, unknown>> = (await deps.security?.().catch(() => ({}))) ?? {};
     return {
       warnExternalRecipients: security['warnExternalRecipients'] === true,
       attachmentReminder: security['attachmentReminder'] !== false,
       keywords: attachmentKeywords(security['attachmentReminderKeywords']),
       forwardDivider: deps.t('compose.forward.divider'),
-      ...(deps.checks ? { mailTips: (recipients: string[], size: number) => askTips(accountId, recipients, size) } : {}),
+      ...(deps.checks ? { mailTips: mailTips ?? ((recipients: string[], size: number) => askTips(accountId, recipients, size)) } : {}),
     };
+  }
+
+  // The tips of the message's recipients, asked at once; the checks get that answer when they ask
+  // for the same recipients and size.
+  function tipsAskedNow(fields: ComposeFields): CheckOptions['mailTips'] {
+    const recipients = tipAddresses(fields);
+    const size = estimatedSize(fields);
+    const asked = recipients.length > 0 ? askTips(fields.accountId, recipients, size) : null;
+    const key = recipients.join('\n');
+    return (r, s) => (asked && s === size && r.join('\n') === key ? asked : askTips(fields.accountId, r, s));
   }
 
   // The size limit of the composition's account, asked for a message of at least 1 MiB.
@@ -422,8 +432,11 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const account = accountOf(fields.accountId);
     set({ fields, sending: true, error: null, status: null, confirmed, archiveOnSend: archive });
     try {
+      // The settings and the server's tips travel together, during the size limit and the checks
+      // run in the page.
+      const options = checkOptions(fields.accountId, deps.checks && !confirmed.includes('mail-tips') ? tipsAskedNow(fields) : undefined);
       if (await checkSize(fields)) return set({ sending: false, warnings: null });
-      const warnings = await runPreSendChecks(fields, account, new Set(confirmed), await checkOptions(fields.accountId));
+      const warnings = await runPreSendChecks(fields, account, new Set(confirmed), await options);
       if (activeWords(warnings).length > 0) return set({ sending: false, warnings });
     } catch (error) {
       return set({ sending: false, error: errorText(error) });

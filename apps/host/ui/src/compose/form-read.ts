@@ -41,6 +41,14 @@ export function votingOptionsOf(text: string): string[] {
     .filter((part) => part !== '');
 }
 
+// The text of the last rich body read: every action reads the whole body, most often unchanged
+// since the last read (the autosave's, the send before a confirmation).
+let lastText: { html: string; text: string } | null = null;
+function textOf(html: string): string {
+  if (lastText?.html !== html) lastText = { html, text: htmlToText(html) };
+  return lastText.text;
+}
+
 /** The fields as the form shows them now. The From and signature choices are applied by the caller. */
 export function readForm(values: FormValues, fields: ComposeFields): ComposeFields {
   const next: ComposeFields = { ...fields };
@@ -56,7 +64,7 @@ export function readForm(values: FormValues, fields: ComposeFields): ComposeFiel
     if (plain !== undefined) next.bodyText = plain;
   } else if (rich !== undefined) {
     next.bodyHtml = sanitiseRichText(rich).html;
-    next.bodyText = htmlToText(rich);
+    next.bodyText = textOf(rich);
   } else if (plain !== undefined) {
     next.bodyText = plain;
     next.bodyHtml = escapeWithBreaks(plain);

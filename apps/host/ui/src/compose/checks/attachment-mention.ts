@@ -19,14 +19,74 @@ const WORDS = [
 // "Not after a letter" is written as the start or a non-letter before the word: the same test as a
 // look-behind, which the page's engine runs more than ten times slower over a long body.
 const NOT_AFTER_LETTER = '(?:^|[^\\p{L}])';
-const MENTION = new RegExp(`${NOT_AFTER_LETTER}(?:(?:${STEMS.join('|')})\\p{L}*|(?:${WORDS.join('|')})(?!\\p{L}))`, 'u');
+// Every word begins with a letter, so it can only match where a letter follows the start or a
+// non-letter: the pattern is tried, anchored, at those places only, not at every character.
+const MENTION_AT = new RegExp(`(?:${STEMS.join('|')})\\p{L}*|(?:${WORDS.join('|')})(?!\\p{L})`, 'uy');
+
+const LETTER = /^\p{L}$/u;
+const letters = new Map<number, boolean>();
+function isLetter(cp: number): boolean {
+  if (cp < 128) return (cp | 32) >= 97 && (cp | 32) <= 122;
+  let known = letters.get(cp);
+  if (known === undefined) {
+    known = LETTER.test(String.fromCodePoint(cp));
+    letters.set(cp, known);
+  }
+  return known;
+}
+
+function mentionsWord(text: string): boolean {
+  let afterLetter = false;
+  for (let i = 0; i < text.length; ) {
+    const cp = text.codePointAt(i)!;
+    const letter = isLetter(cp);
+    if (letter && !afterLetter) {
+      MENTION_AT.lastIndex = i;
+      if (MENTION_AT.test(text)) return true;
+    }
+    afterLetter = letter;
+    i += cp > 0xffff ? 2 : 1;
+  }
+  return false;
+}
 
 export const MAX_KEYWORDS = 50;
 const MAX_KEYWORD_LENGTH = 60;
 
-/** Lower case without accents. */
+const MARK = /^\p{M}$/u;
+const marks = new Map<number, boolean>();
+function isMark(cp: number): boolean {
+  if (cp < 0x300) return false;
+  if (cp <= 0x36f) return true;
+  let known = marks.get(cp);
+  if (known === undefined) {
+    known = MARK.test(String.fromCodePoint(cp));
+    marks.set(cp, known);
+  }
+  return known;
+}
+
+/** Lower case without accents: every combining mark of the decomposed text dropped. */
 export function fold(text: string): string {
-  return text.normalize('NFD').replace(/\p{M}+/gu, '').toLowerCase();
+  const d = text.normalize('NFD');
+  const kept: string[] = [];
+  let from = 0;
+  for (let i = 0; i < d.length; ) {
+    const c = d.charCodeAt(i);
+    if (c < 0x300) {
+      i++;
+      continue;
+    }
+    const cp = c >= 0xd800 && c <= 0xdbff ? d.codePointAt(i)! : c;
+    const width = cp > 0xffff ? 2 : 1;
+    if (isMark(cp)) {
+      kept.push(d.slice(from, i));
+      from = i + width;
+    }
+    i += width;
+  }
+  kept.push(d.slice(from));
+  return kept.join('').toLowerCase();
 }
 
 const escapeRegExp = (s: string): string => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -55,7 +115,7 @@ export function mentionMatcher(keywords: readonly string[]): (text: string) => b
   const extra = own.length ? new RegExp(`${NOT_AFTER_LETTER}(?:${own.join('|')})(?!\\p{L})`, 'u') : null;
   return (text) => {
     const t = fold(text);
-    return MENTION.test(t) || (extra !== null && extra.test(t));
+    return mentionsWord(t) || (extra !== null && extra.test(t));
   };
 }
 

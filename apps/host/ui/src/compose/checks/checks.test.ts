@@ -101,6 +101,10 @@ describe('sensitive data', () => {
     const spaced = `${nir[0]} ${nir.slice(1, 3)} ${nir.slice(3, 5)} ${nir.slice(5, 7)} ${nir.slice(7, 10)} ${nir.slice(10, 13)} ${nir.slice(13)}`;
     const iban = cases.find((c) => c.kind === 'iban' && c.valid)!.number;
     expect(findSensitiveData(`NIR ${spaced}, IBAN ${iban.replace(/(.{4})/g, '$1 ').trim()}`)).toEqual(['iban', 'social-security']);
+    // Inside a run of digit groups the number is found from whichever group it starts at.
+    const card = cases.find((c) => c.kind === 'payment-card' && c.valid && c.number.length === 13)!.number;
+    expect(findSensitiveData(`réf 12 34 ${card} 56 ${nir} 7A`)).toEqual(['payment-card', 'social-security']);
+    expect(findSensitiveData(`FR76 ${card}`)).toEqual(['payment-card']);
     // Phone numbers, dates and references are not sensitive.
     expect(findSensitiveData('Tél. 01 23 45 67 89, le 12.03.2027, dossier 2027-0042-7781-22')).toEqual([]);
   });
@@ -121,6 +125,13 @@ describe('attachment mentions', () => {
     ['W załączniku', true],
     ['Le résultat est en annexe', true],
     ['Rien à signaler', false],
+    ['PJ au début', true],
+    ['n°2PJ, (ci-joint)', true],
+    ['αpj ou ωattach', false],
+    ['🩺PJ', true],
+    ['\u{1D400}pj', false],
+    ['приложено', true],
+    ['une pie\u20d7ce jointe', true],
   ])('%s → %s', (text, found) => expect(t(text)).toBe(found));
 
   it('reads the own text only: no quote, nothing after "--" or the forward divider', () => {

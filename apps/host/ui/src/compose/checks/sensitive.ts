@@ -6,7 +6,7 @@ export const SENSITIVE_KINDS = ['payment-card', 'iban', 'social-security'] as co
 export type SensitiveKind = (typeof SENSITIVE_KINDS)[number];
 
 // A group is a run of letters and digits; a single one of these joins two groups into one run.
-const SEPARATORS = new Set([' ', '\u00a0', '\u202f', '.', '-']);
+const isSeparator = (c: number): boolean => c === 32 || c === 0xa0 || c === 0x202f || c === 46 || c === 45;
 const GROUP_CHAR = /^[\p{L}\p{Nd}]$/u;
 const MAX_CANDIDATE = 34;
 const MIN_CANDIDATE = 13;
@@ -66,11 +66,35 @@ export function nirValid(candidate: string): boolean {
   return 97 - (number % 97) === Number(m[4]);
 }
 
-function kindOf(candidate: string): SensitiveKind | null {
+const isLetter = (c: number): boolean => (c | 32) >= 97 && (c | 32) <= 122;
+const isNirSex = (c: number): boolean => (c >= 49 && c <= 52) || c === 55 || c === 56;
+
+// What a candidate may still become as it grows. Each shape is decided by the characters seen so
+// far and their positions, so once a candidate fits none, no longer candidate from the same start
+// can: most candidates are given up after a few characters, and only those that still fit a
+// shape at 13 characters or more are built as text and tested.
+const CARD = 1;
+const NIR = 2;
+const IBAN = 4;
+
+// The shapes still open once the character `c` is at position `k`; `before` is the one at k - 1.
+function grow(shapes: number, k: number, c: number, before: number): number {
+  const digit = isDigit(c);
+  if (shapes & CARD && !(digit && (k > 0 || (c >= 50 && c <= 54)) && k < 19)) shapes &= ~CARD;
+  if (shapes & NIR) {
+    const fits = k === 0 ? isNirSex(c) : k === 6 ? digit || (before === 50 && (c === 65 || c === 66)) : digit && k < 15;
+    if (!fits) shapes &= ~NIR;
+  }
+  if (shapes & IBAN && !(k < 2 ? isLetter(c) : k < 4 ? digit : digit || isLetter(c))) shapes &= ~IBAN;
+  return shapes;
+}
+
+// The first kind a candidate is, in the order social security, card, IBAN; null for none.
+function kindOf(candidate: string, shapes: number): SensitiveKind | null {
   const n = candidate.length;
-  if (n === 15 && nirValid(candidate)) return 'social-security';
-  if (n <= 19 && /^[2-6]\d+$/.test(candidate) && luhnValid(candidate)) return 'payment-card';
-  if (n >= 15 && ibanValid(candidate)) return 'iban';
+  if (n === 15 && shapes & NIR && nirValid(candidate)) return 'social-security';
+  if (shapes & CARD && luhnValid(candidate)) return 'payment-card';
+  if (n >= 15 && shapes & IBAN && ibanValid(candidate)) return 'iban';
   return null;
 }
 
@@ -83,38 +107,56 @@ function kindOf(candidate: string): SensitiveKind | null {
 export function findSensitiveData(text: string, socialSecurity = true): SensitiveKind[] {
   const wanted = socialSecurity ? 3 : 2;
   const found = new Set<SensitiveKind>();
-  // The groups of the current run.
-  let run: string[] = [];
+  // The groups of the current run, as start and end offsets in the text.
+  const starts: number[] = [];
+  const ends: number[] = [];
+  let groups = 0;
   const testRun = (): void => {
-    for (let start = 0; start < run.length && found.size < wanted; start++) {
-      let candidate = '';
-      for (let end = start; end < run.length; end++) {
-        candidate += run[end]!;
-        if (candidate.length > MAX_CANDIDATE) break;
-        // Every kind starts with a digit, or (an IBAN) with two letters and a digit: once the first
-        // three characters are known and fit neither, no longer candidate from here can.
-        if (candidate.length >= 3 && !isDigit(candidate.charCodeAt(0)) && !isDigit(candidate.charCodeAt(2))) break;
-        if (candidate.length < MIN_CANDIDATE) continue;
-        const kind = kindOf(candidate);
+    for (let first = 0; first < groups && found.size < wanted; first++) {
+      let shapes = CARD | NIR | IBAN;
+      let length = 0;
+      let before = 0;
+      for (let last = first; last < groups && shapes !== 0; last++) {
+        const end = ends[last]!;
+        if (length + end - starts[last]! > MAX_CANDIDATE) break;
+        for (let at = starts[last]!; at < end && shapes !== 0; at++) {
+          const c = text.charCodeAt(at);
+          shapes = grow(shapes, length++, c, before);
+          before = c;
+        }
+        if (shapes === 0 || length < MIN_CANDIDATE) continue;
+        let candidate = '';
+        for (let g = first; g <= last; g++) candidate += text.slice(starts[g], ends[g]);
+        const kind = kindOf(candidate, shapes);
         if (kind && (socialSecurity || kind !== 'social-security')) found.add(kind);
       }
     }
-    run = [];
+    groups = 0;
   };
   // Groups and the stretches between them: a stretch of exactly one separator joins two groups,
-  // anything else ends the run of groups.
+  // anything else ends the run of groups. ASCII is read code unit by code unit.
   const n = text.length;
   let i = 0;
   while (i < n && found.size < wanted) {
+    const head = text.charCodeAt(i);
+    const group = isGroupChar(head >= 0xd800 && head <= 0xdbff ? text.codePointAt(i)! : head);
     let j = i;
-    const group = isGroupChar(text.codePointAt(i)!);
     while (j < n) {
-      const cp = text.codePointAt(j)!;
+      const c = text.charCodeAt(j);
+      if (c < 128) {
+        if ((isDigit(c) || isLetter(c)) !== group) break;
+        j++;
+        continue;
+      }
+      const cp = c >= 0xd800 && c <= 0xdbff ? text.codePointAt(j)! : c;
       if (isGroupChar(cp) !== group) break;
       j += cp > 0xffff ? 2 : 1;
     }
-    if (group) run.push(text.slice(i, j));
-    else if (j - i !== 1 || !SEPARATORS.has(text[i]!)) testRun();
+    if (group) {
+      starts[groups] = i;
+      ends[groups] = j;
+      groups++;
+    } else if (j - i !== 1 || !isSeparator(head)) testRun();
     i = j;
   }
   testRun();
