@@ -50,13 +50,17 @@ function blockOf(node: Node, root: Element): Element | null {
 }
 
 export function textModel(root: Element): TextModel {
+  return textOf([...root.childNodes], root);
+}
+
+// The text model of some consecutive children of `root`, each with its subtree.
+function textOf(children: readonly Node[], root: Element): TextModel {
   const doc = root.ownerDocument;
-  const walker = doc.createTreeWalker(root, 0x1 | 0x4);
   let text = '';
   const nodes: TextModel['nodes'] = [];
   let pendingBreak = false;
   let last: Text | null = null;
-  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+  const visit = (n: Node): void => {
     if (n instanceof Text) {
       if (last && (pendingBreak || blockOf(last, root) !== blockOf(n, root))) text += '\n';
       pendingBreak = false;
@@ -66,8 +70,74 @@ export function textModel(root: Element): TextModel {
     } else if (n instanceof Element && (n.tagName === 'BR' || TEXT_BLOCKS.has(n.tagName))) {
       pendingBreak = true;
     }
+  };
+  for (const child of children) {
+    visit(child);
+    if (!(child instanceof Element)) continue;
+    const walker = doc.createTreeWalker(child, 0x1 | 0x4);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) visit(n);
   }
   return { text, nodes };
+}
+
+// The counts of each top-level block of a rich body, kept until something inside it changes: a
+// keystroke in a long body walks and counts the block it changed, not the whole body. A line feed
+// always lies between two blocks, so the sums are the counts of the whole text.
+interface BodyCounts {
+  blocks: WeakMap<Node, { words: number; characters: number }>;
+  observer: MutationObserver;
+}
+
+export function countBody(editor: Element, lines: LineCounts, bodies: WeakMap<Element, BodyCounts>): { words: number; characters: number } {
+  let body = bodies.get(editor);
+  if (!body) {
+    const blocks = new WeakMap<Node, { words: number; characters: number }>();
+    const observer = new (editor.ownerDocument.defaultView!.MutationObserver)((records) => {
+      for (const r of records) {
+        let n: Node | null = r.target;
+        while (n && n.parentNode !== editor) n = n.parentNode;
+        if (n) blocks.delete(n);
+      }
+    });
+    observer.observe(editor, { childList: true, characterData: true, subtree: true });
+    body = { blocks, observer };
+    bodies.set(editor, body);
+  }
+  // Pending changes are taken before the counts are read.
+  for (const r of body.observer.takeRecords()) {
+    let n: Node | null = r.target;
+    while (n && n.parentNode !== editor) n = n.parentNode;
+    if (n) body.blocks.delete(n);
+  }
+  const seen: LineCounts = new Map();
+  let words = 0;
+  let characters = 0;
+  const add = (c: { words: number; characters: number }): void => {
+    words += c.words;
+    characters += c.characters;
+  };
+  // Text and inline elements at the top level are counted together up to the next block or break.
+  let inline: Node[] = [];
+  const flush = (): void => {
+    if (inline.length > 0) add(countLines(textOf(inline, editor).text, lines, seen));
+    inline = [];
+  };
+  for (const child of editor.childNodes) {
+    if (child instanceof Element && TEXT_BLOCKS.has(child.tagName)) {
+      flush();
+      let c = body.blocks.get(child);
+      if (!c) {
+        c = countLines(textOf([child], editor).text, lines, seen);
+        body.blocks.set(child, c);
+      }
+      add(c);
+    } else if (child instanceof Element && child.tagName === 'BR') flush();
+    else inline.push(child);
+  }
+  flush();
+  lines.clear();
+  for (const [line, c] of seen) lines.set(line, c);
+  return { words, characters };
 }
 
 function rangeOf(model: TextModel, m: Match, doc: Document): Range | null {
@@ -145,13 +215,33 @@ export function installEditor(root: Element, options: EditorOptions): () => void
   };
 
   // ---- Toolbar state
-  function refresh(scope: Element): void {
+  // What the state of a collapsed caret depends on: the elements around it with their styles.
+  // Typing inside one text node leaves it alone, and the toolbar is then not asked again.
+  const shownContext = new WeakMap<Element, string>();
+  function caretContext(editor: Element, sel: Selection): string | null {
+    if (!sel.isCollapsed) return null;
+    let key = '';
+    for (let el = sel.anchorNode instanceof Element ? sel.anchorNode : sel.anchorNode?.parentElement; el && el !== editor; el = el.parentElement) {
+      key += `${el.tagName} ${el.getAttribute('style') ?? ''} ${el.getAttribute('align') ?? ''}\n`;
+    }
+    return key;
+  }
+  const setIfChanged = (el: Element, name: string, value: string): void => {
+    if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+  };
+  function refresh(scope: Element, always = true): void {
     const editor = editorOf(scope);
     if (!editor) return;
     const sel = doc.getSelection();
     const inside = sel && sel.rangeCount > 0 && editor.contains(sel.getRangeAt(0).commonAncestorContainer);
     if (!inside) return;
     remember(editor);
+    // After a command the engine may hold a typing style the elements do not show yet: the next
+    // caret move asks again.
+    const context = always ? null : caretContext(editor, sel);
+    if (context !== null && shownContext.get(scope) === context) return;
+    if (context === null) shownContext.delete(scope);
+    else shownContext.set(scope, context);
     for (const name of TOGGLES) {
       const button = scope.querySelector(`[data-editor-command="${name}"][aria-pressed]`);
       if (!button) continue;
@@ -161,7 +251,7 @@ export function installEditor(root: Element, options: EditorOptions): () => void
       } catch {
         state = false;
       }
-      button.setAttribute('aria-pressed', String(state));
+      setIfChanged(button, 'aria-pressed', String(state));
     }
     const value = (command: string): string => {
       try {
@@ -170,17 +260,17 @@ export function installEditor(root: Element, options: EditorOptions): () => void
         return '';
       }
     };
-    const size = scope.querySelector<HTMLSelectElement>('[data-role="editor-font-size"]');
-    if (size) size.value = sizeChoice(value('fontSize'));
+    const choose = (select: HTMLSelectElement | null, choice: string): void => {
+      if (select && select.value !== choice) select.value = choice;
+    };
+    choose(scope.querySelector<HTMLSelectElement>('[data-role="editor-font-size"]'), sizeChoice(value('fontSize')));
     const node = sel!.anchorNode;
     const el = node instanceof Element ? node : node?.parentElement;
-    const font = scope.querySelector<HTMLSelectElement>('[data-role="editor-font-family"]');
-    if (font && el) font.value = fontChoice(view.getComputedStyle(el).fontFamily);
-    const block = scope.querySelector<HTMLSelectElement>('[data-role="editor-block-style"]');
+    if (el) choose(scope.querySelector<HTMLSelectElement>('[data-role="editor-font-family"]'), fontChoice(view.getComputedStyle(el).fontFamily));
     const blockEl = el?.closest('div, p, h1, h2, h3, h4, h5, h6, pre, blockquote, li');
-    if (block) block.value = blockEl && editor.contains(blockEl) && blockEl !== editor ? blockChoice(blockEl.tagName) : 'div';
+    choose(scope.querySelector<HTMLSelectElement>('[data-role="editor-block-style"]'), blockEl && editor.contains(blockEl) && blockEl !== editor ? blockChoice(blockEl.tagName) : 'div');
     const tools = scope.querySelector<HTMLElement>('[data-role="editor-table-tools"]');
-    if (tools) tools.hidden = !cellAt(editor);
+    if (tools && tools.hidden !== !cellAt(editor)) tools.hidden = !cellAt(editor);
   }
 
   // ---- Tables
@@ -659,6 +749,7 @@ export function installEditor(root: Element, options: EditorOptions): () => void
   // ---- Word count, once per frame; a long body's unchanged lines are not segmented again.
   const pendingCounts = new Set<Element>();
   const lineCounts = new WeakMap<Element, LineCounts>();
+  const bodyCounts = new WeakMap<Element, BodyCounts>();
   let countFrame = 0;
   function countLater(scope: Element): void {
     if (!scope.matches('form')) return;
@@ -670,9 +761,9 @@ export function installEditor(root: Element, options: EditorOptions): () => void
         pendingCounts.delete(form);
         if (!form.isConnected) continue;
         const editor = editorOf(form);
-        const text = editor ? textModel(editor).text : (plainBody(form)?.value ?? '');
         if (!lineCounts.has(form)) lineCounts.set(form, new Map());
-        const { words, characters } = countLines(text, lineCounts.get(form)!);
+        const lines = lineCounts.get(form)!;
+        const { words, characters } = editor ? countBody(editor, lines, bodyCounts) : countLines(plainBody(form)?.value ?? '', lines);
         const format = (n: number): string => {
           try {
             return new Intl.NumberFormat(doc.documentElement.lang || undefined).format(n);
@@ -849,7 +940,7 @@ export function installEditor(root: Element, options: EditorOptions): () => void
       stateFrame = 0;
       const next = stateScope;
       stateScope = null;
-      if (next?.isConnected) refresh(next);
+      if (next?.isConnected) refresh(next, false);
     });
   });
   undo.push(() => view.cancelAnimationFrame(stateFrame));

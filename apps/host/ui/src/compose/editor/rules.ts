@@ -99,19 +99,21 @@ export type LineCounts = Map<string, { words: number; characters: number }>;
 /**
  * The same counts as `countText`, line by line: a line break is always a word and a grapheme
  * boundary, so the sums agree. Lines found in `cache` are not segmented again; the cache keeps the
- * lines of this text only, so typing in a long body segments one line per count.
+ * lines of this text only, so typing in a long body segments one line per count. With `seen`, the
+ * lines are gathered there instead and `cache` is left to the caller, who counts several texts.
  */
-export function countLines(text: string, cache: LineCounts): { words: number; characters: number } {
-  const seen: LineCounts = new Map();
+export function countLines(text: string, cache: LineCounts, seen?: LineCounts): { words: number; characters: number } {
+  const kept: LineCounts = seen ?? new Map();
   let words = 0;
   let characters = 0;
   for (const line of text.split('\n')) {
-    const counts = seen.get(line) ?? cache.get(line) ?? countText(line);
-    seen.set(line, counts);
+    const counts = kept.get(line) ?? cache.get(line) ?? countText(line);
+    kept.set(line, counts);
     words += counts.words;
     characters += counts.characters;
   }
+  if (seen) return { words, characters };
   cache.clear();
-  for (const [line, counts] of seen) cache.set(line, counts);
+  for (const [line, counts] of kept) cache.set(line, counts);
   return { words, characters };
 }
