@@ -3,6 +3,7 @@
 import { splitAddressList } from '../mail/format';
 import { escapeWithBreaks, htmlToText } from './convert';
 import { FLAG_REQUEST_ACTIONS, type ComposeFields, type FlagRequestAction } from './fields';
+import { keepTypedSpacing } from './editor/spacing';
 import { sanitiseRichText } from './sanitise';
 
 export type FormValues = Readonly<Record<string, string | boolean | undefined>>;
@@ -58,7 +59,10 @@ export function readForm(values: FormValues, fields: ComposeFields): ComposeFiel
   }
   const subject = str(values['subject']);
   if (subject !== undefined) next.subject = subject;
-  const rich = str(values['bodyHtml']);
+  // The rich body is edited keeping its blanks: its typed line feeds and runs of blanks are
+  // written so that a reader's view shows them.
+  const shown = str(values['bodyHtml']);
+  const rich = shown === undefined ? undefined : keepTypedSpacing(shown);
   const plain = str(values['bodyText']);
   if (!fields.isHtml) {
     if (plain !== undefined) next.bodyText = plain;

@@ -32,6 +32,7 @@ export function composeSheet(): string {
 .ql-compose-to-row details > summary { cursor: pointer; color: var(--ql-text-muted); margin-block: var(--ql-space-4, 4px); }
 .ql-compose-body { min-block-size: 14rem; padding: var(--ql-space-8, 8px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); background: var(--ql-bg); overflow: auto; }
 textarea.ql-compose-body { resize: vertical; }
+.ql-compose-body[data-role="body-html"] { white-space: pre-wrap; overflow-wrap: break-word; }
 .ql-compose-word-count { margin: 0; color: var(--ql-text-muted); font-size: var(--ql-fs-xs); }
 .ql-compose-attachments ul { display: flex; flex-wrap: wrap; gap: var(--ql-space-6, 6px); margin: 0; padding: 0; list-style: none; }
 .ql-compose-attachments li { display: flex; align-items: center; gap: var(--ql-space-4, 4px); padding: var(--ql-space-2, 2px) var(--ql-space-6, 6px); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-xs, 6px); }

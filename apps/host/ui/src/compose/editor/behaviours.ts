@@ -7,6 +7,7 @@ import { escapeHtml } from '../../html';
 import { styledElement } from '../body-markup';
 import { htmlToText } from '../convert';
 import { sanitiseRichText } from '../sanitise';
+import { collapseBlanks } from './spacing';
 import { blockChoice, countLines, findMatches, fontChoice, nextMargin, normaliseFont, normaliseLinkUrl, sizeChoice, tableSize, type LineCounts, type Match } from './rules';
 
 export interface EditorOptions {
@@ -202,7 +203,7 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     }
   }
   const insertHtml = (editor: HTMLElement, markup: string): void => {
-    const safe = sanitiseRichText(markup).html;
+    const safe = collapseBlanks(sanitiseRichText(markup).html);
     if (!exec('insertHTML', safe)) {
       const sel = doc.getSelection();
       if (sel?.rangeCount) {

@@ -4,6 +4,7 @@
 // the strict sanitiser.
 import { htmlToText, escapeWithBreaks } from '../convert';
 import type { ComposeFields, ComposeMode } from '../fields';
+import { collapseBlanks } from '../editor/spacing';
 import { sanitiseRichText } from '../sanitise';
 
 export interface SignatureEntry {
@@ -131,13 +132,16 @@ function headerStart(body: string, rich: boolean): number {
 }
 
 // The occurrence of a block in a body: the last one in a new message, the first one ending before
-// the quoted part in a reply or forward; -1 when there is none.
-function findBlock(body: string, block: string, rich: boolean, isNew: boolean): number {
-  const needle = block.trim();
-  if (needle === '') return -1;
-  if (isNew) return body.lastIndexOf(needle);
-  const i = body.indexOf(needle);
-  return i >= 0 && i + needle.length <= quoteStart(body, rich) ? i : -1;
+// the quoted part in a reply or forward; null when there is none. A rich body read back from the
+// editor has its blanks collapsed: the block is looked for as shown there, then as written.
+function findBlock(body: string, block: string, rich: boolean, isNew: boolean): { at: number; length: number } | null {
+  const written = block.trim();
+  for (const needle of rich ? [collapseBlanks(block).trim(), written] : [written]) {
+    if (needle === '') continue;
+    const at = isNew ? body.lastIndexOf(needle) : body.indexOf(needle);
+    if (at >= 0 && (isNew || at + needle.length <= quoteStart(body, rich))) return { at, length: needle.length };
+  }
+  return null;
 }
 
 function replaceAt(body: string, at: number, length: number, block: string): string {
@@ -169,8 +173,8 @@ export function switchSignature(fields: ComposeFields, set: SignatureSet, choice
   const out = { ...fields };
   for (const [body, kind, rich] of BODIES) {
     const text = out[body];
-    const at = old ? findBlock(text, old[kind], rich, isNew) : -1;
-    if (at >= 0) out[body] = replaceAt(text, at, old![kind].trim().length, next ? next[kind] : '');
+    const found = old ? findBlock(text, old[kind], rich, isNew) : null;
+    if (found) out[body] = replaceAt(text, found.at, found.length, next ? next[kind] : '');
     else if (next) {
       const pos = isNew ? text.length : headerStart(text, rich);
       out[body] = replaceAt(text, pos, 0, next[kind]);
@@ -196,14 +200,14 @@ export function switchAccountSignature(fields: ComposeFields, from: SignatureSet
       if (isNew && next) out[body] = text + next[kind];
       continue;
     }
-    const block = old[kind].trim();
     if (isNew) {
       const trimmed = text.trimEnd();
-      if (trimmed.endsWith(block)) out[body] = replaceAt(trimmed, trimmed.length - block.length, block.length, next ? next[kind] : '');
+      const block = [...new Set(rich ? [collapseBlanks(old[kind]).trim(), old[kind].trim()] : [old[kind].trim()])].find((b) => trimmed.endsWith(b));
+      if (block !== undefined) out[body] = replaceAt(trimmed, trimmed.length - block.length, block.length, next ? next[kind] : '');
       continue;
     }
-    const at = findBlock(text, old[kind], rich, false);
-    if (at >= 0) out[body] = replaceAt(text, at, block.length, next ? next[kind] : '');
+    const found = findBlock(text, old[kind], rich, false);
+    if (found) out[body] = replaceAt(text, found.at, found.length, next ? next[kind] : '');
   }
   return out;
 }
