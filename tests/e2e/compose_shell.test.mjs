@@ -81,14 +81,19 @@ describe('composing and sending', () => {
     await tabTo('form[data-form=compose] [name="subject"]');
     await keys('Bilan de Mme Durand');
     await tabTo('[data-role="body-html"]');
+    // A line break and two blanks as typed reach the reader: the body keeps blanks while edited.
     await keys('Bonjour, ', [CTRL, 'b'], 'urgent', [CTRL, 'b'], ' à voir.');
-    await session.waitFor('return /à voir\\.$/.test(document.querySelector("[data-role=body-html]").textContent);', 'the body typed');
+    await session.waitFor('return /à voir\\.$/.test(document.querySelector("[data-role=body-html]").textContent);', 'the first line typed');
+    await keys([SHIFT, ENTER]);
+    await session.waitFor('return /à voir\\.(?:\\n|<br>)/.test(document.querySelector("[data-role=body-html]").innerHTML);', 'the line break');
+    await keys('Deux  blancs.');
+    await session.waitFor('return /blancs\\.$/.test(document.querySelector("[data-role=body-html]").textContent);', 'the body typed');
     const html = await session.execute('return document.querySelector("[data-role=body-html]").innerHTML;');
     assert.match(html, /Bonjour, <b>urgent<\/b>(?: |&nbsp;)à voir\./);
     assert.equal(await session.execute('return document.querySelector("[data-editor-command=bold]").getAttribute("aria-pressed");'), 'false');
     // The segmenter's words and graphemes, written once the frame has drawn: a count drawn while
-    // "vo" was typed already says four words, so both figures are waited for.
-    await session.waitFor('return document.querySelector("data[data-count=words]").value === "4" && document.querySelector("data[data-count=characters]").textContent === "23";', 'four words and 23 characters counted');
+    // "bla" was typed already says six words, so both figures are waited for.
+    await session.waitFor('return document.querySelector("data[data-count=words]").value === "6" && document.querySelector("data[data-count=characters]").textContent === "36";', 'six words and 36 characters counted');
     if (OUTPUT) {
       mkdirSync(OUTPUT, { recursive: true });
       writeFileSync(join(OUTPUT, 'compose-form.png'), await session.screenshot());
@@ -103,10 +108,11 @@ describe('composing and sending', () => {
         to: ['jeanne.dupuis@hopital.invalid', 'secretariat@msp.invalid'],
         bcc: ['trace@cabinet.invalid'],
         subject: 'Bilan de Mme Durand',
-        text: 'Bonjour, urgent à voir.',
+        text: 'Bonjour, urgent à voir.\nDeux  blancs.',
         html: sent.params.message.html,
       },
     });
+    assert.match(sent.params.message.html, /à voir\.<br>Deux (?:&nbsp;|\u00a0)blancs\./);
     await session.waitFor('return document.querySelector("[data-role=send-notice]")?.textContent === "Message envoyé.";', 'the sent notice');
     await session.waitFor('return document.querySelector("form[data-form=compose]") === null;', 'the form gone');
   });
