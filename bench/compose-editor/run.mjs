@@ -1,7 +1,8 @@
 // Composing in the real quillane-desktop with the fake agent, each beside its peer in the same run:
 // 1. a keystroke in a 50-page rich body, from the key's event to the frame after it, with the
 //    compose form live (toolbars, word count, autosave, live tips), beside a bare editable region
-//    holding the same HTML and ProseMirror's bare editor over it (median and 95th percentile);
+//    holding the same HTML and ProseMirror's bare editor over it (median and 95th percentile),
+//    and a one-paragraph editable region, the floor of the engine and the display;
 // 2. "Répondre" to a 5 MiB HTML message, from the click to the form painted with the quote,
 //    beside DOMPurify cleaning the same HTML and inserting it into an editable region.
 // Prints the figures; asserts nothing about speed.
@@ -117,6 +118,8 @@ try {
     'compose form (ours)': () => session.execute('window.__peers.ours(); return null;'),
     'bare editable region': () => session.execute('window.__peers.bare(arguments[0]); return null;', bodyHtml),
     'ProseMirror bare editor': () => session.execute('window.__peers.prosemirror(arguments[0]); return null;', bodyHtml),
+    // The floor of this engine and display: one paragraph, nothing listening.
+    'one-paragraph region': () => session.execute('window.__peers.bare(arguments[0]); return null;', `<p>${sentence(90)}.</p>`),
   };
   const keyTimes = Object.fromEntries(Object.keys(targets).map((k) => [k, []]));
   for (let round = 0; round <= ROUNDS; round++) {
@@ -134,6 +137,8 @@ try {
   console.log(`Keystrokes in a 50-page rich body (${bodyHtml.length} characters of HTML, ${typed} of text), key event to the next painted frame, ${ROUNDS} rounds of ${keysPerRound} keys:`);
   for (const [name, xs] of Object.entries(keyTimes)) console.log(`  ${name.padEnd(26)} ${fmt(xs)}`);
   const ours = keyTimes['compose form (ours)'];
+  const floor = keyTimes['one-paragraph region'];
+  console.log(`  floor (one paragraph): p95 under 16 ms: ${percentile(floor, 0.95) < 16 ? 'yes' : 'no'}`);
   console.log(`  ours / bare ${(median(ours) / median(keyTimes['bare editable region'])).toFixed(2)} (target <= 1.5), ours / ProseMirror ${(median(ours) / median(keyTimes['ProseMirror bare editor'])).toFixed(2)} (target <= 1), p95 under 16 ms: ${percentile(ours, 0.95) < 16 ? 'yes' : 'no'}`);
   console.log(`  load average: ${loadAverage()}`);
 
