@@ -2,7 +2,6 @@
 // send notice shown while no form is open. Pure.
 import type { Texts } from '../frame/texts-type';
 import { html, joinHtml, type SafeHtml } from '../html';
-import { brandSafeHtml } from '../html/brand';
 import { splitAddressList } from '../mail/format';
 import type { ComposeModel } from './controller';
 import { FLAG_REQUEST_ACTIONS, selectedFromChoice, type ComposeFields, type FromChoice } from './fields';
@@ -205,7 +204,7 @@ export function composeFormView(texts: Texts, model: ComposeModel, ctx: ComposeV
 // The rich body goes through the sanitiser again on its way into the page.
 // The editor keeps blanks as typed: what it is given has the blanks a reader would not see removed.
 function htmlBody(markup: string): SafeHtml {
-  return brandSafeHtml(collapseBlanks(sanitiseRichText(markup).html));
+  return sanitiseRichText(collapseBlanks(markup));
 }
 
 /** The mail view's compose entry and the last send notice. */
