@@ -1,6 +1,7 @@
 // Bundled into the running page by run.mjs: the Thunderbird import as the user meets it, from the
 // file chosen to its accounts painted in the add-account dialog (the account setup mounted for
-// real in a layer of its own, its file picker answering the bench's file), beside the floor.
+// real in a layer of its own inside the frame, as the frame places its own, its file picker
+// answering the bench's file), beside the floor and the cost of one redraw of the open dialog.
 import { createAgentClient } from '../../apps/host/ui/src/agent/client';
 import { mountAccountSetup, type MountedAccountSetup } from '../../apps/host/ui/src/accounts/mount';
 import { readThunderbirdFile } from '../../apps/host/ui/src/accounts/import/thunderbird';
@@ -19,7 +20,7 @@ function mount(): MountedAccountSetup {
   const locale = createAppLocaleStore();
   layer = document.createElement('div');
   layer.setAttribute('data-component', 'account-setup');
-  document.body.append(layer);
+  (document.getElementById('app') ?? document.body).append(layer);
   mounted = mountAccountSetup(layer, {
     client: createAgentClient({}),
     texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),
@@ -67,6 +68,26 @@ async function paintedWhen(done: () => boolean): Promise<void> {
     await setup.setup.actions['settings.account.setup.close']!(syntheticElement({}), syntheticEvent());
     await paintedWhen(() => layer!.querySelector('[data-role="thunderbird-import"]') === null);
     return { ms, domMs: inDocument - t0, parseMs, rows: n };
+  },
+  /**
+   * One frame of the open dialog after a one-line change in it, painted: what any redraw of the
+   * dialog costs the engine on this machine, whatever the page does.
+   */
+  async dialogFrame(): Promise<{ ms: number }> {
+    const setup = mount();
+    setup.setup.openDialog();
+    await paintedWhen(() => layer!.querySelector('.acc-dialog') !== null);
+    const line = document.createElement('p');
+    const t0 = performance.now();
+    line.textContent = 'Mesure';
+    layer!.querySelector('.acc-dialog')!.append(line);
+    await frame();
+    await frame();
+    const ms = performance.now() - t0;
+    line.remove();
+    await setup.setup.actions['settings.account.setup.close']!(syntheticElement({}), syntheticEvent());
+    await paintedWhen(() => layer!.querySelector('.acc-dialog') === null);
+    return { ms };
   },
   /** The floor: the file read, split into lines, one regular-expression test per line. */
   async floor(): Promise<{ ms: number; lines: number }> {

@@ -1,7 +1,8 @@
 // Thunderbird import benchmark: in the real quillane-desktop's engine, a profile of 150 accounts
 // (about 1 MiB) and one padded to the 8 MiB cap, from the file chosen in the add-account dialog
 // to its accounts painted, beside the floor measured in the same page and run (the file read, split
-// into lines and one regular-expression test per line). Rounds alternate; medians are printed
+// into lines and one regular-expression test per line), and beside one painted redraw of the open
+// dialog (what the engine takes for any frame of it here). Rounds alternate; medians are printed
 // with the load average. Asserts nothing about speed.
 // Usage: dbus-run-session -- node run.mjs <quillane-desktop> [rounds]
 import { loadavg } from 'node:os';
@@ -65,6 +66,7 @@ try {
   // One unmeasured round of each case first (the engine compiles the code on the way), then the
   // cases alternate round by round.
   const seen = cases.map(() => ({ painted: [], dom: [], parse: [], floor: [], rows: 0, bytes: 0 }));
+  const frames = [];
   for (let i = -1; i < rounds; i += 1) {
     for (const [c, [, text]] of cases.entries()) {
       const bytes = await session.execute('return window.__thunderbirdBench.choose(arguments[0]);', text);
@@ -80,12 +82,16 @@ try {
       s.rows = r.ok.rows;
       s.bytes = bytes;
     }
+    const d = await session.executeAsync('return await window.__thunderbirdBench.dialogFrame();');
+    if ('err' in d) throw new Error(d.err);
+    if (i >= 0) frames.push(d.ok.ms);
   }
   for (const [c, [name]] of cases.entries()) {
     const s = seen[c];
     const [painted, dom, parse, floor] = [s.painted, s.dom, s.parse, s.floor].map(median);
     console.log(`${name}: ${(s.bytes / 1048576).toFixed(2)} MiB, ${s.rows} rows — file chosen to list painted ${painted.toFixed(1)} ms (in the document ${dom.toFixed(1)} ms; reading the profile alone ${parse.toFixed(1)} ms); floor ${floor.toFixed(1)} ms; ratio painted/floor ${(painted / floor).toFixed(2)}, in the document/floor ${(dom / floor).toFixed(2)} (medians of ${rounds})`);
   }
+  console.log(`one painted redraw of the open dialog: ${median(frames).toFixed(1)} ms (median of ${rounds})`);
   console.log(`load average: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 } finally {
   await desktop.cleanup();

@@ -78,6 +78,9 @@ ${s} .acc-errors[hidden] { display: none; }
 ${s} .acc-note { margin: 0; padding: var(--ql-space-6) var(--ql-space-12); border-inline-start: 3px solid var(--ql-warning-text); }
 ${s} .acc-import { display: flex; flex-direction: column; gap: var(--ql-space-8); padding: var(--ql-space-12); border: 1px dashed var(--ql-surface-border); border-radius: var(--ql-radius-sm); }
 ${s} .acc-import-list, ${s} .acc-profiles { list-style: none; margin: 0; padding: 0; display: grid; gap: var(--ql-space-6); }
+/* A profile may list a hundred accounts and more: rows out of view are neither laid out nor painted
+   until scrolled to. The padding keeps a focused button's ring inside the row's paint box. */
+${s} .acc-import-row { content-visibility: auto; contain-intrinsic-size: auto 2.75rem; padding: var(--ql-space-4); }
 ${s} .acc-icloud {
   position: fixed; inset-block-start: 3rem; inset-inline-end: var(--ql-space-24); z-index: var(--ql-dialog-z);
   max-inline-size: 26rem; padding: var(--ql-space-12); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-sm);

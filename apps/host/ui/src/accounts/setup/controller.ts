@@ -41,6 +41,8 @@ import type { AccountSetupDeps } from './deps';
 export const CERTIFICATE_MAX_BYTES = 64 * 1024;
 export const CERTIFICATE_ACCEPT = '.p12,.pfx,application/x-pkcs12';
 export const WIZARD_CLOSED_TEXT = 'Assistant refermé pendant la connexion.';
+/** A Thunderbird file still being read after this long shows the reading notice. */
+export const THUNDERBIRD_PENDING_AFTER_MS = 150;
 
 export type IcloudResult = 'connected' | 'already' | 'none' | 'failed';
 export interface IcloudOffer {
@@ -756,8 +758,13 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
       return;
     }
     if (!file || run !== thunderbirdRun) return;
-    set({ thunderbird: { status: 'pending' } });
+    // A profile read at once goes straight to its accounts: drawing "Lecture…" first would make
+    // the list wait for the engine to paint a notice that nobody has time to read.
+    const slow = setTimeout(() => {
+      if (run === thunderbirdRun) set({ thunderbird: { status: 'pending' } });
+    }, THUNDERBIRD_PENDING_AFTER_MS);
     const result = await importThunderbirdFile(file);
+    clearTimeout(slow);
     if (run === thunderbirdRun) set({ thunderbird: result });
   };
 

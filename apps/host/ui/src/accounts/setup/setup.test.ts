@@ -1,6 +1,9 @@
 // The setup wizard over the fake agent's own process: from an address to a saved account, the
 // password rule of the connection test, creation undone on failure, cancel, and secret hygiene.
-import { afterEach, describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { connectAccount } from '../../agent/adapters/account-connection';
 import { createConnectionTester } from '../../agent/adapters/connection-tests';
 import { createOAuthSignIn } from '../../agent/adapters/oauth';
@@ -9,7 +12,7 @@ import { agentSecretStore } from '../../agent/secrets';
 import type { ElementRef } from '../../core/contract';
 import { createSettingsService } from '../../settings/service';
 import { switchProtocol } from '../wizard/state';
-import { createAccountSetup, type AccountSetup } from './controller';
+import { createAccountSetup, THUNDERBIRD_PENDING_AFTER_MS, type AccountSetup } from './controller';
 
 const SEED = {
   page: {
@@ -39,7 +42,7 @@ function form(fields: Record<string, string | boolean>, attrs: Record<string, st
 }
 const ev = { target: null, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault: () => undefined };
 
-async function start(extraSeed: Record<string, unknown> = {}) {
+async function start(extraSeed: Record<string, unknown> = {}, pickFile?: (accept: string) => Promise<File | null>) {
   agent = startFakeAgent({ page: { ...SEED.page, ...extraSeed } });
   const call = agent.call;
   const settings = createSettingsService(call);
@@ -59,6 +62,7 @@ async function start(extraSeed: Record<string, unknown> = {}) {
     onAccountAdded: (a) => void added.push(a.id),
     openSettingsSection: () => undefined,
     reloadRules: async (id) => void reloaded.push(id),
+    pickFile,
   });
   const state = async () => (await call('fakeState', {})) as { secrets: string[]; accounts: { account: { id: string; auth: Record<string, string> } }[]; connected: string[] };
   const log = async () => ((await call('fakeCallLog', {})) as { method: string; params: Record<string, unknown> }[]);
@@ -221,5 +225,62 @@ describe('OAuth and EWS', () => {
     await act('settings.account.add-ews');
     await act('test-connection', form({ displayName: 'X', email: 'a@b.fr', ewsUrl: 'http://mail.b.fr/EWS/Exchange.asmx', password: 'p' }));
     expect(wizardOf(setup).errors).toEqual([{ field: 'ewsUrl', messageKey: 'ews.form.ewsUrl.error.notHttps', invalid: true }]);
+  });
+});
+
+describe('the Thunderbird import', () => {
+  const prefs = readFileSync(resolve(dirname(fileURLToPath(import.meta.url)), '../../../../../../tests/accounts/thunderbird/prefs.js'), 'utf8');
+  /** A chosen file whose text arrives after `ms` (0: at once). */
+  const chosen = (ms: number) => ({ size: prefs.length, text: () => new Promise<string>((r) => setTimeout(() => r(prefs), ms)) }) as unknown as File;
+  const statuses = (setup: AccountSetup) => {
+    const seen: string[] = [];
+    setup.subscribe(() => {
+      const status = setup.getModel().thunderbird?.status ?? 'none';
+      if (seen.at(-1) !== status) seen.push(status);
+    });
+    return seen;
+  };
+  afterEach(() => void vi.useRealTimers());
+
+  it('a file read at once goes straight to its accounts; a slow one shows the reading notice first', async () => {
+    const quick = await start({}, async () => chosen(0));
+    const seenQuick = statuses(quick.setup);
+    await quick.act('settings.account.add-thunderbird');
+    expect(seenQuick).toEqual(['ready']);
+    await agent!.stop();
+    vi.useFakeTimers();
+    const slow = await start({}, async () => chosen(THUNDERBIRD_PENDING_AFTER_MS * 3));
+    const seenSlow = statuses(slow.setup);
+    const run = slow.act('settings.account.add-thunderbird');
+    await vi.advanceTimersByTimeAsync(THUNDERBIRD_PENDING_AFTER_MS);
+    expect(seenSlow).toEqual(['pending']);
+    await vi.advanceTimersByTimeAsync(THUNDERBIRD_PENDING_AFTER_MS * 2);
+    await run;
+    expect(seenSlow).toEqual(['pending', 'ready']);
+  });
+
+  it('an import closed while its file is read shows nothing', async () => {
+    vi.useFakeTimers();
+    const { act, setup } = await start({}, async () => chosen(THUNDERBIRD_PENDING_AFTER_MS * 3));
+    const seen = statuses(setup);
+    const run = act('settings.account.add-thunderbird');
+    await vi.advanceTimersByTimeAsync(THUNDERBIRD_PENDING_AFTER_MS / 2);
+    await act('settings.account.thunderbird.close');
+    await vi.advanceTimersByTimeAsync(THUNDERBIRD_PENDING_AFTER_MS * 3);
+    await run;
+    expect(seen).toEqual(['none']);
+    expect(setup.getModel().thunderbird).toBeNull();
+  });
+
+  it.each([
+    ['account1', { protocol: undefined, imapPort: '993', smtpPort: '465', tlsMode: 'implicit-tls', username: 'secretariat' }],
+    ['account3', { protocol: 'pop3', imapPort: '110', smtpPort: '587', tlsMode: 'starttls', username: 'martin.pop' }],
+  ])('taking over %s opens the IMAP wizard with its values', async (key, expected) => {
+    const { act, setup } = await start({}, async () => chosen(0));
+    await act('settings.account.add-thunderbird');
+    await act('settings.account.thunderbird.use', form({}, { 'data-thunderbird-key': key }));
+    expect(wizardOf(setup).kind).toBe('imap');
+    const v = wizardOf(setup).values;
+    expect({ protocol: v['protocol'], imapPort: v['imapPort'], smtpPort: v['smtpPort'], tlsMode: v['tlsMode'], username: v['username'] }).toEqual(expected);
   });
 });
