@@ -1,11 +1,12 @@
-// The settings' accounts section in the real quillane-desktop with the fake agent: the list
-// reordered by dragging, the vacation responder read, refused and saved, the add-account dialog
-// opened from the section, and an account removed with its secret.
+// The settings' accounts section in the real quillane-desktop with the fake agent, by keyboard
+// only and in French: the list reordered by dragging and by the move buttons, the vacation
+// responder read, refused and saved, the add-account dialog opened from the section and left with
+// Escape, and an account removed with its secret.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
+import { KEY, pressKeys } from '../e2e/keyboard.mjs';
+import { callsOf, focusOn, shot } from '../e2e/panel-session.mjs';
 
 const account = (id, name, order) => ({
   account: {
@@ -29,7 +30,7 @@ const SEED = {
     vacation: { accueil: { enabled: false, subject: '', message: '', days: 7 } },
   },
 };
-const OUTPUT = process.env.E2E_OUTPUT ?? join(process.cwd(), 'output');
+const MESSAGE = 'Le cabinet est fermé jusqu’au 24 août.';
 
 describe('accounts section', () => {
   let desktop;
@@ -40,25 +41,41 @@ describe('accounts section', () => {
     return r.ok;
   };
   const shown = (css) => `const el = document.querySelector(${JSON.stringify(css)}); return el !== null && el.getClientRects().length > 0;`;
-  const click = (css) => session.execute('document.querySelector(arguments[0]).click(); return 1;', css);
+  const focused = (css) => `return document.activeElement?.matches(${JSON.stringify(css)}) === true;`;
+  const text = (css) => session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', css);
+  /** Focuses a control as Tab would reach it and presses a key on it. */
+  const activate = async (css, key = KEY.ENTER) => {
+    await focusOn(session, css);
+    await pressKeys(session, [key]);
+  };
   const order = async () => (await agent('listAccountRecords')).map((r) => r.account.id);
   const rows = () => session.execute('return [...document.querySelectorAll("[data-role=account-row]")].map((r) => r.getAttribute("data-account-id"));');
+  const rowsAre = (ids) => `return [...document.querySelectorAll("[data-role=account-row]")].map((r) => r.getAttribute("data-account-id")).join() === ${JSON.stringify(ids.join())};`;
+  const openDetail = async (id) => {
+    await activate(`[data-action="settings.account.open"][data-account-id="${id}"]`);
+    await session.waitFor(`return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === ${JSON.stringify(id)};`, `the ${id} detail`);
+  };
+  /** Replaces what a field holds by typing, and waits for the field to show it. */
+  const retype = async (css, value) => {
+    await focusOn(session, css);
+    await pressKeys(session, [KEY.CTRL, 'a'], value);
+    await session.waitFor(`return document.querySelector(${JSON.stringify(css)})?.value === ${JSON.stringify(value)};`, `${css} typed`);
+  };
 
   before(async () => {
-    mkdirSync(OUTPUT, { recursive: true });
     desktop = await startDesktop();
-    session = await startWithFakeAgent(desktop, SEED);
+    session = await startWithFakeAgent(desktop, SEED, { size: [1400, 950] });
     await session.waitFor(shown('[data-role="message-list"], [data-role="message-list-empty"]'), 'the mail view');
-    await click('[data-action="app.panel"][data-panel="settings"]');
+    await activate('[data-action="app.panel"][data-panel="settings"]');
     await session.waitFor(shown('[data-action="settings.section"][data-section="accounts"]'), 'the settings navigation');
-    await click('[data-action="settings.section"][data-section="accounts"]');
+    await activate('[data-action="settings.section"][data-section="accounts"]');
     await session.waitFor(shown('[data-component="account-settings"] [data-role="account-detail"]'), 'the accounts section');
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
   });
 
-  test('dragging the third account onto the first makes it first; onto itself saves nothing', async () => {
+  test('dragging the third account onto the first makes it first; onto itself saves nothing; Descendre moves it back', async () => {
     assert.deepEqual(await rows(), ['accueil', 'docteur', 'compta']);
     const drag = (from, to) => session.execute(`
       const row = (id) => document.querySelector('[data-role="account-row"][data-account-id="' + id + '"]');
@@ -71,65 +88,77 @@ describe('accounts section', () => {
       fire(row(arguments[0]), 'dragend');
       return marked;`, from, to);
     assert.equal(await drag('compta', 'accueil'), true, 'the row under the pointer is marked');
-    await session.waitFor('return document.querySelector("[data-role=account-row]")?.getAttribute("data-account-id") === "compta";', 'the new order');
+    await session.waitFor(rowsAre(['compta', 'accueil', 'docteur']), 'the new order');
     assert.deepEqual(await order(), ['compta', 'accueil', 'docteur']);
-    const saves = async () => (await agent('fakeCallLog')).filter((c) => c.method === 'saveAccountRecord').length;
+    const saves = async () => (await callsOf(session, 'saveAccountRecord')).length;
     const before = await saves();
     await drag('docteur', 'docteur');
     assert.equal(await saves(), before);
     assert.equal(await session.execute('return document.querySelectorAll("[data-drop-target]").length;'), 0);
+    // Without a pointer: the detail's move button, pressed from the keyboard.
+    await openDetail('compta');
+    assert.equal(await session.execute('return document.querySelector("[data-action=\'settings.account.moveUp\']").disabled;'), true, 'Monter is disabled at the top');
+    await activate('[data-action="settings.account.moveDown"]');
+    await session.waitFor(rowsAre(['accueil', 'compta', 'docteur']), 'moved down by one');
+    assert.deepEqual(await order(), ['accueil', 'compta', 'docteur']);
   });
 
   test('the vacation responder is read, refused with the interval text, then saved', async () => {
-    await click('[data-action="settings.account.open"][data-account-id="accueil"]');
-    await session.waitFor('return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === "accueil";', 'the Accueil detail');
-    await click('[data-role="account-vacation"] > summary');
-    await click('[data-action="settings.account.vacation.load"]');
+    await openDetail('accueil');
+    // The section is a details element: Enter on its summary opens it.
+    await activate('[data-role="account-vacation"] > summary');
+    await session.waitFor(shown('[data-action="settings.account.vacation.load"]'), 'the load button');
+    await activate('[data-action="settings.account.vacation.load"]');
     await session.waitFor(shown('form[data-form="settings.account.vacation"]'), 'the vacation form');
-    const fill = (days) => session.execute(`
-      const f = document.querySelector('form[data-form="settings.account.vacation"]');
-      f.elements.enabled.checked = true;
-      f.elements.message.value = 'Le cabinet est fermé jusqu’au 24 août.';
-      f.elements.days.value = arguments[0];
-      f.requestSubmit();
-      return 1;`, days);
-    await fill('31');
+    const form = 'form[data-form="settings.account.vacation"]';
+    await focusOn(session, `${form} input[name="enabled"]`);
+    await pressKeys(session, ' ');
+    await session.waitFor(`return document.querySelector(${JSON.stringify(`${form} input[name="enabled"]`)}).checked === true;`, 'the responder switched on');
+    await retype(`${form} textarea[name="message"]`, MESSAGE);
+    await retype(`${form} input[name="days"]`, '31');
+    await activate(`${form} button[type="submit"]`);
     await session.waitFor('return document.querySelector("[data-role=vacation-status]")?.textContent === "Délai invalide : de 1 à 30 jours.";', 'the interval text');
-    assert.equal((await agent('fakeCallLog')).some((c) => c.method === 'setVacationResponder'), false);
-    await fill('5');
+    assert.deepEqual(await callsOf(session, 'setVacationResponder'), [], 'nothing sent to the server');
+    assert.equal(await session.execute(`return document.querySelector(${JSON.stringify(`${form} textarea[name="message"]`)}).value;`), MESSAGE, 'the typed message is kept');
+    await retype(`${form} input[name="days"]`, '5');
+    await activate(`${form} button[type="submit"]`);
     await session.waitFor('return document.querySelector("[data-role=vacation-status]")?.getAttribute("data-status") === "saved";', 'the saved status');
-    assert.equal(await session.execute('return document.querySelector("[data-role=vacation-status]").textContent;'), 'Répondeur enregistré sur le serveur.');
+    assert.equal(await text('[data-role="vacation-status"]'), 'Répondeur enregistré sur le serveur.');
     const stored = await agent('getVacationResponder', { accountId: 'accueil' });
-    assert.deepEqual([stored.responder.enabled, stored.responder.days], [true, 5]);
-    writeFileSync(join(OUTPUT, 'accounts-settings-vacation.png'), await session.screenshot());
+    assert.deepEqual([stored.responder.enabled, stored.responder.message, stored.responder.days], [true, MESSAGE, 5]);
+    await shot(session, 'accounts-settings-vacation.png');
   });
 
-  test('the section opens the add-account dialog with the French entries', async () => {
-    await click('[data-component="account-settings"] [data-action="settings.account.setup.open"]');
+  test('the section opens the add-account dialog with the French entries; Escape closes it', async () => {
+    const opener = '[data-component="account-settings"] [data-action="settings.account.setup.open"]';
+    await activate(opener);
     await session.waitFor(shown('[data-role="mail-account-chooser"][data-variant="settings"]'), 'the dialog');
-    await click('[data-role="account-type-chooser"] > summary');
+    await session.waitFor(focused('#acc-address-email'), 'the focus on the address');
+    await activate('[data-role="account-type-chooser"] > summary');
+    await session.waitFor('return document.querySelector("[data-role=account-type-chooser]")?.open === true;', 'the list opened');
     const entries = await session.execute('return [...document.querySelectorAll("[data-role=account-type-chooser] > .acc-entries .acc-entry-name")].map((e) => e.textContent);');
     assert.ok(entries.includes('Ajouter un compte MSSanté'), entries.join(' | '));
     assert.ok(entries.includes('Free') && entries.includes('Orange'), 'the French providers are listed');
     assert.ok(!entries.includes('KIM (Kommunikation im Medizinwesen)'));
-    writeFileSync(join(OUTPUT, 'accounts-dialog.png'), await session.screenshot());
-    await click('[data-action="settings.account.setup.close"]');
+    await shot(session, 'accounts-dialog.png');
+    await pressKeys(session, [KEY.ESCAPE]);
     await session.waitFor('return document.querySelector("[data-role=mail-account-chooser]") === null;', 'the dialog closed');
+    await session.waitFor(focused(opener), 'the focus back on the button that opened it');
   });
 
   test('removing an account deletes its record and its secret', async () => {
-    await click('[data-action="settings.account.open"][data-account-id="docteur"]');
-    await session.waitFor('return document.querySelector("[data-role=account-detail]")?.getAttribute("data-account-id") === "docteur";', 'the Docteur detail');
-    await click('[data-action="settings.account.remove"]');
+    await openDetail('docteur');
+    await activate('[data-action="settings.account.remove"]');
     await session.waitFor('return !document.querySelector("[data-role=account-row][data-account-id=docteur]");', 'the row gone');
     // The secret goes after the record: wait for the agent to have seen both.
     let state;
-    for (let k = 0; k < 100; k++) {
+    for (let k = 0; k < 300; k++) {
       state = await agent('fakeState');
       if (state.secrets.length === 2) break;
       await new Promise((r) => setTimeout(r, 100));
     }
     assert.deepEqual(state.accounts.map((r) => r.account.id).sort(), ['accueil', 'compta']);
     assert.deepEqual(state.secrets.sort(), ['ref-accueil', 'ref-compta']);
+    await session.waitFor('return document.querySelector("[data-role=account-detail]") !== null;', 'the section settled on another account');
   });
 });

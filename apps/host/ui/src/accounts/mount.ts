@@ -6,6 +6,7 @@ import { connectOnce, disconnect } from '../agent/adapters/account-connection';
 import type { AgentClient } from '../agent/client';
 import { createOAuthSignIn } from '../agent/adapters/oauth';
 import { formFieldValue, syntheticElement, syntheticEvent } from '../dom';
+import { selectorFor } from '../dom/selector';
 import type { Texts } from '../frame/texts-type';
 import { guardModal, MODAL_CLOSED, type ModalState } from '../socle';
 import { microtaskBatch } from '../behaviours/batch';
@@ -133,11 +134,29 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
   });
 
   // Focus stays inside an open dialog of the layer; everything beside it is inert meanwhile.
+  // A dialog's first field takes the focus as it is drawn, before the guard sees the dialog: the
+  // control used last outside the dialogs is remembered here, so that closing gives it the
+  // keyboard back.
   const root = layer.parentElement ?? layer;
   let modal: ModalState = MODAL_CLOSED;
-  const observer = new MutationObserver(microtaskBatch(() => (modal = guardModal(root, modal))));
+  let outside: Element | null = null;
+  const remember = (event: Event): void => {
+    const el = event.target;
+    if (el instanceof Element && el !== doc.body && !el.closest('[role="dialog"], [role="alertdialog"]')) outside = el;
+  };
+  const guard = (): void => {
+    const next = guardModal(root, modal);
+    modal = !modal.open && next.open && next.opener === null && outside?.isConnected ? { ...next, opener: outside, openerKey: selectorFor(outside) } : next;
+  };
+  const observer = new MutationObserver(microtaskBatch(guard));
   observer.observe(layer, { childList: true, subtree: true });
-  stops.push(() => observer.disconnect());
+  doc.addEventListener('focusin', remember, true);
+  doc.addEventListener('pointerdown', remember, true);
+  stops.push(() => {
+    observer.disconnect();
+    doc.removeEventListener('focusin', remember, true);
+    doc.removeEventListener('pointerdown', remember, true);
+  });
   // Account rows of the settings are reordered by dragging.
   stops.push(startAccountRowDrag(root));
 
