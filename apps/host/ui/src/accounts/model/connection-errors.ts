@@ -1,27 +1,6 @@
-// What went wrong with a connection, from a thrown error: one classification for the account
-// forms and for sending.
-
-export type ConnectionErrorKind = 'token-not-offered' | 'host-unreachable' | 'timeout' | 'tls-certificate-untrusted' | 'auth-failed' | 'unknown';
-
-const UNREACHABLE = ['ENOTFOUND', 'ECONNREFUSED', 'EAI_AGAIN', 'EHOSTUNREACH'];
-const TIMEOUT = ['ETIMEDOUT', 'ESOCKETTIMEDOUT'];
-const UNTRUSTED = ['CERT_HAS_EXPIRED', 'UNABLE_TO_VERIFY_LEAF_SIGNATURE', 'DEPTH_ZERO_SELF_SIGNED_CERT', 'SELF_SIGNED_CERT_IN_CHAIN'];
-
-/** The kind of a connection failure from its `code` (upper-cased) or its message (lower-cased). */
-export function connectionErrorKind(error: unknown): ConnectionErrorKind {
-  if (typeof error !== 'object' || error === null) return 'unknown';
-  const e = error as { code?: unknown; message?: unknown };
-  const code = typeof e.code === 'string' ? e.code.toUpperCase() : '';
-  const message = typeof e.message === 'string' ? e.message.toLowerCase() : '';
-  if (code === 'ETOKENNOTOFFERED' || message.startsWith('etokennotoffered')) return 'token-not-offered';
-  if (UNREACHABLE.includes(code) || UNREACHABLE.some((w) => message.includes(w.toLowerCase()))) return 'host-unreachable';
-  if (TIMEOUT.includes(code) || message.includes('timed out') || message.includes('timeout')) return 'timeout';
-  if (UNTRUSTED.includes(code) || message.includes('certificate') || (message.includes('tls') && message.includes('trust'))) {
-    return 'tls-certificate-untrusted';
-  }
-  if (['auth', 'login', 'password', 'credentials', 'invalid_grant'].some((w) => message.includes(w))) return 'auth-failed';
-  return 'unknown';
-}
+// What went wrong with a connection, from a thrown error (the one classification that sending
+// uses too), and what the server's mechanisms allow for a token sign-in.
+export { connectionErrorKind, type ConnectionErrorKind } from '../../agent/connection-errors';
 
 export type TokenSignInSupport =
   | { kind: 'token'; mechanism: 'OAUTHBEARER' | 'XOAUTH2' }
