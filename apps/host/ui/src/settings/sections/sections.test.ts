@@ -81,7 +81,7 @@ describe('the report key as a secret', () => {
     const submit = (values: Record<string, string | boolean>) =>
       panel.actions['settings.security']!({ getAttribute: () => null, closest: () => null, getFormFieldValue: reader(values), toggleAttribute: () => false }, {} as never);
     const security = async () => ((await store.load()) as SettingsRecord)['security'] ?? {};
-    return { panel, secrets, submit, security };
+    return { panel, secrets, submit, security, client };
   }
 
   it('stores a new key as a reference, forgets the replaced secret and never shows the key', async () => {
@@ -97,6 +97,15 @@ describe('the report key as a secret', () => {
     await r.panel.actions['settings.security.reportKey.remove']!({} as never, {} as never);
     expect(await r.security()).not.toHaveProperty('weskaranReportKeySecretRef');
     await expect(r.secrets.getSecret(ref)).rejects.toThrow();
+  });
+
+  it('a replaced key that a mail account also references is kept', async () => {
+    const r = await rig({ ...defaultSettings() });
+    await r.submit({ weskaranReportKey: 'abcdefghijklmnop' });
+    const shared = (await r.security())['weskaranReportKeySecretRef'] as string;
+    await r.client.settings.addAccount({ id: 'account_1', type: 'imap', auth: { kind: 'password', passwordSecretRef: shared } });
+    await r.submit({ weskaranReportKey: 'qrstuvwxyzabcdef' });
+    expect(await r.secrets.getSecret(shared)).toBe('abcdefghijklmnop');
   });
 
   it('moves a key stored in the clear to the secret store once', async () => {

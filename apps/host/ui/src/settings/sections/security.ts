@@ -2,6 +2,7 @@
 // never written), reminder keywords, undo-send delay, the report key kept as a secret, the app
 // lock, the senders trusted for remote content and the junk filter.
 import type { Texts } from '../../frame/texts-type';
+import { releaseSecret } from '../../agent/secrets';
 import { html, joinHtml, type SafeHtml } from '../../html';
 import { undoSendSeconds } from '../normalise';
 import { UNDO_SEND_SECONDS, type SettingsGroup, type SettingsRecord } from '../record';
@@ -57,6 +58,11 @@ function storedRef(settings: SettingsRecord): string | null {
   return typeof ref === 'string' && ref !== '' ? ref : null;
 }
 
+/** A reference the section let go of, deleted unless an account or the settings still hold it. */
+function release(api: SectionApi, ref: string): Promise<boolean> {
+  return releaseSecret(api.deps.client.secrets, ref, () => ({ accounts: api.deps.client.settings.listAccounts() as never, settings: api.settings() }));
+}
+
 /**
  * Stores the key as a secret, keeps its reference and forgets the replaced secret. A plain key
  * left in the settings by an older version is removed in the same write.
@@ -73,10 +79,10 @@ async function storeReportKey(api: SectionApi, key: string, base: SettingsGroup 
   }
   const saved = await api.write('security', { security: { ...base, [REPORT_KEY_REF]: ref, weskaranReportKey: undefined } });
   if (!saved) {
-    await secrets.deleteSecret(ref).catch(() => undefined);
+    await release(api, ref);
     return false;
   }
-  if (before !== null && before !== ref) await secrets.deleteSecret(before).catch(() => undefined);
+  if (before !== null && before !== ref) await release(api, before);
   return true;
 }
 
@@ -143,7 +149,7 @@ ${sendersView(texts, settings)}
         const ref = storedRef(api.settings());
         if (ref === null) return;
         if (await api.write('security', { security: { [REPORT_KEY_REF]: undefined, weskaranReportKey: undefined } })) {
-          await api.deps.client.secrets.deleteSecret(ref).catch(() => undefined);
+          await release(api, ref);
         }
       },
       'settings.security.remoteSender.remove': async (el) => {
