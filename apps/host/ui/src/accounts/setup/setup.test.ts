@@ -12,7 +12,8 @@ import { agentSecretStore } from '../../agent/secrets';
 import type { ElementRef } from '../../core/contract';
 import { createSettingsService } from '../../settings/service';
 import { switchProtocol } from '../wizard/state';
-import { createAccountSetup, THUNDERBIRD_PENDING_AFTER_MS, type AccountSetup } from './controller';
+import { createAccountSetup, THUNDERBIRD_PENDING_AFTER_MS, WIZARD_CLOSED_TEXT, type AccountSetup } from './controller';
+import type { AccountSetupDeps } from './deps';
 
 const SEED = {
   page: {
@@ -42,16 +43,24 @@ function form(fields: Record<string, string | boolean>, attrs: Record<string, st
 }
 const ev = { target: null, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault: () => undefined };
 
-async function start(extraSeed: Record<string, unknown> = {}, pickFile?: (accept: string) => Promise<File | null>) {
+async function start(extraSeed: Record<string, unknown> = {}, extra: Partial<AccountSetupDeps> = {}) {
   agent = startFakeAgent({ page: { ...SEED.page, ...extraSeed } });
   const call = agent.call;
   const settings = createSettingsService(call);
   await settings.loadAccounts();
+  // What the setup handed to the secret store, to look into what a secret holds.
+  const stored = new Map<string, string>();
+  const store = agentSecretStore(call);
+  const secrets = { ...store, setSecret: async (value: string) => {
+    const ref = await store.setSecret(value);
+    stored.set(ref, value);
+    return ref;
+  } };
   const added: string[] = [];
   const reloaded: string[] = [];
   const setup = createAccountSetup({
     call,
-    secrets: agentSecretStore(call),
+    secrets,
     settings,
     tester: createConnectionTester(call),
     oauth: createOAuthSignIn(call),
@@ -62,12 +71,12 @@ async function start(extraSeed: Record<string, unknown> = {}, pickFile?: (accept
     onAccountAdded: (a) => void added.push(a.id),
     openSettingsSection: () => undefined,
     reloadRules: async (id) => void reloaded.push(id),
-    pickFile,
+    ...extra,
   });
   const state = async () => (await call('fakeState', {})) as { secrets: string[]; accounts: { account: { id: string; auth: Record<string, string> } }[]; connected: string[] };
   const log = async () => ((await call('fakeCallLog', {})) as { method: string; params: Record<string, unknown> }[]);
   const act = (name: string, el: ElementRef = form({})) => setup.actions[name]!(el, ev);
-  return { setup, settings, added, reloaded, state, log, act, call };
+  return { setup, settings, added, reloaded, state, log, act, call, stored };
 }
 
 /** Every issued secret is held by a stored account; nothing else is left. */
@@ -243,13 +252,13 @@ describe('the Thunderbird import', () => {
   afterEach(() => void vi.useRealTimers());
 
   it('a file read at once goes straight to its accounts; a slow one shows the reading notice first', async () => {
-    const quick = await start({}, async () => chosen(0));
+    const quick = await start({}, { pickFile: async () => chosen(0) });
     const seenQuick = statuses(quick.setup);
     await quick.act('settings.account.add-thunderbird');
     expect(seenQuick).toEqual(['ready']);
     await agent!.stop();
     vi.useFakeTimers();
-    const slow = await start({}, async () => chosen(THUNDERBIRD_PENDING_AFTER_MS * 3));
+    const slow = await start({}, { pickFile: async () => chosen(THUNDERBIRD_PENDING_AFTER_MS * 3) });
     const seenSlow = statuses(slow.setup);
     const run = slow.act('settings.account.add-thunderbird');
     await vi.advanceTimersByTimeAsync(THUNDERBIRD_PENDING_AFTER_MS);
@@ -261,7 +270,7 @@ describe('the Thunderbird import', () => {
 
   it('an import closed while its file is read shows nothing', async () => {
     vi.useFakeTimers();
-    const { act, setup } = await start({}, async () => chosen(THUNDERBIRD_PENDING_AFTER_MS * 3));
+    const { act, setup } = await start({}, { pickFile: async () => chosen(THUNDERBIRD_PENDING_AFTER_MS * 3) });
     const seen = statuses(setup);
     const run = act('settings.account.add-thunderbird');
     await vi.advanceTimersByTimeAsync(THUNDERBIRD_PENDING_AFTER_MS / 2);
@@ -276,11 +285,134 @@ describe('the Thunderbird import', () => {
     ['account1', { protocol: undefined, imapPort: '993', smtpPort: '465', tlsMode: 'implicit-tls', username: 'secretariat' }],
     ['account3', { protocol: 'pop3', imapPort: '110', smtpPort: '587', tlsMode: 'starttls', username: 'martin.pop' }],
   ])('taking over %s opens the IMAP wizard with its values', async (key, expected) => {
-    const { act, setup } = await start({}, async () => chosen(0));
+    const { act, setup } = await start({}, { pickFile: async () => chosen(0) });
     await act('settings.account.add-thunderbird');
     await act('settings.account.thunderbird.use', form({}, { 'data-thunderbird-key': key }));
     expect(wizardOf(setup).kind).toBe('imap');
     const v = wizardOf(setup).values;
     expect({ protocol: v['protocol'], imapPort: v['imapPort'], smtpPort: v['smtpPort'], tlsMode: v['tlsMode'], username: v['username'] }).toEqual(expected);
+  });
+});
+
+describe('MSSanté', () => {
+  const FORM = { displayName: 'Dr Durand', email: 'jean.durand@cabinet.mssante-region.fr', operatorName: '', imapHost: 'imap.mssante-region.fr', imapPort: '993', smtpHost: 'smtp.mssante-region.fr', smtpPort: '465', tlsMode: 'implicit-tls', authMode: 'password', rpps: ' 12345678901 ', adeli: '', username: '' };
+  const file = (bytes: number, name = 'cabinet.p12') => new File([new Uint8Array(bytes).fill(7)], name, { type: 'application/x-pkcs12' });
+
+  it('a certificate above 64 KiB is refused; a small one is stored with its passphrase in one secret that the account holds', async () => {
+    let next = file(64 * 1024 + 1);
+    const { act, setup, settings, stored, state } = await start({}, { pickFile: async () => next });
+    await act('settings.account.add-mssante');
+    await act('settings.account.mssante.client-certificate.pick');
+    expect(wizardOf(setup).errors).toEqual([{ field: 'clientCertificate', messageKey: 'mssante.form.clientCertificate.invalid', invalid: true }]);
+    next = file(3);
+    await act('settings.account.mssante.client-certificate.pick');
+    expect(wizardOf(setup)).toMatchObject({ errors: [], clientCertificateName: 'cabinet.p12' });
+    await act('add-mssante-account', form({ ...FORM, password: 'mot-de-passe-mss', clientCertificatePassphrase: 'phrase secrète' }));
+    const [entry] = settings.listAccounts();
+    const account = entry!.account as { tls: Record<string, string>; identitePro: Record<string, string> };
+    expect(account.tls).toMatchObject({ mode: 'implicit-tls', trustAnchors: 'igc-sante', rejectUnauthorized: true });
+    expect(JSON.parse(stored.get(account.tls['clientCertificateSecretRef']!)!)).toEqual({ pfx: 'BwcH', passphrase: 'phrase secrète' });
+    expect(account.identitePro).toEqual({ rpps: '12345678901' });
+    expect((await state()).secrets.sort()).toEqual([account.tls['clientCertificateSecretRef'], (entry!.account['auth'] as Record<string, string>)['passwordSecretRef']].sort());
+  });
+
+  it('clearing a tested certificate deletes its secret', async () => {
+    const { act, setup, state } = await start({ credentials: { 'jean.durand@cabinet.mssante-region.fr': 'mot-de-passe-mss' } }, { pickFile: async () => file(3) });
+    await act('settings.account.add-mssante');
+    await act('settings.account.mssante.client-certificate.pick');
+    await act('test-connection', form({ ...FORM, password: 'mot-de-passe-mss', clientCertificatePassphrase: 'p' }));
+    const cert = wizardOf(setup).clientCertificateSecretRef!;
+    expect((await state()).secrets).toContain(cert);
+    await act('settings.account.mssante.client-certificate.clear');
+    expect(wizardOf(setup).clientCertificateSecretRef).toBeUndefined();
+    expect((await state()).secrets).not.toContain(cert);
+  });
+
+  it('an operator that accepts only Pro Santé Connect refuses the password method before storing anything', async () => {
+    const { act, setup, log } = await start();
+    await act('settings.account.add-mssante');
+    await act('add-mssante-account', form({ ...FORM, email: 'jean.durand@medecin.mssante.fr', password: 'x' }));
+    expect(wizardOf(setup).errors).toEqual([{ field: 'authMode', messageKey: 'mssante.form.operator.pscOnly', invalid: true }]);
+    expect((await log()).map((c) => c.method)).not.toContain('setSecret');
+  });
+
+  const PSC = { ...FORM, email: 'jean.durand@medecin.mssante.fr', imapHost: 'imap.mssante.fr', imapPort: '143', smtpHost: 'smtp.mssante.fr', smtpPort: '587', tlsMode: 'starttls', authMode: 'pro-sante-connect' };
+  const pscStart = async (seed: Record<string, unknown>) => {
+    const rig = await start({ oauthProviders: ['pro-sante-connect'], oauth: { 'pro-sante-connect': PSC.email }, ...seed });
+    await rig.act('settings.account.add-mssante');
+    await vi.waitFor(() => expect(rig.setup.getModel().oauthProviders).toContain('pro-sante-connect'));
+    return rig;
+  };
+
+  it('Pro Santé Connect: a server that offers only passwords is refused before any sign-in', async () => {
+    const { act, setup, log } = await pscStart({});
+    await act('add-mssante-account', form(PSC));
+    expect(wizardOf(setup).errors).toEqual([{ field: 'authMode', messageKey: 'mssante.form.authMode.tokenNotOffered', invalid: true }]);
+    expect((await log()).map((c) => c.method)).not.toContain('oauthSignIn');
+  });
+
+  it('Pro Santé Connect: the sign-in gives an account on its token, with the return page', async () => {
+    const { act, settings, log, state } = await pscStart({ mechanisms: { 'imap.mssante.fr': ['PLAIN', 'XOAUTH2'] } });
+    await act('add-mssante-account', form(PSC));
+    const [entry] = settings.listAccounts();
+    expect(entry!.account).toMatchObject({ type: 'mssante', email: PSC.email, auth: { kind: 'pro-sante-connect' }, tls: { mode: 'starttls', trustAnchors: 'igc-sante' } });
+    const [signIn] = (await log()).filter((c) => c.method === 'oauthSignIn').map((c) => c.params);
+    expect(signIn).toMatchObject({ provider: 'pro-sante-connect', loginHint: PSC.email, returnPage: { title: 'settings.accounts.oauth.returnPage.title', message: 'settings.accounts.oauth.returnPage.message' } });
+    await expectHygiene(state);
+  });
+
+  it('Pro Santé Connect: a wizard closed during the sign-in creates nothing and deletes the token', async () => {
+    const { act, setup, settings, state, log } = await pscStart({
+      mechanisms: { 'imap.mssante.fr': ['OAUTHBEARER'] },
+      once: { oauthSignIn: [{ delayMs: 300, result: { tokenSecretRef: 'jeton-tardif', email: PSC.email } }] },
+    });
+    const signIn = act('add-mssante-account', form(PSC));
+    await vi.waitFor(async () => expect((await log()).map((c) => c.method)).toContain('oauthSignIn'));
+    await act('settings.account.add.cancel');
+    await signIn;
+    expect(setup.getModel().wizard).toBeNull();
+    expect(settings.listAccounts()).toEqual([]);
+    expect((await log()).filter((c) => c.method === 'deleteSecret').map((c) => c.params)).toEqual([{ ref: 'jeton-tardif' }]);
+    expect((await state()).accounts).toEqual([]);
+    expect(WIZARD_CLOSED_TEXT).toBe('Assistant refermé pendant la connexion.');
+  });
+});
+
+describe('OAuth sign-in options', () => {
+  it.each<[string, 'google' | 'microsoft', Record<string, string | boolean>, Record<string, unknown>, Record<string, unknown>]>([
+    ['plain Google', 'google', {}, { purpose: undefined, meetingResponse: undefined }, { provider: 'gmail', protocol: undefined }],
+    ['Google as a migration source', 'google', { tolvarenSource: true }, { purpose: 'tolvaren-source' }, { protocol: undefined }],
+    ['Google ignores Graph', 'google', { exchangeGraph: true }, { purpose: undefined }, { protocol: undefined }],
+    ['plain Microsoft', 'microsoft', {}, { purpose: undefined }, { provider: 'outlook', protocol: undefined }],
+    ['Microsoft Graph', 'microsoft', { exchangeGraph: true }, { purpose: 'exchange' }, { protocol: 'exchange' }],
+    ['a Microsoft migration source needs Graph', 'microsoft', { tolvarenSource: true }, { purpose: 'exchange-tolvaren-source' }, { protocol: 'exchange' }],
+    ['calendar replies imply Graph', 'microsoft', { meetingResponse: true }, { purpose: 'exchange', meetingResponse: true }, { protocol: 'exchange', meetingResponse: true }],
+    ['a shared mailbox', 'microsoft', { sharedMailbox: true, sharedMailboxAddress: 'accueil@entreprise.fr' }, { purpose: 'exchange-shared' }, { protocol: 'exchange', sharedMailbox: true, email: 'accueil@entreprise.fr', displayName: 'accueil@entreprise.fr', auth: { kind: 'oauth2', username: 'moi@entreprise.fr' } }],
+  ])('%s', async (_what, provider, options, asked, account) => {
+    const { act, settings, log } = await start({ oauth: { microsoft: 'moi@entreprise.fr', google: 'moi@entreprise.fr' }, oauthProviders: ['google', 'microsoft'] });
+    await act('settings.account.add-oauth', form({}, { 'data-oauth-provider': provider }));
+    await act('settings.account.oauth.sign-in', form({ email: 'moi@entreprise.fr', ...options }));
+    const [signIn] = (await log()).filter((c) => c.method === 'oauthSignIn').map((c) => c.params);
+    expect({ purpose: signIn!['purpose'], meetingResponse: signIn!['meetingResponse'] }).toMatchObject(asked);
+    const [entry] = settings.listAccounts();
+    const a = entry!.account;
+    expect(Object.fromEntries(Object.keys(account).map((k) => [k, a[k]]))).toMatchObject(account);
+  });
+
+  it('a shared mailbox with a migration source is refused before any sign-in', async () => {
+    const { act, setup, log } = await start();
+    await act('settings.account.add-oauth', form({}, { 'data-oauth-provider': 'microsoft' }));
+    await act('settings.account.oauth.sign-in', form({ email: 'moi@entreprise.fr', sharedMailbox: true, sharedMailboxAddress: 'accueil@entreprise.fr', tolvarenSource: true }));
+    expect(wizardOf(setup).errors.map((e) => e.messageKey)).toEqual(['settings.accounts.oauth.sharedMailbox.error.tolvaren']);
+    expect((await log()).map((c) => c.method)).not.toContain('oauthSignIn');
+  });
+
+  it('a sign-in without an address fails and deletes its token', async () => {
+    const { act, setup, settings, state } = await start({ oauth: { microsoft: '' } });
+    await act('settings.account.add-oauth', form({}, { 'data-oauth-provider': 'microsoft' }));
+    await act('settings.account.oauth.sign-in', form({ email: '' }));
+    expect(wizardOf(setup).oauthStatus).toBe('failed');
+    expect(settings.listAccounts()).toEqual([]);
+    expect((await state()).secrets).toEqual([]);
   });
 });
