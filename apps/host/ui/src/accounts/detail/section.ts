@@ -228,9 +228,13 @@ export const accountsSection: SectionFactory = (api) => {
         const accountId = form.getAttribute('data-account-id') ?? '';
         const current = state.vacation[accountId];
         if (!vacationService || !current || current.status === 'loading' || current.status === 'saving') return;
-        const { responder, invalid } = readVacation((n) => form.getFormFieldValue(n));
-        if (current.unsupported.includes('days') && Number.isNaN(responder.days)) responder.days = current.responder?.days ?? 7;
-        if (invalid.length && !(invalid.length === 1 && invalid[0] === 'days' && current.unsupported.includes('days'))) {
+        const read = readVacation((n) => form.getFormFieldValue(n));
+        const { responder } = read;
+        // A server that keeps no interval has no days field to correct: its hidden value is not judged.
+        const daysHidden = current.unsupported.includes('days');
+        if (daysHidden && Number.isNaN(responder.days)) responder.days = current.responder?.days ?? 7;
+        const invalid = daysHidden ? read.invalid.filter((k) => k !== 'days') : read.invalid;
+        if (invalid.length) {
           setVacation(accountId, { ...current, status: 'ready', responder, invalid });
           return;
         }
