@@ -20,7 +20,7 @@ afterEach(async () => {
 
 const record = (id: string) => cabinetRecord(id);
 
-function el(attrs: Record<string, string>, fields: Record<string, string> = {}): ElementRef {
+function el(attrs: Record<string, string>, fields: Record<string, string | boolean> = {}): ElementRef {
   const e: ElementRef = { getAttribute: (n) => attrs[n] ?? null, closest: () => e, getFormFieldValue: (n) => fields[n], toggleAttribute: () => false };
   return e;
 }
@@ -108,7 +108,7 @@ describe('the vacation responder', () => {
   ])('%s is refused with its text and nothing is sent', async (_what, change, texts) => {
     const r = await rig();
     await r.act('settings.account.vacation.load', el({ 'data-account-id': 'cab' }));
-    await r.act('settings.account.vacation', el({ 'data-account-id': 'cab' }, { ...FORM, ...change } as Record<string, string>));
+    await r.act('settings.account.vacation', el({ 'data-account-id': 'cab' }, { ...FORM, ...change }));
     const html = markup(r);
     expect(html).toContain(`data-status="ready" role="alert">${texts.join(' ')}</p>`);
     const log = (await r.call('fakeCallLog', {})) as { method: string }[];
@@ -123,9 +123,9 @@ describe('the vacation responder', () => {
     expect(html).not.toContain('name="subject"');
     expect(html).toContain('<input type="hidden" name="days"');
     // A blank message is refused with its text alone: the hidden interval is the server's, not the user's.
-    await r.act('settings.account.vacation', el({ 'data-account-id': 'cab' }, { ...FORM, message: '', days: '0' } as Record<string, string>));
+    await r.act('settings.account.vacation', el({ 'data-account-id': 'cab' }, { ...FORM, message: '', days: '0' }));
     expect(markup(r)).toContain('data-status="ready" role="alert">settings.accounts.vacation.invalid.message</p>');
-    await r.act('settings.account.vacation', el({ 'data-account-id': 'cab' }, { ...FORM, days: '0' } as Record<string, string>));
+    await r.act('settings.account.vacation', el({ 'data-account-id': 'cab' }, { ...FORM, days: '0' }));
     expect(markup(r)).toContain('data-status="saved"');
     const [saved] = ((await r.call('fakeCallLog', {})) as { method: string; params: { responder: { days: number; message: string } } }[]).filter((c) => c.method === 'setVacationResponder');
     expect(saved!.params.responder).toMatchObject({ enabled: true, message: 'Le cabinet est fermé.', days: 0 });

@@ -309,7 +309,7 @@ describe('MSSanté', () => {
     expect(wizardOf(setup)).toMatchObject({ errors: [], clientCertificateName: 'cabinet.p12' });
     await act('add-mssante-account', form({ ...FORM, password: 'mot-de-passe-mss', clientCertificatePassphrase: 'phrase secrète' }));
     const [entry] = settings.listAccounts();
-    const account = entry!.account as { tls: Record<string, string>; identitePro: Record<string, string> };
+    const account = entry!.account as unknown as { tls: Record<string, string>; identitePro: Record<string, string> };
     expect(account.tls).toMatchObject({ mode: 'implicit-tls', trustAnchors: 'igc-sante', rejectUnauthorized: true });
     expect(JSON.parse(stored.get(account.tls['clientCertificateSecretRef']!)!)).toEqual({ pfx: 'BwcH', passphrase: 'phrase secrète' });
     expect(account.identitePro).toEqual({ rpps: '12345678901' });
