@@ -1,9 +1,11 @@
 // The settings' accounts section in the real quillane-desktop with the fake agent, by keyboard
 // only and in French: the list reordered by dragging and by the move buttons, the vacation
 // responder read, refused and saved, the add-account dialog opened from the section and left with
-// Escape, and an account removed with its secret.
+// Escape, a profile written by Thunderbird taken over, and an account removed with its secret.
 import assert from 'node:assert/strict';
+import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
 import { KEY, pressKeys } from '../e2e/keyboard.mjs';
 import { callsOf, focusOn, shot } from '../e2e/panel-session.mjs';
@@ -31,6 +33,8 @@ const SEED = {
   },
 };
 const MESSAGE = 'Le cabinet est fermé jusqu’au 24 août.';
+// Written by Thunderbird itself (see thunderbird/make-fixtures.sh).
+const PROFILE = join(dirname(fileURLToPath(import.meta.url)), 'thunderbird', 'prefs.js');
 
 describe('accounts section', () => {
   let desktop;
@@ -144,6 +148,39 @@ describe('accounts section', () => {
     await pressKeys(session, [KEY.ESCAPE]);
     await session.waitFor('return document.querySelector("[data-role=mail-account-chooser]") === null;', 'the dialog closed');
     await session.waitFor(focused(opener), 'the focus back on the button that opened it');
+  });
+
+  test('a Thunderbird profile chosen from the dialog lists its accounts; Reprendre opens the wizard filled, Escape leaves it', async () => {
+    const opener = '[data-component="account-settings"] [data-action="settings.account.setup.open"]';
+    await activate(opener);
+    await session.waitFor(shown('[data-role="mail-account-chooser"][data-variant="settings"]'), 'the dialog');
+    // Under automation the engine answers a file chooser itself: the page's picker input is held
+    // open once pressed and receives the profile from disk through WebDriver, as the dialog would.
+    await session.execute(`const click = HTMLInputElement.prototype.click;
+      HTMLInputElement.prototype.click = function () {
+        if (this.type !== 'file') return click.call(this);
+        HTMLInputElement.prototype.click = click;
+      };`);
+    await activate('[data-action="settings.account.add-thunderbird"]');
+    await session.waitFor('return document.querySelector("body > input[type=file]") !== null;', 'the file chooser');
+    const input = await session.command('POST', '/element', { using: 'css selector', value: 'body > input[type=file]' });
+    await session.command('POST', `/element/${Object.values(input)[0]}/value`, { text: PROFILE });
+    await session.waitFor('return document.querySelectorAll("[data-role=thunderbird-accounts] > li").length === 6;', 'the profile’s accounts');
+    const row = (key) => `[data-role="thunderbird-accounts"] > li[data-thunderbird-key="${key}"]`;
+    await session.waitFor(focused(`${row('account1')} [data-action="settings.account.thunderbird.use"]`), 'the focus on the first account to take over');
+    assert.equal(await text(`${row('account1')} [data-role="thunderbird-upgraded"]`), 'Connexion non chiffrée dans Thunderbird : QUILLANE passe en TLS (993/465). Vérifiez que votre fournisseur l’accepte.');
+    assert.equal(await session.execute(`return document.querySelector(${JSON.stringify(`${row('account5')} [data-action]`)});`), null, 'a news account cannot be taken over');
+    assert.equal(await text('[data-role="thunderbird-local"]'), 'Dossiers locaux non repris : Mail/Local Folders.');
+    await shot(session, 'accounts-thunderbird.png');
+    await activate(`${row('account3')} [data-action="settings.account.thunderbird.use"]`);
+    await session.waitFor(shown('[data-role="account-wizard"][data-wizard-kind="imap"]'), 'the IMAP wizard');
+    const value = (css) => session.execute('return document.querySelector(arguments[0])?.value ?? null;', css);
+    assert.deepEqual([await value('#acc-field-imapHost'), await value('#acc-field-imapPort'), await value('#acc-field-smtpPort')], ['pop.fournisseur-local.fr', '110', '587']);
+    assert.equal(await session.execute('return document.querySelector("[data-action=\'settings.account.protocol\'][data-protocol=\'pop3\']")?.getAttribute("aria-pressed");'), 'true', 'POP3 chosen');
+    await pressKeys(session, [KEY.ESCAPE]);
+    await session.waitFor('return document.querySelector("[data-role=account-wizard]") === null;', 'the wizard left');
+    await session.waitFor(focused(opener), 'the focus back on the button that opened the dialog');
+    assert.deepEqual(await callsOf(session, 'setSecret'), [], 'no password taken from the profile');
   });
 
   test('removing an account deletes its record and its secret', async () => {

@@ -42,8 +42,6 @@ describe('account setup', () => {
   };
   const ENTER = '\uE007';
   const ESCAPE = '\uE00C';
-  // A real click on an element (the pointer, as a user's mouse).
-  const clickOn = async (css) => session.command('POST', `/element/${await find(css)}/click`, {});
   const focusAndPress = async (css, key = ENTER) => {
     await session.execute('document.querySelector(arguments[0]).focus(); return 1;', css);
     await press(key);
@@ -107,10 +105,10 @@ describe('account setup', () => {
     await session.waitFor('return document.querySelector("[data-role=mail-discovery] [data-status]")?.getAttribute("data-status") === "domain-autoconfig";', 'the search result');
     await type('#acc-field-displayName', 'Cabinet Durand');
     await type('#acc-field-password', WRONG);
-    await clickOn('[data-action="test-connection"]');
+    await focusAndPress('[data-action="test-connection"]');
     await session.waitFor(shown('[data-role="connection-test-result"][data-ok="false"]'), 'the refused test');
     await type('#acc-field-password', RIGHT);
-    await clickOn('[data-action="test-connection"]');
+    await focusAndPress('[data-action="test-connection"]');
     await session.waitFor(shown('[data-role="connection-test-result"][data-ok="true"]'), 'the passed test');
     assert.equal((await agent('fakeState')).secrets.length, 1, 'the refused secret was replaced');
     writeFileSync(join(OUTPUT, 'accounts-wizard-passed.png'), await session.screenshot());

@@ -144,9 +144,11 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     const el = event.target;
     if (el instanceof Element && el !== doc.body && !el.closest('[role="dialog"], [role="alertdialog"]')) outside = el;
   };
+  const DIALOG = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
   const guard = (): void => {
     const next = guardModal(root, modal);
-    modal = !modal.open && next.open && next.opener === null && outside?.isConnected ? { ...next, opener: outside, openerKey: selectorFor(outside) } : next;
+    const opened = !modal.open && next.open && next.opener === null && layer.querySelector(DIALOG) !== null;
+    modal = opened && outside?.isConnected ? { ...next, opener: outside, openerKey: selectorFor(outside) } : next;
   };
   const observer = new MutationObserver(microtaskBatch(guard));
   observer.observe(layer, { childList: true, subtree: true });

@@ -71,20 +71,23 @@ function chooserEntry(t: Texts['t'], entry: ChooserEntry): SafeHtml {
 }
 
 function thunderbirdView(t: Texts['t'], state: ThunderbirdImport | null): SafeHtml {
-  const button = html`<button type="button" class="acc-btn" data-action="settings.account.add-thunderbird">${t('settings.accounts.add.thunderbird')}</button>`;
+  // Once a file is read, the keyboard goes to what comes next: the first account to take over, or
+  // the file button again after a file that held none.
+  const button = (focus: boolean) => html`<button type="button" class="acc-btn" data-action="settings.account.add-thunderbird"${focus ? html` data-autofocus` : ''}>${t('settings.accounts.add.thunderbird')}</button>`;
   const intro = html`<p class="acc-help">${t('settings.accounts.add.thunderbird.help')}</p>`;
-  if (!state) return html`<section class="acc-import" data-role="thunderbird-import">${intro}${button}</section>`;
-  const close = html`<button type="button" class="acc-btn" data-action="settings.account.thunderbird.close">${t('settings.accounts.add.thunderbird.close')}</button>`;
+  if (!state) return html`<section class="acc-import" data-role="thunderbird-import">${intro}${button(false)}</section>`;
+  const takeable = state.status === 'ready' ? state.accounts.find((a) => !a.limit) : undefined;
+  const close = html`<button type="button" class="acc-btn" data-action="settings.account.thunderbird.close"${state.status === 'pending' || (state.status === 'ready' && !takeable) ? html` data-autofocus` : ''}>${t('settings.accounts.add.thunderbird.close')}</button>`;
   let body: SafeHtml;
   if (state.status === 'pending') body = html`<p role="status">${t('settings.accounts.add.thunderbird.pending')}</p>`;
-  else if (state.status === 'invalid') body = html`<p role="alert">${t('settings.accounts.add.thunderbird.invalid')}</p>${button}`;
+  else if (state.status === 'invalid') body = html`<p role="alert">${t('settings.accounts.add.thunderbird.invalid')}</p>${button(true)}`;
   else if (state.status === 'profiles') {
     const rows = state.profiles.map((p) => html`<li data-key="${p.path}"><strong>${p.name}</strong> <code>${p.path}/prefs.js</code></li>`);
-    body = html`<p>${t('settings.accounts.add.thunderbird.profiles')}</p><ul class="acc-profiles">${joinHtml(rows)}</ul>${button}`;
+    body = html`<p>${t('settings.accounts.add.thunderbird.profiles')}</p><ul class="acc-profiles">${joinHtml(rows)}</ul>${button(true)}`;
   } else {
     const rows = state.accounts.map((a) => {
       const limit = a.limit ? html`<p class="acc-entry-help">${t(`settings.accounts.add.thunderbird.limit.${a.limit === 'unsupported-type' ? 'unsupportedType' : 'incomplete'}`)}</p>` : '';
-      const use = a.limit ? '' : html`<button type="button" class="acc-btn" data-action="settings.account.thunderbird.use" data-thunderbird-key="${a.key}">${t('settings.accounts.add.thunderbird.use')}</button>`;
+      const use = a.limit ? '' : html`<button type="button" class="acc-btn" data-action="settings.account.thunderbird.use" data-thunderbird-key="${a.key}"${a === takeable ? html` data-autofocus` : ''}>${t('settings.accounts.add.thunderbird.use')}</button>`;
       const upgraded = a.encryptionUpgraded
         ? html`<p class="acc-entry-help" data-role="thunderbird-upgraded">${a.protocol === 'pop3' ? t('settings.accounts.add.thunderbird.encryptionUpgraded').replace('993/', '995/') : t('settings.accounts.add.thunderbird.encryptionUpgraded')}</p>`
         : '';
@@ -108,7 +111,7 @@ function dialogView(texts: Texts, model: SetupModel): SafeHtml {
   const provider = (p: (typeof named.own)[number]) =>
     entryButton(html` data-action="settings.account.add-known" data-domain="${p.domains[0]!}"`, p.name, p.appPasswordRequired ? t('settings.accounts.add.provider.appPassword') : t('settings.accounts.add.provider.help'), { badge: p.name });
   const chooser = html`<details class="acc-list" data-role="account-type-chooser" data-persist-key="accounts-type-chooser"><summary>${t('settings.accounts.add.address.chooseList')}</summary><p class="acc-help">${t('settings.accounts.add.help')}</p><ul class="acc-entries">${joinHtml(entries)}${joinHtml(named.own.map(provider))}</ul><details class="acc-list" data-persist-key="accounts-all-providers"><summary>${t('settings.accounts.add.allProviders')}</summary><ul class="acc-entries">${joinHtml(named.others.map(provider))}</ul></details></details>`;
-  const body = html`${addressForm(t, true)}${model.canPickFiles ? thunderbirdView(t, model.thunderbird) : ''}${chooser}<div class="acc-actions"><button type="button" class="acc-btn" data-action="settings.account.setup.close">${t('settings.accounts.detail.close')}</button></div>`;
+  const body = html`${addressForm(t, !model.thunderbird)}${model.canPickFiles ? thunderbirdView(t, model.thunderbird) : ''}${chooser}<div class="acc-actions"><button type="button" class="acc-btn" data-action="settings.account.setup.close">${t('settings.accounts.detail.close')}</button></div>`;
   return dialog('mail-account-chooser', 'acc-dialog-title', t('settings.accounts.add.title'), body, html` data-variant="settings"`);
 }
 
