@@ -416,3 +416,31 @@ describe('OAuth sign-in options', () => {
     expect((await state()).secrets).toEqual([]);
   });
 });
+
+describe('the first-account prompt', () => {
+  it('is the link variant when the maker account is used elsewhere; "Ajouter plutôt" makes it plain; the link button hides it and starts a device link', async () => {
+    const opened: string[] = [];
+    let linked = 0;
+    const { act, setup } = await start({}, { knownElsewhere: async () => true, openSettingsSection: (s) => void opened.push(s), startDeviceLink: () => void (linked += 1) });
+    setup.setNeedsFirstAccount(true);
+    await vi.waitFor(() => expect(setup.getModel().prompt).toEqual({ shown: true, link: true }));
+    await act('mail.account.setup.addInstead');
+    expect(setup.getModel().prompt).toEqual({ shown: true, link: false });
+    await act('mail.account.setup.link');
+    expect(setup.getModel().prompt.shown).toBe(false);
+    expect([opened, linked]).toEqual([['brelloc'], 1]);
+    // Hidden for as long as this mail screen stays mounted.
+    setup.setNeedsFirstAccount(true);
+    expect(setup.getModel().prompt.shown).toBe(false);
+  });
+
+  it('dismissed, it stays hidden; a closed wizard does not bring it back', async () => {
+    const { act, setup } = await start();
+    setup.setNeedsFirstAccount(true);
+    expect(setup.getModel().prompt).toEqual({ shown: true, link: false });
+    await act('mail.account.setup.dismiss');
+    await act('settings.account.add-imap');
+    await act('settings.account.add.cancel');
+    expect(setup.getModel().prompt.shown).toBe(false);
+  });
+});
