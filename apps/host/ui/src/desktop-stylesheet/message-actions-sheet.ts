@@ -1,6 +1,6 @@
 // Rules of the message actions' part of the reading pane: the move and copy pop-up, the redirect
 // form, the tags and follow-up menus, the unsubscribe offer and the questions before
-// unsubscribing or blocking.
+// unsubscribing or blocking; the pending flag reminders above the message list.
 export function messageActionsSheet(): string {
   return `.ql-message-actions { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); }
 .ql-message-form, .ql-message-question { flex-basis: 100%; display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-6); padding: var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md); }
@@ -16,5 +16,11 @@ export function messageActionsSheet(): string {
 .ql-reading-more-list [role="menuitemcheckbox"][aria-checked="true"]::before, .ql-reading-more-list [role="menuitemradio"][aria-checked="true"]::before { content: "✓ "; }
 .ql-message-follow-up fieldset { display: grid; gap: var(--ql-space-4); margin: 0; border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md); }
 .ql-message-follow-up label { display: grid; gap: var(--ql-space-2); }
-.ql-message-hint { font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }`;
+.ql-message-hint { font-size: var(--ql-fs-sm); color: var(--ql-text-muted); }
+.ql-follow-up-reminders { display: grid; gap: var(--ql-space-6); margin: var(--ql-space-6) var(--ql-space-8); padding: var(--ql-space-8); border: 1px solid var(--ql-surface-border); border-radius: var(--ql-radius-md); }
+.ql-follow-up-reminders > h2 { margin: 0; font-size: var(--ql-fs-sm); font-weight: 600; }
+.ql-follow-up-reminders > ul { display: grid; gap: var(--ql-space-6); margin: 0; padding: 0; list-style: none; }
+.ql-flag-reminder { display: flex; flex-wrap: wrap; align-items: center; gap: var(--ql-space-4) var(--ql-space-6); font-size: var(--ql-fs-sm); }
+.ql-flag-reminder-subject { font-weight: 600; flex-basis: 100%; }
+.ql-follow-up-reminders > button { justify-self: start; }`;
 }

@@ -525,7 +525,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   if (tasks) void settingsRead.then(() => tasks.start());
   void notes?.start();
   if (feeds) void settingsRead.then(() => feeds.controller.load());
-  if (call) void settingsRead.then(() => stops.push(startPageFlagReminders({ client, readGroup: () => lastSettings?.['notifications'], onDue: (due) => desktop?.flagReminders(due) })));
+  if (call) void settingsRead.then(() => stops.push(startPageFlagReminders({ client, readGroup: () => lastSettings?.['notifications'], onDue: (due) => desktop?.flagReminders(due), onPending: (pending) => screen.showFlagReminders(pending) })));
   // The one reminder loop of events and tasks, from the stored instant once the settings are read.
   if (call) stops.push(startRemindersAfter(settingsRead, createPageReminders({
     call,

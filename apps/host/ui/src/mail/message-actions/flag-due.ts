@@ -50,3 +50,12 @@ export function dueReminder(day: Day, minutes: number, now: Date): string | null
   return `${at.toISOString().slice(0, 16)}:00Z`;
 }
 
+
+/** The minutes a flag reminder can be repeated in. */
+export const REPEAT_MINUTES: readonly number[] = [5, 15, 30, 60, 240, 1440, 10080];
+
+/** A repeated reminder: now plus the minutes, rounded up to the whole minute, ISO in UTC. */
+export function repeatReminder(minutes: number, now: Date): string {
+  const at = Math.ceil((now.getTime() + minutes * 60_000) / 60_000) * 60_000;
+  return `${new Date(at).toISOString().slice(0, 16)}:00Z`;
+}

@@ -20,7 +20,7 @@ describe('flag reminders', () => {
   });
 
   it('announces what fell due since the last pass, never more than an hour back; all passed ones stay pending', () => {
-    const r = (id: string, minutesAgo: number): FlagReminder => ({ accountId: 'acc', messageId: id, subject: id, at: NOW - minutesAgo * 60_000, due: null });
+    const r = (id: string, minutesAgo: number): FlagReminder => ({ accountId: 'acc', messageId: id, folder: null, subject: id, at: NOW - minutesAgo * 60_000, due: null });
     const byAccount = new Map([['acc', [r('old', 90), r('recent', 20), r('since', 5), r('later', -10)]]]);
     const pass = reminderPass(byAccount, { acc: NOW - 10 * 60_000 }, NOW - 24 * 3_600_000, NOW);
     expect(pass.due.map((x) => x.messageId)).toEqual(['since']);

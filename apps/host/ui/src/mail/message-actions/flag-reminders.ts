@@ -11,6 +11,8 @@ export const FLAG_REMINDER_LOOKBACK_MS = 3_600_000;
 export interface FlagReminder {
   accountId: string;
   messageId: string;
+  /** The folder the message lies in, when the search said. */
+  folder: string | null;
   subject: string;
   at: number;
   due: string | null;
@@ -27,7 +29,7 @@ export function remindersOf(accountId: string, messages: readonly MessageSummary
     const at = instantOf(m['flagReminderTime']) ?? instantOf(m['flagReminder']);
     if (m.flagged !== true || at === null) return [];
     const due = typeof m['flagDue'] === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(m['flagDue'] as string) ? (m['flagDue'] as string) : null;
-    return [{ accountId, messageId: m.id, subject: m.subject ?? '', at, due }];
+    return [{ accountId, messageId: m.id, folder: typeof m.folder === 'string' && m.folder !== '' ? m.folder : null, subject: m.subject ?? '', at, due }];
   });
 }
 
@@ -127,6 +129,7 @@ export function startPageFlagReminders(deps: {
   client: AgentClient;
   readGroup(): Record<string, unknown> | undefined;
   onDue(due: readonly FlagReminder[]): void;
+  onPending?(pending: readonly FlagReminder[]): void;
 }): () => void {
   const { client } = deps;
   return startFlagReminders({
@@ -139,5 +142,6 @@ export function startPageFlagReminders(deps: {
     readGroup: deps.readGroup,
     writeGroup: async (patch) => void (await client.settings.updateSettings((stored) => ({ notifications: { ...((stored['notifications'] ?? {}) as Record<string, unknown>), ...patch } }))),
     onDue: deps.onDue,
+    ...(deps.onPending ? { onPending: deps.onPending } : {}),
   });
 }

@@ -28,6 +28,7 @@ import { defaultReadingPane } from './reading-part';
 import { folderHeading } from './heading';
 import { specialFolder } from '../actions/archive';
 import { registeredSlots } from './registered';
+import type { FlagReminder } from '../message-actions/flag-reminders';
 import type { FolderPanePart, ListBlockPart, MessageActionsPart, OpenMessageRef, ReadingBlockPart, ReadingPanePart, ScreenContext, ScreenPart, ScreenSlots } from './slots';
 
 export interface MailScreenDeps {
@@ -59,6 +60,8 @@ export interface MailScreen {
   applySettings(settings: SettingsRecord): void;
   /** Starts the first load; settles when it has ended (never rejects). */
   load(): Promise<void>;
+  /** The flag reminders already due, for the parts that show them. */
+  showFlagReminders(pending: readonly FlagReminder[]): void;
   stop(): void;
 }
 
@@ -120,6 +123,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     resolve,
     openMessage: (): OpenMessageRef | null => reading?.current() ?? null,
     refresh: () => mailbox.requestRefresh(),
+    reveal: (folder, id) => commands.reveal(folder, id),
     moveRow: (rowId, path) => commands.moveRow(rowId, path),
     offerUndo: (batch) => commands.offerUndo(batch),
     redraw: () => draw(),
@@ -255,6 +259,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
       for (const part of parts) part.applySettings?.(settings);
     },
     commands,
+    showFlagReminders: (pending) => listParts.forEach((p) => p.showFlagReminders?.(pending)),
     load: async () => {
       await mailbox.load().catch(() => undefined);
       await commands.load().catch(() => undefined);

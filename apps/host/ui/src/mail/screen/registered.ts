@@ -8,11 +8,12 @@ import { messageActionsPart } from '../message-actions/part';
 import { senderCategoryPart } from '../reading/sender-category';
 import { messageSecurityPart } from '../security/part';
 import { draftsListPart } from './drafts';
+import { flagRemindersPart } from '../message-actions/reminder-part';
 
 export const registeredSlots: ScreenSlots = {
   folderPane: folderPanePart,
   readingPane: createReadingPanePart,
   messageActions: [messageActionsPart],
   readingBlocks: [createHealthMailPart, (context) => attachmentsBlock(context), senderCategoryPart, messageSecurityPart],
-  listBlocks: [draftsListPart],
+  listBlocks: [flagRemindersPart, draftsListPart],
 };

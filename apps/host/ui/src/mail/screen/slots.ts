@@ -16,6 +16,7 @@ import type { MailboxController } from '../mailbox-controller';
 import type { UndoBatch } from '../actions/undo';
 import type { ReadingPaneModel } from '../reading/model';
 import type { ToolbarContext } from '../reading/toolbar';
+import type { FlagReminder } from '../message-actions/flag-reminders';
 
 /** A listed message as the agent knows it: its account and agent id, and the row that shows it. */
 export interface OpenMessageRef {
@@ -44,6 +45,8 @@ export interface ScreenContext {
   openMessage(): OpenMessageRef | null;
   /** Asks for a coalesced refresh of the shown list. */
   refresh(): void;
+  /** Opens the folder (when another) and selects the message; false when it is not listed there. */
+  reveal?(folder: string | null, id: string): Promise<boolean>;
   /**
    * Moves a listed row's messages (the checked rows' when it is checked) to a folder of their
    * account, hidden at once and undoable; the recent moves are the caller's to note.
@@ -120,6 +123,8 @@ export interface ReadingBlockPart extends ScreenPart {
 /** A block of the messages pane, drawn in its scrolling area above the list (the drafts). */
 export interface ListBlockPart extends ScreenPart {
   render(texts: Texts): SafeHtml;
+  /** The flag reminders already due, from the page's reminder loop (the block that lists them). */
+  showFlagReminders?(pending: readonly FlagReminder[]): void;
 }
 
 export type PartFactory<P> = (context: ScreenContext) => P;
