@@ -31,6 +31,7 @@ function setup(message: Record<string, unknown>, fail: string[] = [], checks?: M
     uuid: () => 'uuid-1',
     now: () => new Date('2026-12-19T10:00:00Z'),
     ...(checks ? { checks } : {}),
+    rememberRecipients: (r) => void calls.push(['remember', r]),
   };
   const c = createMessageActionsController(deps);
   const act = (name: string, attrs?: Record<string, string>, fields?: Record<string, string>) => c.actions[name]!(el(attrs, fields), {} as never);
@@ -50,7 +51,7 @@ describe('message actions', () => {
     expect(s.calls).toEqual([['sendRaw', 'acc', {
       to: ['a@b.fr', 'c@d.fr'], messageId: '<redirect_uuid-1@cabinet.fr>',
       raw: 'Resent-From: dr@cabinet.fr\r\nResent-To: a@b.fr,\r\n c@d.fr\r\nResent-Date: Sat, 19 Dec 2026 10:00:00 GMT\r\nResent-Message-ID: <redirect_uuid-1@cabinet.fr>\r\nFrom: news@liste.example\r\nSubject: Lettre\r\n\r\nCorps\r\n',
-    }]]);
+    }], ['remember', ['a@b.fr', 'c@d.fr']]]);
     expect(messageActionsView(texts, s.c.getModel()).html).toContain('Message redirigé vers a@b.fr, c@d.fr.');
   });
 
@@ -73,7 +74,7 @@ describe('message actions', () => {
     expect(shown).toContain('Rediriger quand même');
     s.act('message.redirect.confirm');
     await s.c.settled();
-    expect(s.calls.map((c) => c[0])).toEqual(['sendRaw']);
+    expect(s.calls.map((c) => c[0])).toEqual(['sendRaw', 'remember']);
     expect(s.raws.count).toBe(1);
   });
 

@@ -30,6 +30,8 @@ export interface MessageActionsDeps {
   now(): Date;
   /** The checks before a redirect leaves (those of composition); absent, none runs. */
   checks?: RedirectChecks;
+  /** Remembers the addresses a message went to (the address book's collected recipients). */
+  rememberRecipients?(recipients: readonly string[]): void;
 }
 
 /** The checks of composition, over a redirect's recipients and the message's own text. */
@@ -133,6 +135,7 @@ export function createMessageActionsController(deps: MessageActionsDeps): Messag
       const id = redirectMessageId(deps.uuid(), from);
       const text = buildRedirect({ raw, from, recipients, now: deps.now(), messageId: id });
       await deps.sendRaw(accountId, { to: recipients, messageId: id, raw: text });
+      deps.rememberRecipients?.(recipients);
       if (still(g)) set({ redirect: { text: r.text, pending: false, error: null, done: recipients.join(', ') } });
     } catch (e) {
       if (!still(g)) return;

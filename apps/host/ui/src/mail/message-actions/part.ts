@@ -40,6 +40,7 @@ import { readCleanUpKeeps } from './clean-up';
 import { cleanUpView } from './sender-view';
 import type { MovePort } from './undoable-move';
 import { archiveRoot } from '../actions/archive';
+import { AddressBookService } from '../../contacts/service';
 
 const randomUuid = (): string => globalThis.crypto?.randomUUID?.() ?? `${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`;
 
@@ -62,6 +63,8 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     const t = setTimeout(run, ms);
     return () => clearTimeout(t);
   };
+  // The address book, for the recipients of a redirect (collected unless the settings say not).
+  const book = call ? new AddressBookService({ call, collectRecipients: () => (settings['security'] as Record<string, unknown> | undefined)?.['collectRecipients'] !== false }) : null;
   const folders = createAccountFolders(context.transportOf, () => {
     context.redraw();
     followFolder();
@@ -101,6 +104,7 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     ruleName: (target, value) => context.texts().t(target === 'domain' ? 'readingPane.blockSender.ruleNameDomain' : 'readingPane.blockSender.ruleName', target === 'domain' ? { domain: value } : { address: value }),
     uuid: randomUuid,
     now: () => new Date(),
+    rememberRecipients: (recipients) => void book?.remember([...recipients]).catch(() => undefined),
     checks: {
       sensitive: (accountId, text) => findSensitiveData(text, accountOf(accountId)?.['type'] !== 'mssante'),
       external: (accountId, recipients) =>

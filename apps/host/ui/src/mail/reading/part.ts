@@ -202,7 +202,11 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
       const warnings = joinHtml(context.readingBlocks().map((p) => p.warning?.(texts, open, state.model) ?? html``));
       const notices = joinHtml(context.readingBlocks().map((p) => p.notice?.(texts, open, state.model) ?? html``));
       const extraTabs = Object.fromEntries(context.readingBlocks().flatMap((p) => { const tab = p.dockTab?.(texts, open); return tab ? [[tab.id, { content: tab.content }]] : []; }));
-      return readingPaneView(texts, state, { ...env(), tools, blocks, warnings, notices, extraTabs });
+      // A sender among the VIPs (made one while the message is open too) gets neither the
+      // first-contact tip nor the impersonation warning.
+      const vip = context.list.rows().find((r) => r.id === open.rowId)?.vip === true;
+      const shown = vip && (state.firstContact !== null || state.impersonated !== null) ? { ...state, firstContact: null, impersonated: null } : state;
+      return readingPaneView(texts, shown, { ...env(), tools, blocks, warnings, notices, extraTabs });
     },
     open: (rowId, messageId, mayMarkRead) => void controller.openMessage(rowId, messageId, mayMarkRead),
     close: () => controller.close(),
