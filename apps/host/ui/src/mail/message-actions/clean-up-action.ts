@@ -75,12 +75,14 @@ export function createCleanUp(deps: CleanUpDeps, action: CleanUpAction = 'messag
     [action]: () => {
       const open = subject;
       if (!open || s.get().pending) return;
+      // Read once: a folder's members are worked out when asked for.
+      const members = open.members;
       s.set({ pending: true, outcome: null });
       s.run(async (still) => {
         try {
-          const redundant = redundantMessages(await readForCleanUp(deps, open.accountId, open.members), deps.keeps(), open.destination !== null, deps.parse);
+          const redundant = redundantMessages(await readForCleanUp(deps, open.accountId, members), deps.keeps(), open.destination !== null, deps.parse);
           if (!redundant.length) return void (still() && s.set({ pending: false, outcome: 'nothing' }));
-          const moved = open.members.filter((m) => redundant.some((r) => r.id === m.id));
+          const moved = members.filter((m) => redundant.some((r) => r.id === m.id));
           await moveUndoably(deps, open.destination!.kind, open.accountId, moved, open.destination!.path);
           deps.refresh();
           if (still()) s.set({ pending: false, outcome: null });

@@ -262,10 +262,22 @@ export function messageActionsPart(context: ScreenContext): MessageActionsPart &
     const known = folders.known(accountId);
     if (!known) return null;
     const here = context.mailbox.folderOf(accountId);
-    const listed = (inbox.messages as ReadonlyArray<MessageSummary & { accountId?: string }>).filter((m) => (m.accountId ?? accountId) === accountId && folderOfListed(context, accountId, m) === here);
-    const destination = listed.length >= 2 ? cleanUpDestination(accountId, known, here) : null;
+    const messages = inbox.messages as ReadonlyArray<MessageSummary & { accountId?: string }>;
+    const inFolder = (m: MessageSummary & { accountId?: string }): boolean => (m.accountId ?? accountId) === accountId && folderOfListed(context, accountId, m) === here;
+    // Offered for two listed messages or more; this runs on every change of the listing, so the
+    // reply chains of a large folder are only worked out when the clean-up starts.
+    let count = 0;
+    for (const m of messages) if (inFolder(m) && ++count >= 2) break;
+    const destination = count >= 2 ? cleanUpDestination(accountId, known, here) : null;
     if (!destination) return null;
-    return { accountId, scope: here, members: inReplyChains(listed).map((m) => ({ id: m.id, messageId: m.messageId, folder: here, hasAttachments: m.hasAttachments })), destination };
+    return {
+      accountId,
+      scope: here,
+      get members() {
+        return inReplyChains(messages.filter(inFolder)).map((m) => ({ id: m.id, messageId: m.messageId, folder: here, hasAttachments: m.hasAttachments }));
+      },
+      destination,
+    };
   };
   let folderOption = 'null';
   const followFolder = (): void => {
