@@ -1,7 +1,8 @@
 // Message actions reached from the list in the real quillane-desktop with the fake agent, by
-// keyboard only: move and tags from a row's context menu, the "v" key on the move form, cleaning
-// up a conversation and the whole folder (replies that quote their question in full), and a
-// draft of the server opened for editing in the composer.
+// keyboard only: move and tags from a row's context menu, the "v" key on the move form, a VIP
+// sender losing the first-contact tip, cleaning up a conversation and the whole folder (replies
+// that quote their question in full), and a draft of the server opened for editing in the
+// composer.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
@@ -102,6 +103,19 @@ describe('message actions from the list', () => {
     assert.deepEqual((await callsOf(session, 'setMessageFlags')).at(-1), { accountId: 'account_cabinet', messageId: 'm-2', flags: { tags: { $label1: true } } });
     await keys(KEY.ESCAPE);
     await session.waitFor('return document.querySelector("[data-role=message-tags-menu]").open === false;', 'the tags closed');
+  });
+
+  test('making the sender a VIP takes away the first-contact tip', async () => {
+    await waitText('[data-component=message-protection]', 'Premier message de cet expéditeur', 'the first-contact tip');
+    await tabTo('[data-role=reading-more] > summary');
+    await keys(KEY.ENTER);
+    await tabTo('[data-role=reading-more] [data-action="message.toggleVip"]');
+    assert.equal(await session.execute('return document.activeElement.textContent;'), 'Ajouter aux VIP');
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("[data-role=reading-more] [data-action=\\"message.toggleVip\\"]")?.textContent === "Retirer des VIP";', 'the sender a VIP');
+    await session.waitFor('return document.querySelector("[data-component=message-protection]")?.textContent.includes("Premier message") !== true;', 'the tip gone');
+    await keys(KEY.ESCAPE);
+    await session.waitFor('return document.querySelector("[data-role=reading-more]").open === false;', 'the menu closed');
   });
 
   test('cleaning up a conversation takes away the question its reply quotes whole', async () => {

@@ -1,8 +1,8 @@
 // Message actions in the real quillane-desktop with the fake agent, by keyboard only: copying the
 // open message to a folder and taking the copy back, moving it (remembered among the recent
-// moves), tags, VIP (which takes away the first-contact tip), pin and mute, follow-up due dates
-// (an EWS account), forwarding one as an attachment into the composer, a redirect held by the
-// external-recipient check until confirmed, and sweeping a sender's messages to the trash.
+// moves), tags, VIP, pin and mute, follow-up due dates (an EWS account), forwarding one as an
+// attachment into the composer, a redirect held by the external-recipient check until confirmed,
+// and sweeping a sender's messages to the trash.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
@@ -104,11 +104,8 @@ describe('message actions', () => {
     assert.deepEqual((await callsOf(session, 'setMessageFlags')).at(-1), { accountId: 'account_cabinet', messageId: 'm-2', flags: { tags: { $label1: true } } });
     await shot(session, 'message-actions-tags.png');
 
-    // A first message of its sender: the tip shows until the sender is made a VIP.
-    await waitText('[data-component=message-protection]', 'Premier message de cet expéditeur', 'the first-contact tip');
     await menuCommand('message.toggleVip', 'Ajouter aux VIP', 'Retirer des VIP');
     assert.deepEqual(await lastSaved('sorting', 'vipSenders'), ['secretariat@msp.invalid']);
-    await session.waitFor('return document.querySelector("[data-component=message-protection]")?.textContent.includes("Premier message") !== true;', 'the tip gone for a VIP');
     await menuCommand('message.togglePin', 'Épingler', 'Désépingler');
     assert.deepEqual(await lastSaved('sorting', 'pinnedMessages'), ['<garde-2@msp.invalid>']);
     await menuCommand('message.toggleMute', 'Ignorer la conversation', 'Ne plus ignorer la conversation');
