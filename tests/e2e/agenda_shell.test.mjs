@@ -269,7 +269,7 @@ describe('agenda panel', () => {
     assert.equal(secret, '[secret]', 'the call log never holds the password');
     await activate('[data-action="agenda.caldav.choose"]');
     await session.waitFor('return [...document.querySelectorAll(".agenda-calendar")].some((c) => c.textContent.includes("Tableau de garde"));', 'the server calendar listed');
-    await session.waitFor('return document.querySelector("[data-role=agenda-caldav] [role=status]")?.textContent.startsWith("Agenda synchronisé — ajoutés : 1") === true;', 'the sync result');
+    await session.waitFor('return document.querySelector("[data-role=agenda-caldav] [role=status]")?.textContent.startsWith("Agenda synchronisé — ") === true;', 'the sync result'); // the first pass adds 1; the background pass, 20 s after start, may have run since
     await session.waitFor('return [...document.querySelectorAll(".agenda-chip")].some((c) => c.textContent.includes("Garde serveur"));', 'the server event shown');
     await activate('[data-action="agenda.ics.subscribe"]');
     await session.waitFor('return document.querySelector("form[data-form=icsSubscription]") !== null;', 'the subscription form');

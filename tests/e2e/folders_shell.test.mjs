@@ -118,8 +118,14 @@ describe('folder pane and search', () => {
     assert.equal(await session.execute('return document.activeElement.textContent;'), 'Ajouter aux favoris');
     await pressKeys(session, KEY.ENTER);
     await session.waitFor('return document.querySelector("[data-component=favorite-bar] [data-folder-path=\\"Projets/Clients\\"]") !== null;', 'the favourite in the bar');
-    const saves = await calls('saveSettings');
-    assert.deepEqual(saves.at(-1).settings.folders.favorites, [{ accountId: 'account_cabinet', path: 'Projets/Clients' }]);
+    // The bar shows the favourite at once; its save reaches the agent a moment later.
+    const saved = [{ accountId: 'account_cabinet', path: 'Projets/Clients' }];
+    let saves = await calls('saveSettings');
+    for (let i = 0; i < 600 && JSON.stringify(saves.at(-1)?.settings?.folders?.favorites) !== JSON.stringify(saved); i++) {
+      await sleep(100);
+      saves = await calls('saveSettings');
+    }
+    assert.deepEqual(saves.at(-1).settings.folders.favorites, saved);
     assert.equal(await session.execute('return document.querySelector("[data-action=\\"folder.toggleFavorite\\"]").textContent;'), 'Retirer des favoris');
   });
 
