@@ -32,22 +32,24 @@ describe('strings', () => {
 });
 
 describe('changed rows only', () => {
+  const many = Array.from({ length: 40 }, (_, i): [string, string] => [`r${i}`, `${i}`]);
   it.each([
-    ['one row changed', base.map(([k, t]): [string, string] => [k, k === 'c' ? 'trois' : t])],
-    ['one row inserted', [...base.slice(0, 2), ['x', 'neuf'], ...base.slice(2)] as Array<[string, string]>],
-    ['one row removed', base.filter(([k]) => k !== 'c')],
-    ['two rows swapped', [base[0]!, base[2]!, base[1]!, base[3]!, base[4]!]],
-    ['the first row changed', [['a', 'un'], ...base.slice(1)] as Array<[string, string]>],
-  ])('%s: same result as a full morph, rows outside untouched', (_name, rows) => {
-    const before = list(base);
+    ['one row changed', base, base.map(([k, t]): [string, string] => [k, k === 'c' ? 'trois' : t]), 'e'],
+    ['one row inserted', base, [...base.slice(0, 2), ['x', 'neuf'], ...base.slice(2)] as Array<[string, string]>, 'e'],
+    ['one row removed', base, base.filter(([k]) => k !== 'c'), 'e'],
+    ['two rows swapped', base, [base[0]!, base[2]!, base[1]!, base[3]!, base[4]!], 'e'],
+    ['the first row changed', base, [['a', 'un'], ...base.slice(1)] as Array<[string, string]>, 'e'],
+    ['rows changed here and there over most of a long list', many, many.map(([k, t], i): [string, string] => [k, i % 8 === 0 || i === 37 ? `${t} lu` : t]), 'r4'],
+  ])('%s: same result as a full morph, rows outside untouched', (_name, old, rows, outside) => {
+    const before = list(old);
     root.innerHTML = before;
-    const a = root.querySelector('[data-key="a"]')!;
-    const e = root.querySelector('[data-key="e"]')!;
-    a.setAttribute('data-outside', '');
+    const [first, last] = [root.querySelector('li')!, root.querySelector('li:last-child')!];
+    const untouched = root.querySelector(`[data-key="${outside}"]`)!;
+    untouched.setAttribute('data-outside', '');
     expect(morphChangedRows(root, before, list(rows))).toBe(true);
-    expect(root.querySelector('[data-key="a"]')).toBe(a);
-    expect(root.querySelector('[data-key="e"]')).toBe(e);
-    a.removeAttribute('data-outside');
+    expect([root.querySelector('li'), root.querySelector('li:last-child')]).toEqual([first, last]);
+    expect(untouched.hasAttribute('data-outside')).toBe(true);
+    untouched.removeAttribute('data-outside');
     const reference = document.createElement('div');
     reference.innerHTML = before;
     morphInnerHtml(reference, list(rows));
@@ -67,29 +69,10 @@ describe('changed rows only', () => {
     expect(root.innerHTML).toBe(snapshot);
   });
 
-  it('morphs only the rows that changed when they are spread over most of a long list', () => {
-    const many = Array.from({ length: 40 }, (_, i): [string, string] => [`r${i}`, `${i}`]);
-    const spread = many.map(([k, t], i): [string, string] => [k, i % 8 === 0 || i === 37 ? `${t} lu` : t]);
-    const before = list(many);
-    root.innerHTML = before;
-    const kept = root.querySelector('[data-key="r4"]')!;
-    const changed = root.querySelector('[data-key="r8"] b')!;
-    kept.setAttribute('data-outside', '');
-    expect(morphChangedRows(root, before, list(spread))).toBe(true);
-    expect(kept.hasAttribute('data-outside')).toBe(true);
-    expect(root.querySelector('[data-key="r8"] b')).toBe(changed);
-    kept.removeAttribute('data-outside');
-    const reference = document.createElement('div');
-    reference.innerHTML = before;
-    morphInnerHtml(reference, list(spread));
-    expect(root.innerHTML).toBe(reference.innerHTML);
-  });
-
   it.each([
     ['rows moved far apart', (rows: Array<[string, string]>) => [rows[39]!, ...rows.slice(1, 39), rows[0]!]],
     ['most rows changed', (rows: Array<[string, string]>) => rows.map(([k, t]): [string, string] => [k, `${t} lu`])],
   ])('declines a long stretch with %s and touches nothing', (_name, change) => {
-    const many = Array.from({ length: 40 }, (_, i): [string, string] => [`r${i}`, `${i}`]);
     const before = list(many);
     root.innerHTML = before;
     const snapshot = root.innerHTML;
