@@ -259,6 +259,18 @@ export class Session {
     }
   }
 
+  // The web processes of the program (WebKit's, which run its page), by process id.
+  pageProcesses() {
+    const programs = this.driver.pid ? childPids(this.driver.pid) : [];
+    return programs.flatMap(childPids).filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+      } catch {
+        return false;
+      }
+    });
+  }
+
   // The page as WebKit renders it (PNG bytes).
   async screenshot() {
     return Buffer.from(await this.command('GET', '/screenshot'), 'base64');

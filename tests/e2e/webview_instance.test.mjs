@@ -147,3 +147,26 @@ test('closing the window is an exit request that the handler may keep back', asy
   await s.close();
   await waitForBusNameGone(ID);
 });
+
+test('a lost page process loads the page again, but not when the last loss was within a minute', async () => {
+  const s = await desktop.session(APP);
+  const loads = () => s.logs.stderr.split('[essai] page chargée').length - 1;
+  const said = async (text) => {
+    for (let i = 0; i < 1200 && !s.logs.stderr.includes(text); i++) await sleep(50);
+    assert.ok(s.logs.stderr.includes(text), `never said: ${text}\n${s.logs.stderr}`);
+  };
+  await said('[essai] page chargée');
+  const [first] = s.pageProcesses();
+  assert.ok(first, 'a web process');
+  process.kill(first, 'SIGKILL');
+  await said('[coque] processus de la page perdu (plantage) : page rechargée');
+  for (let i = 0; i < 1200 && loads() < 2; i++) await sleep(50);
+  assert.equal(loads(), 2, 'loaded again, its bridge working');
+  const [second] = s.pageProcesses();
+  assert.ok(second && second !== first, 'in a new web process');
+  process.kill(second, 'SIGKILL');
+  await said("déjà perdu il y a moins d'une minute, la page n'est pas rechargée");
+  assert.equal(loads(), 2);
+  await s.close();
+  await waitForBusNameGone(ID);
+});

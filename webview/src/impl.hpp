@@ -58,6 +58,7 @@ struct App::Impl {
   WebKitWebView* view = nullptr;
   GtkCssProvider* background_css = nullptr;
   LastPress last_press;
+  gint64 last_web_process_loss = 0;  // monotonic µs of the last web process lost, 0 before any
   GSimpleActionGroup* menu_actions = nullptr;
   GtkAccelGroup* menu_accels = nullptr;  // the installed menu's accelerators
 

@@ -57,6 +57,21 @@ gboolean on_release(GtkWidget*, GdkEventButton*, gpointer data) {
   return FALSE;
 }
 
+// A web process that crashed (a graphics driver's fault, say) or outgrew its memory leaves the
+// window blank: the page is loaded again, unless the last one was lost less than a minute ago, so
+// that a page that brings its process down at once is not loaded again and again.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  App::Impl& impl = *impl_of(data);
+  const gint64 now = g_get_monotonic_time();
+  const bool again = impl.last_web_process_loss != 0 && now - impl.last_web_process_loss < 60 * G_USEC_PER_SEC;
+  impl.last_web_process_loss = now;
+  std::fprintf(stderr, "[coque] processus de la page perdu (%s) : %s\n",
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "mémoire dépassée" : "plantage",
+               again ? "déjà perdu il y a moins d'une minute, la page n'est pas rechargée" : "page rechargée");
+  if (!again) webkit_web_view_reload(view);
+}
+
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
   return impl_of(data)->view;
 }
@@ -166,6 +181,7 @@ void App::Impl::create_window() {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
   webkit_web_view_load_uri(view, (own + config.entry).c_str());
   gtk_widget_show_all(box);

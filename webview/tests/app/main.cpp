@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
   app.on_command([second_starts](webview::App& a, webview::Invocation inv, webview::Reply reply) {
     if (inv.command == "echo") {
       reply(nlohmann::json{{"command", inv.command}, {"args", inv.args}});
+    } else if (inv.command == "page_loaded") {
+      std::fprintf(stderr, "[essai] page chargée\n");
+      reply(nlohmann::json(nullptr));
     } else if (inv.command == "fail") {
       reply(support::fail("échec voulu : " + inv.args.value("texte", std::string())));
     } else if (inv.command == "emit_from_worker") {

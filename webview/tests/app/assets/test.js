@@ -15,4 +15,6 @@
   document.head.appendChild(s);
   state.inlineRan = window.inlineRan === true;
   state.secure = window.isSecureContext === true && typeof crypto.subtle === 'object';
+  // Every load of the page tells the program, which writes it out for the tests to count.
+  window.__QUILLANE__.invoke('page_loaded', {}).catch(function () {});
 })();
