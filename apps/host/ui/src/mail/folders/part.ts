@@ -177,7 +177,18 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     },
     attach(view) {
       root = view;
-      return attachDrops(view, folders);
+      const stopDrops = attachDrops(view, folders);
+      // The search form's fields as typed, so that a redraw while typing keeps the text.
+      const onInput = (e: Event): void => {
+        const el = e.target;
+        if (!(el instanceof HTMLInputElement) || !el.closest('[data-form="search"]')) return;
+        search.typed(el.name, el.type === 'checkbox' ? el.checked : el.value);
+      };
+      view.addEventListener('input', onInput);
+      return () => {
+        view.removeEventListener('input', onInput);
+        stopDrops();
+      };
     },
     applySettings(record) {
       readTags(record);

@@ -62,6 +62,8 @@ export interface SearchController extends Controller<SearchModel> {
   leave(): void;
   applySettings(settings: SettingsRecord): void;
   refreshFolderCounts(): Promise<void>;
+  /** What the user has typed or ticked in a field of the form so far: a redraw shows it again. */
+  typed(field: string, value: string | boolean): void;
 }
 
 export function createSearchController(deps: SearchDeps): SearchController {
@@ -242,5 +244,10 @@ export function createSearchController(deps: SearchDeps): SearchController {
     },
     applySettings: readSettings,
     refreshFolderCounts,
+    typed(field, value) {
+      if (!(field in EMPTY_FORM) || typeof value !== typeof EMPTY_FORM[field as keyof SearchForm]) return;
+      // Kept without a redraw: the field already shows it, and the next drawing must not undo it.
+      if (model.form[field as keyof SearchForm] !== value) model = { ...model, form: { ...model.form, [field]: value } };
+    },
   };
 }
