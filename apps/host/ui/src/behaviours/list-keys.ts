@@ -36,6 +36,17 @@ export interface MessageListKeysPort {
 
 const MOVE_KEYS = new Set(['ArrowDown', 'ArrowUp', 'Home', 'End', 'PageDown', 'PageUp']);
 const ROW = 'li[data-component="message-row"]';
+// Frames the moved-to row is looked for: on a loaded machine its slice may take many to be drawn.
+const SETTLE_FRAMES = 120;
+
+/** Whether the row lies within its scrolling pane (or has none). */
+function showsInPane(row: HTMLElement): boolean {
+  const pane = row.closest('[data-role="messages-pane-scroll"]');
+  if (!(pane instanceof HTMLElement)) return true;
+  const box = row.getBoundingClientRect();
+  const seen = pane.getBoundingClientRect();
+  return box.top >= seen.top - 1 && box.bottom <= seen.bottom + 1;
+}
 
 function cssString(value: string): string {
   return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
@@ -59,25 +70,35 @@ export function startMessageListKeys(root: Element, port: MessageListKeysPort): 
     if (!answer) return;
     e.preventDefault();
     const token = ++pending;
+    const scrollToAnswer = (): void => {
+      const list = root.querySelector('[data-component="message-list"] [role="grid"]');
+      const scroller = list?.closest('[data-role="messages-pane-scroll"]');
+      if (!(list instanceof HTMLElement) || !(scroller instanceof HTMLElement)) return;
+      const base = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+      const top = base + answer.top;
+      const bottom = base + answer.bottom;
+      if (top < scroller.scrollTop) scroller.scrollTop = top;
+      else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
+    };
+    // Scrolled at once: the list measured at the old offset before the next frame (the reading
+    // pane opening the row resizes it) would draw the old slice again and drop the row moved to.
+    scrollToAnswer();
     let tries = 0;
     const settle = (): void => {
       if (token !== pending) return;
-      const list = root.querySelector('[data-component="message-list"] [role="grid"]');
-      const scroller = list?.closest('[data-role="messages-pane-scroll"]');
-      if (list instanceof HTMLElement && scroller instanceof HTMLElement) {
-        const base = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
-        const top = base + answer.top;
-        const bottom = base + answer.bottom;
-        if (top < scroller.scrollTop) scroller.scrollTop = top;
-        else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
-      }
+      const doc = root.ownerDocument;
+      // The user has put the focus elsewhere meanwhile: it stays there.
+      const active = doc.activeElement;
+      if (active && active !== doc.body && !active.closest('[data-component="message-list"]')) return;
       const next = root.querySelector(`${ROW}[data-message-id=${cssString(answer.id)}]`);
       if (next instanceof HTMLElement) {
         next.scrollIntoView({ block: 'nearest' });
-        next.focus({ preventScroll: true });
-        return;
-      }
-      if (++tries < 12) view.requestAnimationFrame(settle);
+        if (doc.activeElement !== next) next.focus({ preventScroll: true });
+        // Settled once the row shows in the pane: until then the list, measured at an older
+        // offset, may draw another slice and drop the row (and its focus) again.
+        if (showsInPane(next)) return;
+      } else scrollToAnswer();
+      if (++tries < SETTLE_FRAMES) view.requestAnimationFrame(settle);
     };
     view.requestAnimationFrame(settle);
   };
