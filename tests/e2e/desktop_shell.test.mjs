@@ -103,9 +103,9 @@ describe('desktop integration', () => {
       return subscriptions.length >= 2;
     }, 'the inbox watched by the list and the notifications');
     const before = shown;
-    const added = (id, extra = {}) => Promise.all(subscriptions.map((subscriptionId) => agent('fakeEmit', { event: 'mail-change', payload: { subscriptionId, accountId: ACCOUNT, event: { type: 'message-added', message: { id, subject: `Nouveau ${id}`, from: 'Dr Bernard <bernard@hopital.invalid>', seen: false, ...extra } } } })));
-    // Sent together: on a loaded machine each call may take long, and all must fall in the 1.5 s.
-    await Promise.all([added('n-1'), added('n-2'), added('n-muet', { messageId: '<reponse@cabinet.invalid>', references: ['<fil-ignore@cabinet.invalid>'] }), added('n-3')]);
+    const added = (id, extra = {}) => subscriptions.map((subscriptionId) => ({ event: 'mail-change', payload: { subscriptionId, accountId: ACCOUNT, event: { type: 'message-added', message: { id, subject: `Nouveau ${id}`, from: 'Dr Bernard <bernard@hopital.invalid>', seen: false, ...extra } } } }));
+    // Written by the agent at once: on a loaded machine calls one by one could fall outside the 1.5 s.
+    await agent('fakeEmit', { events: [...added('n-1'), ...added('n-2'), ...added('n-muet', { messageId: '<reponse@cabinet.invalid>', references: ['<fil-ignore@cabinet.invalid>'] }), ...added('n-3')] });
     await until(() => /notify [^\n]*\n/.test(shown.slice(before.length)), 'a notification');
     await sleep(2500);
     const notes = shown.slice(before.length).split('\n').filter((l) => l.startsWith('notify '));

@@ -134,17 +134,17 @@ describe('checks before sending', () => {
   });
 
   test('mail tips slower than 3 s do not hold the send', async () => {
-    await session.invoke('agent_call', { method: 'fakeSeed', params: { once: { recipientMailTips: [{ delayMs: 100 }, { delayMs: 15000 }] } } });
+    await session.invoke('agent_call', { method: 'fakeSeed', params: { once: { recipientMailTips: [{ delayMs: 100 }, { delayMs: 60000 }] } } });
     await newMessage([['to', 'inconnu@cabinet.invalid'], ['subject', 'Rendez-vous']]);
-    // The live question answered at once; the one at the send takes 15 s and is given up at 3 s
-    // (the send comes well before that answer, however loaded the machine).
+    // The live question answered at once; the one at the send takes a minute and is given up at 3 s
+    // (the send comes long before that answer, however loaded the machine).
     await session.waitFor('return document.querySelector("[data-role=mail-tips-live] [data-role=mail-tips-invalid]") !== null;', 'the live tips');
     const before = calls('sendMessage').length;
     const started = Date.now();
     await send();
     await waitCalls('sendMessage', before + 1);
     const waited = Date.now() - started;
-    assert.ok(waited >= 2900 && waited < 12000, `sent after ${waited} ms`);
+    assert.ok(waited >= 2900 && waited < 45000, `sent after ${waited} ms`);
     assert.equal(calls('sendMessage').length, before + 1);
   });
 

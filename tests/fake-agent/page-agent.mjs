@@ -35,7 +35,8 @@
 //
 // Control methods (not logged): fakeCallLog {clear} -> the calls so far [{method, params}];
 // fakeState {} -> the state; fakeSeed {member: value, ...} replaces state members;
-// fakeEmit {event, payload} writes that event line.
+// fakeEmit {event, payload} writes that event line; {events: [{event, payload}, …]} writes them
+// all at once (events that must reach the page together, whatever the load).
 import { appendFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
@@ -293,8 +294,8 @@ export function createPageAgent(seed, writeLine, catalogueLoader = loadCatalogue
       }
       return true;
     },
-    fakeEmit: ({ event, payload }) => {
-      writeLine({ event, payload: payload ?? {} });
+    fakeEmit: ({ event, payload, events }) => {
+      for (const e of events ?? [{ event, payload }]) writeLine({ event: e.event, payload: e.payload ?? {} });
       return true;
     },
   };
