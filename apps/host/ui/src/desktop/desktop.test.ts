@@ -237,8 +237,8 @@ describe('new-mail notifications', () => {
 
   it.each<[string, Record<string, unknown>, boolean, unknown[], Partial<AddedMessage>?]>([
     ['one message with previews', {}, false, [{ tag: 'acc|INBOX', title: 'Sujet 1', body: 'Dr Martin <martin1@cabinet.fr>', silent: false }]],
-    ['one message while locked', {}, true, [{ tag: 'acc|INBOX', title: '1 nouveaux messages', body: 'Dans Cabinet', silent: false }]],
-    ['previews off', { notifications: { showPreview: false } }, false, [{ tag: 'acc|INBOX', title: '1 nouveaux messages', body: 'Dans Cabinet', silent: false }]],
+    ['one message while locked', {}, true, [{ tag: 'acc|INBOX', title: '1 nouveau message', body: 'Dans Cabinet', silent: false }]],
+    ['previews off', { notifications: { showPreview: false } }, false, [{ tag: 'acc|INBOX', title: '1 nouveau message', body: 'Dans Cabinet', silent: false }]],
     ['one message without a subject', {}, false, [{ tag: 'acc|INBOX', title: '(sans objet)', body: 'Dr Martin <martin1@cabinet.fr>', silent: false }], { subject: ' ' }],
     ['notifications disabled', { notifications: { enabled: false } }, false, []],
     ['a running pause', { notifications: { pausedUntil: new Date(Date.now() + 3_600_000).toISOString() } }, false, []],

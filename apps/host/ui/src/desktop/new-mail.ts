@@ -51,7 +51,8 @@ export function newMailNotice(texts: Texts, accountId: string, accountName: stri
   if (batch.length === 1 && previews) return { tag, title: subject, body: batch[0]!.from ?? '' };
   return {
     tag,
-    title: texts.t('notifications.newMail.titleMultiple', { count: batch.length }),
+    // One message without its preview is counted too: "1 nouveau message", not "1 nouveaux messages".
+    title: texts.plural('notifications.newMail.titleMultiple', batch.length),
     body: texts.t('notifications.newMail.bodyMultiple', { folderName: accountName }),
   };
 }

@@ -1,5 +1,6 @@
 // English texts of the desktop integration: new-mail notifications.
 export default {
-  'notifications.newMail.titleMultiple': '{count} new messages',
+  'notifications.newMail.titleMultiple.one': '{count} new message',
+  'notifications.newMail.titleMultiple.other': '{count} new messages',
   'notifications.newMail.bodyMultiple': 'In {folderName}',
 };

@@ -1,5 +1,6 @@
 // French texts of the desktop integration: new-mail notifications.
 export default {
-  'notifications.newMail.titleMultiple': '{count} nouveaux messages',
+  'notifications.newMail.titleMultiple.one': '{count} nouveau message',
+  'notifications.newMail.titleMultiple.other': '{count} nouveaux messages',
   'notifications.newMail.bodyMultiple': 'Dans {folderName}',
 };
