@@ -10,6 +10,7 @@ import { UNIFIED_ID, writeLastView } from '../../frame/last-view';
 import type { SettingsRecord } from '../../settings/record';
 import { readCustomTags } from '../tags';
 import { createSearchController, type SearchController } from '../search/controller';
+import { attachSearchKeys } from '../search/keys';
 import type { FolderPanePart, ScreenContext } from '../screen/slots';
 import { createFolderPaneController, type FolderNavigation, type FolderPaneController, type PaneAccount, type PickedMailFile } from './controller';
 import { folderPaneView } from './pane';
@@ -178,6 +179,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
     attach(view) {
       root = view;
       const stopDrops = attachDrops(view, folders);
+      const keys = attachSearchKeys(view);
       // The search form's fields as typed, so that a redraw while typing keeps the text.
       const onInput = (e: Event): void => {
         const el = e.target;
@@ -188,6 +190,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       return () => {
         view.removeEventListener('input', onInput);
         stopDrops();
+        keys();
       };
     },
     applySettings(record) {

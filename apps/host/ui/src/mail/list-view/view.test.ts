@@ -4,6 +4,7 @@ import { createAppLocaleStore } from '../../i18n';
 import { buildRows, clearRowCaches, type ListedMessage, type MessageListItem } from '../list';
 import { initials, toneOf } from './avatar';
 import type { MessageListModel } from './model';
+import { morphChildren } from '../../morph/morph';
 import { messageListView } from './view';
 
 const locale = createAppLocaleStore();
@@ -104,6 +105,32 @@ describe('message list view', () => {
     const total = spacers.reduce((n, s) => n + Number(s['--list-spacer-rows']) + Number(s['--list-spacer-heads']), 0);
     expect(total + 30).toBe(entries);
     expect(Number(spacers[0]['--list-spacer-heads'])).toBeGreaterThan(0);
+  });
+
+  test('the back-to-top button starts hidden, and a redraw leaves it as the page set it', () => {
+    const m = model(rowsOf([{}, {}]));
+    const root = document.createElement('div');
+    const draw = (): void => {
+      const next = document.createElement('div');
+      next.innerHTML = messageListView(texts, m).html;
+      morphChildren(root, next);
+    };
+    draw();
+    const top = (): HTMLElement => root.querySelector<HTMLElement>('[data-role="message-list-top"]')!;
+    expect(top().hidden).toBe(true);
+    top().hidden = false;
+    draw();
+    expect(top().hidden).toBe(false);
+  });
+
+  test('the list has exactly one tab stop: the selected row when drawn, else the grid', () => {
+    const rows = rowsOf(Array.from({ length: 50 }, (_, i) => ({ date: new Date(NOW - i * 3_600_000).toISOString() })));
+    const stops = (over: Partial<MessageListModel['options']>): string[] =>
+      [...render(model(rows, over)).querySelectorAll('[role="grid"], [role="grid"] [tabindex="0"]')].filter((e) => e.getAttribute('tabindex') === '0').map((e) => e.getAttribute('data-message-id') ?? 'grid');
+    expect(stops({})).toEqual(['grid']);
+    expect(stops({ selectedId: rows[3]!.id })).toEqual([rows[3]!.id]);
+    // Selected but scrolled out of the drawn slice.
+    expect(stops({ selectedId: rows[40]!.id, viewport: { start: 0, end: 20 } })).toEqual(['grid']);
   });
 });
 

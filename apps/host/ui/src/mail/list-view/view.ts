@@ -176,15 +176,21 @@ export function messageListView(texts: Texts, model: MessageListModel, extras: L
     canArchive: o.selection.canArchive,
   };
   const rendered: SafeHtml[] = [];
+  let selectedDrawn = false;
   for (let i = slice.start; i < slice.end; i++) {
     const e = entries[i]!;
+    if (e.kind !== 'section' && e.row.id === o.selectedId) selectedDrawn = true;
     rendered.push(e.kind === 'section' ? sectionView(texts, e, i + 1) : rowView(ctx, e.row, i + 1));
   }
+  // The selected row is the list's one tab stop; without one drawn, the grid is, so Tab still
+  // reaches the list and the arrow keys go on from there.
+  const gridTab = selectedDrawn ? '-1' : '0';
   const grid = entries.length
-    ? html`<ul class="ql-list-grid" role="grid" data-role="message-list" aria-label="${texts.t('messageList.grid.label')}" aria-multiselectable="true" aria-rowcount="${entries.length}" tabindex="-1">${spacer('top', slice.before)}${joinHtml(rendered)}${spacer('bottom', slice.after)}</ul>`
+    ? html`<ul class="ql-list-grid" role="grid" data-role="message-list" aria-label="${texts.t('messageList.grid.label')}" aria-multiselectable="true" aria-rowcount="${entries.length}" tabindex="${gridTab}">${spacer('top', slice.before)}${joinHtml(rendered)}${spacer('bottom', slice.after)}</ul>`
     : emptyState(texts, model);
   const more = o.moreCount > 0 ? html`<button type="button" class="ql-list-more" data-action="messageList.showMore">${texts.t('messageList.showMore')}</button>` : '';
-  const top = entries.length ? html`<button type="button" class="ql-list-top" data-role="message-list-top">${texts.t('messageList.backToTop')}</button>` : '';
+  // Drawn hidden; the page shows it once the first row is scrolled away, and a redraw leaves it so.
+  const top = entries.length ? html`<button type="button" class="ql-list-top" data-role="message-list-top" hidden data-morph-keep>${texts.t('messageList.backToTop')}</button>` : '';
   const root = html` data-sort-field="${model.sort.field}" data-sort-direction="${model.sort.direction}" data-group-threads="${String(o.groupThreads)}" data-group-categories="${String(o.groupCategories)}" data-filter="${o.filter}" data-total="${o.total}"${checked.length ? html` data-has-checked="true"` : ''}`;
   return html`<section class="ql-message-list" data-component="message-list"${root} aria-label="${texts.t('messageList.label')}">${toolbarView(texts, model, checked.length, o.total)}${categoryTabs(texts, model)}${bulkBar(texts, model, checked, allTagChoices(texts, o.customTags))}${deleteConfirmView(texts, model)}<div class="ql-messages-scroll" data-role="messages-pane-scroll">${extras.above ?? ''}${grid}${more}${top}</div></section>${contextMenuView(texts, model, extras.contextMenu)}`;
 }
