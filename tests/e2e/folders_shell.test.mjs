@@ -3,7 +3,8 @@
 // child refused), a folder moved into the online archive with the transfer's progress, an mbox
 // written by Python's mailbox module imported beside a sparse 300 MB file listed as too large, the
 // inbox exported through the save dialog and read back by Python's mailbox module, a search typed
-// with operators and answered by the page's own matcher, French texts and screenshots.
+// with operators and answered by the page's own matcher and saved by Enter, the list reached by
+// Tab, a folder created by keyboard, French texts and screenshots.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -230,5 +231,24 @@ print(json.dumps(sorted(str(m["Subject"]) for m in box)))`, file]).toString();
     assert.match(rows[0], /Résultats d'analyses/);
     assert.equal(await session.execute('return document.querySelector("#ql-search-text").value;'), '-subject:planning');
     await shot(session, 'folders-search.png');
+    // Enter in the name field saves the search (the form's own Enter would run it again).
+    await tabTo(session, '#ql-search-save-name');
+    await pressKeys(session, 'Labo non lus', KEY.ENTER);
+    await session.waitFor('return document.querySelector(".ql-search-saved-name")?.textContent === "Labo non lus";', 'the search saved');
+    assert.deepEqual((await calls('saveSettings')).at(-1).settings.search.saved.map((x) => [x.name, x.criteria]), [['Labo non lus', { from: 'labo', unseenOnly: true, excludeSubject: ['planning'] }]]);
+    // With no row selected, Tab still reaches the list, and the arrows open its rows.
+    assert.equal(await session.execute('return document.querySelector("[data-component=message-row].is-selected");'), null);
+    await tabTo(session, '[data-role=message-list]');
+    await pressKeys(session, KEY.DOWN);
+    await session.waitFor('return document.activeElement?.matches("[data-component=message-row].is-selected") === true && document.querySelector("[data-component=reading-pane]") !== null;', 'the result open');
+  });
+
+  test('a folder is created by keyboard: its name field takes the focus, Enter creates it', async () => {
+    await tabTo(session, '[data-action="folder.new"]');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.activeElement?.id === "ql-folder-name";', 'the name field focused');
+    await pressKeys(session, 'Courriers patients', KEY.ENTER);
+    await session.waitFor('return [...document.querySelectorAll("[data-component=folder-row] .ql-folder-label")].some((l) => l.textContent === "Courriers patients");', 'the folder in the tree');
+    assert.deepEqual((await calls('createFolder')).map((c) => c.name), ['Courriers patients']);
   });
 });

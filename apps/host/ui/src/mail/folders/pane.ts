@@ -94,7 +94,7 @@ function editorView(texts: Texts, m: FolderPaneModel, e: FolderEditor): SafeHtml
   const error = e.error === null ? '' : html`<p class="ql-folder-error" role="alert" data-role="folder-editor-error">${t(`folders.manage.error.${e.error}`)}</p>`;
   const title = e.mode === 'create' ? t('folders.manage.createTitle') : t('folders.manage.renameTitle', { name: own?.name ?? '' });
   return html`<form class="ql-folder-editor" data-form="folder.submit" data-role="folder-editor" novalidate aria-label="${title}"><h3 class="ql-folder-heading">${title}</h3>
-<label for="ql-folder-name"><span>${t('folders.manage.name')}</span><input id="ql-folder-name" name="name" type="text" value="${e.name}" maxlength="128" autocomplete="off" required></label>
+<label for="ql-folder-name"><span>${t('folders.manage.name')}</span><input id="ql-folder-name" name="name" type="text" value="${e.name}" maxlength="128" autocomplete="off" required data-autofocus></label>
 <label for="ql-folder-parent"><span>${t('folders.manage.parent')}</span><select id="ql-folder-parent" name="parentPath">${options}</select></label>
 ${error}${transfer}
 <div class="ql-folder-buttons"><button type="submit" id="ql-folder-submit"${e.pending ? html` aria-disabled="true" aria-busy="true"` : ''}>${t(e.mode === 'create' ? 'folders.manage.create' : 'folders.manage.save')}</button><button type="button" data-action="folder.cancel">${t('folders.manage.cancel')}</button></div></form>`;
@@ -152,7 +152,7 @@ ${m.selectedPath !== null ? html`<button type="button" data-action="folder.runRu
 ${g.canCompact ? html`<button type="button" data-action="folder.compact">${t('folders.manage.compact')}</button>` : ''}
 </div>`;
   const confirm = g.confirmDelete
-    ? html`<div class="ql-folder-confirm" role="alertdialog" data-role="folder-confirm-delete" aria-label="${t('folders.manage.delete')}"><p>${t('folders.manage.confirmDelete', { name: g.confirmDelete.name })}</p><button type="button" data-action="folder.confirmDelete">${t('folders.manage.confirmDelete.button')}</button><button type="button" data-action="folder.cancel">${t('folders.manage.cancel')}</button></div>`
+    ? html`<div class="ql-folder-confirm" role="alertdialog" data-role="folder-confirm-delete" aria-label="${t('folders.manage.delete')}"><p>${t('folders.manage.confirmDelete', { name: g.confirmDelete.name })}</p><button type="button" data-action="folder.confirmDelete">${t('folders.manage.confirmDelete.button')}</button><button type="button" data-action="folder.cancel" data-autofocus>${t('folders.manage.cancel')}</button></div>`
     : '';
   const subs = g.subscriptions
     ? html`<div class="ql-folder-subscriptions" role="dialog" data-role="folder-subscriptions" aria-label="${t('folders.subscriptions.title')}"><h3 class="ql-folder-heading">${t('folders.subscriptions.title')}</h3><p>${t('folders.subscriptions.note')}</p>${g.subscriptions.folders.length === 0 ? html`<p>${t('folders.subscriptions.empty')}</p>` : html`<ul>${joinHtml(g.subscriptions.folders.map((f) => html`<li><label><input type="checkbox" data-action="folder.toggleSubscription" data-folder-path="${f.path}"${f.subscribed ? html` checked` : ''}${f.specialUse === 'inbox' || g.subscriptions!.pending ? html` disabled` : ''}> ${f.path}</label></li>`))}</ul>`}${g.subscriptions.error ? html`<p role="alert">${t('folders.subscriptions.error.failed')}</p>` : ''}<button type="button" data-action="folder.subscriptionsDismiss">${t('folders.subscriptions.close')}</button></div>`
