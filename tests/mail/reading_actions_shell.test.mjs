@@ -1,7 +1,8 @@
 // The open message's actions in the real quillane-desktop with the fake agent, by keyboard only:
 // a newsletter with its 60 images blocked (nothing fetched; a screenshot to look at), a read
 // receipt sent raw and read back by Python's email package, "ecole" found as "École" inside the
-// folded quote, and the print document under its own policy in its hidden frame.
+// folded quote, the print document under its own policy in its hidden frame, an invitation
+// answered, and the open message handed to the tasks area.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -275,5 +276,11 @@ print(json.dumps({ 'type': m.get_content_type(), 'subject': str(m['subject']), '
     assert.equal(saved.length, 1);
     assert.match(saved[0], /UID:rdv-staff-21@clinique\.invalid/);
     assert.doesNotMatch(saved[0], /^METHOD:/m);
+  });
+
+  test('"Créer une tâche" in the more menu hands the open message to the tasks area, by keyboard', async () => {
+    await moreCommand(session, 'message.createTask');
+    await session.waitFor('return document.activeElement?.matches("form[data-form=tasksTask] input[name=summary]") === true;', 'the new task’s summary focused');
+    assert.equal(await session.execute('return document.activeElement.value;'), 'Invitation : Réunion de service');
   });
 });

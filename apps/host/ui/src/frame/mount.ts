@@ -348,7 +348,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     },
     lockApplication: () => appLock?.lock() ?? false,
   };
-  provideReadingServices(client, { hooks, invitations: agenda?.invitations ?? null });
+  provideReadingServices(client, { hooks, invitations: agenda?.invitations ?? null, tasksArea: tasks !== null });
   // The account setup: the first-account prompt while the mail view has no account, the
   // add-account dialog and the wizard, in a layer of their own above the panels.
   const accountLayer = element(doc, 'div', 'app-shell-accounts');

@@ -22,6 +22,8 @@ import type { VoiceInfo } from './speech';
 /** What the frame hands the reading pane once it has built it. */
 export interface ReadingServices {
   hooks?: Partial<FrameHooks>;
+  /** The tasks area is mounted: a message can be handed to it as a task. */
+  tasksArea?: boolean;
   invitations?: {
     saveInvitation(icalendar: string): Promise<boolean>;
     applyInvitationReply(reply: InvitationSummary, sender: string): Promise<ReplyResult>;
@@ -150,7 +152,7 @@ export function createReadingPanePart(context: ScreenContext): ReadingPanePart &
         saveFiles: true,
         printing: true,
         localVoice: speech !== null && speech.voices().some((v) => v.localService),
-        tasksArea: false,
+        tasksArea: services().tasksArea === true,
         calendarArea: services().invitations !== undefined && services().invitations !== null,
         senderNotContact: contacts !== null && open?.senderKnown === false && open.contactStatus !== 'created' && open.contactStatus !== 'already-exists',
         ...Object.assign({}, ...context.messageActions().map((p) => { const at = current(); return at ? p.toolbarFlags?.(at) : undefined; })),
