@@ -243,12 +243,18 @@ print(json.dumps(sorted(str(m["Subject"]) for m in box)))`, file]).toString();
     await session.waitFor('return document.activeElement?.matches("[data-component=message-row].is-selected") === true && document.querySelector("[data-component=reading-pane]") !== null;', 'the result open');
   });
 
-  test('a folder is created by keyboard: its name field takes the focus, Enter creates it', async () => {
+  test('a folder is created by keyboard: its name field takes the focus, Enter creates it, Escape cancels', async () => {
     await tabTo(session, '[data-action="folder.new"]');
     await pressKeys(session, KEY.ENTER);
     await session.waitFor('return document.activeElement?.id === "ql-folder-name";', 'the name field focused');
     await pressKeys(session, 'Courriers patients', KEY.ENTER);
     await session.waitFor('return [...document.querySelectorAll("[data-component=folder-row] .ql-folder-label")].some((l) => l.textContent === "Courriers patients");', 'the folder in the tree');
     assert.deepEqual((await calls('createFolder')).map((c) => c.name), ['Courriers patients']);
+    // The focus is back on the tool; opened again, the form is closed by Escape.
+    await session.waitFor('return document.activeElement?.getAttribute("data-action") === "folder.new";', 'the focus back on the tool');
+    await pressKeys(session, KEY.ENTER);
+    await session.waitFor('return document.activeElement?.id === "ql-folder-name";', 'the name field focused again');
+    await pressKeys(session, KEY.ESCAPE);
+    await session.waitFor('return document.querySelector("[data-role=folder-editor]") === null && document.activeElement?.getAttribute("data-action") === "folder.new";', 'the form closed by Escape');
   });
 });

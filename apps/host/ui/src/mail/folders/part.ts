@@ -11,6 +11,7 @@ import type { SettingsRecord } from '../../settings/record';
 import { readCustomTags } from '../tags';
 import { createSearchController, type SearchController } from '../search/controller';
 import { attachSearchKeys } from '../search/keys';
+import { attachFolderKeys } from './keys';
 import type { FolderPanePart, ScreenContext } from '../screen/slots';
 import { createFolderPaneController, type FolderNavigation, type FolderPaneController, type PaneAccount, type PickedMailFile } from './controller';
 import { folderPaneView } from './pane';
@@ -180,6 +181,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       root = view;
       const stopDrops = attachDrops(view, folders);
       const keys = attachSearchKeys(view);
+      const editor = attachFolderKeys(view);
       // The search form's fields as typed, so that a redraw while typing keeps the text.
       const onInput = (e: Event): void => {
         const el = e.target;
@@ -191,6 +193,7 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
         view.removeEventListener('input', onInput);
         stopDrops();
         keys();
+        editor();
       };
     },
     applySettings(record) {
