@@ -94,7 +94,7 @@ function editorView(texts: Texts, m: FolderPaneModel, e: FolderEditor): SafeHtml
   const error = e.error === null ? '' : html`<p class="ql-folder-error" role="alert" data-role="folder-editor-error">${t(`folders.manage.error.${e.error}`)}</p>`;
   const title = e.mode === 'create' ? t('folders.manage.createTitle') : t('folders.manage.renameTitle', { name: own?.name ?? '' });
   return html`<form class="ql-folder-editor" data-form="folder.submit" data-role="folder-editor" novalidate aria-label="${title}"><h3 class="ql-folder-heading">${title}</h3>
-<label for="ql-folder-name"><span>${t('folders.manage.name')}</span><input id="ql-folder-name" name="name" type="text" value="${e.name}" maxlength="128" autocomplete="off" required data-autofocus></label>
+<label for="ql-folder-name"><span>${t('folders.manage.name')}</span><input id="ql-folder-name" name="name" type="text" value="${e.name}" maxlength="128" autocomplete="off" required${e.pending ? '' : html` data-autofocus`}></label>
 <label for="ql-folder-parent"><span>${t('folders.manage.parent')}</span><select id="ql-folder-parent" name="parentPath">${options}</select></label>
 ${error}${transfer}
 <div class="ql-folder-buttons"><button type="submit" id="ql-folder-submit"${e.pending ? html` aria-disabled="true" aria-busy="true"` : ''}>${t(e.mode === 'create' ? 'folders.manage.create' : 'folders.manage.save')}</button><button type="button" data-action="folder.cancel">${t('folders.manage.cancel')}</button></div></form>`;

@@ -208,6 +208,10 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       await search.load();
     },
     render: (texts) => folderPaneView(texts, folders.getModel(), search.getModel()),
+    searchScope() {
+      const active = search.getModel().active;
+      return shownSearch && active ? { folder: active.folderId ?? null } : null;
+    },
     folder(accountId, path) {
       const m = folders.getModel();
       const f = m.accountId === accountId ? m.folders.find((x) => x.path === path) : undefined;

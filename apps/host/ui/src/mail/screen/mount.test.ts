@@ -61,3 +61,40 @@ test('a registered folder pane draws left of the messages, routes its actions an
   screen.stop();
   expect([attached, listeners.size]).toEqual([0, 0]);
 });
+
+test('while search results are listed, the header names the folder searched, else the folder open', async () => {
+  document.body.innerHTML = '<main id="mail"></main>';
+  const view = document.getElementById('mail')!;
+  const locale = createAppLocaleStore();
+  let scope: { folder: string | null } | null = null;
+  const listeners = new Set<() => void>();
+  const pane: FolderPanePart = {
+    render: () => html`<p>dossiers</p>`,
+    folder: (_account, path) => (path === 'Projets/2026' ? { name: '2026', specialUse: null } : null),
+    searchScope: () => scope,
+    subscribe: (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
+  };
+  const screen = mountMailScreen(view, {
+    client: createAgentClient(window),
+    texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),
+    onLocale: (l) => locale.subscribe(l),
+    storage: null,
+    scope: window,
+    slots: { folderPane: () => pane, readingPane: null, messageActions: [], readingBlocks: [], listBlocks: [] },
+  });
+  await screen.load();
+  await settle();
+  const heading = (): string => view.querySelector('[data-role="messages-pane-folder"]')!.textContent!;
+  const shown = heading();
+  for (const [next, text] of [[{ folder: null }, 'Tous les dossiers'], [{ folder: 'Projets/2026' }, '2026'], [null, shown]] as const) {
+    scope = next;
+    for (const l of listeners) l();
+    await settle();
+    expect(heading()).toBe(text);
+  }
+  expect(shown).toBe('Boîte de réception');
+  screen.stop();
+});

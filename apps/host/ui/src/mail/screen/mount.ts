@@ -159,7 +159,10 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
       const pane = list.getModel();
       const { undo, contextMenu } = commands.getModel();
       const account = inbox.messages[0]?.accountId ?? mailbox.getModel().shown[0] ?? '';
-      const folder = folderHeading(t, inbox, (path) => folders?.folder?.(account, path) ?? null);
+      const known = (path: string): ReturnType<NonNullable<FolderPanePart['folder']>> => folders?.folder?.(account, path) ?? null;
+      // Search results name the folder searched, not the folder open beneath them.
+      const scope = folders?.searchScope?.() ?? null;
+      const folder = scope === null ? folderHeading(t, inbox, known) : scope.folder === null ? t.t('search.form.folder.all') : folderHeading(t, { unified: false, folder: scope.folder }, known);
       const above = joinHtml(listParts.map((p) => p.render(t)));
       const screen = messagesPaneView(t, { title: pane.title, unified: pane.unified, folder, list: pane.list, undo, contextMenu, above, reading: reading!.render(t), ...(inbox.error ? { error: inbox.error } : {}) });
       host.render(folders ? html`<div class="ql-mail-screen" data-component="mail-screen"><div class="ql-folder-pane" data-role="inbox-screen-folders">${folders.render(t)}</div>${screen}</div>` : screen);

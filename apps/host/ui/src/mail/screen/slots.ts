@@ -86,6 +86,8 @@ export interface FolderPanePart extends ScreenPart {
   render(texts: Texts): SafeHtml;
   /** A folder of an account as listed, for the list's header; null when unknown. */
   folder?(accountId: string, path: string): { name: string; specialUse: string | null } | null;
+  /** While search results are listed, the folder searched (null: every folder); else null. */
+  searchScope?(): { folder: string | null } | null;
 }
 
 /** The reading section on the right: the open message (with its dock) or the empty pane. */
