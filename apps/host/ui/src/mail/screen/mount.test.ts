@@ -12,6 +12,19 @@ const settle = async (): Promise<void> => {
   for (let i = 0; i < 10; i++) await new Promise((r) => setTimeout(r, 5));
 };
 
+// The screen over the in-page demo transport, in French.
+const mountOver = (view: HTMLElement, slots: ScreenSlots): ReturnType<typeof mountMailScreen> => {
+  const locale = createAppLocaleStore();
+  return mountMailScreen(view, {
+    client: createAgentClient(window),
+    texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),
+    onLocale: (l) => locale.subscribe(l),
+    storage: null,
+    scope: window,
+    slots,
+  });
+};
+
 afterEach(() => {
   document.body.innerHTML = '';
 });
@@ -19,7 +32,6 @@ afterEach(() => {
 test('a registered folder pane draws left of the messages, routes its actions and redraws on its changes', async () => {
   document.body.innerHTML = '<main id="mail"></main>';
   const view = document.getElementById('mail')!;
-  const locale = createAppLocaleStore();
   let chosen = 'INBOX';
   const listeners = new Set<() => void>();
   let attached = 0;
@@ -41,14 +53,7 @@ test('a registered folder pane draws left of the messages, routes its actions an
     },
   });
   const slots: ScreenSlots = { folderPane: pane, readingPane: null, messageActions: [], readingBlocks: [], listBlocks: [] };
-  const screen = mountMailScreen(view, {
-    client: createAgentClient(window),
-    texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),
-    onLocale: (l) => locale.subscribe(l),
-    storage: null,
-    scope: window,
-    slots,
-  });
+  const screen = mountOver(view, slots);
   await screen.load();
   await settle();
   const folders = view.querySelector('[data-role="inbox-screen-folders"]')!;
@@ -65,7 +70,6 @@ test('a registered folder pane draws left of the messages, routes its actions an
 test('while search results are listed, the header names the folder searched, else the folder open', async () => {
   document.body.innerHTML = '<main id="mail"></main>';
   const view = document.getElementById('mail')!;
-  const locale = createAppLocaleStore();
   let scope: { folder: string | null } | null = null;
   const listeners = new Set<() => void>();
   const pane: FolderPanePart = {
@@ -77,14 +81,7 @@ test('while search results are listed, the header names the folder searched, els
       return () => listeners.delete(l);
     },
   };
-  const screen = mountMailScreen(view, {
-    client: createAgentClient(window),
-    texts: () => ({ locale: locale.getLocale(), t: (k, p) => locale.t(k, p), plural: (k, n, p) => locale.plural(k, n, p) }),
-    onLocale: (l) => locale.subscribe(l),
-    storage: null,
-    scope: window,
-    slots: { folderPane: () => pane, readingPane: null, messageActions: [], readingBlocks: [], listBlocks: [] },
-  });
+  const screen = mountOver(view, { folderPane: () => pane, readingPane: null, messageActions: [], readingBlocks: [], listBlocks: [] });
   await screen.load();
   await settle();
   const heading = (): string => view.querySelector('[data-role="messages-pane-folder"]')!.textContent!;
