@@ -69,8 +69,10 @@ TEST(ChildProcess, AHelperLeftHoldingTheOutputDoesNotHoldTheAnswer) {
   Options o;
   o.limit = 20s;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run("sh", {"-c", "printf pret; sleep 3 &"}, o), "pret");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // The helper keeps the output open for 10 s; the answer must not wait for it. The bound leaves a
+  // loaded machine room to start the shell.
+  EXPECT_EQ(run("sh", {"-c", "printf pret; sleep 10 2>/dev/null &"}, o), "pret");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
 }
 
 }  // namespace
