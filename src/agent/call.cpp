@@ -1,4 +1,4 @@
-// agent_call: number the call, file its slot, write the request line, wait with a limit.
+// agent_call: number the call, file its slot, queue the request line, wait with a limit.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -106,6 +106,37 @@ std::optional<std::pair<RawCompletion, RawOutcome>> take_kept() {
   return std::exchange(here.kept, std::nullopt);
 }
 
+// One turn of a lane: the work waiting, in order, its calls' lines queued as it runs; then the lane
+// is handed on (to another task when more work came meanwhile) before the lines are written, so
+// that work arriving while the agent's input is full still has its lines queued at once.
+void run_lane(const std::shared_ptr<AgentState>& state, runtime::Runtime& rt) {
+  Lane& lane = *state->lane;
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(lane.m);
+    batch.swap(lane.work);
+  }
+  {
+    detail::WriteLater later;
+    for (auto& work : batch) {
+      try {
+        work();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "[coque] tâche interrompue : %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "[coque] tâche interrompue\n");
+      }
+    }
+    bool more;
+    {
+      std::lock_guard lock(lane.m);
+      more = !lane.work.empty();
+      lane.running = more;
+    }
+    if (more) rt.spawn([state, &rt] { run_lane(state, rt); });
+  }  // the lines are written here
+}
+
 }  // namespace
 
 namespace detail {
@@ -143,7 +174,29 @@ CompleteHere::~CompleteHere() {
   if (auto kept = take_kept()) hand_over(*here.rt, std::exchange(here.owner, nullptr), std::move(kept->first), std::move(kept->second));
 }
 
+void settle(AgentState& st, WriteTicket& ticket, support::Status written) {
+  if (!written) {
+    forget(*st.pending, ticket.id, ticket.call);
+    ticket.call->fulfil(support::fail(written.error()));
+    return;
+  }
+  // The limit counts from the end of the write. Without the table's lock: the sweep reads it.
+  const std::int64_t deadline = ticks(Clock::now() + ticket.limit);
+  ticket.call->deadline.store(deadline);
+  if (lower_sweep(*st.pending, deadline)) arm(st.pending, *ticket.rt, deadline);
+}
+
 }  // namespace detail
+
+void in_order(const std::shared_ptr<AgentState>& state, runtime::Runtime& rt, std::function<void()> work) {
+  Lane& lane = *state->lane;
+  {
+    std::lock_guard lock(lane.m);
+    lane.work.push_back(std::move(work));
+    if (std::exchange(lane.running, true)) return;
+  }
+  rt.spawn([state, &rt] { run_lane(state, rt); });
+}
 
 void agent_call(AgentState& st, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options) {
@@ -162,8 +215,8 @@ void agent_call_raw(AgentState& st, runtime::Runtime& rt, std::string_view metho
   options.limit = std::clamp(options.limit, Clock::duration::zero(), kYear);
   const auto write_limit = std::clamp(options.write_limit.value_or(options.limit), Clock::duration::zero(), kYear);
   // The completion always runs on a worker, never on the reader thread nor inside this call.
-  auto deliver = [&rt, completions = st.completions, done = std::move(done)](RawOutcome outcome) {
-    detail::hand_over(rt, completions, done, std::move(outcome));
+  auto deliver = [&rt, completions = st.completions, done = std::move(done)](RawOutcome outcome) mutable {
+    detail::hand_over(rt, completions, std::move(done), std::move(outcome));
   };
   st.completions->rt.store(&rt, std::memory_order_relaxed);
   if (!st.running->load()) {
@@ -187,19 +240,15 @@ void agent_call_raw(AgentState& st, runtime::Runtime& rt, std::string_view metho
     return;
   }
 
-  const std::string line = encode_request(n, method, params);
-  const auto written = detail::write_request(st, line, started + write_limit);
-  if (!written) {
+  slot->on_ready(std::move(deliver));
+
+  WriteTicket ticket{encode_request(n, method, params), started + write_limit, slot, n, options.limit, &rt};
+  if (auto queued = detail::queue_request(st, std::move(ticket)); !queued) {
     forget(*st.pending, n, slot);
-    deliver(support::fail(written.error()));
+    slot->fulfil(support::fail(queued.error()));
     return;
   }
-
-  // The limit counts from the end of the write. Without the table's lock: the sweep reads it.
-  const std::int64_t deadline = ticks(Clock::now() + options.limit);
-  slot->deadline.store(deadline);
-  if (lower_sweep(*st.pending, deadline)) arm(st.pending, rt, deadline);
-  slot->on_ready(std::move(deliver));
+  if (!detail::WriteLater::defer(st)) detail::flush(st);
 }
 
 std::optional<Outcome> call_wait(AgentState& state, runtime::Runtime& rt, std::string_view method,

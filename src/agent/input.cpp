@@ -1,5 +1,6 @@
-// The agent's input: callers queue their lines and one of them at a time writes the whole queue
-// with one writev, on behalf of the others. Each line still gets its own outcome and deadline.
+// The agent's input: calls queue their lines in the order they are made, and one thread at a time
+// writes the whole queue with one writev, on behalf of the others. Each line still gets its own
+// outcome and deadline.
 #include "input.hpp"
 
 #include <limits.h>
@@ -13,25 +14,36 @@
 #include <string>
 #include <vector>
 
-namespace agent {
-
-using Clock = std::chrono::steady_clock;
-
-struct WriteTicket {
-  enum class State { queued, writing, written, failed };
-  std::string_view line;
-  Clock::time_point deadline;
-  State state = State::queued;
-  std::string error;
-};
-
-namespace detail {
+namespace agent::detail {
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* kBloque = "l'agent ne lit plus son entrée (délai dépassé)";
 constexpr std::size_t kBatch = 512;  // lines per writev, well under IOV_MAX
+
+std::string blocked_text() { return std::string(texte::kEcriture) + kBloque; }
+
+struct Settled {
+  WriteTicket ticket;
+  support::Status written;
+};
+
+// While the agent does not read: the queued lines past their own deadline fail now, rather than
+// when the line being written gives up.
+void expire_queued(AgentState& st) {
+  std::vector<WriteTicket> expired;
+  {
+    std::lock_guard lock(st.stdin_m);
+    const auto now = Clock::now();
+    auto& queue = st.stdin_queue;
+    const auto late = std::stable_partition(queue.begin(), queue.end(), [&](const WriteTicket& t) { return now < t.deadline; });
+    std::move(late, queue.end(), std::back_inserter(expired));
+    queue.erase(late, queue.end());
+  }
+  for (WriteTicket& t : expired) settle(st, t, support::fail(blocked_text()));
+}
 
 enum class Stop { done, timeout, closing, error };
 
@@ -61,7 +73,8 @@ Stop write_all(AgentState& st, int fd, std::vector<iovec>& iov, Clock::time_poin
     if (st.stdin_closing.load()) return Stop::closing;
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return Stop::timeout;
-    // Short slices, so that a stop in progress is noticed quickly.
+    expire_queued(st);
+    // Short slices, so that a stop in progress and the queued lines' deadlines are seen quickly.
     pollfd p{fd, POLLOUT, 0};
     const auto slice = std::min<Clock::duration>(left, 50ms);
     ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
@@ -69,19 +82,18 @@ Stop write_all(AgentState& st, int fd, std::vector<iovec>& iov, Clock::time_poin
   return Stop::done;
 }
 
-// Called with the lock held and nobody writing: writes one batch of the queue, then settles each
-// line of it. A line cut short becomes the backlog (finished by the next batch first, so lines
-// never tear); lines not started go back to the queue unless they are past their own deadline.
-void write_batch(AgentState& st, std::unique_lock<std::mutex>& lock) {
-  st.stdin_writing = true;
-  std::vector<WriteTicket*> batch;
+// Called with the lock held by the writer: writes one batch of the queue and says what became of
+// each of its lines (`settled`). A line cut short becomes the backlog (finished by the next batch
+// first, so lines never tear); lines not started go back to the queue unless they are past their
+// own deadline.
+void write_batch(AgentState& st, std::unique_lock<std::mutex>& lock, std::vector<Settled>& settled) {
+  std::vector<WriteTicket> batch;
+  batch.reserve(std::min(st.stdin_queue.size(), kBatch));
   auto deadline = Clock::time_point::max();
   while (!st.stdin_queue.empty() && batch.size() < kBatch) {
-    WriteTicket* t = st.stdin_queue.front();
+    batch.push_back(std::move(st.stdin_queue.front()));
     st.stdin_queue.pop_front();
-    t->state = WriteTicket::State::writing;
-    deadline = std::min(deadline, t->deadline);
-    batch.push_back(t);
+    deadline = std::min(deadline, batch.back().deadline);
   }
   std::string backlog = std::move(st.stdin_backlog);
   st.stdin_backlog.clear();
@@ -91,19 +103,19 @@ void write_batch(AgentState& st, std::unique_lock<std::mutex>& lock) {
   std::vector<iovec> iov;
   iov.reserve(batch.size() + 1);
   if (!backlog.empty()) iov.push_back({backlog.data(), backlog.size()});
-  for (WriteTicket* t : batch) iov.push_back({const_cast<char*>(t->line.data()), t->line.size()});
+  for (WriteTicket& t : batch) iov.push_back({t.line.data(), t.line.size()});
   std::size_t sent = 0;
   int err = 0;
   const Stop why = write_all(st, fd, iov, deadline, sent, err);
 
-  lock.lock();
   std::string error;
   switch (why) {
     case Stop::done: break;
-    case Stop::timeout: error = std::string(texte::kEcriture) + kBloque; break;
+    case Stop::timeout: error = blocked_text(); break;
     case Stop::closing: error = texte::kArrete; break;
     case Stop::error: error = std::string(texte::kEcriture) + std::strerror(err); break;
   }
+  lock.lock();
   std::size_t left = sent;
   if (left < backlog.size()) {
     st.stdin_backlog = backlog.substr(left);
@@ -112,83 +124,82 @@ void write_batch(AgentState& st, std::unique_lock<std::mutex>& lock) {
     left -= backlog.size();
   }
   const auto now = Clock::now();
-  std::vector<WriteTicket*> again;
-  for (WriteTicket* t : batch) {
-    if (left >= t->line.size()) {
-      left -= t->line.size();
-      t->state = WriteTicket::State::written;
+  std::vector<WriteTicket> again;
+  for (WriteTicket& t : batch) {
+    if (left >= t.line.size()) {
+      left -= t.line.size();
+      settled.push_back({std::move(t), {}});
     } else if (left > 0) {
-      st.stdin_backlog = std::string(t->line.substr(left));
+      st.stdin_backlog = t.line.substr(left);
       left = 0;
-      t->state = WriteTicket::State::failed;
-      t->error = error;
-    } else if (why == Stop::timeout && now < t->deadline) {
-      t->state = WriteTicket::State::queued;
-      again.push_back(t);
+      settled.push_back({std::move(t), support::fail(error)});
+    } else if (why == Stop::timeout && now < t.deadline) {
+      again.push_back(std::move(t));
     } else {
-      t->state = WriteTicket::State::failed;
-      t->error = error;
+      settled.push_back({std::move(t), support::fail(error)});
     }
   }
-  st.stdin_queue.insert(st.stdin_queue.begin(), again.begin(), again.end());
+  st.stdin_queue.insert(st.stdin_queue.begin(), std::make_move_iterator(again.begin()),
+                        std::make_move_iterator(again.end()));
+}
+
+thread_local int later_depth = 0;
+thread_local std::vector<AgentState*> later_states;
+
+}  // namespace
+
+support::Status queue_request(AgentState& st, WriteTicket&& ticket) {
+  std::lock_guard lock(st.stdin_m);
+  if (st.stdin_fd < 0) return support::fail(texte::kArrete);
+  st.stdin_queue.push_back(std::move(ticket));
+  return {};
+}
+
+void flush(AgentState& st) {
+  std::unique_lock lock(st.stdin_m);
+  if (st.stdin_writing) return;
+  st.stdin_writing = true;
+  std::vector<Settled> settled;
+  while (!st.stdin_queue.empty() && st.stdin_fd >= 0 && !st.stdin_closing.load()) {
+    write_batch(st, lock, settled);
+    if (settled.empty()) continue;
+    // Still the writer meanwhile: lines queued now are written by the next turn of this loop.
+    lock.unlock();
+    for (Settled& s : settled) settle(st, s.ticket, std::move(s.written));
+    settled.clear();
+    lock.lock();
+  }
   st.stdin_writing = false;
   st.stdin_cv.notify_all();
 }
 
-}  // namespace
+WriteLater::WriteLater() { ++later_depth; }
 
-support::Status write_request(AgentState& st, std::string_view line, Clock::time_point deadline) {
-  std::unique_lock lock(st.stdin_m);
-  if (st.stdin_fd < 0) return support::fail(texte::kArrete);
-  WriteTicket t;
-  t.line = line;
-  t.deadline = deadline;
-  st.stdin_queue.push_back(&t);
-  const auto withdraw = [&] { st.stdin_queue.erase(std::find(st.stdin_queue.begin(), st.stdin_queue.end(), &t)); };
-  for (;;) {
-    switch (t.state) {
-      case WriteTicket::State::written:
-        return {};
-      case WriteTicket::State::failed:
-        return support::fail(t.error);
-      case WriteTicket::State::writing:
-        // Settled by the writer in turn, by the earliest deadline of its batch (at most ours).
-        st.stdin_cv.wait(lock);
-        break;
-      case WriteTicket::State::queued:
-        if (st.stdin_fd < 0) {
-          withdraw();
-          return support::fail(texte::kArrete);
-        }
-        // Free to write: at least one try, whatever the time.
-        if (!st.stdin_writing) {
-          write_batch(st, lock);
-          break;
-        }
-        if (Clock::now() >= t.deadline) {
-          withdraw();
-          return support::fail(std::string(texte::kEcriture) + kBloque);
-        }
-        st.stdin_cv.wait_until(lock, t.deadline);
-        break;
-    }
-  }
+WriteLater::~WriteLater() {
+  if (--later_depth > 0) return;
+  std::vector<AgentState*> states;
+  states.swap(later_states);
+  for (AgentState* st : states) flush(*st);
+}
+
+bool WriteLater::defer(AgentState& st) {
+  if (later_depth == 0) return false;
+  if (std::find(later_states.begin(), later_states.end(), &st) == later_states.end()) later_states.push_back(&st);
+  return true;
 }
 
 void close_input(AgentState& st) {
   // A write in progress gives up within one poll slice once it sees this.
   st.stdin_closing.store(true);
-  std::unique_lock lock(st.stdin_m);
-  st.stdin_cv.wait(lock, [&] { return !st.stdin_writing; });
-  if (st.stdin_fd >= 0) ::close(st.stdin_fd);
-  st.stdin_fd = -1;
-  for (WriteTicket* t : st.stdin_queue) {
-    t->state = WriteTicket::State::failed;
-    t->error = texte::kArrete;
+  std::deque<WriteTicket> left;
+  {
+    std::unique_lock lock(st.stdin_m);
+    st.stdin_cv.wait(lock, [&] { return !st.stdin_writing; });
+    if (st.stdin_fd >= 0) ::close(st.stdin_fd);
+    st.stdin_fd = -1;
+    left.swap(st.stdin_queue);
   }
-  st.stdin_queue.clear();
-  st.stdin_cv.notify_all();
+  for (WriteTicket& t : left) settle(st, t, support::fail(texte::kArrete));
 }
 
-}  // namespace detail
-}  // namespace agent
+}  // namespace agent::detail

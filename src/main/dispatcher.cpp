@@ -47,8 +47,10 @@ bool dispatch(Shell& shell, Request request, Reply reply) {
     return true;
   }
   // Task commands read their arguments on the worker, like the rest of their work.
-  shell.runtime.spawn([&shell, handler = cmd->handler, request = std::move(request),
-                       reply = std::move(reply)]() mutable { handler(shell, request, std::move(reply)); });
+  auto task = [&shell, handler = cmd->handler, request = std::move(request),
+               reply = std::move(reply)]() mutable { handler(shell, request, std::move(reply)); };
+  if (cmd->submit) cmd->submit(shell, std::move(task));
+  else shell.runtime.spawn(std::move(task));
   return true;
 }
 

@@ -26,6 +26,7 @@
 //   env                          result {dataDir, log, version, pid} from the QUILLANE_* variables
 //   emit                         writes params.lines (see "Lines"), then answers true
 //   release                      answers every held call in reverse order of arrival, then true
+//   received                     the ids of every request line read so far, in the order read
 //   exit                         exits at once with params.code (default 0), without answering
 //   stopReading                  answers true, then stops reading stdin (so the pipe fills up)
 //   pauseReading                 the same for params.ms milliseconds (default 1000)
@@ -43,6 +44,7 @@ import { readFileSync } from 'node:fs';
 const script = loadScript();
 const methods = script.methods ?? {};
 const held = [];
+const received = [];
 // ---- Page methods: seeded state and the page's agent methods (page-agent.mjs, when it lies
 // beside this file; a copy of this file alone keeps the built-ins only). ----
 const page = script.page === false ? null : await loadPageAgent();
@@ -100,6 +102,8 @@ function builtin(req, raw) {
     case 'emit':
       writeLines(params?.lines);
       return answer(id, { result: true });
+    case 'received':
+      return answer(id, { result: received });
     case 'release': {
       const calls = held.splice(0).reverse();
       for (const call of calls) builtin(call.req, call.raw);
@@ -158,6 +162,7 @@ function handle(raw) {
   } catch {
     return;
   }
+  received.push(req?.id ?? null);
   // ---- Page methods: every call is logged; a one-shot rule of "page.once" comes first. ----
   if (page && typeof req.method === 'string') {
     page.record(req.method, req.params);

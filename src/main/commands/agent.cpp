@@ -21,8 +21,15 @@ void agent_call(Shell& shell, Request& req, Reply reply) {
                         });
 }
 
+// The page's calls reach the agent in the order the page made them (a save then a list, a move
+// then a read), though their arguments are read and their lines made on the workers.
+void in_posted_order(Shell& shell, std::function<void()> task) {
+  if (shell.state.agent) return agent::in_order(shell.state.agent, shell.runtime, std::move(task));
+  shell.runtime.spawn(std::move(task));
+}
+
 constexpr Command kCommands[] = {
-    {"agent_call", Runs::task, agent_call},
+    {"agent_call", Runs::task, agent_call, in_posted_order},
 };
 
 }  // namespace

@@ -66,7 +66,24 @@ struct Completions {
   std::atomic<runtime::Runtime*> rt{nullptr};  // the run time of the calls, for the reader's use
 };
 
-struct WriteTicket;  // a request line waiting to be written (private)
+// A request line waiting to be written, with what becomes of its call once it is: the call's
+// answer limit starts then; a line that cannot be written fails its call.
+struct WriteTicket {
+  std::string line;
+  std::chrono::steady_clock::time_point deadline;  // of the write
+  std::shared_ptr<Call> call;
+  std::uint64_t id = 0;
+  std::chrono::steady_clock::duration limit{};     // of the answer, from the end of the write
+  runtime::Runtime* rt = nullptr;
+};
+
+// Work handed in one piece after another (the page's calls, by the dispatcher on the main
+// thread), run in that order, one piece at a time, on the run time (`in_order`).
+struct Lane {
+  std::mutex m;
+  std::vector<std::function<void()>> work;
+  bool running = false;
+};
 
 // What the reader reaches beyond its own state: the event sink, the calls' completions and with
 // them the run time. It does so only while the gate is open. `stop` gives the reader a moment to
@@ -83,16 +100,17 @@ struct ReaderGate {
 // Managed state, one per process, built by `start`. Use it only through the functions below; the
 // fields are public so that the record stays plain.
 struct AgentState {
-  // The agent's input. Callers queue their request lines under `stdin_m`; one of them at a time
-  // writes the whole queue (`stdin_writing`), so lines never interleave and a burst of calls costs
-  // one system call rather than one each.
+  // The agent's input. Calls queue their request lines under `stdin_m`, in the order they are
+  // made; one thread at a time writes the whole queue (`stdin_writing`), so lines never interleave
+  // and a burst of calls costs one system call rather than one each.
   std::mutex stdin_m;
   std::condition_variable stdin_cv;
   int stdin_fd = -1;                   // non-blocking; -1 once stopped
-  std::deque<WriteTicket*> stdin_queue;
+  std::deque<WriteTicket> stdin_queue;
   bool stdin_writing = false;
   std::string stdin_backlog;           // rest of a line whose writer gave up; sent before the next one
   std::atomic<bool> stdin_closing{false};
+  std::shared_ptr<Lane> lane = std::make_shared<Lane>();
   std::mutex child_m;
   pid_t child = 0;                     // the agent (also its process group), 0 once stopped
   std::string start_error;             // empty when the agent started
@@ -143,10 +161,11 @@ struct CallOptions {
 //   "agent local indisponible : <start error>", "agent local arrêté",
 //   "écriture vers l'agent local impossible : <reason>", "délai dépassé en attendant l'agent local",
 //   or the agent's own error message ("erreur de l'agent local" when it gives none).
-// Any thread. The request is written before this returns (by this caller, or by another one
-// writing for both), so the caller may be held while the agent's input is full, for at most the
-// write limit. Answers of 256 KiB or more are parsed on `rt`. `rt` must outlive the call; all
-// calls to one agent use the same run time.
+// Any thread. Calls made one after another by one thread are written in that order. The request
+// is queued before this returns and written by this caller, or by the thread already writing
+// (then this returns at once); a writer may be held while the agent's input is full, for at most
+// the write limits of the lines it writes. Answers of 256 KiB or more are parsed on `rt`. `rt`
+// must outlive the call; all calls to one agent use the same run time.
 void agent_call(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                 Completion done, CallOptions options = {});
 
@@ -155,10 +174,17 @@ void agent_call(AgentState& state, runtime::Runtime& rt, std::string_view method
 void agent_call_raw(AgentState& state, runtime::Runtime& rt, std::string_view method, const nlohmann::json& params,
                     RawCompletion done, CallOptions options = {});
 
+// Runs `work` on a worker of `rt` after the work handed in before it, never two at once; the calls
+// that it makes reach the agent in that order, their lines written together once the pieces
+// waiting have run. For a caller whose calls must reach the agent in the order it makes them
+// while their arguments are read elsewhere (the page's, arriving on the main thread): cheap and
+// never blocking, so it may be called on the main thread. `work` must not block.
+void in_order(const std::shared_ptr<AgentState>& state, runtime::Runtime& rt, std::function<void()> work);
+
 // Blocking form for callers with a limit of their own (the updater's exit path, 15 s): waits at
 // most `wait_limit` in all. Empty when the limit passed first: the call is then abandoned, its entry
 // stays filed until a late reply (dropped) or the end of the agent's output. Any thread but a
-// worker of `rt` (the completion needs one).
+// worker of `rt` (the completion needs one), and never inside the work of `in_order`.
 std::optional<Outcome> call_wait(AgentState& state, runtime::Runtime& rt, std::string_view method,
                                  const nlohmann::json& params, std::chrono::steady_clock::duration wait_limit);
 

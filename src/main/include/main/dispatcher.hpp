@@ -9,6 +9,7 @@
 #include "main/request.hpp"
 #include "main/shell.hpp"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,10 +22,18 @@ enum class Runs { main, task };
 // the call, so that a secret among the arguments can be wiped where it lies once it is copied.
 using Handler = void (*)(Shell& shell, Request& request, Reply reply);
 
+// How a task is handed to the run time; the task reads the arguments, does the work and replies.
+// Main thread, so it must neither block nor read the arguments.
+using Submit = void (*)(Shell& shell, std::function<void()> task);
+
 struct Command {
   std::string_view name;
   Runs runs;
   Handler handler;
+  // For a task command whose invocations must reach their work in the order the page sent them
+  // (the agent's calls): hands the task to an ordered queue. None: the task is started at once,
+  // concurrently with the others.
+  Submit submit = nullptr;
 };
 
 // All commands, grouped by the subsystem that does the work.
