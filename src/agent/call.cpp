@@ -87,7 +87,9 @@ void run_ready(const std::shared_ptr<Completions>& completions) {
     batch.swap(completions->ready);
     completions->scheduled = false;
   }
-  // What arrives meanwhile goes to another task, so a slow completion holds up only its batch.
+  // What arrives meanwhile goes to another task, so a slow completion holds up only its batch. The
+  // calls the batch makes go out together at its end, in one write.
+  detail::WriteLater later;
   for (auto& [done, outcome] : batch) complete(done, std::move(outcome));
 }
 
