@@ -1,15 +1,12 @@
 // The account setup in the page: its layer drawn from the model once per animation frame, its
-// actions, the typed values kept as they are typed, Escape, focus held in its dialogs, and the
-// hand-offs to the frame. Main thread only.
+// actions, the typed values kept as they are typed, Escape, and the hand-offs to the frame. Focus
+// in its dialogs is the frame's modal guard's, which watches the whole page. Main thread only.
 import { installActionTable } from '../actions';
 import { connectOnce, disconnect } from '../agent/adapters/account-connection';
 import type { AgentClient } from '../agent/client';
 import { createOAuthSignIn } from '../agent/adapters/oauth';
 import { formFieldValue, syntheticElement, syntheticEvent } from '../dom';
-import { selectorFor } from '../dom/selector';
 import type { Texts } from '../frame/texts-type';
-import { guardModal, MODAL_CLOSED, type ModalState } from '../socle';
-import { microtaskBatch } from '../behaviours/batch';
 import { pageFilePicker } from '../settings/area';
 import { createViewHost } from '../view';
 import type { Account } from './model/account';
@@ -133,34 +130,8 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     layer.removeEventListener('keydown', onKey);
   });
 
-  // Focus stays inside an open dialog of the layer; everything beside it is inert meanwhile.
-  // A dialog's first field takes the focus as it is drawn, before the guard sees the dialog: the
-  // control used last outside the dialogs is remembered here, so that closing gives it the
-  // keyboard back.
-  const root = layer.parentElement ?? layer;
-  let modal: ModalState = MODAL_CLOSED;
-  let outside: Element | null = null;
-  const remember = (event: Event): void => {
-    const el = event.target;
-    if (el instanceof Element && el !== doc.body && !el.closest('[role="dialog"], [role="alertdialog"]')) outside = el;
-  };
-  const DIALOG = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
-  const guard = (): void => {
-    const next = guardModal(root, modal);
-    const opened = !modal.open && next.open && next.opener === null && layer.querySelector(DIALOG) !== null;
-    modal = opened && outside?.isConnected ? { ...next, opener: outside, openerKey: selectorFor(outside) } : next;
-  };
-  const observer = new MutationObserver(microtaskBatch(guard));
-  observer.observe(layer, { childList: true, subtree: true });
-  doc.addEventListener('focusin', remember, true);
-  doc.addEventListener('pointerdown', remember, true);
-  stops.push(() => {
-    observer.disconnect();
-    doc.removeEventListener('focusin', remember, true);
-    doc.removeEventListener('pointerdown', remember, true);
-  });
   // Account rows of the settings are reordered by dragging.
-  stops.push(startAccountRowDrag(root));
+  stops.push(startAccountRowDrag(layer.parentElement ?? layer));
 
   let showPairing: () => void = () => undefined;
   if (call && deps.pairing) {

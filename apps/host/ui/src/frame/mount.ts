@@ -3,6 +3,7 @@
 // animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
 // work and the frame hooks. Main thread only.
 import { startDockTabKeys } from '../socle/dock-tabs';
+import { startModalVeil } from '../behaviours/modal-veil';
 import { callAction, installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import { heldByAccountsOr, type SecretHolders } from '../agent/secrets';
@@ -478,6 +479,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     startRememberedDisclosure(app),
     startReadingDock(app, { settings: client.settings }),
     startDockTabKeys(app),
+    startModalVeil(app),
   );
 
   const mail = client.mail;

@@ -4,7 +4,7 @@ export { detectPlatform, markPlatform, type Platform } from './platform';
 export { createAnnouncer, type Announcer, type Politeness } from './announcer';
 export { watchColourScheme } from './colour-scheme';
 export { isVisible } from './visibility';
-export { guardModal, CLOSED as MODAL_CLOSED, type ModalState } from './modal-guard';
+export { guardModal, startModalGuard, focusMark, CLOSED as MODAL_CLOSED, type ModalState, type ModalLevel, type FocusMark } from './modal-guard';
 export { startNoticeBubbles, type BubbleOptions } from './bubbles';
 export { startTooltips } from './tooltips';
 export { startsWindowDrag, installWindowDrag, type WindowMover } from './window-drag';

@@ -1,19 +1,23 @@
 // @vitest-environment happy-dom
 // The modal guard: everything beside an open dialog inert, left alone while the dialog changes
-// (so the engine does not restyle the page at each change), given back when it closes.
+// (so the engine does not restyle the page at each change), given back when it closes; the
+// keyboard goes back to the control that opened the dialog, or to what stands in its place.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CLOSED, guardModal } from './modal-guard';
+import { CLOSED, guardModal, startModalGuard } from './modal-guard';
 
 beforeEach(() => {
-  // happy-dom lays nothing out: every connected element counts as having a box.
+  // happy-dom lays nothing out: every connected element outside a hidden one counts as having a box.
   vi.spyOn(HTMLElement.prototype, 'getClientRects').mockImplementation(function (this: HTMLElement) {
-    return (this.isConnected ? [{}] : []) as unknown as DOMRectList;
+    return (this.isConnected && !this.closest('[hidden]') ? [{}] : []) as unknown as DOMRectList;
   });
   document.body.innerHTML = '<div id="app"><nav id="rail"><button id="opener">Ouvrir</button></nav><main id="mail"></main><div id="layer"><div id="box"></div><div id="other"></div></div></div>';
 });
 afterEach(() => vi.restoreAllMocks());
 
 const inert = () => [...document.querySelectorAll('[inert]')].map((e) => e.id);
+const settle = async () => {
+  for (let i = 0; i < 3; i++) await Promise.resolve();
+};
 
 describe('modal guard', () => {
   it('marks what is beside the dialog once, keeps the marks while the dialog changes, and gives them back', async () => {
@@ -42,5 +46,145 @@ describe('modal guard', () => {
     expect(state.open).toBe(false);
     expect(inert()).toEqual(['mail']);
     expect(document.activeElement).toBe(opener);
+  });
+});
+
+// A panel with its main region, a second hidden panel, and a layer for dialogs. Each dialog draws
+// its first field focused, as the views' data-autofocus does, before the guard sees it.
+const PAGE = `<div id="app"><nav><button data-action="app.panel" data-panel="contacts" aria-label="Contacts">Contacts</button></nav>
+<main id="panel"><button data-action="contacts.new" aria-label="Nouveau">Nouveau</button>
+<ul><li><button data-action="agenda.edit" data-event-id="e1" aria-label="Réunion">Réunion</button></li></ul></main>
+<main id="elsewhere" hidden><button data-action="tasks.new">Tâche</button></main><div id="layer"></div></div>`;
+const DIALOG = '<div role="dialog" aria-modal="true" data-role="editor"><input name="summary"><button data-action="cancel">Annuler</button></div>';
+const CONFIRM = '<div role="alertdialog" aria-modal="true" data-role="confirm"><button data-action="keep">Garder</button></div>';
+const q = (css: string) => document.querySelector<HTMLElement>(css)!;
+const openDialog = (markup: string, where = '#layer') => {
+  q(where).insertAdjacentHTML('beforeend', markup);
+  q(where).lastElementChild!.querySelector<HTMLElement>('input, button')!.focus();
+};
+const closeDialog = (css: string) => q(css).remove();
+const focused = () => {
+  const a = document.activeElement;
+  return a === document.body ? 'body' : a?.id ? `#${a.id}` : (a?.getAttribute('data-action') ?? a?.tagName.toLowerCase() ?? 'none');
+};
+
+interface Case {
+  readonly kind: string;
+  readonly opener: string;
+  /** What the page does while the dialog is open. */
+  readonly meanwhile?: () => void;
+  /** How the dialog closes (default: removed from the page). */
+  readonly close?: () => void;
+  readonly lands: string;
+}
+
+const CASES: readonly Case[] = [
+  { kind: 'the opener is still there', opener: '[data-action="contacts.new"]', lands: 'contacts.new' },
+  {
+    kind: 'the opener was redrawn (same selector)',
+    opener: '[data-action="contacts.new"]',
+    meanwhile: () => q('[data-action="contacts.new"]').replaceWith(q('[data-action="contacts.new"]').cloneNode(true)),
+    lands: 'contacts.new',
+  },
+  {
+    kind: 'a row redrawn under the same selector',
+    opener: '[data-event-id="e1"]',
+    meanwhile: () => (q('ul').innerHTML = '<li><button data-action="agenda.edit" data-event-id="e1" aria-label="Réunion">Réunion</button></li>'),
+    lands: 'agenda.edit',
+  },
+  {
+    kind: 'a row redrawn with another label (same action and identifier)',
+    opener: '[data-event-id="e1"]',
+    meanwhile: () => (q('ul').innerHTML = '<li><button data-action="agenda.edit" data-event-id="e1" aria-label="Réunion déplacée">Réunion déplacée</button></li>'),
+    lands: 'agenda.edit',
+  },
+  { kind: 'the opener was removed', opener: '[data-event-id="e1"]', meanwhile: () => q('ul').replaceChildren(), lands: '#panel' },
+  {
+    kind: 'the opener is disabled',
+    opener: '[data-action="contacts.new"]',
+    meanwhile: () => q('[data-action="contacts.new"]').setAttribute('disabled', ''),
+    lands: '#panel',
+  },
+  {
+    kind: 'the opener’s panel was hidden (another panel shown)',
+    opener: '[data-action="contacts.new"]',
+    meanwhile: () => {
+      q('#panel').hidden = true;
+      q('#elsewhere').hidden = false;
+    },
+    lands: '#elsewhere',
+  },
+  {
+    kind: 'the dialog hidden rather than removed',
+    opener: '[data-action="contacts.new"]',
+    close: () => (q('[data-role="editor"]').hidden = true),
+    lands: 'contacts.new',
+  },
+];
+
+describe('focus given back by the guard', () => {
+  it.each(CASES)('$kind', async ({ opener, meanwhile, close, lands }) => {
+    document.body.innerHTML = PAGE;
+    const stop = startModalGuard(q('#app'));
+    q(opener).focus();
+    openDialog(DIALOG);
+    await settle();
+    expect(q('[data-role="editor"]').contains(document.activeElement)).toBe(true);
+    expect(q('#panel').inert).toBe(true);
+    meanwhile?.();
+    await settle();
+    (close ?? (() => closeDialog('[data-role="editor"]')))();
+    await settle();
+    expect(focused()).toBe(lands);
+    expect(document.querySelectorAll('[inert]').length).toBe(0);
+    stop();
+  });
+
+  it('a dialog opened from another returns to it, and the first returns to the page', async () => {
+    document.body.innerHTML = PAGE;
+    const stop = startModalGuard(q('#app'));
+    q('[data-action="contacts.new"]').focus();
+    openDialog(DIALOG);
+    await settle();
+    q('[data-role="editor"] [data-action="cancel"]').focus();
+    openDialog(CONFIRM, '[data-role="editor"]');
+    await settle();
+    expect(focused()).toBe('keep');
+    expect(q('[data-role="editor"] input').inert).toBe(true);
+    closeDialog('[data-role="confirm"]');
+    await settle();
+    expect(focused()).toBe('cancel');
+    expect(q('[data-role="editor"] input').inert).toBe(false);
+    closeDialog('[data-role="editor"]');
+    await settle();
+    expect(focused()).toBe('contacts.new');
+    stop();
+  });
+
+  it('a dialog that replaces another in one redraw keeps the first one’s opener', async () => {
+    document.body.innerHTML = PAGE;
+    const stop = startModalGuard(q('#app'));
+    q('[data-action="contacts.new"]').focus();
+    openDialog(DIALOG);
+    await settle();
+    q('#layer').innerHTML = CONFIRM;
+    q('[data-action="keep"]').focus();
+    await settle();
+    closeDialog('[data-role="confirm"]');
+    await settle();
+    expect(focused()).toBe('contacts.new');
+    stop();
+  });
+
+  it('a dialog opened with the focus on the body gives the keyboard to the main region, never the body', async () => {
+    document.body.innerHTML = PAGE;
+    const stop = startModalGuard(q('#app'));
+    openDialog(DIALOG);
+    await settle();
+    closeDialog('[data-role="editor"]');
+    await settle();
+    expect(focused()).toBe('#panel');
+    expect(q('#panel').getAttribute('tabindex')).toBe('-1');
+    stop();
   });
 });
