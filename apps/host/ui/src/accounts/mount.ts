@@ -72,8 +72,10 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     if (status === icloudStatus) return;
     icloudStatus = status;
     const answer = status === 'offered' ? 'accept' : status === 'done' ? 'later' : null;
+    // The main region holds the focus when the modal guard found no control to give it back to:
+    // the user has not gone on elsewhere then.
     const active = doc.activeElement;
-    const free = active === null || active === doc.body || setupBox.contains(active);
+    const free = active === null || active === doc.body || setupBox.contains(active) || active.matches('main, [role="main"]');
     if (answer && free) setupBox.querySelector<HTMLElement>(`[data-icloud-dav="${answer}"]`)?.focus();
   };
   // Typed secrets never enter the model, so a redraw would empty their fields: what is typed is

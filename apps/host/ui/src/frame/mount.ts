@@ -3,7 +3,7 @@
 // animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
 // work and the frame hooks. Main thread only.
 import { startDockTabKeys } from '../socle/dock-tabs';
-import { startModalVeil } from '../behaviours/modal-veil';
+import { installEscapeKey, startModalVeil } from '../behaviours';
 import { callAction, installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import { heldByAccountsOr, type SecretHolders } from '../agent/secrets';
@@ -480,6 +480,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     startReadingDock(app, { settings: client.settings }),
     startDockTabKeys(app),
     startModalVeil(app),
+    installEscapeKey(doc, { otherPanelsShown: () => !settingsView.hidden, settingsEscape: () => settingsArea.panel.escape() }),
   );
 
   const mail = client.mail;

@@ -1,0 +1,58 @@
+// Dialogs in the real quillane-desktop with the fake agent, by keyboard only: each opens from its
+// button with Enter, holds the keyboard while the page beside it is inert, and closes with Escape
+// or "Annuler", the keyboard going back to the button that opened it.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { KEY, pressKeys } from './keyboard.mjs';
+import { cabinetScript, focusOn, shot, startOnAccount } from './panel-session.mjs';
+
+// The panel, the button that opens the dialog, the dialog, the field that takes the keyboard, and
+// how it is left: a key, or the button pressed with Enter.
+const DIALOGS = [
+  { panel: 'agenda', opener: '[data-action="agenda.newEvent"]', dialog: '[data-role="event-editor"]', first: 'input[name="summary"]', leave: KEY.ESCAPE },
+  { panel: 'notes', opener: '[data-action="notes.newNote"]', dialog: '[data-role="note-editor"]', first: 'input[name="summary"]', leave: '[data-action="notes.cancelNote"]' },
+  { panel: 'tasks', opener: '[data-action="tasks.newTask"]', dialog: '[data-role="task-editor"]', first: 'input[name="summary"]', leave: KEY.ESCAPE },
+];
+
+describe('dialog focus', () => {
+  let desktop;
+  let session;
+  const shown = (css) => `const el = document.querySelector(${JSON.stringify(css)}); return el !== null && el.getClientRects().length > 0;`;
+  const focused = (css) => `return document.activeElement?.matches(${JSON.stringify(css)}) === true;`;
+  const settled = () => session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+
+  before(async () => {
+    ({ desktop, session } = await startOnAccount(cabinetScript()));
+  });
+  after(async () => {
+    if (desktop) await desktop.cleanup();
+  });
+
+  for (const d of DIALOGS) {
+    const how = d.leave === KEY.ESCAPE ? 'Escape' : 'Annuler';
+    test(`${d.panel}: the dialog takes the keyboard, ${how} gives it back to its button`, async () => {
+      const nav = `[data-action="app.panel"][data-panel="${d.panel}"]`;
+      await focusOn(session, nav);
+      await pressKeys(session, [KEY.ENTER]);
+      await session.waitFor(shown(d.opener), `the ${d.panel} panel`);
+      await focusOn(session, d.opener);
+      await pressKeys(session, [KEY.ENTER]);
+      await session.waitFor(shown(d.dialog), 'the dialog');
+      await session.waitFor(focused(`${d.dialog} ${d.first}`), 'the keyboard in the dialog');
+      // Everything beside the dialog is out of reach meanwhile.
+      await session.waitFor(`return document.querySelector(${JSON.stringify(nav)})?.closest("[inert]") != null;`, 'the rail inert');
+      await shot(session, `dialog-focus-${d.panel}.png`);
+      if (d.leave === KEY.ESCAPE) await pressKeys(session, [KEY.ESCAPE]);
+      else {
+        await focusOn(session, `${d.dialog} ${d.leave}`);
+        await pressKeys(session, [KEY.ENTER]);
+      }
+      await session.waitFor(`return document.querySelector(${JSON.stringify(d.dialog)}) === null;`, 'the dialog closed');
+      await session.waitFor(focused(d.opener), 'the keyboard back on the button that opened it');
+      await session.waitFor('return document.querySelector("[data-ql-inert]") === null;', 'nothing left inert');
+      // The page has drawn what the close asked for and the focus stays where it went.
+      await settled();
+      assert.equal(await session.execute(focused(d.opener)), true);
+    });
+  }
+});
