@@ -179,5 +179,8 @@ describe('format conversions', () => {
 
   it('reads the text of HTML without marks', () => {
     expect(htmlToText('<p><b>A</b></p><p>B</p>')).toBe('A\nB');
+    // Scripts and styles go whatever the case of their tags; a script closed by a style tag runs on.
+    expect(htmlToText('<p>A</p><SCRIPT type="x">x()</Script ><style>p{}</STYLE>B')).toBe('A\nB');
+    expect(htmlToText('A<script>x</style>B</script>C')).toBe('AC');
   });
 });

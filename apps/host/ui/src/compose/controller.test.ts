@@ -7,7 +7,7 @@ import { AgentMailTransport } from '../agent/agent-mail-transport';
 import { startFakeAgent, type FakeAgent } from '../agent/fake-agent.testkit';
 import { installActionTable } from '../actions';
 import { createAppLocaleStore } from '../i18n';
-import { createComposeController, type ComposeController } from './controller';
+import { createComposeController, SENDING_SHOWN_AFTER_MS, type ComposeController, type ComposeDeps } from './controller';
 import type { ComposeAccount } from './fields';
 import { composeFormView } from './view';
 
@@ -40,7 +40,7 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-async function setUp(once: Record<string, unknown[]> = {}) {
+async function setUp(once: Record<string, unknown[]> = {}, extra: Partial<ComposeDeps> = {}) {
   await agent!.call('fakeSeed', { messages: MESSAGES, once });
   for (const d of (await agent!.call('draftList', {})) as { id: string }[]) await agent!.call('draftRemove', { id: d.id });
   await agent!.call('fakeCallLog', { clear: true });
@@ -59,6 +59,7 @@ async function setUp(once: Record<string, unknown[]> = {}) {
     now: () => new Date(),
     newId: (kind) => `${kind}_1`,
     archive: (accountId, messageId) => mail.moveMessage(accountId, messageId, 'Archive'),
+    ...extra,
   });
   let shown: unknown = null;
   controller.subscribe((m) => {
@@ -136,6 +137,32 @@ describe('sending through the agent', () => {
     expect(s.controller.outbox.list()).toHaveLength(0);
     expect(await agent!.call('draftList', {})).toEqual([]);
     expect(await s.sends()).toHaveLength(3);
+  });
+
+  it('shows a send under way only once it lasts, and ignores a second send meanwhile', async () => {
+    const due: Array<() => void> = [];
+    const after = (ms: number, run: () => void): (() => void) => {
+      if (ms === SENDING_SHOWN_AFTER_MS) due.push(run);
+      return () => void due.splice(due.indexOf(run) >>> 0, 1);
+    };
+    const s = await setUp({ sendMessage: [{ hold: true }] }, { after });
+    s.controller.openNew();
+    s.draw();
+    s.input('to', 'a@ext.invalid');
+    s.input('subject', 'Essai');
+    s.click('[data-action="send"]');
+    while ((await s.sends()).length === 0) await new Promise((r) => setTimeout(r, 10));
+    // The checks passed and the server holds the message: nothing drawn as busy yet.
+    expect(s.controller.getModel().sending).toBe(false);
+    expect(s.box.querySelector('[data-action="send"]')!.hasAttribute('aria-disabled')).toBe(false);
+    for (const run of due.splice(0)) run();
+    expect(s.controller.getModel().sending).toBe(true);
+    expect(s.box.querySelector('[data-action="send"]')!.getAttribute('aria-disabled')).toBe('true');
+    s.click('[data-action="send"]');
+    await agent!.call('release', {});
+    await settle(s.controller);
+    expect(await s.sends()).toHaveLength(1);
+    expect(s.controller.getModel()).toMatchObject({ fields: null, sending: false });
   });
 
   it('refuses an expiry in the past before anything is sent', async () => {

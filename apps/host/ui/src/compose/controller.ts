@@ -87,6 +87,8 @@ export interface ComposeModel {
 }
 
 export const SEND_NOTICE_MS = 10_000;
+/** How long a send runs before its buttons show it under way. */
+export const SENDING_SHOWN_AFTER_MS = 150;
 
 /** Form field names read back on every action. */
 const FIELD_NAMES = [
@@ -417,8 +419,11 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     return limit !== null && estimate > limit;
   }
 
+  // A send under way: a second one is ignored. The buttons show it only once it has lasted
+  // SENDING_SHOWN_AFTER_MS, so a send that the checks stop draws the form once, with its outcome.
+  let sendRunning = false;
   async function send(el: ElementRef, archive: boolean): Promise<void> {
-    if (!get().fields || get().sending) return;
+    if (!get().fields || sendRunning) return;
     read(el);
     let fields = get().fields!;
     const recipients = el.getAttribute('data-recipients');
@@ -430,19 +435,28 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     if (past(fields.replyBy)) return set({ fields, error: deps.t('compose.replyBy.inPast'), status: null });
     const confirmed = (el.getAttribute('data-confirm') ?? '').split(/\s+/).filter(Boolean);
     const account = accountOf(fields.accountId);
-    set({ fields, sending: true, error: null, status: null, confirmed, archiveOnSend: archive });
+    sendRunning = true;
+    const opened = generation;
+    const stopShowing = after(SENDING_SHOWN_AFTER_MS, () => {
+      if (sendRunning && opened === generation) set({ sending: true });
+    });
+    const settle = (patch: Partial<ComposeModel>): void => {
+      stopShowing();
+      sendRunning = false;
+      if (opened === generation) set({ confirmed, archiveOnSend: archive, error: null, status: null, sending: false, ...patch });
+    };
+    // The fields alone leave the form as drawn.
+    set({ fields });
     try {
-      // The settings and the server's tips travel together, during the size limit and the checks
-      // run in the page.
+      // The server's tips travel while the size limit and the checks run in the page.
       const options = checkOptions(fields.accountId, deps.checks && !confirmed.includes('mail-tips') ? tipsAskedNow(fields) : undefined);
-      if (await checkSize(fields)) return set({ sending: false, warnings: null });
+      if (await checkSize(fields)) return settle({ warnings: null });
       const warnings = await runPreSendChecks(fields, account, new Set(confirmed), await options);
-      if (activeWords(warnings).length > 0) return set({ sending: false, warnings });
+      if (activeWords(warnings).length > 0) return settle({ warnings });
     } catch (error) {
-      return set({ sending: false, error: errorText(error) });
+      return settle({ error: errorText(error) });
     }
-    if (!account) return set({ sending: false, warnings: null, error: deps.t('compose.error.noAccount') });
-    set({ warnings: null });
+    if (!account) return settle({ warnings: null, error: deps.t('compose.error.noAccount') });
     liveTips.cancel();
     autosave.cancel();
     const all = [...fields.to, ...fields.cc, ...fields.bcc];
@@ -458,6 +472,8 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       void reloadDrafts();
       const source = m.sourceMessageId;
       const serverDraft = m.serverDraftId;
+      stopShowing();
+      sendRunning = false;
       close();
       showNotice(deps.t(result === 'queued' ? 'compose.outbox.queued' : 'compose.outbox.sent'));
       const mail = deps.mail();
@@ -465,7 +481,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       if (archive && source && deps.archive) await deps.archive(fields.accountId, source).catch(() => undefined);
     } catch (error) {
       const remaining = error instanceof SendRefusedError ? error.remaining : get().fields ?? fields;
-      set({ fields: remaining, sending: false, error: errorText(error), revision: get().revision + 1 });
+      settle({ fields: remaining, warnings: null, error: errorText(error), revision: get().revision + 1 });
     }
   }
 

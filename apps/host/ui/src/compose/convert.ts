@@ -4,7 +4,10 @@ import { escapeHtml } from '../html';
 
 const ENTITIES: Readonly<Record<string, string>> = { '&nbsp;': ' ', '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"' };
 const decode = (s: string): string => s.replace(/&(?:nbsp|amp|lt|gt|quot);/g, (e) => ENTITIES[e] ?? e);
-const dropScripts = (s: string): string => s.replace(/<(script|style)\b[^>]*>[\s\S]*?<\/\1\s*>/gi, '');
+// Two alternatives rather than one with a back-reference: the engine runs a pattern with a
+// back-reference without its compiler, many times slower over a long body.
+const SCRIPTS = /<script\b[^>]*>[\s\S]*?<\/script\s*>|<style\b[^>]*>[\s\S]*?<\/style\s*>/gi;
+const dropScripts = (s: string): string => s.replace(SCRIPTS, '');
 const finish = (s: string): string => decode(s).replace(/\n{3,}/g, '\n\n').trim();
 const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)\b[^>]*>/g;
 const ENDS_LINE = /^(p|div|li|tr|h[1-6])$/;

@@ -44,6 +44,8 @@ export interface MountedCompose {
   controller: ComposeController;
   /** Draws the drafts list again (the accounts changed). */
   accountsChanged(): void;
+  /** The settings as the frame last applied them: the checks read these instead of asking again. */
+  applySettings(settings: SettingsRecord): void;
   hooks: Pick<FrameHooks, 'composeTo' | 'composeWithAttachment' | 'composeDraft' | 'composeMailto'>;
   stop(): void;
 }
@@ -78,6 +80,7 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
     ? new AddressBookService({ call, collectRecipients: () => collect })
     : undefined;
   let collect = true;
+  let settingsNow: SettingsRecord | null = null;
   const archives = new Map<string, string | null>();
 
   const controllerDeps: ComposeDeps = {
@@ -94,7 +97,7 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
         },
       }
       : {}),
-    security: async () => (await deps.getSettings())['security'] ?? {},
+    security: async () => (settingsNow ?? (await deps.getSettings()))['security'] ?? {},
     ...(contacts ? { contacts } : {}),
     async spellLanguage() {
       const settings = await deps.getSettings();
@@ -266,6 +269,9 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
         void controller.loadLibrary();
       }
       drawDrafts();
+    },
+    applySettings: (settings) => {
+      settingsNow = settings;
     },
     hooks,
     stop() {

@@ -8,7 +8,7 @@ import { formatSize } from '../size-format';
 import { attachmentKeywords, mentionMatcher, ownText } from './attachment-mention';
 import { mailTipsOf } from './mail-tips';
 import { confirmationValue, firstQuickReplyWarning, runPreSendChecks, type CheckOptions } from './presend';
-import { findSensitiveData, type SensitiveKind } from './sensitive';
+import { findSensitiveData, ibanValid, luhnValid, nirValid, SENSITIVE_KINDS, type SensitiveKind } from './sensitive';
 
 // Numbers made and judged by stdnum: Luhn for every leading digit and 13 to 19 digits, IBANs of
 // several countries (stdnum's mod 97, in either case), NIRs with Corsican departments; each
@@ -107,6 +107,74 @@ describe('sensitive data', () => {
     expect(findSensitiveData(`FR76 ${card}`)).toEqual(['payment-card']);
     // Phone numbers, dates and references are not sensitive.
     expect(findSensitiveData('Tél. 01 23 45 67 89, le 12.03.2027, dossier 2027-0042-7781-22')).toEqual([]);
+  });
+});
+
+// The rule read plainly: groups of letters and digits, runs of groups joined by exactly one
+// separator, and every sequence of consecutive groups of a run of 13 to 34 characters tried as
+// each kind. Slow, and the yardstick of the finder, which tries only the places a number can start.
+function sensitiveByTheRule(text: string, socialSecurity: boolean): SensitiveKind[] {
+  const groups = [...text.matchAll(/[\p{L}\p{Nd}]+/gu)].map((m) => ({ at: m.index, text: m[0] }));
+  const found = new Set<SensitiveKind>();
+  for (let first = 0; first < groups.length; first++) {
+    let candidate = '';
+    for (let last = first; last < groups.length; last++) {
+      if (last > first) {
+        const gap = text.slice(groups[last - 1]!.at + groups[last - 1]!.text.length, groups[last]!.at);
+        if (!/^[ .\-\u00a0\u202f]$/.test(gap)) break;
+      }
+      candidate += groups[last]!.text;
+      if (candidate.length > 34) break;
+      if (candidate.length < 13) continue;
+      if (candidate.length === 15 && nirValid(candidate)) {
+        if (socialSecurity) found.add('social-security');
+      } else if (/^[2-6]\d{12,18}$/.test(candidate) && luhnValid(candidate)) found.add('payment-card');
+      else if (ibanValid(candidate)) found.add('iban');
+    }
+  }
+  return SENSITIVE_KINDS.filter((k) => found.has(k));
+}
+
+describe('sensitive data in long texts', () => {
+  let seed = 3;
+  const rand = (n: number): number => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const pick = <T,>(xs: readonly T[]): T => xs[rand(xs.length)]!;
+  const digits = (n: number): string => Array.from({ length: n }, () => String(rand(10))).join('');
+  const card = (): string => {
+    const body = String(2 + rand(5)) + digits(12 + rand(6));
+    return body + [...'0123456789'].find((d) => luhnValid(body + d))!;
+  };
+  const nir = (): string => {
+    const head = pick(['1', '2', '7']) + digits(4) + pick(['75', '2A', '2B']) + digits(6);
+    const n = Number(head.replace('2A', '19').replace('2B', '18'));
+    return head + String(97 - (n % 97)).padStart(2, '0');
+  };
+  const iban = (): string => {
+    const bban = digits(5) + pick(['AB', 'x', '']) + digits(10 + rand(6));
+    const check = [...Array(99).keys()].map((k) => String(k).padStart(2, '0')).find((k) => ibanValid(`FR${k}${bban}`))!;
+    return `${pick(['FR', 'fr'])}${check}${bban}`;
+  };
+  const grouped = (n: string): string => n.replace(/(.{2,4})/g, (g) => g + pick([' ', '.', '-', '\u00a0', '\u202f', '', '  ', '/'])).trim();
+  const piece = (): string =>
+    pick([
+      () => pick(['patient', 'bilan', 'é', 'Ж', '\u{1D400}', '\u0663', 'FR', 'A', '2A', '🩺']),
+      () => digits(1 + rand(6)),
+      () => pick([' ', ' ', '.', '-', ',', '\u00a0', '\u202f', '  ', '\n', '/', '']),
+      () => grouped(pick([card, nir, iban])()),
+      () => pick([card, nir, iban])().slice(0, 10 + rand(8)),
+    ])();
+  it('finds what the rule read plainly finds, on generated texts', () => {
+    const wrong: string[] = [];
+    for (let round = 0; round < 400; round++) {
+      const text = Array.from({ length: 10 + rand(40) }, piece).join(pick([' ', '', '-']));
+      for (const social of [true, false]) {
+        if (findSensitiveData(text, social).join() !== sensitiveByTheRule(text, social).join()) wrong.push(text);
+      }
+    }
+    expect(wrong).toEqual([]);
   });
 });
 

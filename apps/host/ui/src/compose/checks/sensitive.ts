@@ -98,6 +98,73 @@ function kindOf(candidate: string, shapes: number): SensitiveKind | null {
   return null;
 }
 
+// The end of the group of letters and digits that starts at `at`.
+function groupEnd(text: string, at: number): number {
+  const n = text.length;
+  let j = at;
+  while (j < n) {
+    const c = text.charCodeAt(j);
+    if (c < 128) {
+      if (!isDigit(c) && !isLetter(c)) break;
+      j++;
+      continue;
+    }
+    const cp = c >= 0xd800 && c <= 0xdbff ? text.codePointAt(j)! : c;
+    if (!isGroupChar(cp)) break;
+    j += cp > 0xffff ? 2 : 1;
+  }
+  return j;
+}
+
+const isGroupAt = (text: string, at: number): boolean => {
+  const c = text.charCodeAt(at);
+  return c < 128 ? isDigit(c) || isLetter(c) : isGroupChar(c >= 0xd800 && c <= 0xdbff ? text.codePointAt(at)! : c);
+};
+
+// A group begins at `at`: a letter or digit there, none just before.
+function groupStartsAt(text: string, at: number): boolean {
+  if (!isGroupAt(text, at)) return false;
+  if (at === 0) return true;
+  const c = text.charCodeAt(at - 1);
+  const low = c >= 0xdc00 && c <= 0xdfff && at >= 2;
+  return !isGroupAt(text, low ? at - 2 : at - 1);
+}
+
+// Adds the kinds of the candidates that begin with the group at `start`: the group, then the
+// groups joined to it one by one, each by exactly one separator, while at most 34 long.
+function addKindsFrom(text: string, start: number, found: Set<SensitiveKind>, socialSecurity: boolean): void {
+  const n = text.length;
+  let shapes = CARD | NIR | IBAN;
+  let length = 0;
+  let before = 0;
+  let candidate = '';
+  for (let at = start; ; ) {
+    const end = groupEnd(text, at);
+    if (length + end - at > MAX_CANDIDATE) return;
+    for (let k = at; k < end && shapes !== 0; k++) {
+      const c = text.charCodeAt(k);
+      shapes = grow(shapes, length++, c, before);
+      before = c;
+    }
+    if (shapes === 0) return;
+    candidate += text.slice(at, end);
+    if (length >= MIN_CANDIDATE) {
+      const kind = kindOf(candidate, shapes);
+      if (kind && (socialSecurity || kind !== 'social-security')) found.add(kind);
+    }
+    if (end + 1 >= n || !isSeparator(text.charCodeAt(end)) || !isGroupAt(text, end + 1)) return;
+    at = end + 1;
+  }
+}
+
+// Every candidate holds a digit among its first three characters (a card or a NIR begins with
+// one, an IBAN has two after its two letters), which lies at most four places after the
+// candidate's start, at the start of a run of digits. So only the groups beginning up to four
+// places before a run of digits are tried: the text is crossed by the engine's own search for
+// digits, not character by character.
+const DIGIT = /[0-9]/g;
+const REACH = 4;
+
 /**
  * The kinds found in the text, in the order of SENSITIVE_KINDS. Runs are groups of letters and
  * digits joined by single separators; every sequence of consecutive groups of a run, joined
@@ -107,58 +174,19 @@ function kindOf(candidate: string, shapes: number): SensitiveKind | null {
 export function findSensitiveData(text: string, socialSecurity = true): SensitiveKind[] {
   const wanted = socialSecurity ? 3 : 2;
   const found = new Set<SensitiveKind>();
-  // The groups of the current run, as start and end offsets in the text.
-  const starts: number[] = [];
-  const ends: number[] = [];
-  let groups = 0;
-  const testRun = (): void => {
-    for (let first = 0; first < groups && found.size < wanted; first++) {
-      let shapes = CARD | NIR | IBAN;
-      let length = 0;
-      let before = 0;
-      for (let last = first; last < groups && shapes !== 0; last++) {
-        const end = ends[last]!;
-        if (length + end - starts[last]! > MAX_CANDIDATE) break;
-        for (let at = starts[last]!; at < end && shapes !== 0; at++) {
-          const c = text.charCodeAt(at);
-          shapes = grow(shapes, length++, c, before);
-          before = c;
-        }
-        if (shapes === 0 || length < MIN_CANDIDATE) continue;
-        let candidate = '';
-        for (let g = first; g <= last; g++) candidate += text.slice(starts[g], ends[g]);
-        const kind = kindOf(candidate, shapes);
-        if (kind && (socialSecurity || kind !== 'social-security')) found.add(kind);
-      }
-    }
-    groups = 0;
-  };
-  // Groups and the stretches between them: a stretch of exactly one separator joins two groups,
-  // anything else ends the run of groups. ASCII is read code unit by code unit.
   const n = text.length;
-  let i = 0;
-  while (i < n && found.size < wanted) {
-    const head = text.charCodeAt(i);
-    const group = isGroupChar(head >= 0xd800 && head <= 0xdbff ? text.codePointAt(i)! : head);
-    let j = i;
-    while (j < n) {
-      const c = text.charCodeAt(j);
-      if (c < 128) {
-        if ((isDigit(c) || isLetter(c)) !== group) break;
-        j++;
-        continue;
-      }
-      const cp = c >= 0xd800 && c <= 0xdbff ? text.codePointAt(j)! : c;
-      if (isGroupChar(cp) !== group) break;
-      j += cp > 0xffff ? 2 : 1;
+  let tried = -1;
+  for (let i = 0; i < n && found.size < wanted; ) {
+    DIGIT.lastIndex = i;
+    if (!DIGIT.test(text)) break;
+    const run = DIGIT.lastIndex - 1;
+    for (let s = Math.max(run - REACH, tried + 1); s <= run; s++) {
+      if (groupStartsAt(text, s)) addKindsFrom(text, s, found, socialSecurity);
     }
-    if (group) {
-      starts[groups] = i;
-      ends[groups] = j;
-      groups++;
-    } else if (j - i !== 1 || !isSeparator(head)) testRun();
-    i = j;
+    tried = run;
+    // On past the run of digits: its other places begin no group.
+    i = run + 1;
+    while (i < n && isDigit(text.charCodeAt(i))) i++;
   }
-  testRun();
   return SENSITIVE_KINDS.filter((k) => found.has(k));
 }

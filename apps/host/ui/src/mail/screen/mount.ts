@@ -259,6 +259,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     applySettings: (settings) => {
       list.applySettings(settings);
       commands.applySettings(settings);
+      compose.applySettings(settings);
       for (const part of parts) part.applySettings?.(settings);
     },
     commands,
