@@ -143,20 +143,26 @@ describe('desktop integration', () => {
     await inFrame('d.getElementById("b").click();');
     await sleep(1500);
     assert.deepEqual(await session.execute('return window.__liens;'), []);
-    for (let attempt = 0; attempt < 5 && (await reported()) < 1; attempt++) {
-      await prepare();
-      await inFrame('d.getElementById("a").click();');
-      for (let i = 0; i < 20 && (await reported()) < 1; i++) await sleep(100);
-    }
+    // A click or key is tried again only once a redraw has put the pane's own frame back (its
+    // source without the test's links), never while its report may still be on the way: on a
+    // loaded machine the followed link's load can take seconds, and a second try would count twice.
+    const takeUntilReported = async (count, act) => {
+      for (let attempt = 0; attempt < 5 && (await reported()) < count; attempt++) {
+        await prepare();
+        await act();
+        await until(async () => (await reported()) >= count || !(await session.execute(
+          'return document.querySelector("iframe[data-role=message-html-body]")?.getAttribute("srcdoc")?.includes(\'id="a"\') === true;')),
+        `report ${count} or the test's frame redrawn away`);
+      }
+    };
+    await takeUntilReported(1, () => inFrame('d.getElementById("a").click();'));
     assert.equal(await reported(), 1, 'the clicked link reported');
     // Keys reach the link once the frame holds the focus, which a loaded machine may give late.
-    for (let attempt = 0; attempt < 5 && (await reported()) < 2; attempt++) {
-      await prepare();
+    await takeUntilReported(2, async () => {
       await inFrame('document.querySelector("iframe[data-role=message-html-body]").focus(); d.getElementById("a").focus();');
       await until(() => inFrame('return d.activeElement === d.getElementById("a") && document.activeElement.tagName === "IFRAME";'), 'the link focused');
       await session.press('\uE007');
-      for (let i = 0; i < 20 && (await reported()) < 2; i++) await sleep(100);
-    }
+    });
     assert.equal(await reported(), 2, 'the link taken with Enter reported');
     const link = { id: 'm-1', url: own, y: '0' };
     assert.deepEqual(await session.execute('return window.__liens;'), [link, link]);
