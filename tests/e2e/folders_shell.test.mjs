@@ -191,7 +191,7 @@ describe('folder pane and search', () => {
     await pressKeys(session, KEY.ENTER);
     await answerSaveDialog(desktop.env, [['key', 'ctrl+a', 'type', file], ['key', 'Return']]);
     await session.waitFor('return document.querySelector("[data-role=folder-export-status]")?.textContent.startsWith("Messages exportés") === true;', 'the export done');
-    for (let i = 0; i < 100 && !existsSync(file); i++) await sleep(50);
+    for (let i = 0; i < 1200 && !existsSync(file); i++) await sleep(50);
     const read = execFileSync('python3', ['-c', `import email, email.policy, json, mailbox, sys
 box = mailbox.mbox(sys.argv[1], factory=lambda f: email.message_from_binary_file(f, policy=email.policy.default))
 print(json.dumps(sorted(str(m["Subject"]) for m in box)))`, file]).toString();

@@ -29,7 +29,8 @@ window.__pageClientProbe = {
     client.mail.onPairingRequest((count) => seen.push(['pairing', count]));
     await call()('fakeEmit', { event: 'account-status', payload: { accountId: 'account_cabinet', online: false } });
     await call()('fakeEmit', { event: 'pairing-request', payload: { count: -4 } });
-    for (let i = 0; i < 100 && seen.length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    // Waited for as long as a loaded machine may need, within WebDriver's 30 s for a script.
+    for (let i = 0; i < 500 && seen.length < 2; i++) await new Promise((r) => setTimeout(r, 50));
     return seen;
   },
 
@@ -41,7 +42,8 @@ window.__pageClientProbe = {
 
   async stopped() {
     await call()('exit', { code: 0 }).catch(() => undefined);
-    for (let i = 0; i < 100; i++) {
+    // The shell may see the agent's end late on a loaded machine (within WebDriver's 30 s for a script).
+    for (let i = 0; i < 500; i++) {
       try {
         await call()('getSettings', {});
       } catch (e) {

@@ -6,6 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startDesktop, startWithFakeAgent } from '../e2e/harness.mjs';
+import { tabTo } from '../e2e/keyboard.mjs';
 
 const OUTPUT = process.env.E2E_OUTPUT;
 const SEED = JSON.parse(readFileSync(new URL('../fake-agent/seeds/cabinet.json', import.meta.url), 'utf8'));
@@ -73,13 +74,9 @@ describe('the reading pane', () => {
     await press(session, 'ArrowDown');
     await session.waitFor(`return ${PANE}.getAttribute("data-state") === "failed";`, 'the failed pane');
     assert.equal(await session.execute(`return ${PANE}.querySelector("[role=alert] p").textContent;`), 'Ce message n’a pas pu s’ouvrir.');
-    // Tab from the selected row reaches the retry button.
-    let reached = false;
-    for (let i = 0; i < 40 && !reached; i++) {
-      await press(session, 'Tab');
-      reached = await session.execute('return document.activeElement?.textContent === "Réessayer" && document.activeElement.closest("[data-component=reading-pane]") !== null;');
-    }
-    assert.ok(reached, 'the retry button is reached by Tab');
+    // Tab from the selected row reaches the retry button (each press handled before the next).
+    await tabTo(session, '[data-component=reading-pane] [data-role=reading-open-failed] button[data-action="message.select"]');
+    assert.equal(await session.execute('return document.activeElement.textContent;'), 'Réessayer');
     await press(session, 'Enter');
     await session.waitFor(`return ${PANE}.getAttribute("data-state") === "open";`, 'the open message');
     const calls = (await agentCall(session, 'fakeCallLog', {})).filter((c) => c.method === 'getMessage');
