@@ -143,8 +143,9 @@ describe('folder pane and search', () => {
       await session.waitFor(`return document.activeElement.value !== ${JSON.stringify(before)};`, 'the next place');
     }
     assert.equal(await session.execute('return document.activeElement.selectedOptions[0].textContent;'), 'Archives en ligne');
-    // The agent answers the move 4 s later; meanwhile it tells how far the transfer got.
-    await agentCall('fakeSeed', { once: { renameFolder: [{ delayMs: 4000 }] } });
+    // The agent answers the move 15 s later (time for the steps below on a loaded machine);
+    // meanwhile it tells how far the transfer got.
+    await agentCall('fakeSeed', { once: { renameFolder: [{ delayMs: 15000 }] } });
     await tabTo(session, '[data-role=folder-editor] button[type=submit]');
     await pressKeys(session, KEY.ENTER);
     await session.waitFor('return document.querySelector("[data-role=folder-transfer]") !== null;', 'the transfer shown');
@@ -153,9 +154,9 @@ describe('folder pane and search', () => {
     // The focus stays in the form while the move runs: the stop is one Shift+Tab away.
     assert.equal(await session.execute('return document.activeElement.getAttribute("aria-disabled");'), 'true');
     await pressKeys(session, [KEY.SHIFT, KEY.TAB]);
-    assert.equal(await session.execute('return document.activeElement.textContent;'), 'Arrêter le transfert');
+    await session.waitFor('return document.activeElement?.textContent === "Arrêter le transfert";', 'the stop focused');
     await shot(session, 'folders-transfer.png');
-    await session.waitFor('return document.querySelector("[data-role=folder-editor]") === null;', 'the move done', 30_000);
+    await session.waitFor('return document.querySelector("[data-role=folder-editor]") === null;', 'the move done');
     const moved = (await agentCall('fakeState', {})).folders.account_cabinet.find((f) => f.path === 'Archives en ligne/Clients');
     assert.equal(moved?.namespace, 'archive');
   });
