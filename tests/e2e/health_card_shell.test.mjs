@@ -137,7 +137,7 @@ describe('the health card in the producer section', () => {
     // identity reaches the settings, the PIN nothing.
     await session.execute('document.querySelector(\'form[data-form="settings.producer"] [name="practiceSettingCode"]\').focus(); return 1;');
     await keys(session, ...'Amb');
-    assert.equal(await field('practiceSettingCode'), 'AMBULATOIRE');
+    await session.waitFor('return document.querySelector(\'form[data-form="settings.producer"] [name="practiceSettingCode"]\').value === "AMBULATOIRE";', 'the practice setting chosen by typing');
     await session.execute('document.querySelector(\'form[data-form="settings.producer"] [name="telecom"]\').focus(); return 1;');
     await keys(session, ...'0102030405', ENTER);
     await session.waitFor('return document.querySelector(\'[data-action="settings.producer.clear"]\') !== null;', 'the saved identity');

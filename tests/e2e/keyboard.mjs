@@ -15,12 +15,25 @@ export async function pressKeys(session, ...sequence) {
 }
 
 // Where the focus is, and how many key releases the page has seen (counted from the first call).
-const HERE = `if (window.__quillaneKeyUps === undefined) {
+const COUNT_KEY_UPS = `if (window.__quillaneKeyUps === undefined) {
     window.__quillaneKeyUps = 0;
     window.addEventListener('keyup', () => { window.__quillaneKeyUps += 1; }, true);
-  }
+  }`;
+const HERE = `${COUNT_KEY_UPS}
   window.__quillaneTabFrom = { element: document.activeElement, keyUps: window.__quillaneKeyUps };
   return document.activeElement?.matches(arguments[0]) === true;`;
+/**
+ * Presses the sequence (as pressKeys) and waits until the page has seen its last key release: the
+ * engine may handle keys after WebDriver has answered, and what a key does comes before its
+ * release. Only for keys whose release reaches the top document (not inside a frame).
+ */
+export async function pressHandled(session, ...sequence) {
+  const releases = sequence.reduce((n, k) => n + (Array.isArray(k) ? k.length : [...k].length), 0);
+  const before = await session.execute(`${COUNT_KEY_UPS} return window.__quillaneKeyUps;`);
+  await pressKeys(session, ...sequence);
+  await session.waitFor(`return window.__quillaneKeyUps >= ${before + releases};`, `the page handling ${releases} key(s)`);
+}
+
 // The Tab has been handled once its release reached the page (its focus move comes before), or,
 // when the focus went into a frame that hears the release, once the focus has left.
 const TAB_HANDLED = 'const from = window.__quillaneTabFrom; return window.__quillaneKeyUps > from.keyUps || document.activeElement !== from.element;';

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startDesktop, startWithoutAgent } from './harness.mjs';
+import { pressHandled } from './keyboard.mjs';
 
 const BINARY = process.env.QUILLANE_DESKTOP;
 
@@ -29,13 +30,9 @@ describe('window layout', () => {
     await session.waitFor(`return window.innerWidth === ${width};`, `a window ${width} px wide`);
   }
 
-  // Real key presses through WebDriver, so the page sees what a user's keyboard makes.
-  async function press(...keys) {
-    const down = keys.map((value) => ({ type: 'keyDown', value }));
-    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
-    await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [...down, ...up] }] });
-    await session.command('DELETE', '/actions');
-  }
+  // Real key presses through WebDriver, so the page sees what a user's keyboard makes; each
+  // chord is handled by the page before what it did is read.
+  const press = (...keys) => pressHandled(session, keys);
   const CTRL = '\uE009';
   const ESCAPE = '\uE00C';
 
