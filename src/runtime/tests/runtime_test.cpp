@@ -22,11 +22,12 @@ TEST(Runtime, RunsTasksOnBothPoolsAndTimers) {
   auto fired = runtime::OneShot<int>::make();
   auto cancelled = runtime::OneShot<int>::make();
   rt.after(20ms, [fired] { fired->fulfil(1); });
-  // The cancel reaches the timer through a worker: its delay leaves a loaded machine time for that.
-  auto t = rt.after(500ms, [cancelled] { cancelled->fulfil(2); });
+  // The cancel reaches the timer through a worker: its delay leaves a loaded machine seconds for
+  // that, and the wait outlasts the delay, so a cancel that did not hold is seen.
+  auto t = rt.after(2s, [cancelled] { cancelled->fulfil(2); });
   t.cancel();
   EXPECT_TRUE(fired->wait_for(5s));
-  EXPECT_FALSE(cancelled->wait_for(1s));
+  EXPECT_FALSE(cancelled->wait_for(3s));
   rt.shutdown();
   EXPECT_EQ(count.load(), 100);
 }
