@@ -56,6 +56,10 @@ describe('agenda panel', () => {
     writeFileSync(join(OUTPUT, name), await session.screenshot());
   }
 
+  // The page's clock when the frame was first seen (it mounted before): the agenda's first
+  // background sync is due 20 s after the mount.
+  let frameSeenAt = 0;
+
   before(async () => {
     const script = JSON.parse(readFileSync(join(here, '../fake-agent/seeds/cabinet.json'), 'utf8'));
     script.page.calendars = [
@@ -70,6 +74,7 @@ describe('agenda panel', () => {
     desktop = await startDesktop();
     session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
+    frameSeenAt = await session.execute('return performance.now();');
     await session.executeAsync('await window.__QUILLANE__.window.setSize(1400, 950);');
   });
   after(async () => {
@@ -267,6 +272,12 @@ describe('agenda panel', () => {
     }
     const secret = (await calls('setSecret'))[0].params.value;
     assert.equal(secret, '[secret]', 'the call log never holds the password');
+    // The start-up background sync is let run first (the page's clock past its due time, then
+    // one turn of its timers): a pass running when the calendar is chosen makes the page skip the
+    // chosen calendar's own sync and its result (a page fault, reported), which this test does
+    // not look at.
+    await session.executeAsync(`while (performance.now() < arguments[0]) await new Promise((r) => setTimeout(r, 100));
+      await new Promise((r) => setTimeout(r, 0));`, frameSeenAt + 20000);
     await activate('[data-action="agenda.caldav.choose"]');
     await session.waitFor('return [...document.querySelectorAll(".agenda-calendar")].some((c) => c.textContent.includes("Tableau de garde"));', 'the server calendar listed');
     await session.waitFor('return document.querySelector("[data-role=agenda-caldav] [role=status]")?.textContent.startsWith("Agenda synchronisé — ") === true;', 'the sync result'); // the first pass adds 1; the background pass, 20 s after start, may have run since
