@@ -9,7 +9,9 @@ const SLICE = 0x2000;
  */
 export type CharCodes = Uint8Array | Uint16Array;
 
-let asciiDecoder: TextDecoder | null = null;
+// The BOM is kept as a character: a text that starts with one is not ASCII.
+let utf8Decoder: TextDecoder | null = null;
+let utf8Encoder: TextEncoder | null = null;
 
 function isAscii(bytes: Uint8Array): boolean {
   for (let i = 0; i < bytes.length; i++) if (bytes[i]! > 0x7f) return false;
@@ -20,13 +22,21 @@ function isAscii(bytes: Uint8Array): boolean {
 export function codesToText(codes: CharCodes): string {
   if (codes.length <= SLICE) return String.fromCharCode.apply(null, codes as unknown as number[]);
   // ASCII (Base64 bodies, most headers) decodes natively into a flat one-byte string.
-  if (codes instanceof Uint8Array && isAscii(codes)) return (asciiDecoder ??= new TextDecoder('utf-8')).decode(codes);
+  if (codes instanceof Uint8Array && isAscii(codes)) return asciiView(codes);
   // Slices joined once: repeated concatenation would leave a rope as large as the text.
   const parts: string[] = [];
   for (let i = 0; i < codes.length; i += SLICE) {
     parts.push(String.fromCharCode.apply(null, codes.subarray(i, i + SLICE) as unknown as number[]));
   }
   return parts.join('');
+}
+
+/**
+ * Bytes to text, natively and without looking at them first: ASCII stays itself and a byte above
+ * 0x7f becomes some character above U+007F. Enough for a reader that accepts ASCII only.
+ */
+export function asciiView(bytes: Uint8Array): string {
+  return (utf8Decoder ??= new TextDecoder('utf-8', { ignoreBOM: true })).decode(bytes);
 }
 
 /** Bytes to their Latin-1 view (byte n becomes U+00nn). Never fails. */
@@ -37,7 +47,9 @@ export function bytesToLatin1(bytes: Uint8Array): string {
 
 /** The character codes of a text: bytes when it is a Latin-1 view, UTF-16 units otherwise. */
 export function charCodes(text: string): CharCodes {
-  if (isLatin1(text)) return latin1ToBytes(text);
+  const ascii = asciiBytes(text);
+  if (ascii !== null) return ascii;
+  if (isLatin1(text)) return lowBytes(text, new Uint8Array(text.length));
   const out = new Uint16Array(text.length);
   for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
   return out;
@@ -45,7 +57,20 @@ export function charCodes(text: string): CharCodes {
 
 /** Latin-1 view back to bytes; characters above U+00FF keep their low byte. Never fails. */
 export function latin1ToBytes(text: string): Uint8Array {
+  return asciiBytes(text) ?? lowBytes(text, new Uint8Array(text.length));
+}
+
+/**
+ * The bytes of an ASCII text, copied natively, or null. The encoder writes UTF-8, in which any
+ * other character takes more than one byte, so it stops short of the end of the text.
+ */
+function asciiBytes(text: string): Uint8Array | null {
   const out = new Uint8Array(text.length);
+  const { read, written } = (utf8Encoder ??= new TextEncoder()).encodeInto(text, out);
+  return read === text.length && written === text.length ? out : null;
+}
+
+function lowBytes(text: string, out: Uint8Array): Uint8Array {
   for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i) & 0xff;
   return out;
 }
@@ -57,7 +82,7 @@ export function isLatin1(text: string): boolean {
 
 /** UTF-8 bytes of a text (lone surrogates become U+FFFD). Never fails. */
 export function utf8Encode(text: string): Uint8Array {
-  return new TextEncoder().encode(text);
+  return (utf8Encoder ??= new TextEncoder()).encode(text);
 }
 
 /** Text or bytes to the raw Latin-1 view used by the readers. */

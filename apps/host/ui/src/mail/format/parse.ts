@@ -1,7 +1,7 @@
 // The MIME walk: a raw message to its text, HTML and attachments.
 
 import { base64Encode, strictBase64Size } from './base64.js';
-import { bytesToLatin1, charCodes, codesToText, type CharCodes } from './bytes.js';
+import { asciiView, bytesToLatin1, charCodes, codesToText, type CharCodes } from './bytes.js';
 import { decodeCharset } from './charset.js';
 import { parseContentType, partFileName, type ContentType } from './content-type.js';
 import { unflow } from './flowed.js';
@@ -96,6 +96,11 @@ for (const c of [9, 10, 13, 32]) BLANK[c] = 1;
 
 /** A Base64 body without its blanks and line breaks, or null when it holds other characters above U+00FF. */
 function compactBase64(body: CharCodes): string | null {
+  if (body instanceof Uint8Array) {
+    // Decoded and stripped natively: a byte above 0x7f becomes a character outside the
+    // alphabet, which the strict check that follows refuses as it refused the Latin-1 one.
+    return asciiView(body).replace(/[\t\n\r ]+/g, '');
+  }
   const out = new Uint8Array(body.length);
   let n = 0;
   for (let i = 0; i < body.length; i++) {
