@@ -1,14 +1,15 @@
 // Runs the C++ benchmark and the same operations on @noble in this process, then prints both
-// side by side in microseconds per operation, with the ratio.
+// side by side in microseconds per operation, with the ratio. Both sides first make the same bytes
+// from the same seeds (checked here), so that the figures compare the same work.
 import { execFileSync } from 'node:child_process';
 import { ml_kem768 } from '@noble/post-quantum/ml-kem.js';
 import { x25519 } from '@noble/curves/ed25519.js';
 import { hkdf } from '@noble/hashes/hkdf.js';
 import { sha256 } from '@noble/hashes/sha2.js';
-import { xchacha20poly1305 } from '@noble/ciphers/chacha.js';
 import { randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { keypair, openEnvelope, sealEnvelope } from '../../vendor/veilbox/tests/oracle/sealed_formats.mjs';
 
 const native = process.argv[2];
 const iterations = Number(process.argv[3] ?? 2000);
@@ -49,18 +50,31 @@ const hybridDecaps = () => {
   return hkdf(sha256, concat(xsh, ms), undefined, concat(label, ep, xp, cipherText), 32);
 };
 const mib = new Uint8Array(1 << 20).fill(0x5a);
-const key = randomBytes(32);
-const sealMib = () => {
-  hybridEncaps();
-  const nonce = randomBytes(24);
-  return xchacha20poly1305(key, nonce, label).encrypt(mib);
-};
-const sealedNonce = randomBytes(24);
-const sealed = xchacha20poly1305(key, sealedNonce, label).encrypt(mib);
-const openMib = () => {
-  hybridDecaps();
-  return xchacha20poly1305(key, sealedNonce, label).decrypt(sealed);
-};
+const context = new TextEncoder().encode('ctx');
+// The envelope as the library seals it (version 2), on @noble's primitives.
+const recipient = keypair(randomBytes(32), randomBytes(32), randomBytes(32));
+const sealMib = () => sealEnvelope(2, recipient.publicBytes, context, mib, randomBytes(32), randomBytes(32), randomBytes(24));
+const sealed = sealMib();
+const openMib = () => openEnvelope(recipient, context, sealed);
+
+// What each operation makes from the benchmark's fixed seeds, as SHA-256 (see veilbox_bench.cpp).
+function nobleCheck() {
+  const seed = (v, n = 32) => new Uint8Array(n).fill(v);
+  const hex = (bytes) => Buffer.from(sha256(bytes)).toString('hex');
+  const [d, z, m, scalar, ephemeral] = [0x11, 0x22, 0x33, 0x44, 0x55].map((v) => seed(v));
+  const { publicKey: ek, secretKey: dk } = ml_kem768.keygen(concat(d, z));
+  const { cipherText: ct, sharedSecret: ss } = ml_kem768.encapsulate(ek, m);
+  const kp = keypair(scalar, d, z);
+  const envelope = sealEnvelope(2, kp.publicBytes, context, mib, ephemeral, m, seed(0x66, 24));
+  const opened = openEnvelope(kp, context, envelope);
+  return {
+    mlkem_ek: hex(ek), mlkem_dk: hex(dk), mlkem_ct: hex(ct), mlkem_ss: hex(ss),
+    mlkem_decaps: hex(ml_kem768.decapsulate(ct, dk)),
+    x25519: hex(x25519.getSharedSecret(scalar, x25519.getPublicKey(ephemeral))),
+    envelope: hex(envelope),
+    opened: Buffer.from(opened).equals(Buffer.from(mib)) ? 'plaintext' : 'wrong',
+  };
+}
 
 const measureNoble = () => ({
   mlkem_keygen: timeUs(n, () => ml_kem768.keygen(seed)),
@@ -78,10 +92,15 @@ const measureNoble = () => ({
 const best = (runs) => Object.fromEntries(Object.keys(runs[0]).map((op) => [op, Math.min(...runs.map((r) => r[op]))]));
 const nativeRuns = [];
 const nobleRuns = [];
+let nativeCheck;
 for (let round = 0; round < 3; round++) {
-  nativeRuns.push(JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' })));
+  const { check, ...timings } = JSON.parse(execFileSync(native, [String(iterations)], { encoding: 'utf8' }));
+  nativeCheck = check;
+  nativeRuns.push(timings);
   nobleRuns.push(measureNoble());
 }
+const expected = nobleCheck();
+const differing = Object.keys(expected).filter((k) => nativeCheck[k] !== expected[k]);
 const ours = best(nativeRuns);
 const noble = best(nobleRuns);
 const pad = (s, w) => String(s).padStart(w);
@@ -103,3 +122,8 @@ for (const op of ['keygen', 'encaps', 'decaps']) {
   const verdict = ours[`hybrid_${op}`] <= budget ? 'within' : 'OVER';
   console.log(`hybrid_${op}: ${ours[`hybrid_${op}`].toFixed(1)} µs, budget ${budget.toFixed(1)} µs: ${verdict}`);
 }
+if (differing.length > 0) {
+  console.error(`veilbox and @noble make different bytes from the same seeds: ${differing.join(', ')}`);
+  process.exit(1);
+}
+console.log(`same bytes on both sides from the same seeds: ${Object.keys(expected).join(', ')}`);
