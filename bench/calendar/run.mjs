@@ -63,6 +63,20 @@ function best(rounds, fn) {
   return { ms: min, result };
 }
 
+// The sides take turns, round after round (the order reversed every other round), so that each
+// sees the same load; the best round of each counts.
+function alternated(rounds, sides) {
+  const names = Object.keys(sides);
+  const out = Object.fromEntries(names.map((name) => [name, { ms: Infinity }]));
+  for (let r = 0; r < rounds; r++) {
+    for (const name of r % 2 ? [...names].reverse() : names) {
+      const one = best(1, sides[name]);
+      if (one.ms < out[name].ms) out[name] = one;
+    }
+  }
+  return out;
+}
+
 const seriesCount = quick ? 50 : 1000;
 const years = quick ? 2 : 10;
 const from = Date.UTC(2025, 0, 1);
@@ -75,9 +89,9 @@ const icalEvents = new ICAL.Component(ICAL.parse(seriesText)).getAllSubcomponent
 const rruleTexts = ours.map((e) => `DTSTART:${stamp(e.start.year, e.start.month, e.start.day, e.start.hour)}\nRRULE:${e.rrule}`);
 const rounds = quick ? 1 : 2;
 
-const expansion = {
-  quillane: best(rounds, () => ours.reduce((n, e) => n + expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).length, 0)),
-  'ical.js': best(rounds, () => {
+const expansion = alternated(rounds, {
+  quillane: () => ours.reduce((n, e) => n + expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).length, 0),
+  'ical.js': () => {
     let n = 0;
     const end = ICAL.Time.fromJSDate(new Date(to), true);
     const start = ICAL.Time.fromJSDate(new Date(from), true);
@@ -91,32 +105,26 @@ const expansion = {
       }
     }
     return n;
-  }),
-  rrule: best(rounds, () => rruleTexts.map((t) => new RRule(RRule.parseString(t), true)).reduce((n, r) => n + r.between(new Date(from - 3600000), new Date(to), false).filter((d) => d.getTime() + 3600000 > from).length, 0)),
-};
+  },
+  rrule: () => rruleTexts.map((t) => new RRule(RRule.parseString(t), true)).reduce((n, r) => n + r.between(new Date(from - 3600000), new Date(to), false).filter((d) => d.getTime() + 3600000 > from).length, 0),
+});
 
 const fileCount = quick ? 500 : 10000;
 const fileText = calendar(Array.from({ length: fileCount }, (_, i) => vevent(i, i % 5 === 0 ? 'FREQ=WEEKLY' : null)));
 // Our records and ical.js's bare parser are quick and the machine is shared: they run in turns,
 // best of five each, so that both see the same load.
 const quickRounds = quick ? 1 : 5;
-const parsing = { quillane: { ms: Infinity }, 'ical.js parser only': { ms: Infinity } };
-for (let r = 0; r < quickRounds; r++) {
-  for (const [name, fn] of [
-    ['quillane', () => parseEvents(fileText, { calendarId: 'bench' }).length],
-    // ical.js's event objects look for their exceptions among all siblings; its parser alone:
-    ['ical.js parser only', () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').length],
-  ]) {
-    const one = best(1, fn);
-    if (one.ms < parsing[name].ms) parsing[name] = one;
-  }
-}
+const parsing = alternated(quickRounds, {
+  quillane: () => parseEvents(fileText, { calendarId: 'bench' }).length,
+  // ical.js's event objects look for their exceptions among all siblings; its parser alone:
+  'ical.js parser only': () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').length,
+});
 parsing['ical.js'] = best(rounds, () => new ICAL.Component(ICAL.parse(fileText)).getAllSubcomponents('vevent').map((v) => new ICAL.Event(v)).length);
 
 console.log(`Load average: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
-console.log(`Expanding ${seriesCount} recurring events over ${years} years (best of ${rounds}):`);
+console.log(`Expanding ${seriesCount} recurring events over ${years} years (best of ${rounds}, alternated):`);
 for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} occurrences`);
-console.log(`Parsing a ${fileCount}-event calendar into event records (${(fileText.length / 1048576).toFixed(1)} MiB; best of ${quickRounds}, ical.js with its event objects best of ${rounds}):`);
+console.log(`Parsing a ${fileCount}-event calendar into event records (${(fileText.length / 1048576).toFixed(1)} MiB; best of ${quickRounds} alternated, ical.js with its event objects best of ${rounds}):`);
 for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} events`);
 
 // ical.js also counts a DTSTART that its own rule does not produce; the others do not.
@@ -164,16 +172,16 @@ const zonedRrule = zonedEvents.map((lines, i) => {
 });
 // Far enough for the longest series (a quarterly rule with COUNT=180 runs 45 years).
 const all = { from: Date.UTC(2020, 0, 1), to: Date.UTC(2200, 0, 1) };
-const zoned = {
-  quillane: best(rounds, () => zonedOurs.map((e) => expandEvent(e, all, { maxOccurrences: 1e6 }).map((o) => o.start))),
-  'ical.js': best(rounds, () => zonedIcal.map((e) => {
+const zoned = alternated(rounds, {
+  quillane: () => zonedOurs.map((e) => expandEvent(e, all, { maxOccurrences: 1e6 }).map((o) => o.start)),
+  'ical.js': () => zonedIcal.map((e) => {
     const out = [];
     const it = e.iterator();
     for (let t = it.next(); t; t = it.next()) out.push(t.toUnixTime() * 1000);
     return out;
-  })),
-  rrule: best(rounds, () => zonedRrule.map((t) => new RRule(RRule.parseString(t), true).all().map((d) => d.getTime()))),
-};
+  }),
+  rrule: () => zonedRrule.map((t) => new RRule(RRule.parseString(t), true).all().map((d) => d.getTime())),
+});
 let zonedAgree = zoned.quillane.result.length === zonedCount && zoned['ical.js'].result.length === zonedCount;
 let zonedOccurrences = 0;
 let zonedIcalExtra = 0;
@@ -191,7 +199,7 @@ for (let i = 0; i < zonedCount && zonedAgree; i++) {
     zonedAgree = false;
   }
 }
-console.log(`Expanding ${zonedCount} zoned series whole (TZID Paris, New York and their Windows names, DST changes; best of ${rounds}):`);
+console.log(`Expanding ${zonedCount} zoned series whole (TZID Paris, New York and their Windows names, DST changes; best of ${rounds}, alternated):`);
 for (const [name, r] of Object.entries(zoned)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms`);
 console.log(`  ${zonedAgree ? `the same ${zonedOccurrences} occurrence instants on every side (ical.js with ${zonedIcalExtra} first starts its rules do not produce, in place of the last occurrence)` : 'the libraries disagree'}`);
 if (!zonedAgree) process.exit(1);
