@@ -1,9 +1,10 @@
 // Round trip and throughput of agent calls against an echo agent that answers at once, beside a
 // bare pipe ping-pong with lines of the same size measured in the same run.
-//   agent_bench <echo_agent> [--quick] [--size BYTES] [--in-flight N]
+//   agent_bench <echo_agent> [--quick] [--size BYTES] [--in-flight N] [--rounds N]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "agent/agent.hpp"
 
@@ -25,10 +27,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Processor time of this process (all its threads, not the agent's), in seconds.
+double cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Figures {
   double seconds;
   int calls;
+  double cpu = 0;  // processor seconds of this process meanwhile
   double us_per_call() const { return seconds * 1e6 / calls; }
+  double cpu_us_per_call() const { return cpu * 1e6 / calls; }
   double calls_per_s() const { return calls / seconds; }
 };
 
@@ -51,6 +63,7 @@ Figures bare_pipe(const char* echo, int in_flight, int calls) {
   const std::string request = "{\"id\":123456,\"method\":\"echo\",\"params\":{\"dossier\":\"INBOX\",\"limite\":50}}\n";
   std::atomic<int> answered{0};
   const auto t0 = Clock::now();
+  const double cpu0 = cpu_seconds();
   std::thread writer([&] {
     for (int sent = 0; sent < calls; ++sent) {
       for (int a = answered.load(); sent - a >= in_flight; a = answered.load()) answered.wait(a);
@@ -86,7 +99,7 @@ Figures bare_pipe(const char* echo, int in_flight, int calls) {
   ::close(to[1]);
   ::close(from[0]);
   ::waitpid(pid, nullptr, 0);
-  return {secs, calls};
+  return {secs, calls, cpu_seconds() - cpu0};
 }
 
 // What came back of a run of the bridge.
@@ -126,10 +139,14 @@ BridgeRun bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t res
     std::exit(1);
   }
   std::atomic<int> issued{0}, done{0}, answered{0}, failed{0}, wrong{0};
+  // The callers' parameters are made beforehand: the bridge is measured, not their making.
+  std::vector<nlohmann::json> all_params;
+  all_params.reserve(static_cast<std::size_t>(calls));
+  for (int n = 0; n < calls; ++n) all_params.push_back({{"dossier", "INBOX"}, {"limite", 50}, {"n", n}});
   std::function<void()> next = [&] {
     const int n = issued.fetch_add(1);
     if (n >= calls) return;
-    const nlohmann::json params = {{"dossier", "INBOX"}, {"limite", 50}, {"n", n}};
+    const nlohmann::json& params = all_params[static_cast<std::size_t>(n)];
     // The page's path: the result handed on as the agent's text.
     agent::agent_call_raw(*state, rt, "echo", params, [&, n](agent::RawOutcome r) {
       if (r.ok() && is_reply_of(r->text(), n, result_bytes)) answered.fetch_add(1);
@@ -140,11 +157,13 @@ BridgeRun bridge(runtime::Runtime& rt, int in_flight, int calls, std::size_t res
     });
   };
   const auto t0 = Clock::now();
+  const double cpu0 = cpu_seconds();
   for (int i = 0; i < in_flight; ++i) next();
   for (int d = done.load(); d < calls; d = done.load()) done.wait(d);
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = cpu_seconds() - cpu0;
   agent::stop(state.get());
-  return {{secs, calls}, answered.load(), failed.load(), wrong.load()};
+  return {{secs, calls, cpu}, answered.load(), failed.load(), wrong.load()};
 }
 
 Figures checked(const BridgeRun& run) {
@@ -155,21 +174,33 @@ Figures checked(const BridgeRun& run) {
   return run.figures;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void print_load(const char* when) {
+  double load[3] = {0, 0, 0};
+  if (::getloadavg(load, 3) == 3) std::printf("charge moyenne %s : %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <echo_agent> [--quick]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <echo_agent> [--quick] [--size BYTES] [--in-flight N] [--rounds N]\n", argv[0]);
     return 2;
   }
   bool quick = false;
-  long only_size = -1, only_in_flight = -1;
+  long only_size = -1, only_in_flight = -1, rounds = -1;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
     if (a == "--size" && i + 1 < argc) only_size = std::atol(argv[++i]);
     if (a == "--in-flight" && i + 1 < argc) only_in_flight = std::atol(argv[++i]);
+    if (a == "--rounds" && i + 1 < argc) rounds = std::atol(argv[++i]);
   }
+  if (rounds < 1) rounds = quick ? 1 : 7;
   const char* echo = argv[1];
   ::setenv("QUILLANE_NODE_BIN", echo, 1);
   ::setenv("QUILLANE_AGENT_ENTRY", "bridge", 1);
@@ -180,10 +211,14 @@ int main(int argc, char** argv) {
     const char* name;
     std::size_t bytes;
     int calls;
-  } sizes[] = {{"100 o", 100, quick ? 200 : 200'000}, {"1 Kio", 1024, quick ? 200 : 100'000},
-               {"1 Mio", 1 << 20, quick ? 16 : 256}};
-  std::printf("%-7s %9s %14s %14s %14s %14s %8s\n", "résultat", "en vol", "tube µs/appel", "pont µs/appel",
-              "tube appels/s", "pont appels/s", "rapport");
+  } sizes[] = {{"100 o", 100, quick ? 200 : 50'000}, {"1 Kio", 1024, quick ? 200 : 25'000},
+               {"1 Mio", 1 << 20, quick ? 16 : 64}};
+  print_load("au début");
+  std::printf("Médianes de %ld manches alternées tube / pont (entre crochets : la plus rapide et la plus lente du pont) ;\n"
+              "« proc. » : temps processeur de ce processus par appel (tous ses fils, sans l'agent), moins sensible à la charge.\n",
+              rounds);
+  std::printf("%-7s %9s %14s %14s %14s %14s %8s %12s %12s\n", "résultat", "en vol", "tube µs/appel", "pont µs/appel",
+              "tube appels/s", "pont appels/s", "rapport", "tube proc.", "pont proc.");
   for (const Size& s : sizes) {
     if (only_size >= 0 && static_cast<std::size_t>(only_size) != s.bytes) continue;
     ::setenv("BENCH_RESULT_BYTES", std::to_string(s.bytes).c_str(), 1);
@@ -191,13 +226,24 @@ int main(int argc, char** argv) {
       if (quick && s.bytes > 4096 && in_flight > 1) continue;
       if (only_in_flight >= 0 && only_in_flight != in_flight) continue;
       const int calls = std::max(s.calls / (in_flight == 1 ? 4 : 1), in_flight + in_flight / 16);
-      // One short warm-up of each, then the measured runs.
+      // One short warm-up of each, then rounds of both in turn, so that a change in the machine's
+      // load weighs on both sides alike; the figures are the medians of the rounds.
       (void)bare_pipe(echo, in_flight, std::min(calls, 200));
-      const Figures pipe = bare_pipe(echo, in_flight, calls);
       (void)checked(bridge(rt, in_flight, std::min(calls, 200), s.bytes));
-      const Figures br = checked(bridge(rt, in_flight, calls, s.bytes));
-      std::printf("%-8s %9d %14.2f %14.2f %14.0f %14.0f %7.2fx\n", s.name, in_flight, pipe.us_per_call(),
-                  br.us_per_call(), pipe.calls_per_s(), br.calls_per_s(), br.us_per_call() / pipe.us_per_call());
+      std::vector<double> pipe_us, bridge_us, pipe_cpu, bridge_cpu;
+      for (long r = 0; r < rounds; ++r) {
+        const Figures p = bare_pipe(echo, in_flight, calls);
+        const Figures b = checked(bridge(rt, in_flight, calls, s.bytes));
+        pipe_us.push_back(p.us_per_call());
+        pipe_cpu.push_back(p.cpu_us_per_call());
+        bridge_us.push_back(b.us_per_call());
+        bridge_cpu.push_back(b.cpu_us_per_call());
+      }
+      const double pipe = median(pipe_us), br = median(bridge_us);
+      std::printf("%-8s %9d %14.2f %14.2f %14.0f %14.0f %7.2fx %12.2f %12.2f  [%.2f–%.2f µs]\n", s.name, in_flight, pipe,
+                  br, 1e6 / pipe, 1e6 / br, br / pipe, median(pipe_cpu), median(bridge_cpu),
+                  *std::min_element(bridge_us.begin(), bridge_us.end()),
+                  *std::max_element(bridge_us.begin(), bridge_us.end()));
       std::fflush(stdout);
     }
   }
@@ -221,6 +267,7 @@ int main(int argc, char** argv) {
                 killed.answered, killed.failed, agent::texte::kArrete, killed.wrong, killed.figures.seconds * 1e3);
     if (killed.wrong > 0 || killed.answered + killed.failed != 10'000 || killed.answered == 0 || killed.failed == 0) return 1;
   }
+  print_load("à la fin");
   rt.shutdown();
   return 0;
 }

@@ -87,10 +87,16 @@ void run_ready(const std::shared_ptr<Completions>& completions) {
     batch.swap(completions->ready);
     completions->scheduled = false;
   }
-  // What arrives meanwhile goes to another task, so a slow completion holds up only its batch. The
-  // calls the batch makes go out together at its end, in one write.
-  detail::WriteLater later;
-  for (auto& [done, outcome] : batch) complete(done, std::move(outcome));
+  {
+    // What arrives meanwhile goes to another task, so a slow completion holds up only its batch.
+    // The calls the batch makes go out together at its end, in one write.
+    detail::WriteLater later;
+    for (auto& [done, outcome] : batch) complete(done, std::move(outcome));
+  }
+  // The batch's room serves the next one.
+  batch.clear();
+  std::lock_guard lock(completions->m);
+  if (completions->ready.empty()) completions->ready.swap(batch);
 }
 
 // What a CompleteHere scope of this thread waits for (its calls' completions), and what it keeps.
@@ -217,17 +223,23 @@ void agent_call_raw(AgentState& st, runtime::Runtime& rt, std::string_view metho
   options.limit = std::clamp(options.limit, Clock::duration::zero(), kYear);
   const auto write_limit = std::clamp(options.write_limit.value_or(options.limit), Clock::duration::zero(), kYear);
   // The completion always runs on a worker, never on the reader thread nor inside this call.
-  auto deliver = [&rt, completions = st.completions, done = std::move(done)](RawOutcome outcome) mutable {
-    detail::hand_over(rt, completions, std::move(done), std::move(outcome));
-  };
   st.completions->rt.store(&rt, std::memory_order_relaxed);
   if (!st.running->load()) {
-    deliver(st.start_error.empty() ? support::fail(texte::kArrete)
-                                   : support::fail(std::string(texte::kIndisponible) + st.start_error));
+    detail::hand_over(rt, st.completions, std::move(done),
+                      st.start_error.empty() ? support::fail(texte::kArrete)
+                                             : support::fail(std::string(texte::kIndisponible) + st.start_error));
     return;
   }
   const std::uint64_t n = st.next_id.fetch_add(1);
   auto slot = std::make_shared<Call>();
+  slot->done = std::move(done);
+  slot->rt = &rt;
+  slot->completions = st.completions;
+  // Whoever fills the slot holds the call meanwhile; the callback stays small enough to need no
+  // memory of its own.
+  slot->on_ready([call = slot.get()](RawOutcome outcome) {
+    detail::hand_over(*call->rt, call->completions, std::move(call->done), std::move(outcome));
+  });
   std::shared_ptr<Call> replaced;
   {
     std::lock_guard lock(st.pending->m);
@@ -238,11 +250,9 @@ void agent_call_raw(AgentState& st, runtime::Runtime& rt, std::string_view metho
   // after that would wait for nothing.
   if (!st.running->load()) {
     forget(*st.pending, n, slot);
-    deliver(support::fail(texte::kArrete));
+    slot->fulfil(support::fail(texte::kArrete));
     return;
   }
-
-  slot->on_ready(std::move(deliver));
 
   WriteTicket ticket{encode_request(n, method, params), started + write_limit, slot, n, options.limit, &rt};
   if (auto queued = detail::queue_request(st, std::move(ticket)); !queued) {

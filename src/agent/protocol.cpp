@@ -2,21 +2,47 @@
 
 #include <simdjson.h>
 
+#include <charconv>
 #include <optional>
 
 namespace agent {
 
 using nlohmann::json;
 
+namespace {
+
+// A method name that JSON writes as it stands between its quotes (printable ASCII, no quote or
+// backslash), as every name the page and the updater use is.
+bool plain_name(std::string_view name) {
+  for (char c : name) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string encode_request(std::uint64_t id, std::string_view method, const json& params) {
   // The top-level keys are already in order, so the line is assembled without copying the
-  // parameters; nested objects come out sorted because json keeps its keys in a sorted map.
-  std::string line = "{\"id\":";
-  line += std::to_string(id);
+  // parameters; nested objects come out sorted because json keeps its keys in a sorted map. One
+  // serializer writes straight into the line, as `dump` would, without a text of its own.
+  std::string line;
+  line.reserve(160 + method.size());  // room for the usual small parameters
+  line += "{\"id\":";
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
   line += ",\"method\":";
-  line += json(method).dump(-1, ' ', false, json::error_handler_t::replace);
+  nlohmann::detail::serializer<json> out(nlohmann::detail::output_adapter<char, std::string>(line), ' ',
+                                         json::error_handler_t::replace);
+  if (plain_name(method)) {
+    line += '"';
+    line += method;
+    line += '"';
+  } else {
+    out.dump(json(method), false, false, 0);
+  }
   line += ",\"params\":";
-  line += params.dump(-1, ' ', false, json::error_handler_t::replace);
+  out.dump(params, false, false, 0);
   line += "}\n";
   return line;
 }
@@ -179,6 +205,14 @@ AgentLine tree_line(std::string_view line) {
 AgentLine decode_line(std::string_view line) {
   const simdjson::padded_string padded(line);
   if (auto plain = fast_reply(padded)) return plain_answer(*plain, line);
+  return tree_line(line);
+}
+
+AgentLine decode_line_in(std::string_view line, std::size_t readable) {
+  if (readable < line.size() + simdjson::SIMDJSON_PADDING) return decode_line(line);
+  if (auto plain = fast_reply(simdjson::padded_string_view(line.data(), line.size(), readable))) {
+    return plain_answer(*plain, line);
+  }
   return tree_line(line);
 }
 

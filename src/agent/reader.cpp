@@ -59,11 +59,13 @@ void relay(ReaderGate& gate, const EventSink& on_event, const nlohmann::json& li
 
 bool valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
-// False when the line ends the reading (it is not UTF-8 text).
-bool handle_line(std::string_view line, std::vector<Reply>& replies, ReaderGate& gate, const EventSink& on_event) {
+// False when the line ends the reading (it is not UTF-8 text). `readable` bytes from the line's
+// start lie in the buffer that holds it.
+bool handle_line(std::string_view line, std::size_t readable, std::vector<Reply>& replies, ReaderGate& gate,
+                 const EventSink& on_event) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!valid_utf8(line)) return false;
-  AgentLine decoded = decode_line(line);
+  AgentLine decoded = decode_line_in(line, readable);
   if (auto* reply = std::get_if<Reply>(&decoded)) {
     replies.push_back(std::move(*reply));
   } else if (auto* event = std::get_if<Event>(&decoded)) {
@@ -133,18 +135,19 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
   const auto elsewhere = std::make_shared<Elsewhere>();
   // Lines are taken straight from each read; only a line cut by the end of a read is copied, and
   // every byte is scanned for a line feed once, so a line of any length costs linear time.
-  std::vector<char> chunk(kReadChunk);
+  // Room for the parser's padding after the last byte read, so that lines are parsed in place.
+  std::vector<char> chunk(kReadChunk + simdjson::SIMDJSON_PADDING);
   std::string partial;
   std::vector<Reply> replies;
   bool reading = true;
   while (reading) {
     ssize_t n;
     do {
-      n = ::read(fd, chunk.data(), chunk.size());
+      n = ::read(fd, chunk.data(), kReadChunk);
     } while (n < 0 && errno == EINTR);
     if (n == 0 && !partial.empty()) {
       // The last line of the output, without its line feed.
-      (void)handle_line(partial, replies, *gate, *on_event);
+      (void)handle_line(partial, partial.capacity(), replies, *gate, *on_event);
     }
     if (n <= 0) break;
     const std::string_view data(chunk.data(), static_cast<std::size_t>(n));
@@ -158,7 +161,7 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
       const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
       bool ok;
       if (partial.empty()) {
-        ok = handle_line(data.substr(pos, nl - pos), replies, *gate, *on_event);
+        ok = handle_line(data.substr(pos, nl - pos), chunk.size() - pos, replies, *gate, *on_event);
       } else {
         append_piece(partial, data.substr(pos, nl - pos));
         runtime::Runtime* rt = completions->rt.load(std::memory_order_relaxed);
@@ -167,7 +170,7 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
           ok = valid_utf8(partial);
           if (ok) parse_elsewhere(*rt, std::move(partial), pending, completions, gate, on_event, elsewhere);
         } else {
-          ok = handle_line(partial, replies, *gate, *on_event);
+          ok = handle_line(partial, partial.capacity(), replies, *gate, *on_event);
         }
         partial = std::string();
       }

@@ -10,10 +10,13 @@ namespace {
 
 using nlohmann::json;
 
-// A line read as a view and as a string given up (the reader's way for big answers): one reading.
+// A line read as a view, where it lies in a read buffer with other bytes after it, and as a string
+// given up (the reader's way for big answers): one reading.
 std::vector<agent::AgentLine> both_readings(std::string_view line) {
   std::vector<agent::AgentLine> out;
   out.push_back(agent::decode_line(line));
+  std::string buffer = std::string(line) + "\n{\"id\":9,\"result\":[1,2]}\n" + std::string(64, '}');
+  out.push_back(agent::decode_line_in(std::string_view(buffer).substr(0, line.size()), buffer.size()));
   out.push_back(agent::decode_owned_line(std::string(line)));
   return out;
 }
@@ -27,6 +30,11 @@ TEST(EncodeRequest, CompactSortedAtEveryDepth) {
   // A string that is not UTF-8 cannot break the line.
   EXPECT_EQ(agent::encode_request(2, "x\xff", json("a\nb\xfe")),
             "{\"id\":2,\"method\":\"x\xEF\xBF\xBD\",\"params\":\"a\\nb\xEF\xBF\xBD\"}\n");
+  // Any method name comes out as the JSON serializer writes it.
+  for (std::string method : {"", "a\"b", "a\\b", "tab\t", "\x01", "é", "~ !", "\x7f"}) {
+    const json ref = {{"id", 7}, {"method", method}, {"params", {{"k", 1}}}};
+    EXPECT_EQ(agent::encode_request(7, method, {{"k", 1}}), ref.dump() + "\n") << method;
+  }
 }
 
 TEST(DecodeLine, Table) {

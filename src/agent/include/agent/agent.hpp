@@ -39,11 +39,19 @@ using Slot = runtime::OneShot<Outcome>;
 // to the framework's emit to every web view (a JSON serializer, never script text).
 using EventSink = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-// A call waiting for its answer: its reply slot (the result as the agent wrote it), and its
-// deadline (steady-clock nanoseconds) once its request is written.
+using Completion = std::function<void(Outcome)>;
+using RawCompletion = std::function<void(RawOutcome)>;
+struct Completions;
+
+// A call waiting for its answer: its reply slot (the result as the agent wrote it), its deadline
+// (steady-clock nanoseconds) once its request is written, and its completion with where it runs,
+// kept here so that the slot's callback holds no more than the call itself.
 inline constexpr std::int64_t kNoDeadline = INT64_MAX;
 struct Call : runtime::OneShot<RawOutcome> {
   std::atomic<std::int64_t> deadline{kNoDeadline};
+  RawCompletion done;
+  runtime::Runtime* rt = nullptr;
+  std::shared_ptr<Completions> completions;
 };
 
 // Calls waiting for an answer, shared with the reader thread. One run-time timer at a time sweeps
@@ -53,9 +61,6 @@ struct PendingCalls {
   std::unordered_map<std::uint64_t, std::shared_ptr<Call>> slots;
   std::atomic<std::int64_t> sweep_at{kNoDeadline};
 };
-
-using Completion = std::function<void(Outcome)>;
-using RawCompletion = std::function<void(RawOutcome)>;
 
 // Completions waiting to run on the run time. They are handed over in batches: one run-time task
 // per batch rather than one per call, which keeps a busy agent from waking a worker per reply.

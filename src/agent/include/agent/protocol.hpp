@@ -55,6 +55,10 @@ using AgentLine = std::variant<Reply, Event, Ignored>;
 // text when the line is plain ({"id":<digits>, "result":…} with each member once); any other reply
 // is read into a tree first and its result written out again, so both give the same values.
 AgentLine decode_line(std::string_view line);
+// The same reading of a line read where it lies, in a buffer of which `readable` bytes from the
+// line's start may be read (the reader's own buffer): with at least 64 of them past its end, the
+// line is not copied first.
+AgentLine decode_line_in(std::string_view line, std::size_t readable);
 // The same reading of a line the caller gives up: a plain reply's result is its own bytes, cut
 // out in place (what the reader does with big answers).
 AgentLine decode_owned_line(std::string&& line);
