@@ -15,7 +15,7 @@ engine('in WebKitGTK', () => {
   });
 
   it('keeps the focus and the caret of a field through 60 redraws a second', async () => {
-    const result = await page.runAsync<{ focused: boolean; caret: number[]; value: string; frames: number; replaced: number }>(`
+    const result = await page.runAsync<{ focused: boolean; caret: number[]; value: string; frames: number; kept: boolean; rewritten: number }>(`
       const { view } = window.__ql;
       const app = document.getElementById('app');
       const host = view.createViewHost(app);
@@ -25,22 +25,38 @@ engine('in WebKitGTK', () => {
       const first = app.querySelector('input');
       first.focus();
       first.setSelectionRange(3, 3);
-      let replaced = 0;
+      let rewritten = 0;
       for (let i = 1; i <= 60; i += 1) {
-        // Every tenth frame the model value differs from the field, which forces a new node.
+        // Every tenth frame the model moves the value, which the field then shows.
         model = { query: i % 10 === 0 ? 'dupont' + (i % 20 === 0 ? '' : ' ') : 'dupont', tick: i };
-        const before = app.querySelector('input');
+        const before = app.querySelector('input').value;
         host.scheduleRender(draw);
         await new Promise((r) => requestAnimationFrame(() => r()));
-        if (app.querySelector('input') !== before) replaced += 1;
+        if (app.querySelector('input').value !== before) rewritten += 1;
       }
       const input = app.querySelector('input');
-      return { focused: document.activeElement === input, caret: [input.selectionStart, input.selectionEnd], value: input.value, frames: Number(app.querySelector('[data-role=tick]').textContent), replaced };
+      return { focused: document.activeElement === input, caret: [input.selectionStart, input.selectionEnd], value: input.value, frames: Number(app.querySelector('[data-role=tick]').textContent), kept: input === first, rewritten };
     `);
-    expect(result.focused).toBe(true);
-    expect(result.caret).toEqual([3, 3]);
-    expect(result.frames).toBe(60);
-    expect(result.replaced).toBeGreaterThan(0);
+    expect(result).toEqual({ focused: true, caret: [3, 3], value: 'dupont', frames: 60, kept: true, rewritten: 6 });
+  });
+
+  it('keeps what the user types in a form read on submit while something else redraws it', async () => {
+    await page.run(`
+      const { view } = window.__ql;
+      const app = document.getElementById('app');
+      window.__host = view.createViewHost(app);
+      window.__draw = (status) => { window.__host.innerHTML = '<form><output>' + status + '</output><input data-role="folder-name" name="name" value=""><textarea name="note"></textarea><select name="kind"><option value="a" selected>A</option><option value="b">B</option></select></form>'; };
+      window.__draw('Prêt');
+    `);
+    await page.typeInto('[data-role="folder-name"]', 'Fact');
+    await page.run(`window.__draw('Synchronisation…'); document.querySelector('select').value = 'b'; window.__draw('Synchronisé');`);
+    await page.typeInto('[data-role="folder-name"]', 'ures');
+    const state = await page.run<{ value: string; caret: number; focused: boolean; kind: string; status: string }>(`
+      const input = document.querySelector('[data-role="folder-name"]');
+      window.__draw('À jour');
+      return { value: input.value, caret: input.selectionStart, focused: document.activeElement === input, kind: document.querySelector('select').value, status: document.querySelector('output').textContent };
+    `);
+    expect(state).toEqual({ value: 'Factures', caret: 8, focused: true, kind: 'b', status: 'À jour' });
   });
 
   it('keeps what the user types between redraws', async () => {

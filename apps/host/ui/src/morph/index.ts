@@ -1,6 +1,6 @@
 // The morph: applies new markup to the live document in place.
 export { morphChildren, morphInnerHtml, keyOf } from './morph';
-export { CONTROL_QUIRKS, type ControlDecision } from './quirks';
+export { morphControl } from './quirks';
 export { morphChangedRows } from './range';
 export { morphRange } from './morph';
 export { morphMarkup } from './markup';

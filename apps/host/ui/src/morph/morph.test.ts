@@ -66,23 +66,58 @@ describe('morph', () => {
     expect(m2!.textContent).toBe('B');
   });
 
-  it('replaces an unfocused field so that it shows the model value', () => {
-    root.innerHTML = '<form><input name="q" value="a"></form>';
-    const input = root.querySelector('input')!;
-    input.value = 'typed';
-    morphInnerHtml(root, '<form><input name="q" value="a"></form>');
-    expect(root.querySelector('input')).not.toBe(input);
-    expect(root.querySelector('input')!.value).toBe('a');
+  // Each case: the form as drawn, what the user (or a behaviour) does to it, the form drawn again,
+  // and what the fields must show then. A drawing that is merely older than the typing never undoes
+  // it; a drawing that moved a value (a model reset, a value a command set) shows it.
+  type Case = [string, string, (root: HTMLElement) => void, string, (root: HTMLElement) => unknown, unknown];
+  const field = <T extends Element = HTMLInputElement>(root: HTMLElement, selector = 'input') => root.querySelector(selector) as unknown as T;
+  const type = (selector: string, value: string) => (root: HTMLElement) => {
+    field<HTMLInputElement>(root, selector).value = value;
+  };
+  const checked = (root: HTMLElement) => [...root.querySelectorAll('input')].map((i) => i.checked);
+  const cases: Case[] = [
+    ['a field typed in, drawn as before', '<form><p>1</p><input name="q" value=""></form>', type('input', 'typed'), '<form><p>2</p><input name="q" value=""></form>', (r) => field(r).value, 'typed'],
+    ['a field typed in, drawn with a changed attribute', '<form><input name="q" value="a"></form>', type('input', 'typed'), '<form><input name="q" value="a" aria-invalid="true"></form>', (r) => [field(r).value, field(r).getAttribute('aria-invalid')], ['typed', 'true']],
+    ['a field whose value the model moved', '<form><input name="q" value="a"></form>', type('input', 'typed'), '<form><input name="q" value="b"></form>', (r) => field(r).value, 'b'],
+    ['a field the model clears after a send', '<form><input name="q" value="envoyé"></form>', () => undefined, '<form><input name="q" value=""></form>', (r) => field(r).value, ''],
+    ['a password shown as text', '<form><input type="password" name="p" value=""></form>', type('input', 'secret'), '<form><input type="text" name="p" value=""></form>', (r) => [field(r).type, field(r).value], ['text', 'secret']],
+    ['another field at the same place', '<form><input name="email" value=""></form>', type('input', 'a@b.fr'), '<form><input name="password" value=""></form>', (r) => [field(r).name, field(r).value], ['password', '']],
+    ['a text area typed in, drawn as before', '<form><p>1</p><textarea name="t">old</textarea></form>', type('textarea', 'typed'), '<form><p>2</p><textarea name="t">old</textarea></form>', (r) => field<HTMLTextAreaElement>(r, 'textarea').value, 'typed'],
+    ['a text area the model rewrote', '<form><textarea name="t">old</textarea></form>', type('textarea', 'typed'), '<form><textarea name="t">new</textarea></form>', (r) => field<HTMLTextAreaElement>(r, 'textarea').value, 'new'],
+    ['a box ticked, drawn as before', '<form><p>1</p><input type="checkbox" name="a"><input type="checkbox" name="b" checked></form>', (r) => r.querySelectorAll('input').forEach((i) => (i.checked = !i.checked)), '<form><p>2</p><input type="checkbox" name="a"><input type="checkbox" name="b" checked></form>', checked, [true, false]],
+    ['a box the model ticked', '<form><input type="checkbox" name="a"><input type="checkbox" name="b"></form>', (r) => (field(r).checked = true), '<form><input type="checkbox" name="a"><input type="checkbox" name="b" checked></form>', checked, [true, true]],
+    ['a radio chosen, drawn as before', '<form><input type="radio" name="r" value="a" checked><input type="radio" name="r" value="b"><input type="radio" name="r" value="c"></form>', (r) => (field(r, '[value=b]').checked = true), '<form><input type="radio" name="r" value="a" checked><input type="radio" name="r" value="b"><input type="radio" name="r" value="c"></form>', checked, [false, true, false]],
+    ['a radio the model moved', '<form><input type="radio" name="r" value="a" checked><input type="radio" name="r" value="b"><input type="radio" name="r" value="c"></form>', (r) => (field(r, '[value=b]').checked = true), '<form><input type="radio" name="r" value="a"><input type="radio" name="r" value="b"><input type="radio" name="r" value="c" checked></form>', checked, [false, false, true]],
+    ['a choice made, its options drawn anew', '<form><select name="s"><option value="a" selected>A</option><option value="b">B</option></select></form>', type('select', 'b'), '<form><select name="s"><option value="a" selected>Ah</option><option value="b">Bé</option><option value="c">C</option></select></form>', (r) => field<HTMLSelectElement>(r, 'select').value, 'b'],
+    ['a choice the model moved', '<form><select name="s"><option value="a" selected>A</option><option value="b">B</option><option value="c">C</option></select></form>', type('select', 'b'), '<form><select name="s"><option value="a">A</option><option value="b">B</option><option value="c" selected>C</option></select></form>', (r) => field<HTMLSelectElement>(r, 'select').value, 'c'],
+    ['a choice whose option is gone', '<form><select name="s"><option value="a" selected>A</option><option value="b">B</option></select></form>', type('select', 'b'), '<form><select name="s"><option value="a" selected>A</option><option value="c">C</option></select></form>', (r) => field<HTMLSelectElement>(r, 'select').value, 'a'],
+    ['a hidden field a behaviour wrote, drawn as before', '<form><p>1</p><input type="hidden" name="h" value="drawn"></form>', type('input', 'written'), '<form><p>2</p><input type="hidden" name="h" value="drawn"></form>', (r) => field(r).value, 'written'],
+    ['a hidden field the model moved', '<form><input type="hidden" name="h" value="drawn"></form>', type('input', 'written'), '<form><input type="hidden" name="h" value="moved"></form>', (r) => field(r).value, 'moved'],
+    ['an editable region written in, drawn as before', '<form><p>1</p><div contenteditable="true" data-name="b"><p>drawn</p></div></form>', (r) => (r.querySelector('[data-name=b]')!.innerHTML = '<p>written</p>'), '<form><p>2</p><div contenteditable="true" data-name="b"><p>drawn</p></div></form>', (r) => r.querySelector('[data-name=b]')!.innerHTML, '<p>written</p>'],
+    ['an editable region the model rewrote', '<form><div contenteditable="true" data-name="b"><p>drawn</p></div></form>', (r) => (r.querySelector('[data-name=b]')!.innerHTML = '<p>written</p>'), '<form><div contenteditable="true" data-name="b"><p>new</p></div></form>', (r) => r.querySelector('[data-name=b]')!.innerHTML, '<p>new</p>'],
+    ['a form drawn with a new key', '<form data-key="add:1"><input name="tag" value=""></form>', type('input', 'urgent'), '<form data-key="add:2"><input name="tag" value=""></form>', (r) => field(r).value, ''],
+  ];
+
+  it.each(cases)('form controls after a redraw: %s', (_name, before, act, after, read, expected) => {
+    morphInnerHtml(root, before);
+    const controls = [...root.querySelectorAll('input,textarea,select,[contenteditable]')];
+    act(root);
+    morphInnerHtml(root, after);
+    expect(read(root)).toEqual(expected);
+    // The same field keeps its node (and the caret and input method state with it).
+    const same = !/another field|new key/.test(_name);
+    const now = [...root.querySelectorAll('input,textarea,select,[contenteditable]')];
+    expect(now.every((el, i) => (el === controls[i]) === same)).toBe(true);
   });
 
-  it('keeps a focused field whose model value equals what was typed', () => {
-    root.innerHTML = '<form><input name="q" value=""></form>';
-    const input = root.querySelector('input')!;
+  it('keeps the focus and the caret in a field typed in while the form is drawn again', () => {
+    morphInnerHtml(root, '<form><output>Brouillon</output><input name="q" value=""></form>');
+    const input = field(root);
     input.focus();
-    input.value = 'abc';
-    morphInnerHtml(root, '<form><input name="q" value="abc" class="dirty"></form>');
-    expect(root.querySelector('input')).toBe(input);
-    expect(input.className).toBe('dirty');
+    input.value = 'Bonjour';
+    input.setSelectionRange(3, 3);
+    morphInnerHtml(root, '<form><output>Enregistré</output><input name="q" value=""></form>');
+    expect([field(root), document.activeElement, input.value, input.selectionStart]).toEqual([input, input, 'Bonjour', 3]);
   });
 
   it('keeps a focused editable region untouched', () => {

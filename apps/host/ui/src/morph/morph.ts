@@ -1,12 +1,12 @@
-import { CONTROL_QUIRKS } from './quirks';
+import { morphControl, noteControl, type ControlMorph } from './quirks';
 
 // Brings the children of a live node in line with the children of a freshly parsed template,
 // keeping live nodes wherever possible so that focus, caret, scroll, running animations and frames
 // survive. Children with a key are matched by key (moved, not rebuilt); the others by position.
 // An element drawn with `data-keep-content` keeps its live children (and a field its value): the
-// page writes them itself, and only the attributes follow the view.
-
-const FORM_CONTROLS = 'input,textarea,select';
+// page writes them itself, and only the attributes follow the view. Form controls keep the user's
+// value unless the view draws a new one (see quirks.ts); an editable region likewise keeps what
+// the user wrote in it unless its view draws other content than it drew last time.
 
 // An element marked `data-morph-keep` belongs to the page's behaviours once drawn: panels they open
 // and close, fields they read that no model holds, buttons they fold away. While its view draws
@@ -27,19 +27,25 @@ function keepsOpenState(element: Element): boolean {
   return element.tagName === 'DETAILS' && OPEN_MARKS.some((mark) => element.hasAttribute(mark));
 }
 
-const NOTED = [`[${KEEP}]`, ...OPEN_MARKS.map((mark) => `details[${mark}]`)].join(',');
+// The content an editable region was last drawn with.
+const drawnContent = new WeakMap<Element, string>();
+
+const NOTED = [`[${KEEP}]`, ...OPEN_MARKS.map((mark) => `details[${mark}]`), '[contenteditable]', 'input[type="hidden" i]'].join(',');
+const NOTED_MARKS = [KEEP, ...OPEN_MARKS, 'contenteditable', 'type="hidden"'];
 
 /**
  * Whether markup can hold elements whose drawing is noted: only then are the nodes it inserts
  * searched for them (a list's rows never are).
  */
 export function notesIn(markup: string): boolean {
-  return markup.includes(KEEP) || OPEN_MARKS.some((mark) => markup.includes(mark));
+  return NOTED_MARKS.some((mark) => markup.includes(mark));
 }
 
 function note(element: Element): void {
   if (element.hasAttribute(KEEP)) drawnFrom.set(element, element.outerHTML);
   if (keepsOpenState(element)) drawnOpen.set(element, element.hasAttribute('open'));
+  if (isEditable(element)) drawnContent.set(element, element.innerHTML);
+  noteControl(element);
 }
 
 /** Notes how the marked elements of a node about to be inserted are drawn. */
@@ -68,10 +74,6 @@ function isEditable(element: Element): boolean {
   return value === '' || value === 'true' || value === 'plaintext-only';
 }
 
-function holdsFormControl(element: Element): boolean {
-  return element.matches(FORM_CONTROLS) || element.querySelector(FORM_CONTROLS) !== null;
-}
-
 function syncAttributes(live: Element, next: Element): void {
   // The user's state: the live one, unless it is the one last drawn (never drawn here: the user's).
   const marked = keepsOpenState(next);
@@ -87,6 +89,14 @@ function syncAttributes(live: Element, next: Element): void {
   if (marked) drawnOpen.set(live, keepOpen ? 'user' : next.hasAttribute('open'));
 }
 
+const controlMorphs = [false, true].map(
+  (noting): ControlMorph => ({ syncAttributes, morphChildren: (live, next) => morphRange(live, live.firstChild, null, next, noting) }),
+);
+
+function controlMorph(noting: boolean): ControlMorph {
+  return controlMorphs[noting ? 1 : 0]!;
+}
+
 /** Morphs one live node towards the new node; answers the node now standing at that place. */
 function morphNode(live: ChildNode, next: ChildNode, noting: boolean): ChildNode {
   if (live.nodeType === 1 && next.nodeType === 1) {
@@ -98,21 +108,24 @@ function morphNode(live: ChildNode, next: ChildNode, noting: boolean): ChildNode
         if (drawnFrom.get(a) === kept) return live;
         drawnFrom.set(a, kept);
       }
+      const editable = isEditable(a) && isEditable(b);
       const focused = a.ownerDocument.activeElement;
-      if (isEditable(a) && isEditable(b) && focused && a.contains(focused)) return live;
+      if (editable && focused && a.contains(focused)) return live;
       if (b.hasAttribute('data-keep-content')) {
         syncAttributes(a, b);
         return live;
       }
-      const quirk = CONTROL_QUIRKS[a.tagName];
-      if (quirk) {
-        if (quirk(a, b) === 'keep') {
-          syncAttributes(a, b);
-          return live;
-        }
-      } else {
-        if (!holdsFormControl(a) && a.isEqualNode(b)) return live;
+      const control = morphControl(a, b, controlMorph(noting));
+      if (control === true) return live;
+      if (control === null) {
+        if (a.isEqualNode(b)) return live;
         syncAttributes(a, b);
+        if (editable) {
+          // What the user wrote stays while the view draws the region as it drew it last.
+          const content = b.innerHTML;
+          if (drawnContent.get(a) === content) return live;
+          drawnContent.set(a, content);
+        }
         morphRange(a, a.firstChild, null, b, noting);
         return live;
       }

@@ -10,6 +10,7 @@ interface Remembered {
   readonly selector: string | null;
   readonly selection: { start: number; end: number; direction: 'forward' | 'backward' | 'none' } | null;
   readonly scrollTop: number;
+  readonly value: string | null;
 }
 
 function hasSelection(element: Element): element is HTMLInputElement | HTMLTextAreaElement {
@@ -27,7 +28,7 @@ function remember(element: Element): Remembered {
   if (hasSelection(element) && element.selectionStart !== null && element.selectionEnd !== null) {
     selection = { start: element.selectionStart, end: element.selectionEnd, direction: element.selectionDirection ?? 'none' };
   }
-  return { id: element.id, selector: selectorFor(element), selection, scrollTop: element.scrollTop };
+  return { id: element.id, selector: selectorFor(element), selection, scrollTop: element.scrollTop, value: hasSelection(element) ? element.value : null };
 }
 
 function focusWithoutScroll(element: Element): void {
@@ -50,12 +51,18 @@ export function keepFocus(root: Element, update: () => void): void {
   if (!before || !before.selector) return;
   const now = doc.activeElement;
   if (now && now !== root && now !== active && root.contains(now)) return; // moved on purpose
-  if (now === active && active && root.contains(active)) return; // the node survived
-  // An id is looked up directly: no selector escaping to get wrong (ids may start with a digit).
-  const byId = before.id ? doc.getElementById(before.id) : null;
-  const target = byId && root.contains(byId) ? byId : safeQuery(root, before.selector);
-  if (!target) return;
-  focusWithoutScroll(target);
+  let target: Element | null;
+  if (now === active && active && root.contains(active)) {
+    // The node survived: its caret too, unless the redraw gave the field another value.
+    if (!hasSelection(active) || active.value === before.value) return;
+    target = active;
+  } else {
+    // An id is looked up directly: no selector escaping to get wrong (ids may start with a digit).
+    const byId = before.id ? doc.getElementById(before.id) : null;
+    target = byId && root.contains(byId) ? byId : safeQuery(root, before.selector);
+    if (!target) return;
+    focusWithoutScroll(target);
+  }
   if (before.selection && hasSelection(target)) {
     const length = target.value.length;
     try {

@@ -66,7 +66,7 @@ describe('mail morph', () => {
     expect(getSelection()!.toString()).toBe('ligne');
   });
 
-  it('puts the caret back in a compose field that the write replaced', () => {
+  it('puts the caret back in a compose field whose value the write rewrote', () => {
     const form = (value: string) => `<form data-form="compose"><input name="subject" value="${value}"></form>`;
     mailMorph(app, null, form('Bonjour'), false);
     const input = app.querySelector('input')!;
@@ -75,8 +75,6 @@ describe('mail morph', () => {
     input.setSelectionRange(4, 4);
     mailMorph(app, form('Bonjour'), form('Bonjour à vous'), false);
     const now = app.querySelector('input')!;
-    expect(now).not.toBe(input);
-    expect(document.activeElement).toBe(now);
-    expect(now.selectionStart).toBe(4);
+    expect([now, now.value, document.activeElement, now.selectionStart]).toEqual([input, 'Bonjour à vous', input, 4]);
   });
 });

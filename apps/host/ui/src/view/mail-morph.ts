@@ -20,6 +20,7 @@ interface ComposeFocus {
   readonly chars?: number;
   readonly start?: number | null;
   readonly end?: number | null;
+  readonly value?: string;
 }
 
 interface RenderedRows {
@@ -80,7 +81,7 @@ function recordComposeFocus(container: Element): ComposeFocus | null {
   }
   const name = active.getAttribute('name');
   if (!name || !(active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement)) return null;
-  return { name, editable: false, start: active.selectionStart, end: active.selectionEnd };
+  return { name, editable: false, start: active.selectionStart, end: active.selectionEnd, value: active.value };
 }
 
 function restoreComposeFocus(container: Element, focus: ComposeFocus): void {
@@ -89,8 +90,11 @@ function restoreComposeFocus(container: Element, focus: ComposeFocus): void {
   if (!form) return;
   if (!focus.editable) {
     const field = form.querySelector(`[name="${focus.name.replace(/"/g, '\\"')}"]`);
-    if (!(field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) || doc.activeElement === field) return;
-    field.focus({ preventScroll: true });
+    if (!(field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement)) return;
+    // A field that kept its node and its value kept its caret too; one whose value the model
+    // rewrote gets the caret back where it stood.
+    if (doc.activeElement === field && field.value === focus.value) return;
+    if (doc.activeElement !== field) field.focus({ preventScroll: true });
     try {
       if (focus.start !== null && focus.start !== undefined) field.setSelectionRange(focus.start, focus.end ?? focus.start);
     } catch {
