@@ -95,6 +95,15 @@ describe('morph', () => {
     ['a hidden field the model moved', '<form><input type="hidden" name="h" value="drawn"></form>', type('input', 'written'), '<form><input type="hidden" name="h" value="moved"></form>', (r) => field(r).value, 'moved'],
     ['an editable region written in, drawn as before', '<form><p>1</p><div contenteditable="true" data-name="b"><p>drawn</p></div></form>', (r) => (r.querySelector('[data-name=b]')!.innerHTML = '<p>written</p>'), '<form><p>2</p><div contenteditable="true" data-name="b"><p>drawn</p></div></form>', (r) => r.querySelector('[data-name=b]')!.innerHTML, '<p>written</p>'],
     ['an editable region the model rewrote', '<form><div contenteditable="true" data-name="b"><p>drawn</p></div></form>', (r) => (r.querySelector('[data-name=b]')!.innerHTML = '<p>written</p>'), '<form><div contenteditable="true" data-name="b"><p>new</p></div></form>', (r) => r.querySelector('[data-name=b]')!.innerHTML, '<p>new</p>'],
+    ['a form whose model rewrote its fields, drawn as before with a new revision', '<form data-revision="1"><label><input name="q" value=""></label><input type="checkbox" name="c"><select name="s"><option value="a">A</option><option value="b">B</option></select><div contenteditable="true" data-name="b"></div></form>',
+      (r) => {
+        field(r).value = 'typed';
+        field(r, '[type=checkbox]').checked = true;
+        field<HTMLSelectElement>(r, 'select').value = 'b';
+        r.querySelector('[data-name=b]')!.textContent = 'written';
+      },
+      '<form data-revision="2"><label><input name="q" value=""></label><input type="checkbox" name="c"><select name="s"><option value="a">A</option><option value="b">B</option></select><div contenteditable="true" data-name="b"></div></form>',
+      (r) => [field(r).value, field(r, '[type=checkbox]').checked, field<HTMLSelectElement>(r, 'select').value, r.querySelector('[data-name=b]')!.textContent], ['', false, 'a', '']],
     ['a form drawn with a new key', '<form data-key="add:1"><input name="tag" value=""></form>', type('input', 'urgent'), '<form data-key="add:2"><input name="tag" value=""></form>', (r) => field(r).value, ''],
   ];
 

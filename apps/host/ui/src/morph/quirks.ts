@@ -10,8 +10,10 @@
 // text, the options' `selected`): the morph writes those attributes, the user's typing never does.
 // A hidden input is the exception, its value being its attribute, so what was drawn is noted aside.
 //
-// A form whose fields must start again although the model draws them as before (an "add" field
-// emptied after each addition) is drawn with a new `data-key`: a new key is a new form.
+// A model that rewrites fields it never drew the typing of (a reset, a saved search loaded, a
+// template inserted) may draw them just as it drew them last; it says so by drawing the form with a
+// new `data-revision`: the controls inside then all take the values drawn. A form drawn with a new
+// `data-key` is a new form altogether.
 
 const TEXT_LIKE = new Set(['text', 'search', 'email', 'url', 'tel', 'password']);
 const CHECKABLE = new Set(['checkbox', 'radio']);
@@ -26,6 +28,17 @@ export interface ControlMorph {
 }
 
 const drawnHidden = new WeakMap<Element, string | null>();
+const rewritten = new WeakSet<Element>();
+
+/** Makes the next morph of `control` show the value drawn, whatever was drawn before. */
+export function markRewritten(control: Element): void {
+  rewritten.add(control);
+}
+
+/** Whether `element` was marked and is no longer (the mark holds for one morph). */
+export function takeRewritten(element: Element): boolean {
+  return rewritten.delete(element);
+}
 
 function typeOf(element: Element): string {
   const type = (element.getAttribute('type') ?? '').toLowerCase();
@@ -41,7 +54,7 @@ export function noteControl(element: Element): void {
   if (element.tagName === 'INPUT' && typeOf(element) === 'hidden') drawnHidden.set(element, element.getAttribute('value'));
 }
 
-function morphInput(live: HTMLInputElement, next: Element, with_: ControlMorph): boolean {
+function morphInput(live: HTMLInputElement, next: Element, with_: ControlMorph, forced: boolean): boolean {
   const type = typeOf(live);
   const nextType = typeOf(next);
   // A password shown as text (and back) is the same field; any other change of kind is not.
@@ -52,7 +65,7 @@ function morphInput(live: HTMLInputElement, next: Element, with_: ControlMorph):
     const drawn = drawnHidden.has(live) ? drawnHidden.get(live)! : live.getAttribute('value');
     const kept = live.value;
     with_.syncAttributes(live, next);
-    if (value === drawn) live.value = kept;
+    if (value === drawn && !forced) live.value = kept;
     drawnHidden.set(live, value);
     return true;
   }
@@ -61,8 +74,8 @@ function morphInput(live: HTMLInputElement, next: Element, with_: ControlMorph):
   with_.syncAttributes(live, next);
   if (CHECKABLE.has(type)) {
     const checked = next.hasAttribute('checked');
-    if (checked !== drawnChecked && live.checked !== checked) live.checked = checked;
-  } else if ((value ?? '') !== (drawn ?? '') && live.value !== (value ?? '')) {
+    if ((forced || checked !== drawnChecked) && live.checked !== checked) live.checked = checked;
+  } else if ((forced || (value ?? '') !== (drawn ?? '')) && live.value !== (value ?? '')) {
     try {
       live.value = value ?? '';
     } catch {
@@ -72,12 +85,12 @@ function morphInput(live: HTMLInputElement, next: Element, with_: ControlMorph):
   return true;
 }
 
-function morphTextArea(live: HTMLTextAreaElement, next: Element, with_: ControlMorph): boolean {
+function morphTextArea(live: HTMLTextAreaElement, next: Element, with_: ControlMorph, forced: boolean): boolean {
   const drawn = live.textContent ?? '';
   const text = next.textContent ?? '';
   with_.syncAttributes(live, next);
-  if (text !== drawn) {
-    live.textContent = text;
+  if (forced || text !== drawn) {
+    if (text !== drawn) live.textContent = text;
     if (live.value !== text) live.value = text;
   }
   return true;
@@ -107,8 +120,14 @@ function selectDrawn(select: HTMLSelectElement): void {
   if (select.selectedIndex !== index) select.selectedIndex = index;
 }
 
-function morphSelect(live: HTMLSelectElement, next: Element, with_: ControlMorph): boolean {
+function morphSelect(live: HTMLSelectElement, next: Element, with_: ControlMorph, forced: boolean): boolean {
   if (live.hasAttribute('multiple') !== next.hasAttribute('multiple')) return false;
+  if (forced) {
+    with_.syncAttributes(live, next);
+    with_.morphChildren(live, next);
+    selectDrawn(live);
+    return true;
+  }
   if (live.isEqualNode(next)) return true;
   const drawn = drawnChoice(live);
   const choice = drawnChoice(next);
@@ -134,11 +153,11 @@ function morphSelect(live: HTMLSelectElement, next: Element, with_: ControlMorph
 export function morphControl(live: Element, next: Element, with_: ControlMorph): boolean | null {
   switch (live.tagName) {
     case 'INPUT':
-      return sameIdentity(live, next) && morphInput(live as HTMLInputElement, next, with_);
+      return sameIdentity(live, next) && morphInput(live as HTMLInputElement, next, with_, takeRewritten(live));
     case 'TEXTAREA':
-      return sameIdentity(live, next) && morphTextArea(live as HTMLTextAreaElement, next, with_);
+      return sameIdentity(live, next) && morphTextArea(live as HTMLTextAreaElement, next, with_, takeRewritten(live));
     case 'SELECT':
-      return sameIdentity(live, next) && morphSelect(live as HTMLSelectElement, next, with_);
+      return sameIdentity(live, next) && morphSelect(live as HTMLSelectElement, next, with_, takeRewritten(live));
     case 'IFRAME':
       // A frame with changed markup is reloaded; unchanged, it never is.
       return live.isEqualNode(next);

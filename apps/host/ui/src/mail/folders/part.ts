@@ -185,8 +185,8 @@ export function folderPanePart(context: ScreenContext): FolderPanePart & { folde
       // The search form's fields as typed, so that a redraw while typing keeps the text.
       const onInput = (e: Event): void => {
         const el = e.target;
-        if (!(el instanceof HTMLInputElement) || !el.closest('[data-form="search"]')) return;
-        search.typed(el.name, el.type === 'checkbox' ? el.checked : el.value);
+        if (!(el instanceof HTMLInputElement || el instanceof HTMLSelectElement) || !el.closest('[data-form="search"]')) return;
+        search.typed(el.name, el instanceof HTMLInputElement && el.type === 'checkbox' ? el.checked : el.value);
       };
       view.addEventListener('input', onInput);
       return () => {

@@ -40,6 +40,8 @@ export interface SearchDeps {
 export interface SearchModel {
   open: boolean;
   form: SearchForm;
+  /** Grows whenever the form is set from here rather than typed: the fields then show it. */
+  revision: number;
   /** The criteria running or shown; null when no search is active. */
   active: SearchCriteria | null;
   pending: boolean;
@@ -72,13 +74,14 @@ export function createSearchController(deps: SearchDeps): SearchController {
   let lists = { muted: [] as string[], pinned: [] as string[] };
   let writes: Promise<unknown> = Promise.resolve();
   let model: SearchModel = {
-    open: false, form: { ...EMPTY_FORM }, active: null, pending: false, error: null, count: null, saved: [], savePending: false, saveNotice: null,
+    open: false, form: { ...EMPTY_FORM }, revision: 0, active: null, pending: false, error: null, count: null, saved: [], savePending: false, saveNotice: null,
     selectedFolder: null, folderCounts: {}, folders: [], tags: [],
   };
   const store = createModelStore(model);
   const set = (patch: Partial<SearchModel>): void => {
     const ctx = deps.queryContext();
-    model = { ...model, folders: ctx.folders.map((f) => ({ value: f.path, label: f.name })), tags: ctx.tags, ...patch };
+    const revision = patch.form ? model.revision + 1 : model.revision;
+    model = { ...model, folders: ctx.folders.map((f) => ({ value: f.path, label: f.name })), tags: ctx.tags, ...patch, revision };
     store.set(model);
   };
   const ctx = (keepMe: boolean): QueryContext => ({ ...deps.queryContext(), keepMe });
@@ -204,6 +207,8 @@ export function createSearchController(deps: SearchDeps): SearchController {
         return;
       }
       await writeSaved(outcome.list);
+      // Saved: the name field starts empty again.
+      if (model.saveNotice === null) set({ form: { ...model.form } });
     },
     'search.loadSaved': (el) => {
       const s = savedById(el);

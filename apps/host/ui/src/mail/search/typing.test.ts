@@ -38,3 +38,33 @@ it('a redraw while a field is being typed in keeps its text and its node', () =>
   expect(c.getModel().form.unseenOnly).toBe(true);
   expect('nope' in c.getModel().form).toBe(false);
 });
+
+it.each([
+  ['the form reset', 'search.reset', ''],
+  ['a search of the sender', 'message.searchSender', 'la@exemple.fr'],
+])('typed fields show the form the model set after %s, though it reads as drawn before', async (_name, action, from) => {
+  const c = createSearchController({
+    shown: () => ['a'],
+    transport: () => ({}) as never,
+    queryContext: () => ({ ownAddresses: [], tags: [], folders: [] }),
+    listing: { showResults: () => undefined, loaded: () => [] },
+  });
+  void c.actions['mailShell.toggleSearch']!({} as never, {} as never);
+  const live = document.createElement('div');
+  document.body.append(live);
+  const draw = (): void => morphChildren(live, mount(searchPanelView(texts, c.getModel()).html));
+  draw();
+  const typed = { text: 'facture', from: 'dupont' };
+  for (const [name, value] of Object.entries(typed)) {
+    live.querySelector<HTMLInputElement>(`[name="${name}"]`)!.value = value;
+    c.typed(name, value);
+  }
+  const saveName = live.querySelector<HTMLInputElement>('[name="saveAsName"]')!;
+  saveName.value = 'Factures';
+  draw();
+  expect([live.querySelector<HTMLInputElement>('[name="text"]')!.value, saveName.value]).toEqual(['facture', 'Factures']);
+  const el = { getAttribute: (n: string) => (n === 'data-sender' ? 'la@exemple.fr' : null), closest: () => null, getFormFieldValue: () => undefined, toggleAttribute: () => undefined };
+  await c.actions[action]!(el as never, {} as never);
+  draw();
+  expect(['text', 'from', 'saveAsName'].map((n) => live.querySelector<HTMLInputElement>(`[name="${n}"]`)!.value)).toEqual(['', from, '']);
+});

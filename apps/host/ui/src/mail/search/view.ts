@@ -47,7 +47,7 @@ export function searchPanelView(texts: Texts, m: SearchModel): SafeHtml {
     : html`<ul class="ql-search-saved">${joinHtml(m.saved.map((s) => html`<li data-search-id="${s.id}"><span class="ql-search-saved-name">${s.name}</span><button type="button" data-action="search.loadSaved" data-search-id="${s.id}">${t('search.saved.load')}</button><button type="button" data-action="search.togglePin" data-search-id="${s.id}" aria-pressed="${s.pinned ? 'true' : 'false'}">${t(s.pinned ? 'search.saved.unpin' : 'search.saved.pin')}</button><button type="button" data-action="search.deleteSaved" data-search-id="${s.id}">${t('search.saved.delete')}</button></li>`))}</ul>`;
   return html`<section class="ql-search-panel" id="ql-mail-search" data-role="mail-shell-search" aria-label="${t('search.form.title')}">
 <h2 class="ql-search-title">${t('search.form.title')}</h2>
-<form class="ql-search-form" data-form="search" role="search" novalidate>
+<form class="ql-search-form" data-form="search" data-revision="${m.revision}" role="search" novalidate>
 <label class="ql-search-field" for="ql-search-text"><span>${t('search.form.text.label')}</span><input id="ql-search-text" name="text" type="search" value="${f.text}" autocomplete="off" spellcheck="false"></label>
 <details class="ql-search-operators"><summary>${t('search.form.operators.show')}</summary><p>${t('search.form.text.operators')}</p><ul>${operators}</ul></details>
 ${input('ql-search-from', 'from', t('search.form.from.label'), f.from)}
