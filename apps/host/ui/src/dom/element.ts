@@ -1,4 +1,5 @@
 import type { ElementRef } from '../core/contract';
+import { noteSecretRead } from '../morph';
 
 // The element wrapper: the only view of an element that controllers get.
 
@@ -26,7 +27,11 @@ export function formFieldValue(element: Element, name: string): string | boolean
   if (!form) return undefined;
   const field = form.elements.namedItem(name);
   if (field) {
-    if (field instanceof HTMLInputElement) return field.type === 'checkbox' ? field.checked : field.value;
+    if (field instanceof HTMLInputElement) {
+      // A secret read is spent: its field empties at the next drawing.
+      noteSecretRead(field);
+      return field.type === 'checkbox' ? field.checked : field.value;
+    }
     if (field instanceof HTMLSelectElement || field instanceof HTMLTextAreaElement) return field.value;
     // A radio group (or several fields with one name) answers its value.
     if ('value' in field && typeof (field as RadioNodeList).value === 'string') {

@@ -86,6 +86,8 @@ function producerSectionOf(api: SectionApi, options: ProducerSectionOptions): Se
   let filled: ProducerIdentity | null = null;
   let rejection: { identity: ProducerIdentity; problems: readonly ProducerProblem[] } | null = null;
   let reading = false;
+  // Counted so that the next drawing shows the identity form as filled from here.
+  let revision = 0;
 
   const current = (): ProducerSituationSettings => producerSettingsOf(api.settings()['health']);
   const writeHealth = (patch: Record<string, unknown>): Promise<boolean> => api.write('producer', { health: patch });
@@ -161,6 +163,7 @@ function producerSectionOf(api: SectionApi, options: ProducerSectionOptions): Se
         card,
         hasStored: stored.producer !== undefined,
         values: producerFormValues(shown),
+        revision,
         problems: rejection?.problems ?? [],
         situations: producerSituationList(stored),
         accounts: accounts
@@ -203,6 +206,7 @@ function producerSectionOf(api: SectionApi, options: ProducerSectionOptions): Se
         const fill = fillProducerFromCard(current().producer, { ...cardData, activity });
         filled = fill.identity;
         rejection = null;
+        revision += 1;
         card = { ...card, count: fill.count, chosen: index };
         api.redraw();
       },
@@ -239,6 +243,7 @@ function producerSectionOf(api: SectionApi, options: ProducerSectionOptions): Se
       'settings.producer.clear': async () => {
         rejection = null;
         filled = null;
+        revision += 1;
         card = { kind: 'idle' };
         checker?.invalidate();
         checking = false;

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { morphInnerHtml } from './morph';
+import { noteSecretRead } from './quirks';
 
 let root: HTMLElement;
 beforeEach(() => {
@@ -104,6 +105,9 @@ describe('morph', () => {
       },
       '<form data-revision="2"><label><input name="q" value=""></label><input type="checkbox" name="c"><select name="s"><option value="a">A</option><option value="b">B</option></select><div contenteditable="true" data-name="b"></div></form>',
       (r) => [field(r).value, field(r, '[type=checkbox]').checked, field<HTMLSelectElement>(r, 'select').value, r.querySelector('[data-name=b]')!.textContent], ['', false, 'a', '']],
+    ['a password a handler read, drawn as before', '<form><p>1</p><input type="password" name="p" value=""></form>', (r) => { field(r).value = 'secret'; noteSecretRead(field(r)); }, '<form><p>2</p><input type="password" name="p" value=""></form>', (r) => field(r).value, ''],
+    ['a password a handler read, typed again before the drawing', '<form><p>1</p><input type="password" name="p" value=""></form>', (r) => { field(r).value = 'wrong'; noteSecretRead(field(r)); field(r).value = 'right'; }, '<form><p>2</p><input type="password" name="p" value=""></form>', (r) => field(r).value, 'right'],
+    ['a field drawn with a new revision of its own', '<form><input name="q" value="" data-revision="1"><input name="r" value=""></form>', (r) => r.querySelectorAll('input').forEach((i) => (i.value = 'typed')), '<form><input name="q" value="" data-revision="2"><input name="r" value=""></form>', (r) => [...r.querySelectorAll('input')].map((i) => i.value), ['', 'typed']],
     ['a form drawn with a new key', '<form data-key="add:1"><input name="tag" value=""></form>', type('input', 'urgent'), '<form data-key="add:2"><input name="tag" value=""></form>', (r) => field(r).value, ''],
   ];
 

@@ -11,9 +11,13 @@
 // A hidden input is the exception, its value being its attribute, so what was drawn is noted aside.
 //
 // A model that rewrites fields it never drew the typing of (a reset, a saved search loaded, a
-// template inserted) may draw them just as it drew them last; it says so by drawing the form with a
-// new `data-revision`: the controls inside then all take the values drawn. A form drawn with a new
-// `data-key` is a new form altogether.
+// template inserted) may draw them just as it drew them last; it says so by drawing the form (or
+// the field) with a new `data-revision`: the controls then take the values drawn. A form drawn
+// with a new `data-key` is a new form altogether.
+//
+// A secret read from a password field by a handler is consumed (it went to the secret store, or
+// was checked and refused): the field's next drawing shows what is drawn (empty), unless the user
+// has typed in it since.
 
 const TEXT_LIKE = new Set(['text', 'search', 'email', 'url', 'tel', 'password']);
 const CHECKABLE = new Set(['checkbox', 'radio']);
@@ -38,6 +42,22 @@ export function markRewritten(control: Element): void {
 /** Whether `element` was marked and is no longer (the mark holds for one morph). */
 export function takeRewritten(element: Element): boolean {
   return rewritten.delete(element);
+}
+
+const consumed = new WeakMap<Element, string>();
+
+/** Notes that a handler read the secret of a password field (see above). */
+export function noteSecretRead(field: HTMLInputElement): void {
+  if (field.type === 'password' && field.value !== '') consumed.set(field, field.value);
+}
+
+/** Whether the field must show its drawing: marked, drawn with a new revision, or its secret spent. */
+function mustRedraw(live: Element, next: Element): boolean {
+  const marked = takeRewritten(live);
+  const spent = consumed.get(live);
+  if (spent !== undefined) consumed.delete(live);
+  const revised = next.hasAttribute('data-revision') && live.getAttribute('data-revision') !== next.getAttribute('data-revision');
+  return marked || revised || (spent !== undefined && spent === (live as HTMLInputElement).value);
 }
 
 function typeOf(element: Element): string {
@@ -153,11 +173,11 @@ function morphSelect(live: HTMLSelectElement, next: Element, with_: ControlMorph
 export function morphControl(live: Element, next: Element, with_: ControlMorph): boolean | null {
   switch (live.tagName) {
     case 'INPUT':
-      return sameIdentity(live, next) && morphInput(live as HTMLInputElement, next, with_, takeRewritten(live));
+      return sameIdentity(live, next) && morphInput(live as HTMLInputElement, next, with_, mustRedraw(live, next));
     case 'TEXTAREA':
-      return sameIdentity(live, next) && morphTextArea(live as HTMLTextAreaElement, next, with_, takeRewritten(live));
+      return sameIdentity(live, next) && morphTextArea(live as HTMLTextAreaElement, next, with_, mustRedraw(live, next));
     case 'SELECT':
-      return sameIdentity(live, next) && morphSelect(live as HTMLSelectElement, next, with_, takeRewritten(live));
+      return sameIdentity(live, next) && morphSelect(live as HTMLSelectElement, next, with_, mustRedraw(live, next));
     case 'IFRAME':
       // A frame with changed markup is reloaded; unchanged, it never is.
       return live.isEqualNode(next);

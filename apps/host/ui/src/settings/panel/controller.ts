@@ -42,6 +42,8 @@ export interface SettingsPanelModel {
   savedSection: SectionId | null;
   /** The section whose last write failed. */
   saveFailedSection: SectionId | null;
+  /** Counts the failed writes: the fields then show the stored values again, whatever was chosen. */
+  saveFailures: number;
   /** Counts the switches to another shown section (the mount scrolls the pane to the top on each). */
   switches: number;
 }
@@ -123,6 +125,7 @@ export function createSettingsPanel(options: SettingsPanelOptions): SettingsPane
     vue: 'liste',
     savedSection: null,
     saveFailedSection: null,
+    saveFailures: 0,
     switches: 0,
   });
   let reported: string | null = null;
@@ -174,7 +177,7 @@ export function createSettingsPanel(options: SettingsPanelOptions): SettingsPane
     redraw: () => set({}),
     fail: (section) => {
       cancelSavedMark();
-      set({ savedSection: null, saveFailedSection: section });
+      set({ savedSection: null, saveFailedSection: section, saveFailures: store.get().saveFailures + 1 });
     },
     operation: (name, ...args) => operation(name, ...args),
   };

@@ -10,27 +10,6 @@ import { settingsPanelView } from './view';
 
 const SEARCH = '[data-role="settings-nav-search"]';
 
-const SECRET = 'form[data-form] input[type="password"]';
-const secretKey = (input: Element): string => `${input.closest('form')!.getAttribute('data-form')}/${input.getAttribute('name')}`;
-
-/**
- * Typed secrets are in no model, so a redraw that replaces their field would wipe them: they are
- * carried over to the new field, except those of a form just submitted.
- */
-function keepSecrets(container: Element, submitted: Set<string>, redraw: () => void): void {
-  const typed = new Map<string, string>();
-  for (const input of container.querySelectorAll<HTMLInputElement>(SECRET)) {
-    const form = input.closest('form')!.getAttribute('data-form')!;
-    if (input.value !== '' && !submitted.has(form)) typed.set(secretKey(input), input.value);
-  }
-  submitted.clear();
-  redraw();
-  for (const input of container.querySelectorAll<HTMLInputElement>(SECRET)) {
-    const value = typed.get(secretKey(input));
-    if (value !== undefined && input.value === '') input.value = value;
-  }
-}
-
 function visible(el: Element | null): el is HTMLElement {
   return el instanceof HTMLElement && el.isConnected && !el.closest('[hidden]') && el.getClientRects().length > 0;
 }
@@ -43,7 +22,6 @@ export interface MountedPanel {
 
 export function mountSettingsPanel(container: HTMLElement, panel: SettingsPanel, texts: () => Texts): MountedPanel {
   const host = createViewHost(container);
-  const submitted = new Set<string>();
   const doc = container.ownerDocument;
   let switches = -1;
   const draw = (): void => {
@@ -58,7 +36,7 @@ export function mountSettingsPanel(container: HTMLElement, panel: SettingsPanel,
     }
     const hadFocus = doc.activeElement;
     const focusInside = hadFocus instanceof HTMLElement && container.contains(hadFocus);
-    keepSecrets(container, submitted, () => host.render(settingsPanelView(t, {
+    host.render(settingsPanelView(t, {
       vue: model.vue,
       query: model.query,
       nav: panel.nav(t),
@@ -66,7 +44,8 @@ export function mountSettingsPanel(container: HTMLElement, panel: SettingsPanel,
       content,
       savedSection: model.savedSection,
       saveFailedSection: model.saveFailedSection,
-    })));
+      revision: model.saveFailures,
+    }));
     if (model.switches !== switches) {
       switches = model.switches;
       const main = container.querySelector('[data-role="settings-main"]');
@@ -109,16 +88,10 @@ export function mountSettingsPanel(container: HTMLElement, panel: SettingsPanel,
     const form = field.closest('form[data-submit-on-change]');
     if (form instanceof HTMLFormElement && container.contains(form)) form.requestSubmit();
   };
-  const onSubmit = (event: Event): void => {
-    const name = event.target instanceof Element ? event.target.getAttribute('data-form') : null;
-    if (name) submitted.add(name);
-  };
-  container.addEventListener('submit', onSubmit, true);
   container.addEventListener('input', onInput);
   container.addEventListener('keydown', onKey);
   container.addEventListener('change', onChange);
   stops.push(() => {
-    container.removeEventListener('submit', onSubmit, true);
     container.removeEventListener('input', onInput);
     container.removeEventListener('keydown', onKey);
     container.removeEventListener('change', onChange);

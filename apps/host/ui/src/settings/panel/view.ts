@@ -14,6 +14,8 @@ export interface PanelViewModel {
   content: SafeHtml;
   savedSection: SectionId | null;
   saveFailedSection: SectionId | null;
+  /** Grows with each failed write: the shown section's fields then show what is stored. */
+  revision: number;
 }
 
 function navView(texts: Texts, model: PanelViewModel): SafeHtml {
@@ -42,6 +44,6 @@ function statusView(texts: Texts, model: PanelViewModel): SafeHtml {
 export function settingsPanelView(texts: Texts, model: PanelViewModel): SafeHtml {
   const section = model.shown === null
     ? html`<p data-role="settings-empty">${texts.t('settings.empty')}</p>`
-    : html`<section class="settings-section" data-section="${model.shown}" aria-labelledby="settings-section-title">${model.content}</section>`;
+    : html`<section class="settings-section" data-section="${model.shown}" data-revision="${model.revision}" aria-labelledby="settings-section-title">${model.content}</section>`;
   return html`<div class="settings" data-component="settings" data-settings-vue="${model.vue}">${navView(texts, model)}<div class="settings-main" data-role="settings-main"><button type="button" class="settings-back" data-role="settings-back" data-action="settings.list">${texts.t('settings.back')}</button>${statusView(texts, model)}${section}</div></div>`;
 }
