@@ -1,4 +1,4 @@
-import { markRewritten, morphControl, noteControl, takeRewritten, type ControlMorph } from './quirks';
+import { holdsMarked, markRewritten, morphControl, noteControl, takeRewritten, type ControlMorph } from './quirks';
 
 // Brings the children of a live node in line with the children of a freshly parsed template,
 // keeping live nodes wherever possible so that focus, caret, scroll, running animations and frames
@@ -34,7 +34,6 @@ const drawnContent = new WeakMap<Element, string>();
 // the values drawn even where those read as they did last time (see quirks.ts).
 const REVISION = 'data-revision';
 const FIELDS = 'input,textarea,select,[contenteditable]';
-let revising = 0; // how many revised elements the morph stands in
 
 const NOTED = [`[${KEEP}]`, ...OPEN_MARKS.map((mark) => `details[${mark}]`), '[contenteditable]', 'input[type="hidden" i]'].join(',');
 const NOTED_MARKS = [KEEP, ...OPEN_MARKS, 'contenteditable', 'type="hidden"'];
@@ -124,10 +123,10 @@ function morphNode(live: ChildNode, next: ChildNode, noting: boolean): ChildNode
       const control = morphControl(a, b, controlMorph(noting));
       if (control === true) return live;
       if (control === null) {
-        // Unchanged markup needs nothing, unless it holds fields a revision rewrites.
-        if (a.isEqualNode(b) && (revising === 0 || a.querySelector(FIELDS) === null)) return live;
+        // Unchanged markup needs nothing, unless it holds fields marked to show their drawing.
+        if (a.isEqualNode(b) && !holdsMarked(a)) return live;
         const revised = b.hasAttribute(REVISION) && a.getAttribute(REVISION) !== b.getAttribute(REVISION);
-        const forced = editable && revising > 0 && takeRewritten(a);
+        const forced = editable && takeRewritten(a);
         syncAttributes(a, b);
         if (editable) {
           // What the user wrote stays while the view draws the region as it drew it last.
@@ -141,11 +140,9 @@ function morphNode(live: ChildNode, next: ChildNode, noting: boolean): ChildNode
         }
         const marked = [...a.querySelectorAll(FIELDS)];
         for (const field of marked) markRewritten(field);
-        revising += 1;
         try {
           morphRange(a, a.firstChild, null, b, noting);
         } finally {
-          revising -= 1;
           // A field the morph did not reach (replaced, or kept whole) keeps no mark for later.
           for (const field of marked) takeRewritten(field);
         }

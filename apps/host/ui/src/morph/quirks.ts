@@ -32,7 +32,8 @@ export interface ControlMorph {
 }
 
 const drawnHidden = new WeakMap<Element, string | null>();
-const rewritten = new WeakSet<Element>();
+// Fields marked to show their drawing at their next morph (few, and only until then).
+const rewritten = new Set<Element>();
 
 /** Makes the next morph of `control` show the value drawn, whatever was drawn before. */
 export function markRewritten(control: Element): void {
@@ -44,7 +45,21 @@ export function takeRewritten(element: Element): boolean {
   return rewritten.delete(element);
 }
 
-const consumed = new WeakMap<Element, string>();
+const consumed = new Map<Element, string>();
+
+/** Whether `element` holds a field marked for its next morph (an unchanged subtree then is not skipped). */
+export function holdsMarked(element: Element): boolean {
+  if (rewritten.size === 0 && consumed.size === 0) return false;
+  for (const marks of [rewritten, consumed.keys()]) {
+    for (const field of marks) {
+      if (!field.isConnected) {
+        rewritten.delete(field);
+        consumed.delete(field);
+      } else if (element.contains(field)) return true;
+    }
+  }
+  return false;
+}
 
 /** Notes that a handler read the secret of a password field (see above). */
 export function noteSecretRead(field: HTMLInputElement): void {
