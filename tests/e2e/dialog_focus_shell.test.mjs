@@ -1,6 +1,7 @@
 // Dialogs in the real quillane-desktop with the fake agent, by keyboard only: each opens from its
 // button with Enter, holds the keyboard while the page beside it is inert, and closes with Escape
-// or "Annuler", the keyboard going back to the button that opened it.
+// or "Annuler", the keyboard going back to the button that opened it; a question asked from a
+// dialog gives it back to that dialog.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KEY, pressKeys } from './keyboard.mjs';
@@ -55,4 +56,36 @@ describe('dialog focus', () => {
       assert.equal(await session.execute(focused(d.opener)), true);
     });
   }
+
+  test('notes: the delete question asked from the editor gives the keyboard back to Supprimer, the editor to the note', async () => {
+    const editor = '[data-role="note-editor"]';
+    await focusOn(session, '[data-action="app.panel"][data-panel="notes"]');
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(shown('[data-action="notes.newNote"]'), 'the notes panel');
+    await focusOn(session, '[data-action="notes.newNote"]');
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(focused(`${editor} input[name="summary"]`), 'the title field');
+    await pressKeys(session, 'Rappeler le laboratoire');
+    await session.waitFor(`return document.querySelector(${JSON.stringify(`${editor} input[name="summary"]`)})?.value === "Rappeler le laboratoire";`, 'the title typed');
+    await focusOn(session, `${editor} button[type="submit"]`);
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(`return document.querySelector(${JSON.stringify(editor)}) === null;`, 'the note saved');
+    const note = '[data-action="notes.editNote"]';
+    await session.waitFor(`return [...document.querySelectorAll(${JSON.stringify(note)})].some((b) => b.textContent.includes("Rappeler le laboratoire"));`, 'the note listed');
+    await focusOn(session, note);
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(focused(`${editor} input[name="summary"]`), 'the editor open');
+    await focusOn(session, `${editor} [data-action="notes.deleteNote"]`);
+    await pressKeys(session, [KEY.ENTER]);
+    await session.waitFor(focused('[role="alertdialog"] [data-action="notes.confirmDeleteNote"]'), 'the keyboard on the question');
+    await shot(session, 'dialog-focus-notes-delete.png');
+    await pressKeys(session, [KEY.ESCAPE]);
+    await session.waitFor('return document.querySelector("[data-action=\'notes.cancelDeleteNote\']") === null;', 'the question withdrawn');
+    await session.waitFor(focused(`${editor} [data-action="notes.deleteNote"]`), 'the keyboard back on Supprimer');
+    await pressKeys(session, [KEY.ESCAPE]);
+    await session.waitFor(`return document.querySelector(${JSON.stringify(editor)}) === null;`, 'the editor closed');
+    await session.waitFor(focused(note), 'the keyboard back on the note');
+    await settled();
+    assert.equal(await session.execute(focused(note)), true);
+  });
 });

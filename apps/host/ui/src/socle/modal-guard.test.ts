@@ -155,6 +155,34 @@ describe('focus given back by the guard', () => {
     await settle();
     expect(focused()).toBe('cancel');
     expect(q('[data-role="editor"] input').inert).toBe(false);
+
+    // Asked again by a key, the redraw that draws the question moving the focus to the editor's
+    // field; the editor redrawn as the question goes: the button's stand-in takes the keyboard.
+    q('[data-role="editor"] [data-action="cancel"]').focus();
+    q('[data-role="editor"] [data-action="cancel"]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    q('[data-role="editor"]').insertAdjacentHTML('beforeend', CONFIRM);
+    q('[data-role="editor"] input').focus();
+    await settle();
+    expect(focused()).toBe('keep');
+    closeDialog('[data-role="confirm"]');
+    q('[data-role="editor"]').innerHTML = '<input name="summary"><button data-action="cancel">Annuler</button>';
+    await settle();
+    expect(focused()).toBe('cancel');
+
+    // The redraw that asks makes the button into the question's own (a morph reuses elements).
+    const button = q('[data-role="editor"] [data-action="cancel"]');
+    button.focus();
+    button.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    q('[data-role="editor"]').insertAdjacentHTML('beforeend', '<div role="alertdialog" aria-modal="true" data-role="confirm"></div>');
+    button.setAttribute('data-action', 'keep');
+    q('[data-role="confirm"]').append(button);
+    q('[data-role="editor"]').insertAdjacentHTML('afterbegin', '<button data-action="cancel">Annuler</button>');
+    await settle();
+    expect(focused()).toBe('keep');
+    closeDialog('[data-role="confirm"]');
+    await settle();
+    expect(focused()).toBe('cancel');
+
     closeDialog('[data-role="editor"]');
     await settle();
     expect(focused()).toBe('contacts.new');

@@ -4,12 +4,14 @@ import { isVisible } from './visibility';
 // Keeps focus inside the open modal dialog, makes everything beside it inert, and gives the
 // keyboard back to the control that opened it when it closes.
 //
-// The opener is the element focused outside the dialog as it opens. A view usually focuses the
-// dialog's first field in the very redraw that draws it, before the guard sees the dialog, so the
-// guard is also handed the recent focus (a trail kept by `startModalGuard`) and takes the latest
-// element that is not inside the new dialog. A dialog opened from another one stacks on it: closing
-// it returns to the first dialog, closing that one returns to the page. A dialog that replaces
-// another in one redraw (a chooser giving way to a wizard) keeps the first one's opener.
+// The opener is the control the user was on as the dialog opened. A view usually focuses the
+// dialog's first field in the very redraw that draws it, and a redraw may move the focus to a
+// freshly drawn field beside it, all before the guard sees the dialog; so the guard is handed the
+// recent controls (kept by `startModalGuard`): where the user last pressed a key or the pointer
+// first, then the recent focus, and takes the first one that is not inside the new dialog. A
+// dialog opened from another one stacks on it: closing it returns to the first dialog, closing
+// that one returns to the page. A dialog that replaces another in one redraw (a chooser giving way
+// to a wizard) keeps the first one's opener.
 
 /** A control as it was when last focused: the element, and how to find its stand-in after a redraw. */
 export interface FocusMark {
@@ -61,6 +63,16 @@ export function focusMark(element: Element): FocusMark {
   return { element, key: selectorFor(element), loose: looseSelector(element), region: element.closest(REGION) };
 }
 
+/** False once a redraw has made the marked element into another control (a morph reuses elements). */
+function stillSelf(mark: FocusMark): boolean {
+  if (mark.key === null) return true;
+  try {
+    return mark.element.matches(mark.key);
+  } catch {
+    return false;
+  }
+}
+
 function usable(root: Element, el: Element | null): el is HTMLElement {
   if (!(el instanceof HTMLElement) || !el.isConnected || !root.contains(el) || el === el.ownerDocument.body) return false;
   if (!el.matches(FOCUS_TARGET) || (el as HTMLButtonElement).disabled === true || el.closest('[inert]')) return false;
@@ -86,19 +98,25 @@ function focusInside(modal: Element): void {
 }
 
 /**
- * Gives focus back for a closed dialog: to its opener when it can take it, else to the control
- * standing in its place (same selector, else same action and identifiers), else to the main region
- * it sat in or the visible one; within `within` (the dialog still open underneath) when given.
+ * Gives focus back for a closed dialog: to its opener when it can take it, else, when the focus
+ * was lost, to the control standing in its place (same selector, else same action and
+ * identifiers), else to the main region it sat in or the visible one. With `within` (the dialog
+ * still open underneath) the focus stays in that dialog, and the stand-ins are tried whatever
+ * holds the focus: a redraw of that dialog may have moved it to its first field meanwhile.
  */
-function giveBack(root: Element, mark: FocusMark | null, within: Element | null): void {
+function giveBack(root: Element, mark: FocusMark | null, within: Element | null, lost: boolean): void {
   const scope: ParentNode = within ?? root;
   const inScope = (el: Element | null): el is HTMLElement => usable(root, el) && (!within || within.contains(el));
+  if (mark && stillSelf(mark) && inScope(mark.element) && focusOn(mark.element)) return;
+  if (!lost && !within) return;
   if (mark) {
-    const candidates = [mark.element, mark.key ? safeQuery(scope, mark.key) : null, mark.loose ? safeQuery(scope, mark.loose) : null];
-    for (const el of candidates) if (inScope(el) && focusOn(el)) return;
+    for (const key of [mark.key, mark.loose]) {
+      const el = key ? safeQuery(scope, key) : null;
+      if (inScope(el) && focusOn(el)) return;
+    }
   }
   if (within) {
-    focusInside(within);
+    if (!within.contains(root.ownerDocument.activeElement)) focusInside(within);
     return;
   }
   const regions = [mark?.region ?? null, ...root.querySelectorAll(REGION)];
@@ -124,9 +142,9 @@ function stateOf(stack: readonly ModalLevel[]): ModalState {
 }
 
 /**
- * Applies the guard after a change of the frame; answers the new state. `recent` is the recent
- * focus inside the root, latest first, from which a new dialog's opener is taken when the focus
- * has already moved into it. Main thread only.
+ * Applies the guard after a change of the frame; answers the new state. `recent` holds the recent
+ * controls inside the root, in the order they are tried as a new dialog's opener before the
+ * focused element. Main thread only.
  */
 export function guardModal(root: Element, previous: ModalState, recent: readonly FocusMark[] = []): ModalState {
   const doc = root.ownerDocument;
@@ -160,7 +178,8 @@ export function guardModal(root: Element, previous: ModalState, recent: readonly
       opener = closed[0]!.opener;
     } else {
       const now = active && active !== doc.body && root.contains(active) && !dialog.contains(active) ? focusMark(active) : null;
-      opener = now ?? recent.find((m) => m.element !== doc.body && !dialog.contains(m.element)) ?? null;
+      // A control the redraw turned into one of the dialog's own still names the opener by its selector.
+      opener = recent.find((m) => m.element !== doc.body && (!dialog.contains(m.element) || !stillSelf(m))) ?? now;
     }
     stack.push({ dialog, dialogKey: selectorFor(dialog), opener });
   }
@@ -185,8 +204,8 @@ export function guardModal(root: Element, previous: ModalState, recent: readonly
   }
 
   const replaced = closed.length > 0 && fresh.length > 0;
-  if (closed.length > 0 && !replaced && focusLost(doc, closed.map((l) => l.dialog))) {
-    giveBack(root, closed[0]!.opener, top);
+  if (closed.length > 0 && !replaced) {
+    giveBack(root, closed[0]!.opener, top, focusLost(doc, closed.map((l) => l.dialog)));
   } else if (top) {
     // Focus belongs inside the dialog on top (focus somewhere outside the root is left alone:
     // another layer of the page holds it).
@@ -204,21 +223,24 @@ export function guardModal(root: Element, previous: ModalState, recent: readonly
 export function startModalGuard(root: HTMLElement, afterChange?: (state: ModalState) => void): () => void {
   const doc = root.ownerDocument;
   let state: ModalState = CLOSED;
-  let recent: FocusMark[] = [];
+  // Where the user pressed a key (the focus at the press and at the release) or the pointer, and
+  // the recent focus, each latest first.
+  let pressed: FocusMark[] = [];
+  let focused: FocusMark[] = [];
   let pending = false;
-  const remember = (event: Event): void => {
-    const target = event.target;
-    if (!(target instanceof Element) || !root.contains(target) || target === doc.body) return;
-    // A press on something that takes no focus still names the control it belongs to.
-    const el = event.type === 'pointerdown' ? target.closest(`${FOCUS_TARGET}, [data-action]`) : target;
-    if (!el || !root.contains(el)) return;
-    recent = [focusMark(el), ...recent.filter((m) => m.element !== el)].slice(0, 8);
+  const keep = (list: FocusMark[], el: Element | null): FocusMark[] => {
+    if (!el || el === doc.body || !root.contains(el)) return list;
+    return [focusMark(el), ...list.filter((m) => m.element !== el)].slice(0, 6);
   };
+  const onFocus = (event: Event): void => void (focused = keep(focused, event.target instanceof Element ? event.target : null));
+  const onKey = (): void => void (pressed = keep(pressed, doc.activeElement));
+  // A press on something that takes no focus still names the control it belongs to.
+  const onPointer = (event: Event): void => void (pressed = keep(pressed, event.target instanceof Element ? event.target.closest(`${FOCUS_TARGET}, [data-action]`) : null));
   const run = (): void => {
     pending = false;
     observer.disconnect();
     try {
-      state = guardModal(root, state, recent);
+      state = guardModal(root, state, [...pressed, ...focused]);
       afterChange?.(state);
     } catch {
       // A failed pass never stops the frame; the next change runs it again.
@@ -232,12 +254,11 @@ export function startModalGuard(root: HTMLElement, afterChange?: (state: ModalSt
   });
   const observe = (): void =>
     observer.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden', 'class', 'style', 'open', 'role', 'aria-modal'] });
-  doc.addEventListener('focusin', remember, true);
-  doc.addEventListener('pointerdown', remember, true);
+  const listeners: Array<[string, (event: Event) => void]> = [['focusin', onFocus], ['keydown', onKey], ['keyup', onKey], ['pointerdown', onPointer]];
+  for (const [type, fn] of listeners) doc.addEventListener(type, fn, true);
   run();
   return () => {
     observer.disconnect();
-    doc.removeEventListener('focusin', remember, true);
-    doc.removeEventListener('pointerdown', remember, true);
+    for (const [type, fn] of listeners) doc.removeEventListener(type, fn, true);
   };
 }

@@ -82,7 +82,7 @@ function editorView(texts: Texts, m: TasksModel): SafeHtml {
     : html`<label>${t('tasks.list.label')} <select name="calendarId">${joinHtml(m.lists.filter((l) => !l.readOnly).map((l) => option(l.id, taskListLabel(l, t), l.id === v.calendarId)))}</select></label>`;
   const message = e.invalid ? t('tasks.invalid') : e.blocked ? t(`tasks.blocked.${e.blocked}`) : '';
   const confirm = m.confirm === 'deleteTask'
-    ? html`<div class="tasks-confirm" role="alertdialog" aria-labelledby="tasks-delete-q"><p id="tasks-delete-q">${t('tasks.delete.confirm')}</p><button type="button" data-action="tasks.confirmDeleteTask" data-autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="tasks.cancelDeleteTask">${t('agenda.cancel')}</button></div>`
+    ? html`<div class="tasks-confirm" role="alertdialog" aria-modal="true" aria-labelledby="tasks-delete-q"><p id="tasks-delete-q">${t('tasks.delete.confirm')}</p><button type="button" data-action="tasks.confirmDeleteTask" data-autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="tasks.cancelDeleteTask">${t('agenda.cancel')}</button></div>`
     : '';
   return html`<div class="agenda-dialog tasks-editor" role="dialog" aria-modal="true" aria-labelledby="tasks-editor-title" data-role="task-editor"><form data-form="tasksTask" data-key="task:${e.taskId ?? ''}"${e.pending ? html` aria-busy="true"` : ''}><h2 id="tasks-editor-title">${t(editing ? 'tasks.edit' : 'tasks.new')}</h2>${message ? html`<p role="alert" data-role="task-editor-message">${message}</p>` : ''}
 <label>${t('tasks.summary.label')} <input type="text" name="summary" value="${v.summary}" required data-autofocus></label>
