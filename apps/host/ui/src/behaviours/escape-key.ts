@@ -2,9 +2,10 @@
 export const ESCAPE_ORDER: readonly string[] = [
   // A delete confirmation inside an open event or task form.
   '[data-action="agenda.cancelDeleteEvent"]', '[data-action="tasks.cancelDeleteTask"]', '[data-action="notes.cancelDeleteNote"]',
-  // The cancel of an event form, task form, collection editor or contact group editor.
+  // The cancel of an event, task or note form, a collection editor or the contact group editor.
   '[data-action="agenda.cancelEvent"]', '[data-action="tasks.cancelTask"]', '[data-action="agenda.cancelCalendar"]',
   '[data-action="tasks.cancelList"]', '[data-action="contacts.cancelGroup"]', '[data-action="notes.cancelNote"]',
+  '[data-action="notes.cancelList"]',
   // A contacts confirmation, then the duplicates section.
   '[data-action="contacts.cancel"]', '[data-action="contacts.duplicates.close"]',
   // Visible contextual help.

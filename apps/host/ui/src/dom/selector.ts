@@ -24,6 +24,17 @@ export function selectorFor(element: Element): string | null {
   return element.tagName.toLowerCase() + names.map((n) => `[${n}=${quote(element.getAttribute(n) ?? '')}]`).join('');
 }
 
+/**
+ * `[data-action]` with the element's identifier attributes (data attributes ending in "id"), or
+ * null without an action: the control that stands in its place once its label changed.
+ */
+export function actionSelector(element: Element): string | null {
+  const action = element.getAttribute('data-action');
+  if (action === null) return null;
+  const ids = element.getAttributeNames().filter((n) => n.startsWith('data-') && n.endsWith('id')).sort();
+  return `[data-action=${quote(action)}]` + ids.map((n) => `[${n}=${quote(element.getAttribute(n) ?? '')}]`).join('');
+}
+
 /** querySelector that answers null for a selector the engine refuses. */
 export function safeQuery(root: ParentNode, selector: string): Element | null {
   try {

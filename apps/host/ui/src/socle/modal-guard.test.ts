@@ -68,6 +68,16 @@ const focused = () => {
   return a === document.body ? 'body' : a?.id ? `#${a.id}` : (a?.getAttribute('data-action') ?? a?.tagName.toLowerCase() ?? 'none');
 };
 
+/** The page with the guard running and the editor opened from `opener` (none: the body). */
+async function editorOpenedFrom(opener: string | null): Promise<() => void> {
+  document.body.innerHTML = PAGE;
+  const stop = startModalGuard(q('#app'));
+  if (opener) q(opener).focus();
+  openDialog(DIALOG);
+  await settle();
+  return stop;
+}
+
 interface Case {
   readonly kind: string;
   readonly opener: string;
@@ -124,11 +134,7 @@ const CASES: readonly Case[] = [
 
 describe('focus given back by the guard', () => {
   it.each(CASES)('$kind', async ({ opener, meanwhile, close, lands }) => {
-    document.body.innerHTML = PAGE;
-    const stop = startModalGuard(q('#app'));
-    q(opener).focus();
-    openDialog(DIALOG);
-    await settle();
+    const stop = await editorOpenedFrom(opener);
     expect(q('[data-role="editor"]').contains(document.activeElement)).toBe(true);
     expect(q('#panel').inert).toBe(true);
     meanwhile?.();
@@ -141,11 +147,7 @@ describe('focus given back by the guard', () => {
   });
 
   it('a dialog opened from another returns to it, and the first returns to the page', async () => {
-    document.body.innerHTML = PAGE;
-    const stop = startModalGuard(q('#app'));
-    q('[data-action="contacts.new"]').focus();
-    openDialog(DIALOG);
-    await settle();
+    const stop = await editorOpenedFrom('[data-action="contacts.new"]');
     q('[data-role="editor"] [data-action="cancel"]').focus();
     openDialog(CONFIRM, '[data-role="editor"]');
     await settle();
@@ -190,11 +192,7 @@ describe('focus given back by the guard', () => {
   });
 
   it('a dialog that replaces another in one redraw keeps the first one’s opener', async () => {
-    document.body.innerHTML = PAGE;
-    const stop = startModalGuard(q('#app'));
-    q('[data-action="contacts.new"]').focus();
-    openDialog(DIALOG);
-    await settle();
+    const stop = await editorOpenedFrom('[data-action="contacts.new"]');
     q('#layer').innerHTML = CONFIRM;
     q('[data-action="keep"]').focus();
     await settle();
@@ -205,10 +203,7 @@ describe('focus given back by the guard', () => {
   });
 
   it('a dialog opened with the focus on the body gives the keyboard to the main region, never the body', async () => {
-    document.body.innerHTML = PAGE;
-    const stop = startModalGuard(q('#app'));
-    openDialog(DIALOG);
-    await settle();
+    const stop = await editorOpenedFrom(null);
     closeDialog('[data-role="editor"]');
     await settle();
     expect(focused()).toBe('#panel');

@@ -1,4 +1,4 @@
-import { safeQuery, selectorFor } from '../dom/selector';
+import { actionSelector, safeQuery, selectorFor } from '../dom/selector';
 import { isVisible } from './visibility';
 
 // Keeps focus inside the open modal dialog, makes everything beside it inert, and gives the
@@ -46,21 +46,9 @@ const FOCUSABLE = 'input:not([disabled]), select:not([disabled]), textarea:not([
 const FOCUS_TARGET = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]:not([contenteditable="false"])';
 const REGION = 'main, [role="main"]';
 
-function quote(value: string): string {
-  return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"').replace(/\n/g, '\\a ')}"`;
-}
-
-/** `[data-action]` with the element's identifier attributes, or null for a control without an action. */
-function looseSelector(element: Element): string | null {
-  const action = element.getAttribute('data-action');
-  if (action === null) return null;
-  const ids = element.getAttributeNames().filter((n) => n.startsWith('data-') && n.endsWith('id')).sort();
-  return `[data-action=${quote(action)}]` + ids.map((n) => `[${n}=${quote(element.getAttribute(n) ?? '')}]`).join('');
-}
-
 /** Marks an element as a possible opener (main thread only). */
 export function focusMark(element: Element): FocusMark {
-  return { element, key: selectorFor(element), loose: looseSelector(element), region: element.closest(REGION) };
+  return { element, key: selectorFor(element), loose: actionSelector(element), region: element.closest(REGION) };
 }
 
 /** False once a redraw has made the marked element into another control (a morph reuses elements). */
