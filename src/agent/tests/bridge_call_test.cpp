@@ -237,6 +237,39 @@ TEST_F(FakeAgent, AWriteToAnAgentThatDoesNotReadIsBoundedByTheCallLimit) {
 namespace agent_test {
 namespace {
 
+TEST_F(FakeAgent, ALineQueuedBehindAStuckWriteFailsAtItsOwnLimit) {
+  start({{"onEof", "ignore"}});
+  ASSERT_TRUE(call("stopReading").ok());
+  // The first caller writes, and stays held: far more than the pipe holds, with a long limit.
+  agent::CallOptions patient;
+  patient.limit = 60s;
+  auto stuck = agent::Slot::make();
+  std::thread writer([&] {
+    agent::agent_call(*state_, rt_, "echo", std::string(8 << 20, 'x'), [stuck](agent::Outcome r) { stuck->fulfil(std::move(r)); },
+                      patient);
+  });
+  const auto writing = [&] {
+    std::lock_guard lock(state_->stdin_m);
+    return state_->stdin_writing;
+  };
+  for (int i = 0; i < 2000 && !writing(); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(writing());
+  // The second line waits behind it and fails once its own short limit has passed, while the
+  // first write goes on.
+  agent::CallOptions quick;
+  quick.limit = 200ms;
+  const auto queued = call("echo", "petit", quick);
+  EXPECT_FALSE(queued.ok());
+  if (!queued.ok()) {
+    EXPECT_TRUE(queued.error().starts_with("écriture vers l'agent local impossible : ")) << queued.error();
+  }
+  EXPECT_FALSE(stuck->filled());
+  // The stop ends the held write.
+  agent::stop(state_.get());
+  writer.join();
+  EXPECT_EQ(wait(stuck).error(), "agent local arrêté");
+}
+
 TEST_F(FakeAgent, ACompletionThatThrowsDoesNotCostTheOthersTheirAnswer) {
   start({{"methods", {{"lent", {{"hold", true}}}}}});
   std::vector<std::shared_ptr<agent::Slot>> slots;
