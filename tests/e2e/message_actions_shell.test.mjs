@@ -5,7 +5,7 @@
 // and sweeping a sender's messages to the trash.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { KEY, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
+import { KEY, pressHandled, pressKeys, tabTo as tabToKey } from './keyboard.mjs';
 import { cabinetScript, callsOf, focusOn, shot, startOnAccount } from './panel-session.mjs';
 
 const FOLDERS = ['INBOX:inbox', 'Drafts:drafts', 'Sent:sent', 'Archive:archive', 'Junk:junk', 'Trash:trash', 'Projets:']
@@ -80,7 +80,7 @@ describe('message actions', () => {
     await session.waitFor('return document.querySelector("[data-role=move-copy] optgroup")?.label === "Récents";', 'the recent group');
     assert.deepEqual(await session.execute('return [...document.querySelectorAll("[data-role=move-copy] optgroup")].map((g) => [g.label, [...g.children].map((o) => o.value)]);'),
       [['Récents', ['Archive']], ['Tous les dossiers', ['Drafts', 'Sent', 'Archive', 'Junk', 'Trash', 'Projets']]]);
-    await keys(KEY.ESCAPE);
+    await pressHandled(session, KEY.ESCAPE); // handled before the next case's keys
   });
 
   const menuCommand = async (action, before, after) => {
@@ -110,7 +110,7 @@ describe('message actions', () => {
     assert.deepEqual(await lastSaved('sorting', 'pinnedMessages'), ['<garde-2@msp.invalid>']);
     await menuCommand('message.toggleMute', 'Ignorer la conversation', 'Ne plus ignorer la conversation');
     assert.deepEqual(await lastSaved('conversations', 'muted'), ['<garde-2@msp.invalid>']);
-    await keys(KEY.ESCAPE);
+    await pressHandled(session, KEY.ESCAPE); // handled before the next case's keys
   });
 
   test('a due preset flags the message for tomorrow and the pane shows its due date', async () => {
