@@ -81,7 +81,7 @@ describe('iCloud mailbox', () => {
     // The closed wizard hands the keyboard to the offer's answer.
     await session.waitFor('return document.activeElement?.getAttribute("data-icloud-dav") === "accept";', 'the focus on the offer');
     await pressKeys(session, [KEY.ENTER]);
-    await session.waitFor('return document.querySelector("[data-role=icloud-dav-notice]")?.getAttribute("data-status") === "done";', 'the iCloud result', 30000);
+    await session.waitFor('return document.querySelector("[data-role=icloud-dav-notice]")?.getAttribute("data-status") === "done";', 'the iCloud result');
     assert.equal(await text('[data-role="icloud-dav-notice"] p'), 'Contacts : reliés · Agenda : reliés · Rappels : reliés');
     await shot(session, 'accounts-icloud-done.png');
     // One reference per area, each kept by what it connected; the mailbox keeps its password.

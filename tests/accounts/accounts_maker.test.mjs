@@ -153,7 +153,7 @@ describe('maker account', () => {
     await agent('devicePairingClaim', { id: 'tablette' });
     await agent('fakeEmit', { event: 'pairing-request', payload: { count: 1 } });
     await session.waitFor(shown('[data-component="device-pairing-popup"]'), 'the pop-up back once claimed');
-    await session.waitFor('return document.querySelector("[data-role=pairing-code]")?.textContent === "123 456";', 'the code to compare', 30000);
+    await session.waitFor('return document.querySelector("[data-role=pairing-code]")?.textContent === "123 456";', 'the code to compare');
     await session.waitFor('return document.activeElement?.getAttribute("data-action") === "app.devicePairing.approve";', 'the focus on approve');
     // Tab stays inside the dialog.
     await pressKeys(session, [KEY.TAB]);
@@ -204,7 +204,7 @@ describe('maker account', () => {
     assert.match(await text(`${campaign} h3`), /^Ancien cabinet → Accueil$/u);
     await shot(session, 'accounts-migration-progress.png');
     // The page reads the status again on its own while the pass runs.
-    await session.waitFor(`return document.querySelector(${JSON.stringify(campaign)})?.getAttribute("data-health") === "ok";`, 'the first pass done', 30000);
+    await session.waitFor(`return document.querySelector(${JSON.stringify(campaign)})?.getAttribute("data-health") === "ok";`, 'the first pass done');
     const cells = () => session.execute(`return [...document.querySelectorAll(${JSON.stringify(`${campaign} tbody tr`)})].map((r) => [...r.children].map((c) => c.textContent));`);
     assert.deepEqual((await cells())[0], ['Courrier', 'OK', '3', '0', '0', '0', '3']);
     assert.equal(await session.execute(`return document.querySelector(${JSON.stringify(campaign)}).textContent.includes("Passage en cours…");`), false);

@@ -169,7 +169,7 @@ describe('the mail screen over two accounts', () => {
     }
     // The offer lasts 10 s: reached backwards from the end of the page, a few keys away.
     await activate('[data-action="messageList.undo"]', true);
-    await session.waitFor(`return ${ROWS}.length === 4 && document.querySelector("[data-role=undo-action]") === null;`, 'the messages back, the offer gone', 30_000);
+    await session.waitFor(`return ${ROWS}.length === 4 && document.querySelector("[data-role=undo-action]") === null;`, 'the messages back, the offer gone');
     // Each was looked up in the trash by its Message-ID, before the move and for the undo.
     const lookups = (await callsOf(session, 'listMessages')).filter((c) => c.params.options?.messageId && c.params.folder === 'Trash');
     assert.equal(lookups.length, 7, JSON.stringify(lookups.map((c) => c.params.options.messageId)));
