@@ -66,8 +66,10 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
 <busconfig><type>session</type><keep_umask/><listen>unix:dir=${join(home, 'run')}</listen><auth>EXTERNAL</auth>
 <servicedir>${join(home, 'services')}</servicedir>
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>`);
+  // The engine paints on the CPU: its GPU painting threads on Mesa's software GL (Xvfb has no
+  // graphics card) crash the web process now and then on a loaded machine, as in the shell tests.
   const driver = spawn('dbus-run-session', [`--config-file=${join(home, 'bus.conf')}`, '--', 'WebKitWebDriver', `--port=${port}`], {
-    env: { ...process.env, DISPLAY: xvfb.display, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'run'), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+    env: { ...process.env, DISPLAY: xvfb.display, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'run'), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1', WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' },
     stdio: 'ignore',
     detached: true,
   });
@@ -100,7 +102,8 @@ export async function openWebKit(url: string): Promise<WebKitPage> {
         await call('GET', '/status');
         break;
       } catch (error) {
-        if (i > 100) throw error;
+        // A loaded machine may take a while to start the driver; a minute is what the shell tests allow.
+        if (i > 600) throw error;
         await new Promise((r) => setTimeout(r, 100));
       }
     }
