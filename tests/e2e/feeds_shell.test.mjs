@@ -5,7 +5,7 @@
 // call, French texts, and screenshots.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { cabinetScript, callsOf, focusOn, shot, startOnAccount } from './panel-session.mjs';
+import { cabinetScript, callsOf, callsUntil, focusOn, shot, startOnAccount } from './panel-session.mjs';
 import { KEY, pressKeys } from './keyboard.mjs';
 
 
@@ -101,8 +101,7 @@ describe('feeds panel', () => {
     await activate('.feeds-entry[data-entry-id="e-1"]');
     await session.waitFor('return document.querySelector("#feeds-entry-title")?.textContent === "Vaccination : le calendrier 2027";', 'the first entry');
     await activate('[data-action="feeds.openOriginal"]');
-    await session.waitFor('return true;', 'settled');
-    const opened = await calls('openExternalLink');
+    const opened = await callsUntil(session, 'openExternalLink');
     assert.deepEqual(opened, [{ url: 'https://revue.exemple.invalid/e-1' }]);
   });
 

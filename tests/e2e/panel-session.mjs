@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { startDesktop, startWithFakeAgent } from './harness.mjs';
 
@@ -34,6 +35,20 @@ export async function focusOn(session, selector) {
 export async function callsOf(session, method) {
   const r = await session.invoke('agent_call', { method: 'fakeCallLog', params: {} });
   return r.ok.filter((c) => c.method === method).map((c) => c.params);
+}
+
+/**
+ * The parameters of every call of the method once there are at least `count` (waited for up to a
+ * minute: an action's agent call follows its key, on a loaded machine seconds later).
+ */
+export async function callsUntil(session, method, count = 1) {
+  const end = Date.now() + 60000;
+  for (;;) {
+    const calls = await callsOf(session, method);
+    if (calls.length >= count) return calls;
+    if (Date.now() > end) throw new Error(`${count} call(s) of ${method} did not happen (${calls.length} made)`);
+    await sleep(100);
+  }
 }
 
 /** A screenshot of the page after two frames and a pause, so that it shows what was just drawn. */
