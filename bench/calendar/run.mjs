@@ -1,6 +1,6 @@
 // Calendar expansion and parsing beside ical.js and rrule on the same input, in the same run:
 // `node bench/calendar/run.mjs [--quick]`. Prints figures; asserts nothing about speed, only
-// that the libraries agree on the number of occurrences and events.
+// that the libraries agree on the occurrences (their count and starts) and the events.
 import { build } from 'esbuild';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -89,10 +89,13 @@ const icalEvents = new ICAL.Component(ICAL.parse(seriesText)).getAllSubcomponent
 const rruleTexts = ours.map((e) => `DTSTART:${stamp(e.start.year, e.start.month, e.start.day, e.start.hour)}\nRRULE:${e.rrule}`);
 const rounds = quick ? 1 : 2;
 
+// Each side counts its occurrences and adds up their starts in whole minutes (exact in a double),
+// so that ours and rrule are checked to give the same instants, not only as many.
+const tally = (instants) => instants.reduce((t, ms) => ({ count: t.count + 1, minutes: t.minutes + Math.round(ms / 60000) }), { count: 0, minutes: 0 });
 const expansion = alternated(rounds, {
-  quillane: () => ours.reduce((n, e) => n + expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).length, 0),
+  quillane: () => tally(ours.flatMap((e) => expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).map((o) => o.start))),
   'ical.js': () => {
-    let n = 0;
+    const starts = [];
     const end = ICAL.Time.fromJSDate(new Date(to), true);
     const start = ICAL.Time.fromJSDate(new Date(from), true);
     for (const e of icalEvents) {
@@ -101,12 +104,12 @@ const expansion = alternated(rounds, {
         // The overlap test on ends, as the others do: an occurrence counts when it ends after the start.
         const occEnd = t.clone();
         occEnd.addDuration(e.duration);
-        if (occEnd.compare(start) > 0) n++;
+        if (occEnd.compare(start) > 0) starts.push(t.toUnixTime() * 1000);
       }
     }
-    return n;
+    return tally(starts);
   },
-  rrule: () => rruleTexts.map((t) => new RRule(RRule.parseString(t), true)).reduce((n, r) => n + r.between(new Date(from - 3600000), new Date(to), false).filter((d) => d.getTime() + 3600000 > from).length, 0),
+  rrule: () => tally(rruleTexts.flatMap((t) => new RRule(RRule.parseString(t), true).between(new Date(from - 3600000), new Date(to), false).map((d) => d.getTime()).filter((ms) => ms + 3600000 > from))),
 });
 
 const fileCount = quick ? 500 : 10000;
@@ -123,15 +126,17 @@ parsing['ical.js'] = best(rounds, () => new ICAL.Component(ICAL.parse(fileText))
 
 console.log(`Load average: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
 console.log(`Expanding ${seriesCount} recurring events over ${years} years (best of ${rounds}, alternated):`);
-for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} occurrences`);
+for (const [name, r] of Object.entries(expansion)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result.count} occurrences`);
 console.log(`Parsing a ${fileCount}-event calendar into event records (${(fileText.length / 1048576).toFixed(1)} MiB; best of ${quickRounds} alternated, ical.js with its event objects best of ${rounds}):`);
 for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms  ${r.result} events`);
 
 // ical.js also counts a DTSTART that its own rule does not produce; the others do not.
-console.log(`  (ical.js counts ${expansion['ical.js'].result - expansion.quillane.result} first starts that their rules do not produce)`);
-const icalExtra = expansion['ical.js'].result - expansion.quillane.result;
-if (expansion.quillane.result !== expansion.rrule.result || icalExtra < 0 || icalExtra > seriesCount || parsing.quillane.result !== parsing['ical.js'].result || parsing.quillane.result !== parsing['ical.js parser only'].result) {
-  console.error('The libraries disagree on the counts.');
+const icalExtra = expansion['ical.js'].result.count - expansion.quillane.result.count;
+console.log(`  (ical.js counts ${icalExtra} first starts that their rules do not produce)`);
+const sameInstants = expansion.quillane.result.count === expansion.rrule.result.count && expansion.quillane.result.minutes === expansion.rrule.result.minutes;
+if (sameInstants) console.log('  ours and rrule: the same occurrence count and the same sum of start minutes');
+if (!sameInstants || icalExtra < 0 || icalExtra > seriesCount || parsing.quillane.result !== parsing['ical.js'].result || parsing.quillane.result !== parsing['ical.js parser only'].result) {
+  console.error('The libraries disagree on the counts or the instants.');
   process.exit(1);
 }
 
