@@ -4,7 +4,9 @@
 // beside the same click with every warning word already confirmed, which runs the same pipeline
 // without the checks up to the agent's answer (a refusal, so the form stays for the next round).
 // The message: about 25,000 words of own text with 2,000 digit groups (phones, dates, references)
-// and a quoted reply of 5,000 lines. Prints the figures; asserts nothing about speed.
+// and a quoted reply of 5,000 lines. Beside them, the checked send after a letter was really added
+// to the body, so nothing the page read of the body before still holds. Prints the figures and the
+// steps of the checked send from the page's marks; asserts nothing about speed.
 // Usage: node run.mjs <quillane-desktop> <fake agent> [rounds]
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -54,12 +56,14 @@ const scriptFile = join(dir, 'script.json');
 const script = JSON.parse(readFileSync(join(here, '../../tests/fake-agent/seeds/cabinet.json'), 'utf8'));
 script.page.settings = { security: { undoSendSeconds: 0, warnExternalRecipients: true } };
 // Every confirmed send is refused, so the form stays open for the next round.
-script.page.once = { sendMessage: Array.from({ length: rounds + 2 }, () => ({ error: { message: '550 refusé pour la mesure' } })) };
+script.page.once = { sendMessage: Array.from({ length: 2 * rounds + 4 }, () => ({ error: { message: '550 refusé pour la mesure' } })) };
 writeFileSync(scriptFile, JSON.stringify(script));
 
 
 const checked = [];
 const confirmed = [];
+const changed = [];
+const steps = { read: [], checks: [], draw: [], paint: [] };
 try {
   const session = await desktop.session(shell, { env: { QUILLANE_AGENT_ENTRY: fakeAgent, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile } });
   await session.waitFor('return document.querySelector("[data-component=message-row]") !== null;', 'the inbox', 120000);
@@ -78,27 +82,47 @@ try {
   const settled = 'document.querySelector("[data-action=send]") && !document.querySelector("[data-action=send]").hasAttribute("aria-disabled")';
   // A keystroke's input event before each click, so every send reads the whole body again.
   const typed = 'document.querySelector("[data-role=body-html]").dispatchEvent(new Event("input", { bubbles: true }));';
+  // A letter really added to the body: what the page cleaned and read of it before is stale.
+  const edited = `document.querySelector("[data-role=body-html] p").firstChild.appendData("x"); ${typed}`;
+  const check = () => step('document.querySelector(\'form[data-form=compose] [data-action="send"]\').click();', `document.querySelector("[data-role=before-send]") !== null && ${settled}`);
+  // Every word confirmed: the pipeline goes on to the agent, which refuses.
+  const confirm = () => step(
+    `const btn = document.querySelector('[data-role=before-send-anyway]'); btn.setAttribute('data-confirm', ${JSON.stringify(ALL)}); btn.click();`,
+    `document.querySelector("[data-role=compose-status] [role=alert]") !== null && ${sectionGone} && ${settled}`,
+  );
+  // The steps of the last send, from the page's marks: the form read, the checks (with the wait
+  // for the agent's tips), the redraw, and from there to the frame painted.
+  const marks = () => session.execute(`const at = (n) => performance.getEntriesByName(n, 'mark').at(-1)?.startTime ?? NaN;
+    return ['compose.send.start', 'compose.send.read', 'compose.send.checked', 'compose.form.drawn'].map(at);`);
   for (let k = 0; k < rounds + 1; k++) {
     await session.execute(`${typed} return null;`);
-    // With the checks: the section appears (the confirmed send before left none).
-    const a = await step('document.querySelector(\'form[data-form=compose] [data-action="send"]\').click();', `document.querySelector("[data-role=before-send]") !== null && ${settled}`);
+    const a = await check();
+    const [start, read, checks, drawn] = await marks();
     await session.execute(`${typed} return null;`);
-    // Every word confirmed: the pipeline goes on to the agent, which refuses.
-    const b = await step(
-      `const btn = document.querySelector('[data-role=before-send-anyway]'); btn.setAttribute('data-confirm', ${JSON.stringify(ALL)}); btn.click();`,
-      `document.querySelector("[data-role=compose-status] [role=alert]") !== null && ${sectionGone} && ${settled}`,
-    );
+    const b = await confirm();
+    await session.execute(`${edited} return null;`);
+    const c = await check();
+    await session.execute(`${typed} return null;`);
+    await confirm();
     if (k > 0) {
       checked.push(a);
       confirmed.push(b);
+      changed.push(c);
+      steps.read.push(read - start);
+      steps.checks.push(checks - read);
+      steps.draw.push(drawn - checks);
+      steps.paint.push(a - (drawn - start));
     }
   }
   const shown = await session.execute('return document.querySelector("[data-role=body-html]").textContent.length;');
   const x = median(checked);
   const y = median(confirmed);
+  const all = (xs) => xs.map((v) => v.toFixed(0)).join(', ');
   console.log(`"Envoyer" on a message of ${words} words, ${groups} digit groups and a 5,000-line quote (${shown} characters), median of ${rounds} rounds, click to painted frame:`);
-  console.log(`  with the checks (to the before-send section)   ${x.toFixed(1).padStart(7)} ms   (all: ${checked.map((v) => v.toFixed(0)).join(', ')})`);
-  console.log(`  every word confirmed (to the agent's answer)   ${y.toFixed(1).padStart(7)} ms   (all: ${confirmed.map((v) => v.toFixed(0)).join(', ')})`);
+  console.log(`  with the checks (to the before-send section)   ${x.toFixed(1).padStart(7)} ms   (all: ${all(checked)})`);
+  console.log(`    form read ${median(steps.read).toFixed(1)} ms, checks ${median(steps.checks).toFixed(1)} ms, redraw ${median(steps.draw).toFixed(1)} ms, then to the painted frame ${median(steps.paint).toFixed(1)} ms`);
+  console.log(`  the same after a letter added to the body       ${median(changed).toFixed(1).padStart(7)} ms   (all: ${all(changed)})`);
+  console.log(`  every word confirmed (to the agent's answer)   ${y.toFixed(1).padStart(7)} ms   (all: ${all(confirmed)})`);
   console.log(`  ratio ${(x / y).toFixed(2)} (target <= 1.5), checks case under 100 ms: ${x < 100 ? 'yes' : 'no'}`);
   console.log(`load average: ${loadAverage()}`);
 } finally {

@@ -44,6 +44,7 @@ import { draftRecordOf } from './drafts/record';
 import { blocksOfId, currentSignature, switchAccountSignature, switchSignature } from './signatures/model';
 import { insertTemplate, messageTemplate, sameName, templateBody, templateList, type MessageTemplate } from './templates';
 import { escapeWithBreaks as escapedText } from './convert';
+import { markSendStep } from './timing';
 
 export type ComposeStatus = 'draft-saved' | 'template-saved' | 'sent' | 'queued';
 
@@ -92,7 +93,7 @@ export const SENDING_SHOWN_AFTER_MS = 150;
 
 /** Form field names read back on every action. */
 const FIELD_NAMES = [
-  'to', 'cc', 'bcc', 'subject', 'bodyHtml', 'bodyText', 'priority', 'sensitivity', 'expiry', 'replyBy',
+  'to', 'cc', 'bcc', 'subject', 'priority', 'sensitivity', 'expiry', 'replyBy',
   'flagRequestAction', 'votingOptions', 'requestReadReceipt', 'requestDeliveryReceipt', 'fromAccount',
 ] as const;
 
@@ -318,11 +319,17 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const chosen = typeof fromValue === 'string' && fromValue !== '' ? fromChoices(deps.accounts()).find((c) => c.id === fromValue) : undefined;
     if (chosen && chosen.accountId !== m.fields.accountId) withBody = true;
     if (typeof signatureValue === 'string' && here?.signatures && signatureValue !== currentSignature(here.signatures, m.fields)) withBody = true;
-    const readBody = withBody;
     for (const name of FIELD_NAMES) {
-      if (!readBody && (name === 'bodyHtml' || name === 'bodyText')) continue;
-      const v = el.getFormFieldValue(name);
+      const v = name === 'fromAccount' ? fromValue : el.getFormFieldValue(name);
       if (v !== undefined) values[name] = v;
+    }
+    // The body edited: the rich area, else the text area. Each field not in the form costs a
+    // search through the whole form, a long body included, so the other one is not asked for.
+    if (withBody) {
+      const rich = m.fields.isHtml ? el.getFormFieldValue('bodyHtml') : undefined;
+      const plain = rich === undefined ? el.getFormFieldValue('bodyText') : undefined;
+      if (rich !== undefined) values['bodyHtml'] = rich;
+      if (plain !== undefined) values['bodyText'] = plain;
     }
     let fields = readForm(values as FormValues, m.fields);
     const choiceId = typeof values['fromAccount'] === 'string' ? values['fromAccount'] : '';
@@ -424,7 +431,9 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
   let sendRunning = false;
   async function send(el: ElementRef, archive: boolean): Promise<void> {
     if (!get().fields || sendRunning) return;
+    markSendStep('compose.send.start');
     read(el);
+    markSendStep('compose.send.read');
     let fields = get().fields!;
     const recipients = el.getAttribute('data-recipients');
     if (recipients === 'bcc') fields = { ...fields, to: [], cc: [], bcc: [...fields.to, ...fields.cc, ...fields.bcc] };
@@ -452,6 +461,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       const options = checkOptions(fields.accountId, deps.checks && !confirmed.includes('mail-tips') ? tipsAskedNow(fields) : undefined);
       if (await checkSize(fields)) return settle({ warnings: null });
       const warnings = await runPreSendChecks(fields, account, new Set(confirmed), await options);
+      markSendStep('compose.send.checked');
       if (activeWords(warnings).length > 0) return settle({ warnings });
     } catch (error) {
       return settle({ error: errorText(error) });

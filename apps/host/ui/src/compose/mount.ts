@@ -22,6 +22,7 @@ import { composeAccountOf, isExchange } from './fields';
 import { installRecipients } from './recipients';
 import { composeBarView, composeFormView, type ListField } from './view';
 import { draftsView } from './drafts/view';
+import { markSendStep } from './timing';
 
 export const OUTBOX_RETRY_MS = 30_000;
 
@@ -189,6 +190,7 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       const value = section?.getAttribute('data-confirm-value') ?? '';
       if (section && value !== shownWarnings) section.scrollIntoView({ block: 'nearest' });
       shownWarnings = value;
+      markSendStep('compose.form.drawn');
     });
   };
   const stops: Array<() => void> = [controller.subscribe(draw), deps.onLocale(draw)];
