@@ -149,14 +149,18 @@ describe('sending through the agent', () => {
     s.controller.openNew();
     s.draw();
     s.input('to', 'a@ext.invalid');
-    s.input('subject', 'Essai');
     s.click('[data-action="send"]');
+    await settle(s.controller);
+    expect(s.box.querySelector('[data-role="subject-reminder"]')).not.toBeNull();
+    s.click('[data-role="before-send-anyway"]');
     while ((await s.sends()).length === 0) await new Promise((r) => setTimeout(r, 10));
-    // The checks passed and the server holds the message: nothing drawn as busy yet.
+    // The checks passed and the server holds the message: the form is as it was.
     expect(s.controller.getModel().sending).toBe(false);
     expect(s.box.querySelector('[data-action="send"]')!.hasAttribute('aria-disabled')).toBe(false);
+    // Once the send lasts, its buttons show it and the section it answered goes.
     for (const run of due.splice(0)) run();
-    expect(s.controller.getModel().sending).toBe(true);
+    expect(s.controller.getModel()).toMatchObject({ sending: true, warnings: null });
+    expect(s.box.querySelector('[data-role="before-send"]')).toBeNull();
     expect(s.box.querySelector('[data-action="send"]')!.getAttribute('aria-disabled')).toBe('true');
     s.click('[data-action="send"]');
     await agent!.call('release', {});

@@ -446,8 +446,10 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const account = accountOf(fields.accountId);
     sendRunning = true;
     const opened = generation;
+    // Once the checks passed, the message is on its way: a section still shown goes with it.
+    let passed = false;
     const stopShowing = after(SENDING_SHOWN_AFTER_MS, () => {
-      if (sendRunning && opened === generation) set({ sending: true });
+      if (sendRunning && opened === generation) set({ sending: true, error: null, status: null, ...(passed ? { warnings: null } : {}) });
     });
     const settle = (patch: Partial<ComposeModel>): void => {
       stopShowing();
@@ -467,6 +469,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
       return settle({ error: errorText(error) });
     }
     if (!account) return settle({ warnings: null, error: deps.t('compose.error.noAccount') });
+    passed = true;
     liveTips.cancel();
     autosave.cancel();
     const all = [...fields.to, ...fields.cc, ...fields.bcc];
