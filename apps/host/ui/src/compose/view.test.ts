@@ -5,6 +5,7 @@ import type { ComposeModel } from './controller';
 import { editorSuffix, codePointLabel, toolbarView } from './editor/toolbar-view';
 import { freshFields, type ComposeFields, type FromChoice } from './fields';
 import { morphInnerHtml } from '../morph/morph';
+import { installEditor } from './editor/behaviours';
 import { composeFormView, formatSize, type ComposeViewContext } from './view';
 
 const locale = createAppLocaleStore();
@@ -66,6 +67,30 @@ describe('compose form', () => {
     expect(box.querySelector<HTMLInputElement>('[name="subject"]')!.value).toBe('Suivi');
     morphInnerHtml(box, composeFormView(texts, model({ isHtml, bodyHtml: '<p>Modèle</p>', bodyText: 'Modèle' }), ctx()).html);
     expect(isHtml ? box.querySelector(selector)!.innerHTML : box.querySelector<HTMLTextAreaElement>(selector)!.value).toBe(isHtml ? '<p>Modèle</p>' : 'Modèle');
+  });
+
+  it('keeps the word count through redraws, and counts again when a redraw writes it anew', async () => {
+    const box = document.createElement('div');
+    document.body.append(box);
+    const stop = installEditor(document.documentElement, { t: texts.t });
+    const settled = () => new Promise((r) => setTimeout(r, 60));
+    const counts = () => [...box.querySelectorAll('[data-role="compose-word-count"] data')].map((d) => d.textContent);
+    const fields = { bodyHtml: '<p>un deux trois</p>', bodyText: 'un deux trois' };
+    morphInnerHtml(box, composeFormView(texts, model(fields), ctx()).html);
+    await settled();
+    expect(counts()).toEqual(['3', '13']);
+    // The before-send section appears: the count stays as counted.
+    morphInnerHtml(box, composeFormView(texts, model(fields, { warnings: { 'without-subject': true } }), ctx({ keepBody: true })).html);
+    await settled();
+    expect(box.querySelector('[data-role="before-send"]')).not.toBeNull();
+    expect(counts()).toEqual(['3', '13']);
+    // Another language writes the count anew, and it is counted again.
+    morphInnerHtml(box, composeFormView(texts, model(fields), ctx({ keepBody: true })).html.replace('Mots', 'Words'));
+    await settled();
+    expect(box.querySelector('[data-role="compose-word-count"]')!.textContent).toMatch(/^Words/);
+    expect(counts()).toEqual(['3', '13']);
+    stop();
+    box.remove();
   });
 
   it.each([

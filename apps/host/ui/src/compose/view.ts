@@ -156,7 +156,8 @@ function wordCount(texts: Texts): SafeHtml {
     const [before = '', after = ''] = texts.t(key).split('{count}');
     return html`<span>${before}<data data-count="${kind}" value="0">0</data>${after}</span>`;
   };
-  return html`<p class="ql-compose-word-count" data-role="compose-word-count">${part('compose.wordCount.words', 'words')} ${part('compose.wordCount.characters', 'characters')}</p>`;
+  // The counts are the editing behaviour's: a redraw of the form leaves them as counted.
+  return html`<p class="ql-compose-word-count" data-role="compose-word-count" data-morph-keep>${part('compose.wordCount.words', 'words')} ${part('compose.wordCount.characters', 'characters')}</p>`;
 }
 
 function attachmentsView(texts: Texts, f: ComposeFields): SafeHtml {

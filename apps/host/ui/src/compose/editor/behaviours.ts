@@ -778,6 +778,7 @@ export function installEditor(root: Element, options: EditorOptions): () => void
             el.value = String(n);
             el.textContent = format(n);
           }
+          if (el) counted.set(el, el.value);
         }
       }
     });
@@ -828,17 +829,22 @@ export function installEditor(root: Element, options: EditorOptions): () => void
     });
   };
   const countedForms = new WeakSet<Element>();
+  // The counts as last written; a redraw that writes the count anew (the language changed) has it
+  // counted again.
+  const counted = new WeakMap<Element, string>();
+  const COUNT = '[data-role="compose-word-count"] data[data-count]';
   const BODY = '[data-role="body-html"], [data-role="body-text"]';
   const mutations = new view.MutationObserver((records) => {
     // Typing in a body changes no toolbar: only other changes of the page may need a new fold.
     if (records.some((r) => r.type === 'childList' && !(r.target instanceof Element && r.target.closest(`[data-role="format-toolbar"], [data-role="compose-word-count"], ${BODY}`)))) watchToolbars();
     for (const r of records) {
       const target = r.target instanceof Element ? r.target : r.target.parentElement;
-      const form = target?.closest(BODY) ? target.closest('form[data-form="compose"]') : null;
+      const rewritten = r.type === 'attributes' && target?.matches(COUNT) === true && (target as HTMLDataElement).value !== counted.get(target);
+      const form = rewritten || target?.closest(BODY) ? target!.closest('form[data-form="compose"]') : null;
       if (form) countLater(form);
     }
   });
-  mutations.observe(root, { childList: true, subtree: true });
+  mutations.observe(root, { childList: true, subtree: true, attributes: true, attributeFilter: ['value'] });
   undo.push(() => {
     mutations.disconnect();
     resize?.disconnect();
