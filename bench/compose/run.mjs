@@ -108,10 +108,11 @@ try {
       checked.push(a);
       confirmed.push(b);
       changed.push(c);
-      steps.read.push(read - start);
-      steps.checks.push(checks - read);
-      steps.draw.push(drawn - checks);
-      steps.paint.push(a - (drawn - start));
+      const known = start !== null;
+      steps.read.push(known ? read - start : null);
+      steps.checks.push(known ? checks - read : null);
+      steps.draw.push(known ? drawn - checks : null);
+      steps.paint.push(known ? a - (drawn - start) : null);
     }
   }
   const shown = await session.execute('return document.querySelector("[data-role=body-html]").textContent.length;');
@@ -120,7 +121,8 @@ try {
   const all = (xs) => xs.map((v) => v.toFixed(0)).join(', ');
   console.log(`"Envoyer" on a message of ${words} words, ${groups} digit groups and a 5,000-line quote (${shown} characters), median of ${rounds} rounds, click to painted frame:`);
   console.log(`  with the checks (to the before-send section)   ${x.toFixed(1).padStart(7)} ms   (all: ${all(checked)})`);
-  console.log(`    form read ${median(steps.read).toFixed(1)} ms, checks ${median(steps.checks).toFixed(1)} ms, redraw ${median(steps.draw).toFixed(1)} ms, then to the painted frame ${median(steps.paint).toFixed(1)} ms`);
+  // A program without the marks (an older build) has no steps to show.
+  if (steps.read.every((v) => v !== null)) console.log(`    form read ${median(steps.read).toFixed(1)} ms, checks ${median(steps.checks).toFixed(1)} ms, redraw ${median(steps.draw).toFixed(1)} ms, then to the painted frame ${median(steps.paint).toFixed(1)} ms`);
   console.log(`  the same after a letter added to the body       ${median(changed).toFixed(1).padStart(7)} ms   (all: ${all(changed)})`);
   console.log(`  every word confirmed (to the agent's answer)   ${y.toFixed(1).padStart(7)} ms   (all: ${all(confirmed)})`);
   console.log(`  ratio ${(x / y).toFixed(2)} (target <= 1.5), checks case under 100 ms: ${x < 100 ? 'yes' : 'no'}`);

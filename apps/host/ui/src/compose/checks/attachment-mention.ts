@@ -23,6 +23,10 @@ const NOT_AFTER_LETTER = '(?:^|[^\\p{L}])';
 // non-letter: the pattern is tried, anchored, at those places only, not at every character.
 const MENTION_AT = new RegExp(`(?:${STEMS.join('|')})\\p{L}*|(?:${WORDS.join('|')})(?!\\p{L})`, 'uy');
 
+// Every pattern begins with two plain letters: a word is tried only when it begins with the two
+// letters of one of them, which leaves most words of a text after a glance at their start.
+const FIRST_TWO = new Set([...STEMS, ...WORDS].map((p) => p.slice(0, 2)));
+
 const LETTER = /^\p{L}$/u;
 const letters = new Map<number, boolean>();
 function isLetter(cp: number): boolean {
@@ -38,9 +42,10 @@ function isLetter(cp: number): boolean {
 function mentionsWord(text: string): boolean {
   let afterLetter = false;
   for (let i = 0; i < text.length; ) {
-    const cp = text.codePointAt(i)!;
+    const c = text.charCodeAt(i);
+    const cp = c >= 0xd800 && c <= 0xdbff ? text.codePointAt(i)! : c;
     const letter = isLetter(cp);
-    if (letter && !afterLetter) {
+    if (letter && !afterLetter && FIRST_TWO.has(text.slice(i, i + 2))) {
       MENTION_AT.lastIndex = i;
       if (MENTION_AT.test(text)) return true;
     }

@@ -202,6 +202,18 @@ describe('attachment mentions', () => {
     ['une pie\u20d7ce jointe', true],
   ])('%s → %s', (text, found) => expect(t(text)).toBe(found));
 
+  // One word of every language's mention, found however the first letters of a word are glanced at.
+  it('finds a mention in every language', () => {
+    const words = [
+      'pièce jointe', 'ci joint', 'attached', 'angehängt', 'beigefügt', 'adjunto', 'anexado', 'atașat', 'bijlagen', 'załączam', 'příloha',
+      'priložené', 'prilogu', 'privitak', 'mellékelt', 'csatolt', 'прикачен', 'прилагам', 'συνημμένο', 'επισυνάπτω', 'vedhæftet', 'vedlagt',
+      'bifogad', 'bilaget', 'liite', 'liitteenä', 'manus', 'pielikumā', 'prisegtas', 'mehmuzë', 'annesso', 'ceangaltán', 'вкладені',
+      'прикріплено', 'PJ', 'je joins', 'en annexe', 'enclosed', 'Anhang', 'anbei', 'anexos', 'anexez', 'allegato', 'allego', 'alleghiamo',
+      'bijgevoegd', 'prilagam', 'prilazem', 'приложено', 'liitan', 'priedas', 'prieduose', 'pridedu', 'ceangailte', 'iniata',
+    ];
+    expect(words.filter((w) => !t(`Bonjour, ${w} et merci`))).toEqual([]);
+  });
+
   it('reads the own text only: no quote, nothing after "--" or the forward divider', () => {
     const divider = '---------- Message transféré ----------';
     const cases: [Partial<ComposeFields>, boolean][] = [
@@ -270,6 +282,24 @@ describe('the checks in order', () => {
     const confirmed = await runPreSendChecks(f, account, new Set(['without-subject', 'visible-recipients']), options);
     expect(Object.keys(confirmed)).toEqual(['external-recipients', 'without-attachment']);
     expect(await runPreSendChecks(fields({ subject: 'x', to: many }), account, new Set(), { ...options, warnExternalRecipients: false })).toEqual({});
+  });
+
+  it('answers for the body as it is at each send, the account and the keywords too', async () => {
+    const nir = '185057800608491';
+    const mss: ComposeAccount = { ...account, type: 'mssante' };
+    const run = (over: Partial<ComposeFields>, a = account, o = options) => runPreSendChecks(fields({ subject: 'x', ...over }), a, new Set(), o);
+    const kinds = async (over: Partial<ComposeFields>, a = account) => (await run(over, a))['sensitive-data'] ?? [];
+    expect(await kinds({ bodyText: `NIR ${nir}` })).toEqual(['social-security']);
+    expect(await kinds({ bodyText: `NIR ${nir}` }, mss)).toEqual([]);
+    expect(await kinds({ bodyText: `NIR ${nir}`, subject: 'carte 4970101234567893' }, mss)).toEqual(['payment-card']);
+    expect(await kinds({ bodyText: `NIR ${nir}` })).toEqual(['social-security']);
+    expect(await kinds({ bodyText: 'merci' })).toEqual([]);
+    const attachment = async (over: Partial<ComposeFields>, o = options) => (await run(over, account, o))['without-attachment'] === true;
+    expect(await attachment({ bodyText: 'voir le compte rendu' })).toBe(false);
+    expect(await attachment({ bodyText: 'voir le compte rendu' }, { ...options, keywords: ['compte rendu'] })).toBe(true);
+    expect(await attachment({ bodyText: 'voir le compte rendu' })).toBe(false);
+    expect(await attachment({ isHtml: true, bodyHtml: '<p>voir ci-joint</p>', bodyText: 'voir ci-joint' })).toBe(true);
+    expect(await attachment({ isHtml: true, bodyHtml: '<blockquote>voir ci-joint</blockquote>', bodyText: 'voir ci-joint' })).toBe(false);
   });
 
   it.each([

@@ -5,7 +5,7 @@ import { externalRecipients, splitAddress, visibleRecipientWarning } from '../..
 import { estimatedSize, type ComposeAccount, type ComposeFields } from '../fields';
 import { mentionMatcher, ownText } from './attachment-mention';
 import type { MailTips } from './mail-tips';
-import { findSensitiveData, type SensitiveKind } from './sensitive';
+import { findSensitiveData, SENSITIVE_KINDS, type SensitiveKind } from './sensitive';
 
 export const WARNING_WORDS = ['without-subject', 'sensitive-data', 'external-recipients', 'mail-tips', 'visible-recipients', 'without-attachment'] as const;
 export type WarningWord = (typeof WARNING_WORDS)[number];
@@ -48,9 +48,29 @@ function ownDomains(account: ComposeAccount): string[] {
 
 const recipientsOf = (f: ComposeFields): string[] => [...f.to, ...f.cc, ...f.bcc];
 
+// The last answer of a check over a long body, kept with what it was asked: sending again once
+// the warnings were answered (a subject added, a recipient changed) finds the body as it was and
+// its answer at once. Strings compare by their text.
+function lastAnswer<K extends readonly (string | boolean)[], V>(compute: (...key: K) => V): (...key: K) => V {
+  let asked: K | null = null;
+  let answer: V;
+  return (...key) => {
+    if (asked === null || key.some((part, i) => part !== asked![i])) {
+      answer = compute(...key);
+      asked = key;
+    }
+    return answer;
+  };
+}
+
+// No number runs across a line feed, so the subject and the body are searched apart.
+const bodySensitiveData = lastAnswer((text: string, socialSecurity: boolean) => findSensitiveData(text, socialSecurity));
+
 // A missing account (removed meanwhile) finds no external recipient and reports every kind.
 export function sensitiveKinds(fields: ComposeFields, account: ComposeAccount | undefined): SensitiveKind[] {
-  return findSensitiveData(`${fields.subject}\n${fields.bodyText}`, account?.type !== 'mssante');
+  const socialSecurity = account?.type !== 'mssante';
+  const found = new Set([...findSensitiveData(fields.subject, socialSecurity), ...bodySensitiveData(fields.bodyText, socialSecurity)]);
+  return SENSITIVE_KINDS.filter((k) => found.has(k));
 }
 
 export function externalOf(fields: ComposeFields, account: ComposeAccount | undefined, options: CheckOptions): string[] {
@@ -58,10 +78,15 @@ export function externalOf(fields: ComposeFields, account: ComposeAccount | unde
   return [...new Set(externalRecipients(recipientsOf(fields), ownDomains(account)))];
 }
 
+const bodyMentions = lastAnswer((isHtml: boolean, body: string, divider: string, keywords: string) => {
+  const own = ownText(isHtml ? { isHtml, bodyHtml: body, bodyText: '' } : { isHtml, bodyHtml: '', bodyText: body }, divider);
+  return mentionMatcher(keywords === '' ? [] : keywords.split('\n'))(own);
+});
+
 export function mentionsMissingAttachment(fields: ComposeFields, options: CheckOptions): boolean {
   if (!options.attachmentReminder || fields.attachments.length > 0) return false;
-  const mentions = mentionMatcher(options.keywords);
-  return mentions(fields.subject) || mentions(ownText(fields, options.forwardDivider));
+  if (mentionMatcher(options.keywords)(fields.subject)) return true;
+  return bodyMentions(fields.isHtml, fields.isHtml ? fields.bodyHtml : fields.bodyText, options.forwardDivider, options.keywords.join('\n'));
 }
 
 /** The addresses sent to the mail tips: the part in angle brackets, else the whole text. */
