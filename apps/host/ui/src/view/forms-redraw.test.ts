@@ -183,6 +183,25 @@ describe('typing through a redraw', () => {
 });
 
 describe('an editor drawn for another record', () => {
+  test('the identity of another mailbox shows its own reply address, not what was typed for the first', async () => {
+    const accounts = CABINET['accounts'] as Array<{ account: Record<string, unknown> }>;
+    const other = structuredClone(accounts[0]!);
+    other.account = { ...other.account, id: 'account_perso', displayName: 'Perso', email: 'martin@perso.invalid' };
+    await start({ ...CABINET, accounts: [...accounts, other] });
+    click(panel('settings'));
+    await until(() => q('[data-action="settings.section"][data-section="accounts"]') !== null, 'the settings');
+    click('[data-action="settings.section"][data-section="accounts"]');
+    const open = async (id: string): Promise<void> => {
+      await until(() => q(`[data-action="settings.account.open"][data-account-id="${id}"]`) !== null, id);
+      click(`[data-action="settings.account.open"][data-account-id="${id}"]`);
+      await until(() => q(`form[data-form="settings.account.identity"][data-account-id="${id}"] [name=replyTo]`) !== null, `the identity of ${id}`);
+    };
+    await open('account_cabinet');
+    type('form[data-form="settings.account.identity"] [name=replyTo]', 'secretariat@cabinet.invalid');
+    await open('account_perso');
+    expect(q<HTMLInputElement>('form[data-form="settings.account.identity"] [name=replyTo]')!.value).toBe('');
+  });
+
   test('a new contact opened over an unsaved edit starts empty, though both draw the field empty', async () => {
     const person = (id: string, displayName: string, givenName: string) => ({ id, displayName, givenName, emails: [], phones: [], groupIds: [], source: 'local' });
     await start({ ...CABINET, contacts: [person('c-1', 'Élodie Durand', 'Élodie')] });
