@@ -7,13 +7,14 @@ import { morphInnerHtml, morphMarkup } from '../../apps/host/ui/src/morph';
 export const ENGINES = ['ours', 'ours-full', 'morphdom', 'idiomorph', 'innerHTML'] as const;
 type Engine = (typeof ENGINES)[number];
 
-const row = (i: number, version: number): string =>
-  `<li id="r${i}" data-key="r${i}" data-component="row" class="row"><span class="from">Expéditeur ${i}</span>` +
+// Rows drawn `boxed` carry a check box, as the message list's rows do.
+const row = (i: number, version: number, boxed: boolean): string =>
+  `<li id="r${i}" data-key="r${i}" data-component="row" class="row">${boxed ? `<input type="checkbox" data-action="messageList.toggleChecked" aria-label="Choisir"${i % 7 === 0 ? ' checked' : ''}>` : ''}<span class="from">Expéditeur ${i}</span>` +
   `<span class="subject">Objet du message ${i} · v${version}</span><time datetime="2026-12-19">12:${String(i % 60).padStart(2, '0')}</time>` +
   `<button data-action="message.toggleFlag" data-message-id="r${i}" aria-label="Suivre">★</button></li>`;
 
 /** The list after a change of `changed` rows spread evenly (all rows when changed ≥ count). */
-function listMarkup(count: number, changed: number, version: number): string {
+function listMarkup(count: number, changed: number, version: number, boxed = false): string {
   const every = changed >= count ? 1 : Math.max(1, Math.floor(count / changed));
   const offset = changed === 1 ? Math.floor(count / 2) : 0;
   const rows: string[] = [];
@@ -21,7 +22,7 @@ function listMarkup(count: number, changed: number, version: number): string {
   for (let i = 0; i < count; i += 1) {
     const hit = done < changed && i >= offset && (i - offset) % every === 0;
     if (hit) done += 1;
-    rows.push(row(i, hit ? version : 0));
+    rows.push(row(i, hit ? version : 0, boxed));
   }
   // Joined as views join their rows.
   return `<ul data-role="list">${rows.join('')}</ul>`;
@@ -46,16 +47,16 @@ const median = (values: number[]): number => [...values].sort((a, b) => a - b)[M
  * Milliseconds (median of `rounds`) to apply a change, script only and with the layout it causes.
  * Each round changes the same rows again (version r to r + 1), so no round pays for a full reset.
  */
-function measure(engine: Engine, count: number, changed: number, rounds: number): { script: number; withLayout: number } {
+function measure(engine: Engine, count: number, changed: number, rounds: number, boxed = false): { script: number; withLayout: number } {
   const container = document.getElementById('app')!;
-  let previous = listMarkup(count, changed, -1);
+  let previous = listMarkup(count, changed, -1, boxed);
   container.innerHTML = previous;
   void container.offsetHeight;
   const scripts: number[] = [];
   const totals: number[] = [];
   // Round 0 warms the engine up and is not counted.
   for (let r = 0; r <= rounds; r += 1) {
-    const next = listMarkup(count, changed, r);
+    const next = listMarkup(count, changed, r, boxed);
     // Building the markup (and flattening the engine's string rope) is the view's cost, the same
     // for every engine, so it is paid before the clock starts.
     void next.indexOf('\u0001');
@@ -75,12 +76,12 @@ function measure(engine: Engine, count: number, changed: number, rounds: number)
 }
 
 /** Checks that each engine ends with the same markup, so the figures compare like with like. */
-function agree(count: number, changed: number): boolean {
+function agree(count: number, changed: number, boxed = false): boolean {
   const container = document.getElementById('app')!;
   const results = ENGINES.map((engine) => {
-    const base = listMarkup(count, 0, 0);
+    const base = listMarkup(count, 0, 0, boxed);
     container.innerHTML = base;
-    apply(engine, container, base, listMarkup(count, changed, 7));
+    apply(engine, container, base, listMarkup(count, changed, 7, boxed));
     return container.innerHTML;
   });
   container.innerHTML = '';
