@@ -126,15 +126,7 @@ void run_lane(const std::shared_ptr<AgentState>& state, runtime::Runtime& rt) {
   }
   {
     detail::WriteLater later;
-    for (auto& work : batch) {
-      try {
-        work();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "[coque] tâche interrompue : %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "[coque] tâche interrompue\n");
-      }
-    }
+    for (const auto& work : batch) runtime::run_guarded(work);
     bool more;
     {
       std::lock_guard lock(lane.m);

@@ -19,7 +19,7 @@ Runtime::Runtime(unsigned workers, unsigned blocking) {
 
 Runtime::~Runtime() { shutdown(); }
 
-void Runtime::run_guarded(const std::function<void()>& task) {
+void run_guarded(const std::function<void()>& task) {
   try {
     task();
   } catch (const std::exception& e) {

@@ -25,6 +25,10 @@
 
 namespace runtime {
 
+// Runs `task` the way the run time runs every task: an exception escaping it is written to
+// standard error and dropped. For code that runs several tasks of its own in a row.
+void run_guarded(const std::function<void()>& task);
+
 class Runtime {
  public:
   // `workers` 0 means the default of two: the workers' tasks are short (replies, timers, updater
@@ -55,7 +59,6 @@ class Runtime {
   void shutdown();
 
  private:
-  static void run_guarded(const std::function<void()>& task);
   asio::io_context io_;
   asio::io_context blocking_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> io_guard_;
