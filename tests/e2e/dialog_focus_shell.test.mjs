@@ -1,7 +1,8 @@
 // Dialogs in the real quillane-desktop with the fake agent, by keyboard only: each opens from its
 // button with Enter, holds the keyboard while the page beside it is inert, and closes with Escape
 // or "Annuler", the keyboard going back to the button that opened it; a question asked from a
-// dialog gives it back to that dialog.
+// dialog gives it back to that dialog. The contact form, drawn in the page rather than as a
+// dialog, closes the same ways and gives the keyboard back to what opened it.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KEY, pressKeys } from './keyboard.mjs';
@@ -23,7 +24,9 @@ describe('dialog focus', () => {
   const settled = () => session.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
 
   before(async () => {
-    ({ desktop, session } = await startOnAccount(cabinetScript()));
+    const script = cabinetScript();
+    script.page.contacts = [{ id: 'c-jeanne', displayName: 'Jeanne Martin', givenName: 'Jeanne', familyName: 'Martin', emails: [{ address: 'jeanne.martin@cabinet.fr', label: null }], phones: [], groupIds: [], source: 'local' }];
+    ({ desktop, session } = await startOnAccount(script));
   });
   after(async () => {
     if (desktop) await desktop.cleanup();
@@ -88,4 +91,40 @@ describe('dialog focus', () => {
     await settled();
     assert.equal(await session.execute(focused(note)), true);
   });
+
+  // The contact form: opened with Enter from the new-contact button or the card's edit button, left
+  // with Escape or "Annuler".
+  const CONTACT_FORM = [
+    { from: 'the new-contact button', opener: '.contacts-sidebar [data-action="contacts.new"]', leave: KEY.ESCAPE },
+    { from: 'the edit button of a card', opener: '[data-role="contact-card"] [data-action="contacts.edit"]', leave: '[data-action="contacts.closeForm"]' },
+  ];
+  for (const c of CONTACT_FORM) {
+    const how = c.leave === KEY.ESCAPE ? 'Escape' : 'Annuler';
+    test(`contacts: the form opened from ${c.from} takes the keyboard, ${how} gives it back`, async () => {
+      const form = 'form[data-form="contact"]';
+      await focusOn(session, '[data-action="app.panel"][data-panel="contacts"]');
+      await pressKeys(session, [KEY.ENTER]);
+      const row = '[data-action="contacts.select"][data-contact-id="c-jeanne"]';
+      await session.waitFor(shown(row), 'the contacts panel with its contact');
+      if (c.opener.includes('contacts.edit')) {
+        await focusOn(session, row);
+        await pressKeys(session, [KEY.ENTER]);
+        await session.waitFor(shown(c.opener), 'the card');
+      }
+      await focusOn(session, c.opener);
+      await pressKeys(session, [KEY.ENTER]);
+      await session.waitFor(shown(form), 'the form');
+      await session.waitFor(focused(`${form} input[name="givenName"]`), 'the keyboard in the form');
+      await shot(session, `dialog-focus-contacts-${how.toLowerCase()}.png`);
+      if (c.leave === KEY.ESCAPE) await pressKeys(session, [KEY.ESCAPE]);
+      else {
+        await focusOn(session, `${form} ${c.leave}`);
+        await pressKeys(session, [KEY.ENTER]);
+      }
+      await session.waitFor(`return document.querySelector(${JSON.stringify(form)}) === null;`, 'the form closed');
+      await session.waitFor(focused(c.opener), 'the keyboard back on the button that opened it');
+      await settled();
+      assert.equal(await session.execute(focused(c.opener)), true);
+    });
+  }
 });

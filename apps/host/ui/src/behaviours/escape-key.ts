@@ -10,6 +10,8 @@ export const ESCAPE_ORDER: readonly string[] = [
   '[data-action="contacts.cancel"]', '[data-action="contacts.duplicates.close"]',
   // Visible contextual help.
   '[data-role="contextual-help"] [data-action="app.help.toggle"]',
+  // The contact form (no dialog: anything above it closes first).
+  '[data-action="contacts.closeForm"]',
 ];
 
 export interface EscapeOptions {

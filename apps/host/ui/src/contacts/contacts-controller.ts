@@ -18,6 +18,7 @@ import {
   readContactForm,
   sameGroupName,
   type ContactFormError,
+  type ContactFormOpener,
   type ContactsModel,
   type ContactsNotice,
   type ContactsSort,
@@ -84,6 +85,7 @@ export function createContactsController(deps: ContactsDeps): ContactsController
     checkedIds: [],
     editing: false,
     form: null,
+    formOpener: null,
     confirm: null,
     groupEditor: null,
     notice: null,
@@ -139,13 +141,17 @@ export function createContactsController(deps: ContactsDeps): ContactsController
     await run(async () => undefined);
   };
 
-  const openForm = (values: ContactFormValues, groupIds: string[], editing: boolean): void =>
-    patch({ form: { values, groupIds, errors: [] }, editing, confirm: null, notice: null });
+  // A form opened from outside the panel (a message's sender) gives the keyboard to the sidebar's
+  // new-contact button when it closes.
+  const SIDEBAR_NEW: ContactFormOpener = { action: 'contacts.new', contactId: null, inMain: false };
+  const openForm = (values: ContactFormValues, groupIds: string[], editing: boolean, formOpener: ContactFormOpener = SIDEBAR_NEW): void =>
+    patch({ form: { values, groupIds, errors: [] }, formOpener, editing, confirm: null, notice: null });
 
-  const newForm = (values: ContactFormValues = emptyContactForm()): void => {
+  const newForm = (values: ContactFormValues = emptyContactForm(), from: ElementRef | null = null): void => {
     const m = get();
     patch({ selectedId: null, checkedIds: [] });
-    openForm(values, m.groupFilter ? [m.groupFilter] : [], false);
+    const inMain = Boolean(from?.closest('[data-role="contacts-main"]'));
+    openForm(values, m.groupFilter ? [m.groupFilter] : [], false, { action: 'contacts.new', contactId: null, inMain });
   };
 
   const rememberSelected = (id: string): void => void deps.writeGroup('views', { contactId: id }).catch(() => undefined);
@@ -160,7 +166,7 @@ export function createContactsController(deps: ContactsDeps): ContactsController
     if (m.associate) {
       const values = mergeIntoForm(formOf(c), m.associate.values);
       patch({ associate: null, selectedId: c.id });
-      openForm(values, groupIdsOf(c), true);
+      openForm(values, groupIdsOf(c), true, { action: 'contacts.select', contactId: c.id, inMain: false });
       return;
     }
     if (ev.ctrlKey || ev.metaKey) {
@@ -169,7 +175,7 @@ export function createContactsController(deps: ContactsDeps): ContactsController
       patch({ checkedIds });
       return;
     }
-    patch({ selectedId: id, checkedIds: [], form: null, editing: false, confirm: null, notice: null });
+    patch({ selectedId: id, checkedIds: [], form: null, formOpener: null, editing: false, confirm: null, notice: null });
     rememberSelected(id);
   };
 
@@ -239,11 +245,11 @@ export function createContactsController(deps: ContactsDeps): ContactsController
 
   const actions: ActionTable = {
     'contacts.select': select,
-    'contacts.list': () => patch({ selectedId: null, checkedIds: [], form: null, editing: false, confirm: null, notice: null }),
-    'contacts.new': () => newForm(),
+    'contacts.list': () => patch({ selectedId: null, checkedIds: [], form: null, formOpener: null, editing: false, confirm: null, notice: null }),
+    'contacts.new': (el) => newForm(emptyContactForm(), el),
     'contacts.edit': () => {
       const c = selected();
-      if (c) openForm(formOf(c), groupIdsOf(c), true);
+      if (c) openForm(formOf(c), groupIdsOf(c), true, { action: 'contacts.edit', contactId: c.id, inMain: true });
     },
     'contacts.closeForm': () => patch({ form: null, editing: false }),
     contact: saveContact,

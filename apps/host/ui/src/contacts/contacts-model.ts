@@ -70,6 +70,17 @@ export interface DirectoriesState {
   test: { id: string; reason: DirectoryReason | null } | null;
 }
 
+/**
+ * The control that opened the contact form: the form is no dialog, so on closing it the view marks
+ * this control `data-autofocus` and the panel's focus keeper hands it the keyboard back.
+ */
+export interface ContactFormOpener {
+  action: 'contacts.new' | 'contacts.edit' | 'contacts.select';
+  contactId: string | null;
+  /** The new-contact button of the empty main area rather than the sidebar's. */
+  inMain: boolean;
+}
+
 export interface ContactsModel {
   contacts: ContactRecord[];
   groups: ContactGroup[];
@@ -80,6 +91,8 @@ export interface ContactsModel {
   checkedIds: string[];
   editing: boolean;
   form: ContactFormState | null;
+  /** Set while the form is open and after it closed, until another choice moves the keyboard on. */
+  formOpener: ContactFormOpener | null;
   confirm: 'delete' | 'deleteGroup' | 'purge' | null;
   groupEditor: { groupId?: string; name: string; invalid: boolean } | null;
   notice: ContactsNotice | null;

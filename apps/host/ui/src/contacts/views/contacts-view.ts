@@ -4,12 +4,18 @@ import type { Texts } from '../../frame/texts-type';
 import { html, joinHtml, type SafeHtml } from '../../html';
 import { GROUP_NAME_MAX } from '../contacts-controller';
 import { duplicateBannerView, duplicatesDialogView } from './duplicates-view';
-import { ALERT_CONTACT_NOTICES, CONTACTS_SORTS, groupCounts, listedContacts, type ContactsModel } from '../contacts-model';
+import { ALERT_CONTACT_NOTICES, CONTACTS_SORTS, groupCounts, listedContacts, type ContactFormOpener, type ContactsModel } from '../contacts-model';
 import type { ContactFormValues } from '../form';
 import type { ContactRecord } from '../model';
 import { addressBooksView } from './sources-view';
 
 const attr = (on: boolean, name: string): string => (on ? ` ${name}` : '');
+
+/** ` data-autofocus` on the control that opened the form once the form has closed. */
+function returnsFocus(model: ContactsModel, action: ContactFormOpener['action'], contactId: string | null = null, inMain = false): string {
+  const o = model.formOpener;
+  return attr(!model.form && o !== null && o.action === action && o.contactId === contactId && o.inMain === inMain, 'data-autofocus');
+}
 
 function noticeView(texts: Texts, model: ContactsModel): SafeHtml {
   const n = model.notice;
@@ -55,7 +61,7 @@ function listView(texts: Texts, model: ContactsModel): SafeHtml {
     const checked = model.checkedIds.includes(c.id);
     const role = roleLine(c);
     const first = c.emails[0]?.address;
-    return html`${heading ? html`<li class="contacts-heading" role="presentation" data-role="contacts-heading">${heading}</li>` : ''}<li><button type="button" class="contacts-row" data-action="contacts.select" data-contact-id="${c.id}" aria-current="${String(model.selectedId === c.id)}"${checked ? html` data-checked="true"` : ''}>${avatar(c)}<span class="contacts-row-text"><span class="contacts-row-name">${c.displayName}</span>${first ? html`<span class="contacts-row-address">${addressWithBreak(first)}</span>` : ''}${role ? html`<span class="contacts-row-role">${role}</span>` : ''}</span>${c.source === 'collected' ? html`<span class="contacts-badge">${texts.t('contacts.source.collected')}</span>` : ''}${checked ? html`<span class="ql-visually-hidden">${texts.t('contacts.list.checked')}</span>` : ''}</button></li>`;
+    return html`${heading ? html`<li class="contacts-heading" role="presentation" data-role="contacts-heading">${heading}</li>` : ''}<li><button type="button" class="contacts-row" data-action="contacts.select" data-contact-id="${c.id}" aria-current="${String(model.selectedId === c.id)}"${checked ? html` data-checked="true"` : ''}${returnsFocus(model, 'contacts.select', c.id)}>${avatar(c)}<span class="contacts-row-text"><span class="contacts-row-name">${c.displayName}</span>${first ? html`<span class="contacts-row-address">${addressWithBreak(first)}</span>` : ''}${role ? html`<span class="contacts-row-role">${role}</span>` : ''}</span>${c.source === 'collected' ? html`<span class="contacts-badge">${texts.t('contacts.source.collected')}</span>` : ''}${checked ? html`<span class="ql-visually-hidden">${texts.t('contacts.list.checked')}</span>` : ''}</button></li>`;
   });
   return html`<ul class="contacts-list" data-role="contacts-list" aria-label="${texts.t('app.contacts.title')}">${joinHtml(items)}</ul>`;
 }
@@ -99,7 +105,7 @@ function sidebarView(texts: Texts, model: ContactsModel): SafeHtml {
   const banner = model.associate
     ? html`<div class="contacts-banner" role="status" data-role="contacts-associate"><p>${texts.t('contacts.associate.banner', { name: model.associate.values.displayName || model.associate.values.primaryEmail })}</p><button type="button" data-action="contacts.associate.cancel">${texts.t('contacts.cancel')}</button></div>`
     : html``;
-  return html`<aside class="contacts-sidebar"><div class="contacts-title"><h1 id="contacts-heading">${texts.t('app.contacts.title')}</h1><button type="button" data-action="contacts.new" aria-label="${texts.t('contacts.form.title')}" title="${texts.t('contacts.form.title')}"${attr(model.pending, 'disabled')}>+</button></div><input type="search" data-role="contact-search" value="${model.query}" placeholder="${texts.t('contacts.search.label')}" aria-label="${texts.t('contacts.search.label')}">${groupsView(texts, model)}${banner}${duplicateBannerView(texts, model)}${selectionView(texts, model)}${listView(texts, model)}${optionsView(texts, model)}</aside>`;
+  return html`<aside class="contacts-sidebar"><div class="contacts-title"><h1 id="contacts-heading">${texts.t('app.contacts.title')}</h1><button type="button" data-action="contacts.new" aria-label="${texts.t('contacts.form.title')}" title="${texts.t('contacts.form.title')}"${attr(model.pending, 'disabled')}${returnsFocus(model, 'contacts.new')}>+</button></div><input type="search" data-role="contact-search" value="${model.query}" placeholder="${texts.t('contacts.search.label')}" aria-label="${texts.t('contacts.search.label')}">${groupsView(texts, model)}${banner}${duplicateBannerView(texts, model)}${selectionView(texts, model)}${listView(texts, model)}${optionsView(texts, model)}</aside>`;
 }
 
 const labelOf = (texts: Texts, label: string | null, kinds: readonly string[]): string => {
@@ -148,7 +154,7 @@ function cardView(texts: Texts, model: ContactsModel, c: ContactRecord): SafeHtm
   if (groups.length) row(texts.t('contacts.card.groups'), groups.join(', '));
   if (c.notes) row(texts.t('contacts.form.notes.label'), html`<span class="contacts-multiline">${c.notes}</span>`);
   const d = attr(model.pending, 'disabled');
-  const actions = html`${model.canCompose && c.emails.length ? html`<button type="button" data-action="contacts.compose" data-contact-id="${c.id}">${texts.t('contacts.compose')}</button>` : ''}${model.canSendCard ? html`<button type="button" data-action="contacts.sendCard">${texts.t('contacts.sendCard')}</button>` : ''}<button type="button" data-action="contacts.edit"${d}>${texts.t('contacts.edit.title')}</button><button type="button" data-action="contacts.delete" data-contact-id="${c.id}"${d}>${texts.t('contacts.delete')}</button>`;
+  const actions = html`${model.canCompose && c.emails.length ? html`<button type="button" data-action="contacts.compose" data-contact-id="${c.id}">${texts.t('contacts.compose')}</button>` : ''}${model.canSendCard ? html`<button type="button" data-action="contacts.sendCard">${texts.t('contacts.sendCard')}</button>` : ''}<button type="button" data-action="contacts.edit"${d}${returnsFocus(model, 'contacts.edit', c.id, true)}>${texts.t('contacts.edit.title')}</button><button type="button" data-action="contacts.delete" data-contact-id="${c.id}"${d}>${texts.t('contacts.delete')}</button>`;
   return html`<article class="contacts-card" data-role="contact-card" aria-labelledby="contact-card-name"><button type="button" class="contacts-back" data-action="contacts.list">${texts.t('contacts.groups.all')}</button><header>${avatar(c)}<h2 id="contact-card-name">${c.displayName}</h2>${role ? html`<p>${role}</p>` : ''}</header><div class="contacts-buttons">${actions}</div><dl>${joinHtml(fields)}</dl>${model.confirm === 'delete' ? confirmView(texts, model, c.displayName) : ''}</article>`;
 }
 
@@ -193,7 +199,7 @@ function mainView(texts: Texts, model: ContactsModel): SafeHtml {
       ? cardView(texts, model, selected)
       : model.contacts.length
         ? html`<p class="contacts-empty">${texts.t('contacts.card.empty')}</p>`
-        : html`<div class="contacts-empty"><p>${texts.t('app.contacts.empty')}</p><button type="button" data-action="contacts.new">${texts.t('contacts.form.title')}</button></div>`;
+        : html`<div class="contacts-empty"><p>${texts.t('app.contacts.empty')}</p><button type="button" data-action="contacts.new"${returnsFocus(model, 'contacts.new', null, true)}>${texts.t('contacts.form.title')}</button></div>`;
   const groupConfirm = model.confirm === 'deleteGroup' || model.confirm === 'purge'
     ? confirmView(texts, model, model.groups.find((g) => g.id === model.groupFilter)?.name ?? '')
     : html``;

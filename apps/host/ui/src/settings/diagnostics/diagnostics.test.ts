@@ -4,6 +4,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAppLocaleStore } from '../../i18n';
 import { AgentError } from '../../agent/call';
+import { startModalGuard } from '../../socle';
 import { startDiagnosticsDialog, type MailDraft } from './dialog';
 import { buildReport, endpointText, redactAddresses, reportFileName } from './report';
 import { alertKey, clickedAction, createInterfaceTrace, describeError, TRACE_LINES } from './trace';
@@ -93,8 +94,9 @@ describe('the dialog', () => {
   let stop: () => void = () => undefined;
   afterEach(() => stop());
 
-  function open(options: { log?: string; composeOk?: boolean; endpoint?: number[] } = {}) {
+  function open(options: { log?: string; composeOk?: boolean; endpoint?: number[]; guard?: boolean } = {}) {
     document.body.innerHTML = '<div id="app"><button data-action="app.diagnostics.open">Signaler</button></div>';
+    const stopGuard = options.guard ? startModalGuard(document.getElementById('app')!) : () => undefined;
     const saved: { name: string; text: string }[] = [];
     const mails: MailDraft[] = [];
     const statuses = [...(options.endpoint ?? [404])];
@@ -111,6 +113,9 @@ describe('the dialog', () => {
       now: () => new Date('2026-12-19T09:05:00Z'),
       fetch: (async (_url: string, init: RequestInit) => (posts.push(JSON.parse(String(init.body))), { status: statuses.shift() ?? 404 })) as never,
     });
+    const stopDialog = stop;
+    stop = () => (stopDialog(), stopGuard());
+    document.querySelector<HTMLButtonElement>('[data-action="app.diagnostics.open"]')!.focus();
     document.querySelector<HTMLButtonElement>('[data-action="app.diagnostics.open"]')!.click();
     return { saved, mails, posts };
   }
@@ -144,6 +149,25 @@ describe('the dialog', () => {
     await vi.waitFor(() => expect(q('diagnostics-outcome')?.textContent).toMatch(/^Aucune boîte ne peut envoyer ce message/));
     expect(mailed.mails[0]).toMatchObject({ to: ['support@quillane.eu'], subject: 'QUILLANE 0.1.205 — journal de diagnostic' });
     expect(mailed.mails[0]!.attachments[0]!.name).toBe('quillane-journal-20261219-0905.txt');
+  });
+
+  it('is drawn inside #app, where the modal guard holds the keyboard, and gives it back to its opener', async () => {
+    vi.spyOn(HTMLElement.prototype, 'getClientRects').mockImplementation(function (this: HTMLElement) {
+      return (this.isConnected && !this.closest('[hidden]') ? [{}] : []) as unknown as DOMRectList;
+    });
+    open({ guard: true });
+    const app = document.getElementById('app')!;
+    const opener = document.querySelector<HTMLElement>('[data-action="app.diagnostics.open"]')!;
+    try {
+      expect(app.contains(q('diagnostics-dialog'))).toBe(true);
+      await vi.waitFor(() => expect(opener.closest('[inert]')).not.toBeNull());
+      expect(document.activeElement).toBe(q('diagnostics-comment'));
+      q('diagnostics-close')!.click();
+      await vi.waitFor(() => expect(document.activeElement).toBe(opener));
+      expect(document.querySelector('[inert]')).toBeNull();
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 
   it('says when there is no log', async () => {

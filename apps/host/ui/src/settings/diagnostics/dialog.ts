@@ -1,6 +1,7 @@
 // The diagnostics dialog: the redacted log shown before anything leaves, saved as a file, offered
 // to the page's own report endpoint, else prepared as a mail to support. Opened by any click on
-// `app.diagnostics.open` inside #app; Escape or "Fermer" closes it. Main thread only.
+// `app.diagnostics.open` inside #app and drawn inside #app; Escape or "Fermer" closes it and gives
+// the keyboard back to the control that opened it. Main thread only.
 import type { Texts } from '../../frame/texts-type';
 import { html, type SafeHtml } from '../../html';
 import { createViewHost } from '../../view';
@@ -122,7 +123,8 @@ export function startDiagnosticsDialog(deps: DiagnosticsDeps): () => void {
     state = { log: null, comment: '', outcome: null };
     layer = doc.createElement('div');
     layer.className = 'diagnostics-layer';
-    doc.body.append(layer);
+    // Inside #app, where the frame's modal guard holds the keyboard in it and makes the page inert.
+    app.append(layer);
     host = createViewHost(layer);
     draw();
     layer.querySelector<HTMLTextAreaElement>('[data-role="diagnostics-comment"]')?.focus();
