@@ -1,4 +1,4 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { syntheticEvent } from '../dom';
 import { createDavCollections, emptyCalDavSection, isServerAddress, type CalDavSection } from './dav-collections';
 import type { CalendarInfo } from './store';
@@ -45,4 +45,37 @@ describe('the server forms (CalDAV, CardDAV)', () => {
     ['https://dav cabinet.invalid/', false],
     ['https://', false],
   ])('address %j accepted: %s', (url, ok) => expect(isServerAddress(url)).toBe(ok));
+});
+
+describe('a sync asked while a background pass runs', () => {
+  test('waits for the pass, then runs and shows its own result', async () => {
+    let section: CalDavSection = emptyCalDavSection();
+    const answers: Array<() => void> = [];
+    let syncs = 0;
+    const dav = createDavCollections({
+      call: (method: string) => {
+        if (method !== 'calendarCalDavSync') return Promise.resolve(null);
+        syncs += 1;
+        return new Promise((resolve) => answers.push(() => resolve({ createdLocally: syncs })));
+      },
+      secrets: {} as never,
+      methods: { discover: 'calendarCalDavDiscover', sync: 'calendarCalDavSync' }, idPrefix: 'cal', actionPrefix: 'calendar', form: 'calendarCaldavServer',
+      collections: () => [{ id: 'c-1', displayName: 'Cabinet', color: null, caldavUrl: 'https://dav.exemple.fr/c/1/', readOnly: false, visible: true }],
+      saveCollection: async () => undefined, section: () => section, setSection: (s) => void (section = s), reload: async () => undefined,
+      readAccounts: () => [{ serverUrl: 'https://dav.exemple.fr/', calendarUrl: 'https://dav.exemple.fr/c/1/', calendarId: 'c-1', credentialsSecretRef: 'ref' }],
+      writeAccounts: async () => undefined, heldElsewhere: () => false,
+    });
+    dav.load();
+    const background = dav.backgroundSync();
+    const asked = dav.actions['calendar.caldav.sync']!({ getAttribute: () => null, closest: () => null, getFormFieldValue: () => undefined, toggleAttribute: () => false }, syntheticEvent());
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    answers[0]!();
+    await background;
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    expect(section.status).toBe('syncing');
+    answers[1]!();
+    await asked;
+    expect(section.status).toBeNull();
+    expect(section.outcome?.created).toBe(2);
+  });
 });

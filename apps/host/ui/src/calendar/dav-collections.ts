@@ -242,12 +242,24 @@ export function createDavCollections(deps: DavCollectionsDeps): DavCollections {
     return { counts, failed };
   };
 
+  // The pass under way, if any: a sync the user asked for waits for it, then runs with its own result
+  // (a background pass starting just before must not swallow the user's sync).
+  let pass: Promise<void> | null = null;
   const sync = async (foreground: boolean, list: readonly CalDavAccount[] = accounts): Promise<void> => {
+    while (foreground && pass) await pass.catch(() => undefined);
     if (section().status || list.length === 0) return;
-    setSection({ status: 'syncing', ...(foreground ? { error: null, outcome: null } : {}) });
-    const { counts, failed } = await syncAccounts(list);
-    await deps.reload();
-    setSection({ status: null, ...(failed ? { error: 'sync' as const } : foreground ? { outcome: counts } : {}) });
+    const run = (async () => {
+      setSection({ status: 'syncing', ...(foreground ? { error: null, outcome: null } : {}) });
+      const { counts, failed } = await syncAccounts(list);
+      await deps.reload();
+      setSection({ status: null, ...(failed ? { error: 'sync' as const } : foreground ? { outcome: counts } : {}) });
+    })();
+    pass = run;
+    try {
+      await run;
+    } finally {
+      if (pass === run) pass = null;
+    }
   };
 
   const p = deps.actionPrefix;
