@@ -1,4 +1,4 @@
-// Stopping the agent at exit: close its input, give it 2 s, then kill its whole process group.
+// Stopping the agent at exit: close its input, give it its grace (2 s), then kill its whole process group.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,8 +38,8 @@ void kill_group(pid_t pgid) {
 }
 
 // The agent is gone (reaped) once this returns.
-void end_child(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
+void end_child(pid_t pid, std::chrono::milliseconds grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
   for (;;) {
     if (std::chrono::steady_clock::now() >= deadline) break;
     int status = 0;
@@ -61,7 +61,7 @@ void stop(AgentState* state) {
     const pid_t pid = state->child;
     if (pid == 0) return;
     state->child = 0;
-    end_child(pid);
+    end_child(pid, state->stop_grace);
   }
   // With the agent gone its output ends at once, unless something it left behind holds it open.
   // The shell's exit follows this stop: from here on the reader must not reach the shell.

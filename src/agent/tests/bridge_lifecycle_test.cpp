@@ -170,9 +170,11 @@ TEST_F(FakeAgent, StopLetsAnAgentThatEndsOnEofExitWithoutAKill) {
   start();
   const pid_t pid = state_->child;
   ASSERT_TRUE(call("echo").ok());
+  // A grace far beyond a loaded machine's exit time: ending before it means no kill was needed.
+  state_->stop_grace = 30s;
   const auto t0 = std::chrono::steady_clock::now();
   agent::stop(state_.get());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s) << "reaped before the kill deadline";
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s) << "reaped before the kill deadline";
   EXPECT_EQ(state_->child, 0);
   errno = 0;
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);

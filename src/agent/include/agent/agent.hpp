@@ -124,6 +124,8 @@ struct AgentState {
   std::shared_ptr<Completions> completions = std::make_shared<Completions>();
   std::shared_ptr<ReaderGate> reader = std::make_shared<ReaderGate>();
   std::atomic<std::uint64_t> next_id{1};
+  // How long `stop` lets the agent end on its own once its input is closed, before the kill.
+  std::chrono::milliseconds stop_grace{2000};
 };
 
 // What `start` needs from the framework. The resource directory holds
