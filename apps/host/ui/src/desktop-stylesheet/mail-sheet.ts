@@ -55,6 +55,8 @@ export function mailSheet(): string {
 .ql-messages-scroll > .ql-drafts { padding: var(--ql-space-8) var(--ql-space-16); border-block-end: 1px solid var(--ql-surface-border); }
 .ql-list-grid { list-style: none; margin: 0; padding: 0; }
 .ql-list-grid:focus { outline: none; }
+/* Tab reaches the grid itself while no row holds the focus: show where the keys will act. */
+.ql-list-grid:focus-visible { outline: 2px solid var(--ql-focus-ring); outline-offset: -2px; }
 .ql-list-spacer { block-size: calc(var(--list-spacer-rows, 0) * var(--ql-list-row-h) + var(--list-spacer-heads, 0) * var(--ql-list-head-h)); }
 .ql-list-section {
   block-size: var(--ql-list-head-h); box-sizing: border-box; display: flex; align-items: center; padding: 0 var(--ql-space-16);

@@ -21,6 +21,7 @@ import { mountCompose } from '../../compose/mount';
 import { splitUnifiedId } from '../list/unified';
 import { createListController, listingOf, type ListController } from '../list-controller';
 import { messagesPaneView } from '../list-view';
+import { startFocusRescue } from './focus-rescue';
 import { inboxView } from '../mail-view';
 import { createMailboxController, type MailboxController } from '../mailbox-controller';
 import { createScreenController, type ScreenController } from './controller';
@@ -233,6 +234,7 @@ export function mountMailScreen(view: HTMLElement, deps: MailScreenDeps): MailSc
     cancelDelete: () => run('message.cancelDelete'),
   }));
   stops.push(
+    startFocusRescue(view),
     startMessageListConveniences(view),
     startListMenus(view),
   );

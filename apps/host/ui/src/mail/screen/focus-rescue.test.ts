@@ -1,0 +1,113 @@
+// @vitest-environment happy-dom
+// The focus rescue of the mail screen: a focused control taken away by a redraw hands the focus
+// to the composer's first field to fill or to the open row; a focus put down or moved elsewhere
+// by the user stays where it is.
+import { afterEach, describe, expect, test } from 'vitest';
+import { startFocusRescue } from './focus-rescue';
+
+const SCREEN = `<div class="app-shell-inbox"><ul role="grid" data-role="message-list" tabindex="-1">
+  <li data-component="message-row" data-message-id="m-1" tabindex="-1" aria-selected="false">1</li>
+  <li data-component="message-row" data-message-id="m-2" tabindex="0" aria-selected="true">2</li></ul>
+  <section data-component="reading-pane"><button data-action="message.delete">Supprimer</button></section></div>
+  <section class="app-compose" hidden><form data-form="compose"><input name="to" value=""><div data-role="body-html" contenteditable="true" tabindex="0"></div><button type="submit">Envoyer</button></form></section>
+  <button data-role="elsewhere">ailleurs</button>`;
+
+let stop = (): void => undefined;
+afterEach(() => {
+  stop();
+  document.body.innerHTML = '';
+});
+
+function mount(): HTMLElement {
+  document.body.innerHTML = '<div class="app-shell-mail"></div><button data-role="outside">dehors</button>';
+  const root = document.querySelector<HTMLElement>('.app-shell-mail')!;
+  root.innerHTML = SCREEN;
+  stop = startFocusRescue(root);
+  return root;
+}
+const q = (root: Element, selector: string) => root.querySelector<HTMLElement>(selector)!;
+const settled = () => new Promise((r) => setTimeout(r, 0));
+const focused = () => (document.activeElement as HTMLElement | null)?.getAttribute('data-message-id') ?? document.activeElement?.getAttribute('name') ?? document.activeElement?.getAttribute('data-role') ?? document.activeElement?.tagName;
+
+describe('the mail screen keeps the keyboard in place', () => {
+  const composing = (root: HTMLElement, on: boolean) => {
+    q(root, '.app-compose').hidden = !on;
+    q(root, '.app-shell-inbox').hidden = on;
+  };
+  test.each([
+    ['a removed button gives the focus to the open row', '[data-action="message.delete"]', false, (root: HTMLElement) => q(root, '[data-action="message.delete"]').remove()],
+    ['a composer that closes gives it to the open row', 'button[type=submit]', true, (root: HTMLElement) => composing(root, false)],
+  ])('%s', async (_, from, composed, change) => {
+    const root = mount();
+    composing(root, composed);
+    q(root, from).focus();
+    await settled();
+    change(root);
+    await settled();
+    expect(focused()).toBe('m-2');
+  });
+
+  test('a control disabled while its action runs keeps its claim: the focus comes back to it, or goes on once it is gone', async () => {
+    const root = mount();
+    const button = q(root, '[data-action="message.delete"]') as HTMLButtonElement;
+    button.focus();
+    await settled();
+    // The engine drops the focus of a control once it is disabled.
+    button.disabled = true;
+    button.blur();
+    await settled();
+    button.disabled = false;
+    await settled();
+    expect(document.activeElement).toBe(button);
+    button.disabled = true;
+    button.blur();
+    await settled();
+    button.remove();
+    await settled();
+    expect(focused()).toBe('m-2');
+  });
+
+  test('with no row open the list takes the focus, and hands it to the row opened next', async () => {
+    const root = mount();
+    for (const [name, value] of [['aria-selected', 'false'], ['tabindex', '-1']]) q(root, '[data-message-id="m-2"]').setAttribute(name, value);
+    q(root, '[data-action="message.delete"]').focus();
+    await settled();
+    q(root, '[data-action="message.delete"]').remove();
+    await settled();
+    expect(focused()).toBe('message-list');
+    q(root, '[data-message-id="m-1"]').setAttribute('aria-selected', 'true');
+    await settled();
+    expect(focused()).toBe('m-1');
+  });
+
+  test('a composer that covers the pane takes the focus in its first empty field, else in its body', async () => {
+    for (const [to, expected] of [['', 'to'], ['Laboratoire <labo@exemple.fr>', 'body-html']] as const) {
+      const root = mount();
+      (q(root, 'input[name=to]') as HTMLInputElement).value = to;
+      q(root, '[data-action="message.delete"]').focus();
+      await settled();
+      composing(root, true);
+      await settled();
+      expect(focused()).toBe(expected);
+      stop();
+    }
+  });
+
+  test('a focus the user put down or moved elsewhere is left alone', async () => {
+    const root = mount();
+    q(root, '[data-action="message.delete"]').focus();
+    await settled();
+    (document.activeElement as HTMLElement).blur();
+    await settled();
+    q(root, '[data-action="message.delete"]').remove();
+    await settled();
+    expect(document.activeElement).toBe(document.body);
+
+    q(root, '[data-role="message-list"]').focus();
+    await settled();
+    q(document.body, '[data-role="outside"]').focus();
+    q(root, '[data-role="message-list"]').remove();
+    await settled();
+    expect(focused()).toBe('outside');
+  });
+});

@@ -1,0 +1,95 @@
+// Keeps the keyboard's place on the mail screen when a redraw takes the focused control away: the
+// reading pane's button of a message just deleted or moved, the composer's "Envoyer" once the
+// message has left, the undo offer once taken, the "Répondre" of a pane the composer now covers.
+// The engine would leave the focus on the page's body, where Tab starts over from the window's
+// title bar. The focus goes instead to what the screen now shows: the composer's first field to
+// fill, else the open row, else the list. A focus the user moved elsewhere is never taken back.
+
+const COMPOSE = 'form[data-form="compose"]:not([data-motion])';
+const LIST_PLACES = [
+  '[data-component="message-row"][data-message-id][aria-selected="true"]',
+  '[data-component="message-row"][data-message-id][tabindex="0"]',
+  '[data-role="message-list"]',
+];
+
+function shown(el: Element | null): el is HTMLElement {
+  if (!el || !el.isConnected || !('focus' in el) || el.closest('[hidden], [inert], [aria-hidden="true"]')) return false;
+  const check = (el as HTMLElement & { checkVisibility?: () => boolean }).checkVisibility;
+  return typeof check !== 'function' || check.call(el);
+}
+
+/** Where the focus goes when the control holding it is gone. */
+function nextPlace(root: Element): HTMLElement | null {
+  const form = root.querySelector(COMPOSE);
+  if (shown(form)) {
+    const to = form.querySelector('input[name="to"]');
+    if (to instanceof HTMLInputElement && shown(to) && to.value.trim() === '') return to;
+    const body = form.querySelector('[data-role="body-html"], [data-role="body-text"]');
+    if (shown(body)) return body;
+  }
+  for (const selector of LIST_PLACES) {
+    const el = root.querySelector(selector);
+    if (shown(el)) return el;
+  }
+  return null;
+}
+
+/** Watches `root` (the mail view) until the returned function is called. Main thread only. */
+export function startFocusRescue(root: HTMLElement): () => void {
+  const doc = root.ownerDocument;
+  // The control inside the screen that holds the focus, as the last focus event told.
+  let held: Element | null = null;
+  const onFocusIn = (event: Event): void => {
+    held = event.target instanceof Element ? event.target : null;
+  };
+  // Focus put down by the user (a click beside any control) while the control is still shown:
+  // nothing is held any more. A control disabled while its action runs loses the focus to the
+  // engine instead: it is still held, and gets the focus back once enabled (or is replaced as
+  // above once gone). A window losing the focus keeps it where it is.
+  const disabled = (el: Element): boolean => el.matches(':disabled');
+  const onFocusOut = (event: Event): void => {
+    const left = event.target;
+    queueMicrotask(() => {
+      const active = doc.activeElement;
+      if (left === held && (active === null || active === doc.body) && shown(held) && !disabled(held)) held = null;
+    });
+  };
+  // The list itself took the focus while no row was open: the row opened next takes it over
+  // (a deletion opens the next message only once the list has been read again).
+  let waiting: Element | null = null;
+  const check = (): void => {
+    if (waiting) {
+      const row = doc.activeElement === waiting ? root.querySelector(LIST_PLACES[0]!) : null;
+      if (doc.activeElement !== waiting) waiting = null;
+      else if (shown(row)) {
+        waiting = null;
+        row.focus({ preventScroll: true });
+        return;
+      }
+    }
+    if (!held) return;
+    const active = doc.activeElement;
+    const onBody = active === null || active === doc.body || active === doc.documentElement;
+    if (!onBody && active !== held) {
+      if (!root.contains(active)) held = null;
+      return;
+    }
+    if (shown(held)) {
+      if (onBody && !disabled(held)) held.focus({ preventScroll: true });
+      return;
+    }
+    held = null;
+    const next = nextPlace(root);
+    next?.focus({ preventScroll: true });
+    if (next?.matches(LIST_PLACES[2]!)) waiting = next;
+  };
+  const observer = new MutationObserver(check);
+  observer.observe(root, { subtree: true, childList: true, attributes: true });
+  root.addEventListener('focusin', onFocusIn);
+  root.addEventListener('focusout', onFocusOut);
+  return () => {
+    observer.disconnect();
+    root.removeEventListener('focusin', onFocusIn);
+    root.removeEventListener('focusout', onFocusOut);
+  };
+}
