@@ -31,6 +31,24 @@ export function moveTargets(folders: readonly FolderRecord[], from: string): Fol
   });
 }
 
+const NAMED_USES = new Set(['inbox', 'sent', 'drafts', 'trash', 'junk', 'archive']);
+
+/**
+ * The text keys of the special folders' names ("Drafts" on the server is "Brouillons" in a French
+ * page), by path: the first folder of each special use, as the folder tree names them.
+ */
+export function specialNameKeys(folders: readonly { path: string; specialUse?: string | null }[]): Map<string, string> {
+  const keys = new Map<string, string>();
+  const named = new Set<string>();
+  for (const f of folders) {
+    const use = f.path.toUpperCase() === 'INBOX' ? 'inbox' : String(f.specialUse ?? '').replace(/^\\/, '').toLowerCase();
+    if (!NAMED_USES.has(use) || named.has(use)) continue;
+    named.add(use);
+    keys.set(f.path, `folders.special.${use}`);
+  }
+  return keys;
+}
+
 /** Which of junk and not junk applies in a folder: "notJunk" in the junk folder, else "junk" when there is one. */
 export function junkOperation(folders: readonly FolderRecord[], folder: string): 'junk' | 'notJunk' | null {
   const junk = pathOf(folders, 'junk');

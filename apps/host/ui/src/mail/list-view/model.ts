@@ -11,7 +11,8 @@ export interface DeleteConfirmation {
 
 export interface SelectionModel {
   checkedIds: readonly string[];
-  moveTargets: readonly { path: string; name: string }[];
+  /** `nameKey`: a special folder's name in the page's language, shown in place of `name`. */
+  moveTargets: readonly { path: string; name: string; nameKey?: string }[];
   recentMoveFolders: readonly string[];
   canArchive: boolean;
   /** "junk", "notJunk" or null when neither applies. */

@@ -2,8 +2,12 @@ import { describe, expect, it } from 'vitest';
 import type { FolderRecord, MessageSummary } from '../../agent/mail-types';
 import { runUndo, type UndoBatch } from '../actions/undo';
 import { createComposeEntries } from './compose-entries';
+import { createAppLocaleStore } from '../../i18n';
 import { createMoveCopyController, offeredTargets, recentTargets, type RowMember } from './move-copy';
+import { moveCopyView } from './move-copy-view';
 
+const locale = createAppLocaleStore();
+const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
 const folder = (path: string, extra: Partial<FolderRecord> = {}): FolderRecord =>
   ({ id: path, accountId: 'acc', path, name: path.split('/').pop()!, delimiter: '/', parentPath: null, specialUse: null, subscribed: true, ...extra });
 const FOLDERS = [folder('INBOX', { specialUse: '\\Inbox' }), folder('Projets'), folder('Projets/2026'), folder('[Gmail]/Tous', { specialUse: '\\All' }), folder('Suivis', { specialUse: '\\Flagged' }), folder('Vieux', { placeholder: true })];
@@ -55,6 +59,16 @@ describe('move and copy', () => {
     expect(recentTargets([{ accountId: 'acc', path: 'Projets/2026' }, { accountId: 'autre', path: 'Projets' }, { accountId: 'acc', path: 'Disparu' }], 'acc', targets)).toEqual([targets[1]]);
   });
 
+  it('names the special folders in the page language, the first of each use only', () => {
+    const folders = [folder('Drafts', { specialUse: '\\Drafts' }), folder('Brouillons anciens', { specialUse: '\\Drafts' }), folder('Sent', { specialUse: 'sent' }), folder('Projets')];
+    const targets = offeredTargets(folders, 'Projets');
+    expect(targets.map((t) => [t.path, t.labelKey ?? null])).toEqual([['Drafts', 'folders.special.drafts'], ['Brouillons anciens', null], ['Sent', 'folders.special.sent']]);
+    const open = { accountId: 'acc', messageId: 'm1', rowId: 'm1', folder: 'Projets' };
+    const shown = moveCopyView(texts, { open, targets, canMove: true, canCopy: true, pending: null, error: null, copied: targets[2]!, chosen: null }, []).html;
+    expect([...shown.matchAll(/<option [^>]*>([^<]*)<\/option>/g)].map((m) => m[1])).toEqual(['Brouillons', 'Brouillons anciens', 'Envoyés']);
+    expect(shown).toContain('Copie déposée dans « Envoyés »');
+  });
+
   it('moves the row through the screen and remembers the folder; a folder not offered is refused', async () => {
     const s = setup(mailbox({}), []);
     await s.c.settled();
@@ -72,7 +86,7 @@ describe('move and copy', () => {
     s.c.actions['message.copyTo']!(el({}, { destFolder: 'Projets' }), {} as never);
     await s.c.settled();
     expect(box.boxes.get('Projets')!.map((m) => m.messageId)).toEqual(['<b@x>', '<a@x>', '<b@x>']);
-    expect(s.c.getModel()).toMatchObject({ pending: null, error: null, copied: 'Projets' });
+    expect(s.c.getModel()).toMatchObject({ pending: null, error: null, copied: { path: 'Projets', label: 'Projets' } });
     expect(s.offered).toHaveLength(1);
     expect(s.offered[0]!.copies).toEqual([
       { accountId: 'acc', messageId: '<a@x>', from: 'INBOX', to: 'Projets', present: [] },

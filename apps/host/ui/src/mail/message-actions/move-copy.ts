@@ -4,7 +4,7 @@
 // destination already held, so that its undo removes only the copies it made.
 import type { ActionTable } from '../../core/contract';
 import type { FolderRecord, MailTransport } from '../../agent/mail-types';
-import { folderRights, moveTargets, type RecentMove } from '../actions/folders';
+import { folderRights, moveTargets, specialNameKeys, type RecentMove } from '../actions/folders';
 import { emptyBatch, idsUnder, type UndoBatch } from '../actions/undo';
 import { createOpenState, openKey } from './open-state';
 
@@ -39,6 +39,8 @@ export interface MoveTarget {
   path: string;
   /** The path's segments joined for reading ("Projets › 2026"). */
   label: string;
+  /** A special folder's name in the page's language, shown in place of the label. */
+  labelKey?: string;
 }
 
 export interface MoveCopyState {
@@ -49,8 +51,8 @@ export interface MoveCopyState {
   canCopy: boolean;
   pending: 'move' | 'copy' | null;
   error: 'readingPane.moveTo.error' | 'readingPane.copyTo.error' | null;
-  /** The destination's label once a copy is done. */
-  copied: string | null;
+  /** The destination once a copy is done. */
+  copied: MoveTarget | null;
   /** The folder chosen in the form, kept across redraws. */
   chosen: string | null;
 }
@@ -74,7 +76,11 @@ function label(folder: FolderRecord): string {
 
 /** The folders a message of `from` may go to, labelled. */
 export function offeredTargets(folders: readonly FolderRecord[], from: string): MoveTarget[] {
-  return moveTargets(folders, from).map((f) => ({ path: f.path, label: label(f) }));
+  const keys = specialNameKeys(folders);
+  return moveTargets(folders, from).map((f) => {
+    const key = keys.get(f.path);
+    return key ? { path: f.path, label: label(f), labelKey: key } : { path: f.path, label: label(f) };
+  });
 }
 
 /** The recent moves of an account that are offered now, newest first. */
@@ -119,7 +125,7 @@ export function createMoveCopyController(deps: MoveCopyDeps): MoveCopyController
       // What was copied can be taken back even when another member failed.
       deps.offerUndo(batch);
       deps.refresh();
-      if (still()) s.set({ pending: null, error: failed ? 'readingPane.copyTo.error' : null, copied: failed ? null : to.label });
+      if (still()) s.set({ pending: null, error: failed ? 'readingPane.copyTo.error' : null, copied: failed ? null : to });
     });
 
   const actions: ActionTable = {

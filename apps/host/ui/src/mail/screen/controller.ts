@@ -9,7 +9,7 @@ import { createModelStore } from '../../core/store';
 import type { SettingsRecord } from '../../settings/record';
 import { archiveRoot, archiveTarget, createArchiveFolders, readArchiveLayout } from '../actions/archive';
 import { failureReport, joinOutcomes, moveInBulk, setFlagsInBulk, type BulkOutcome, type Target } from '../actions/bulk';
-import { folderRights, junkOperation, moveTargets, pathOf, readRecentMoves, withRecentMove, type RecentMove } from '../actions/folders';
+import { folderRights, junkOperation, moveTargets, pathOf, readRecentMoves, specialNameKeys, withRecentMove, type RecentMove } from '../actions/folders';
 import { UNDO_OFFER_MS, batchCount, batchHasContent, emptyBatch, idsUnder, runUndo, type UndoBatch, type UndoKind } from '../actions/undo';
 import { emptyJunkModel, readJunkModel, trainJunkModel, unifiedId, type MessageListItem } from '../list';
 import type { ListController, ListSettingsPort } from '../list-controller';
@@ -170,10 +170,14 @@ export function createScreenController(deps: ScreenControllerDeps): ScreenContro
     });
     const emptyUse = !canMove ? null : inAll('trash') ? 'trash' : inAll('junk') ? 'junk' : null;
     const anyUnread = listed.some((m) => m.seen !== true);
+    const nameKeys = specialNameKeys(own);
     list.decorate({
       moving,
       selection: {
-        moveTargets: targets.map((f) => ({ path: f.path, name: f.name })),
+        moveTargets: targets.map((f) => {
+          const key = nameKeys.get(f.path);
+          return key ? { path: f.path, name: f.name, nameKey: key } : { path: f.path, name: f.name };
+        }),
         recentMoveFolders: account ? readRecentMoves((settings['folders'] as Record<string, unknown> | undefined)?.['recentMoves']).filter((r) => r.accountId === account && targets.some((f) => f.path === r.path)).map((r) => r.path) : [],
         canArchive: canMove && (unified || (account !== null && archiveRoot(own) !== null)),
         junk,

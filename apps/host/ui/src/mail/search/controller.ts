@@ -8,6 +8,7 @@ import { createModelStore } from '../../core/store';
 import { makeIdentifier } from '../format/build';
 import type { SettingsRecord } from '../../settings/record';
 import type { SettingsChange } from '../../settings/service';
+import { specialNameKeys } from '../actions/folders';
 import { readMuted, readPinnedMessages } from '../list/personal';
 import { completeCriteria, isEmptyCriteria, type SearchCriteria } from './criteria';
 import { criteriaToForm, EMPTY_FORM, formToCriteria, readForm, rederive, type SearchForm } from './form';
@@ -53,7 +54,8 @@ export interface SearchModel {
   /** The search folder selected in the folder pane. */
   selectedFolder: string | null;
   folderCounts: Readonly<Record<string, number>>;
-  folders: readonly { value: string; label: string }[];
+  /** `labelKey`: a special folder's name in the page's language, shown in place of `label`. */
+  folders: readonly { value: string; label: string; labelKey?: string }[];
   tags: readonly { keyword: string; name: string }[];
 }
 
@@ -81,7 +83,12 @@ export function createSearchController(deps: SearchDeps): SearchController {
   const set = (patch: Partial<SearchModel>): void => {
     const ctx = deps.queryContext();
     const revision = patch.form ? model.revision + 1 : model.revision;
-    model = { ...model, folders: ctx.folders.map((f) => ({ value: f.path, label: f.name })), tags: ctx.tags, ...patch, revision };
+    const keys = specialNameKeys(ctx.folders);
+    const folders = ctx.folders.map((f) => {
+      const key = keys.get(f.path);
+      return key ? { value: f.path, label: f.name, labelKey: key } : { value: f.path, label: f.name };
+    });
+    model = { ...model, folders, tags: ctx.tags, ...patch, revision };
     store.set(model);
   };
   const ctx = (keepMe: boolean): QueryContext => ({ ...deps.queryContext(), keepMe });

@@ -31,7 +31,7 @@ export function searchPanelView(texts: Texts, m: SearchModel): SafeHtml {
   if (!m.open) return html``;
   const t = texts.t;
   const f = m.form;
-  const folders = joinHtml(m.folders.map((o) => html`<option value="${o.value}"${o.value === f.folderId ? html` selected` : ''}>${o.label}</option>`));
+  const folders = joinHtml(m.folders.map((o) => html`<option value="${o.value}"${o.value === f.folderId ? html` selected` : ''}>${o.labelKey ? t(o.labelKey) : o.label}</option>`));
   const tags = joinHtml(m.tags.map((o) => html`<option value="${o.keyword}"${o.keyword === f.tag ? html` selected` : ''}>${o.name}</option>`));
   const operators = joinHtml(OPERATOR_EXAMPLES.map((o) => html`<li><code>${o}</code></li>`));
   const status = m.pending
