@@ -100,6 +100,12 @@ describe('agenda panel', () => {
     assert.ok(boxes.c.x > boxes.a.x && boxes.c.x < boxes.b.x && boxes.c.w > boxes.a.w, JSON.stringify(boxes));
     assert.equal(boxes.b.y - boxes.a.y, 8, 'ten minutes are 8 px');
     assert.equal(boxes.a.h, 24, 'thirty minutes are 24 px');
+    // Thirty minutes hold one line: the title and the place stay on the time's line (cut short)
+    // instead of wrapping to a second line of which only the top would show.
+    const lines = await session.execute(`const chip = [...document.querySelectorAll('.agenda-timed .agenda-chip')].find((c) => c.textContent.includes('Durand'));
+      const time = chip.querySelector('.agenda-chip-time').getBoundingClientRect().top;
+      return [...chip.children].map((part) => Math.round(part.getBoundingClientRect().top - time));`);
+    assert.deepEqual(lines, lines.map(() => 0), JSON.stringify(lines));
     const state = await session.execute(`return {
       calendars: [...document.querySelectorAll('.agenda-calendar')].map((c) => c.textContent.trim()),
       now: document.querySelectorAll('.agenda-now-line').length,

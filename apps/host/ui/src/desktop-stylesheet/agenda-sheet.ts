@@ -64,6 +64,9 @@ export function agendaSheet(): string {
 .agenda-chip { flex: 1; min-inline-size: 0; display: flex; flex-wrap: wrap; gap: 0 0.35em; align-content: flex-start; text-align: start; overflow: hidden; border: 0; border-inline-start: 3px solid var(--agenda-event-color, #a8823f); border-radius: 4px; padding: 1px 4px; background: color-mix(in srgb, var(--agenda-event-color, #a8823f) 18%, var(--ql-bg)); font-size: var(--ql-fs-xs); line-height: 1.25; cursor: pointer; }
 .agenda-timed .agenda-chip { max-block-size: 100%; -webkit-line-clamp: var(--agenda-lines, 1); }
 .agenda-chip[draggable="true"] { cursor: grab; }
+.agenda-entry[data-one-line] .agenda-chip { flex-wrap: nowrap; white-space: nowrap; }
+.agenda-entry[data-one-line] .agenda-chip > span { flex: 0 1 auto; min-inline-size: 0; overflow: hidden; text-overflow: ellipsis; }
+.agenda-entry[data-one-line] .agenda-chip > .agenda-chip-time { flex-shrink: 0; }
 .agenda-chip-time { font-variant-numeric: tabular-nums; color: var(--ql-text-muted); }
 .agenda-chip-title { font-weight: 600; }
 .agenda-chip-meta, .agenda-chip-zone, .agenda-chip-tag { color: var(--ql-text-muted); }

@@ -107,7 +107,10 @@ export function eventChip(o: EventOccurrence, c: ChipContext): SafeHtml {
   const link = url
     ? html`<button type="button" class="agenda-chip-link" data-action="agenda.openEventUrl" data-event-id="${e.id}"${key ? html` data-occurrence="${key}"` : ''} title="${url}" aria-label="${texts.t('agenda.event.url.open')} – ${summary}"${disabled}>↗</button>`
     : '';
-  return html`<div class="agenda-entry"${inlineStyle(style)}>${chip}${link}</div>`;
+  // A chip with room for one line keeps its parts on that line (the title cut short) rather than
+  // letting the title wrap into a second line of which only the top would show.
+  const oneLine = c.place?.['--agenda-lines'] === '1' ? html` data-one-line` : '';
+  return html`<div class="agenda-entry"${oneLine}${inlineStyle(style)}>${chip}${link}</div>`;
 }
 
 export function birthdayChip(texts: Texts, b: BirthdayEntry): SafeHtml {
