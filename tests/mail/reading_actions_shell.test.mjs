@@ -231,8 +231,9 @@ print(json.dumps({
       image: [false],
     });
     assert.deepEqual(wire.hits, [], 'the print document fetched nothing');
-    // The keyboard is back in the page, not in the hidden frame; once a key is pressed there, the frame goes.
-    assert.equal(await session.execute('return document.activeElement?.closest("iframe") ?? document.activeElement?.tagName;'), 'BODY');
+    // The keyboard is back in the page, on the menu that printed, not in the hidden frame; once a
+    // key is pressed there, the frame goes.
+    assert.equal(await session.execute('return document.activeElement?.closest("iframe") ? "IFRAME" : document.activeElement?.closest("[data-role=reading-more]") ? "MENU" : document.activeElement?.tagName;'), 'MENU');
     await pressKeys(session, [KEY.SHIFT]);
     await session.waitFor('return document.querySelector("iframe[data-role=print-frame]") === null;', 'the print frame removed');
   });

@@ -8,7 +8,9 @@ import { startFocusRescue } from './focus-rescue';
 const SCREEN = `<div class="app-shell-inbox"><ul role="grid" data-role="message-list" tabindex="-1">
   <li data-component="message-row" data-message-id="m-1" tabindex="-1" aria-selected="false">1</li>
   <li data-component="message-row" data-message-id="m-2" tabindex="0" aria-selected="true">2</li></ul>
-  <section data-component="reading-pane"><button data-action="message.delete">Supprimer</button></section></div>
+  <section data-component="reading-pane"><button data-action="message.delete">Supprimer</button>
+  <details open><summary data-role="more">Autres actions</summary><button role="menuitem" data-action="message.print">Imprimer</button></details></section>
+  <div data-role="inbox-screen-folders"><button data-action="folder.cancel">Annuler</button></div></div>
   <section class="app-compose" hidden><form data-form="compose"><input name="to" value=""><div data-role="body-html" contenteditable="true" tabindex="0"></div><button type="submit">Envoyer</button></form></section>
   <button data-role="elsewhere">ailleurs</button>`;
 
@@ -26,7 +28,8 @@ function mount(): HTMLElement {
   return root;
 }
 const q = (root: Element, selector: string) => root.querySelector<HTMLElement>(selector)!;
-const settled = () => new Promise((r) => setTimeout(r, 0));
+// Two frames and a turn: the rescue waits for the screen's own parts to give the focus back.
+const settled = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
 const focused = () => (document.activeElement as HTMLElement | null)?.getAttribute('data-message-id') ?? document.activeElement?.getAttribute('name') ?? document.activeElement?.getAttribute('data-role') ?? document.activeElement?.tagName;
 
 describe('the mail screen keeps the keyboard in place', () => {
@@ -69,7 +72,7 @@ describe('the mail screen keeps the keyboard in place', () => {
 
   test('with no row open the list takes the focus, and hands it to the row opened next', async () => {
     const root = mount();
-    for (const [name, value] of [['aria-selected', 'false'], ['tabindex', '-1']]) q(root, '[data-message-id="m-2"]').setAttribute(name, value);
+    for (const [name, value] of [['aria-selected', 'false'], ['tabindex', '-1']] as const) q(root, '[data-message-id="m-2"]').setAttribute(name, value);
     q(root, '[data-action="message.delete"]').focus();
     await settled();
     q(root, '[data-action="message.delete"]').remove();
@@ -78,6 +81,37 @@ describe('the mail screen keeps the keyboard in place', () => {
     q(root, '[data-message-id="m-1"]').setAttribute('aria-selected', 'true');
     await settled();
     expect(focused()).toBe('m-1');
+  });
+
+  test('an item of a menu that closes gives the focus to the menu button', async () => {
+    const root = mount();
+    q(root, '[data-action="message.print"]').focus();
+    await settled();
+    q(root, '[data-action="message.print"]').remove();
+    await settled();
+    expect(focused()).toBe('more');
+  });
+
+  test('a focus given back by a part of the screen within the frame stays there', async () => {
+    const root = mount();
+    q(root, '[data-action="message.print"]').focus();
+    await settled();
+    q(root, '[data-action="message.print"]').remove();
+    // As the viewers do: only a focus that was lost is given back.
+    requestAnimationFrame(() => {
+      if (document.activeElement === document.body) q(root, '[data-action="message.delete"]').focus();
+    });
+    await settled();
+    expect(document.activeElement?.getAttribute('data-action')).toBe('message.delete');
+  });
+
+  test('a control the screen does not redraw under the keyboard is left to its owner', async () => {
+    const root = mount();
+    q(root, '[data-action="folder.cancel"]').focus();
+    await settled();
+    q(root, '[data-action="folder.cancel"]').remove();
+    await settled();
+    expect(document.activeElement).toBe(document.body);
   });
 
   test('a composer that covers the pane takes the focus in its first empty field, else in its body', async () => {

@@ -3,9 +3,13 @@
 // message has left, the undo offer once taken, the "Répondre" of a pane the composer now covers.
 // The engine would leave the focus on the page's body, where Tab starts over from the window's
 // title bar. The focus goes instead to what the screen now shows: the composer's first field to
-// fill, else the open row, else the list. A focus the user moved elsewhere is never taken back.
+// fill, else the open row, else the list. A focus the user moved elsewhere, or that the screen's
+// own parts gave back, is never taken.
 
 const COMPOSE = 'form[data-form="compose"]:not([data-motion])';
+// Where a control may be taken away under the keyboard by the screen's own redraws. Elsewhere
+// (the folder editor, dialogs) the control's owner gives the focus back itself.
+const WATCHED = '[data-component="reading-pane"], form[data-form="compose"], .ql-undo, [data-component="message-list"]';
 const LIST_PLACES = [
   '[data-component="message-row"][data-message-id][aria-selected="true"]',
   '[data-component="message-row"][data-message-id][tabindex="0"]',
@@ -18,8 +22,9 @@ function shown(el: Element | null): el is HTMLElement {
   return typeof check !== 'function' || check.call(el);
 }
 
-/** Where the focus goes when the control holding it is gone. */
-function nextPlace(root: Element): HTMLElement | null {
+/** Where the focus goes when the control holding it is gone; `menu` the menu it was an item of. */
+function nextPlace(root: Element, menu: Element | null): HTMLElement | null {
+  if (shown(menu)) return menu;
   const form = root.querySelector(COMPOSE);
   if (shown(form)) {
     const to = form.querySelector('input[name="to"]');
@@ -39,8 +44,12 @@ export function startFocusRescue(root: HTMLElement): () => void {
   const doc = root.ownerDocument;
   // The control inside the screen that holds the focus, as the last focus event told.
   let held: Element | null = null;
+  // The button of the menu that `held` is an item of: a menu closing on its item gives it back.
+  let menu: Element | null = null;
   const onFocusIn = (event: Event): void => {
-    held = event.target instanceof Element ? event.target : null;
+    const target = event.target instanceof Element ? event.target : null;
+    held = target?.closest(WATCHED) ? target : null;
+    menu = target?.matches('[role^="menuitem"]') ? target.closest('details')?.querySelector(':scope > summary') ?? null : null;
   };
   // Focus put down by the user (a click beside any control) while the control is still shown:
   // nothing is held any more. A control disabled while its action runs loses the focus to the
@@ -78,10 +87,20 @@ export function startFocusRescue(root: HTMLElement): () => void {
       if (onBody && !disabled(held)) held.focus({ preventScroll: true });
       return;
     }
+    // Parts of the screen that give the focus back themselves (a viewer to its opener, the find
+    // bar to its field) do so within a frame: this is the last resort, two frames later.
+    const gone = held;
+    const itsMenu = menu;
     held = null;
-    const next = nextPlace(root);
-    next?.focus({ preventScroll: true });
-    if (next?.matches(LIST_PLACES[2]!)) waiting = next;
+    const view = doc.defaultView;
+    const later = (run: () => void): void => void (view ? view.requestAnimationFrame(() => view.requestAnimationFrame(run)) : run());
+    later(() => {
+      const now = doc.activeElement;
+      if (now !== null && now !== doc.body && now !== doc.documentElement && now !== gone) return;
+      const next = nextPlace(root, itsMenu);
+      next?.focus({ preventScroll: true });
+      if (next?.matches(LIST_PLACES[2]!)) waiting = next;
+    });
   };
   const observer = new MutationObserver(check);
   observer.observe(root, { subtree: true, childList: true, attributes: true });
