@@ -3,7 +3,7 @@
 // animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
 // work and the frame hooks. Main thread only.
 import { startDockTabKeys } from '../socle/dock-tabs';
-import { installEscapeKey, startModalVeil } from '../behaviours';
+import { installEscapeKey, startListArrowKeys, startModalVeil } from '../behaviours';
 import { callAction, installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
 import { heldByAccountsOr, type SecretHolders } from '../agent/secrets';
@@ -481,6 +481,8 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     startDockTabKeys(app),
     startModalVeil(app),
     installEscapeKey(doc, { otherPanelsShown: () => !settingsView.hidden, settingsEscape: () => settingsArea.panel.escape() }),
+    // Down and Up walk the contact and task lists.
+    startListArrowKeys(app),
   );
 
   const mail = client.mail;
