@@ -147,6 +147,9 @@ describe('contacts panel', () => {
     await session.waitFor('return document.querySelector("[data-role=contacts-main]")?.dataset.state === "form";', 'the form');
     const heading = await session.execute('return document.querySelector("#contact-form-title").textContent + "|" + [...document.querySelectorAll(".contacts-form label")].slice(0, 6).map((l) => l.firstChild.textContent.trim()).join(",") + "|" + document.querySelector(".contacts-form [type=submit]").textContent;');
     assert.equal(heading, 'Ajouter un contact|Civilité,Prénom,Nom de famille,Suffixe,Nom affiché,Surnom|Enregistrer le contact');
+    // The form opens on the first name, which the engine is told not to fill from its memory.
+    await session.waitFor('return document.activeElement?.matches(".contacts-form [name=givenName]") === true;', 'the focus on the first name');
+    assert.equal(await session.execute('return document.activeElement.getAttribute("autocomplete");'), 'off');
     await fill('.contacts-form [name=givenName]', 'Jeanne');
     await press(session, '\uE004');
     await type(session, 'Martin');
