@@ -137,6 +137,20 @@ describe('the mail screen keeps the keyboard in place', () => {
     await settled();
     expect(document.activeElement).toBe(document.body);
 
+    // Focus taken out of the screen and lost there is not the screen's to give back.
+    const body = q(root, '[data-role="body-html"]');
+    composing(root, true);
+    body.focus();
+    await settled();
+    q(document.body, '[data-role="outside"]').focus();
+    q(document.body, '[data-role="outside"]').remove();
+    q(root, 'input[name=to]').setAttribute('value', 'x');
+    await settled();
+    expect(document.activeElement).toBe(document.body);
+    document.body.append(Object.assign(document.createElement('button'), { textContent: 'dehors' }));
+    document.body.lastElementChild!.setAttribute('data-role', 'outside');
+    composing(root, false);
+
     q(root, '[data-role="message-list"]').focus();
     await settled();
     q(document.body, '[data-role="outside"]').focus();

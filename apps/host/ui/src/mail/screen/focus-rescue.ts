@@ -44,10 +44,13 @@ export function startFocusRescue(root: HTMLElement): () => void {
   const doc = root.ownerDocument;
   // The control inside the screen that holds the focus, as the last focus event told.
   let held: Element | null = null;
+  // Set while the held control is disabled without the focus: it gets the focus back once enabled.
+  let disabledHeld = false;
   // The button of the menu that `held` is an item of: a menu closing on its item gives it back.
   let menu: Element | null = null;
   const onFocusIn = (event: Event): void => {
     const target = event.target instanceof Element ? event.target : null;
+    disabledHeld = false;
     held = target?.closest(WATCHED) ? target : null;
     menu = target?.matches('[role^="menuitem"]') ? target.closest('details')?.querySelector(':scope > summary') ?? null : null;
   };
@@ -58,9 +61,16 @@ export function startFocusRescue(root: HTMLElement): () => void {
   const disabled = (el: Element): boolean => el.matches(':disabled');
   const onFocusOut = (event: Event): void => {
     const left = event.target;
+    const to = (event as FocusEvent).relatedTarget;
+    if (left === held && to instanceof Element && !root.contains(to)) {
+      held = null;
+      return;
+    }
     queueMicrotask(() => {
       const active = doc.activeElement;
-      if (left === held && (active === null || active === doc.body) && shown(held) && !disabled(held)) held = null;
+      if (left !== held || !held || (active !== null && active !== doc.body)) return;
+      if (disabled(held)) disabledHeld = true;
+      else if (shown(held)) held = null;
     });
   };
   // The list itself took the focus while no row was open: the row opened next takes it over
@@ -84,9 +94,13 @@ export function startFocusRescue(root: HTMLElement): () => void {
       return;
     }
     if (shown(held)) {
-      if (onBody && !disabled(held)) held.focus({ preventScroll: true });
+      if (onBody && disabledHeld && !disabled(held)) {
+        disabledHeld = false;
+        held.focus({ preventScroll: true });
+      }
       return;
     }
+    disabledHeld = false;
     // Parts of the screen that give the focus back themselves (a viewer to its opener, the find
     // bar to its field) do so within a frame: this is the last resort, two frames later.
     const gone = held;
