@@ -1,5 +1,6 @@
 // The mail screen's main road by keyboard in the real quillane-desktop with the fake agent: the
 // list shows where Tab put the focus, a reply typed and sent leaves the focus on the open row, a
+// new message opens on its recipients, a
 // message deleted from the reading pane hands the focus to the next one (and its undo to the row
 // brought back), and the move form names the special folders in French.
 import assert from 'node:assert/strict';
@@ -48,6 +49,16 @@ describe('mail screen by keyboard', () => {
     const sent = await callsOf(session, 'sendMessage');
     assert.equal(sent.length, 1);
     assert.match(sent[0].message.html, /^Bien reçu, merci\./);
+  });
+
+  test('"Nouveau message" opens the composer with the focus in its empty "À"', async () => {
+    await tabTo('[data-action="compose.new"]', true);
+    await keys(KEY.ENTER);
+    await focusIs('form[data-form=compose] input[name=to]', 'the focus in the recipients');
+    await tabTo('form[data-form=compose] [data-action="compose.close"]');
+    await keys(KEY.ENTER);
+    await session.waitFor('return document.querySelector("form[data-form=compose]:not([data-motion])") === null || document.querySelector(".app-compose").hidden === true;', 'the composer closed');
+    await focusIs(OPEN_ROW('m-1'), 'the focus back on the open row');
   });
 
   test('deleting from the reading pane hands the focus to the next message, and its undo to the row brought back', async () => {

@@ -5,7 +5,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { startFocusRescue } from './focus-rescue';
 
-const SCREEN = `<div class="app-shell-inbox"><ul role="grid" data-role="message-list" tabindex="-1">
+const SCREEN = `<div class="app-compose-bar"><button data-action="compose.new">Nouveau message</button></div><div class="app-shell-inbox"><ul role="grid" data-role="message-list" tabindex="-1">
   <li data-component="message-row" data-message-id="m-1" tabindex="-1" aria-selected="false">1</li>
   <li data-component="message-row" data-message-id="m-2" tabindex="0" aria-selected="true">2</li></ul>
   <section data-component="reading-pane"><button data-action="message.delete">Supprimer</button>
@@ -114,13 +114,15 @@ describe('the mail screen keeps the keyboard in place', () => {
     expect(document.activeElement).toBe(document.body);
   });
 
-  test('a composer that covers the pane takes the focus in its first empty field, else in its body', async () => {
-    for (const [to, expected] of [['', 'to'], ['Laboratoire <labo@exemple.fr>', 'body-html']] as const) {
+  test('a composer that covers the pane or replaces the bar takes the focus in its first empty field, else in its body', async () => {
+    for (const [from, to, expected] of [['message.delete', '', 'to'], ['message.delete', 'Laboratoire <labo@exemple.fr>', 'body-html'], ['compose.new', '', 'to']] as const) {
       const root = mount();
       (q(root, 'input[name=to]') as HTMLInputElement).value = to;
-      q(root, '[data-action="message.delete"]').focus();
+      q(root, `[data-action="${from}"]`).focus();
       await settled();
+      // The bar's button goes in the same drawing that shows the composer.
       composing(root, true);
+      if (from === 'compose.new') q(root, `[data-action="${from}"]`).remove();
       await settled();
       expect(focused()).toBe(expected);
       stop();

@@ -1,6 +1,7 @@
 // Keeps the keyboard's place on the mail screen when a redraw takes the focused control away: the
 // reading pane's button of a message just deleted or moved, the composer's "Envoyer" once the
-// message has left, the undo offer once taken, the "Répondre" of a pane the composer now covers.
+// message has left, the undo offer once taken, the "Répondre" of a pane the composer now covers,
+// the "Nouveau message" that the composer's own bar replaces.
 // The engine would leave the focus on the page's body, where Tab starts over from the window's
 // title bar. The focus goes instead to what the screen now shows: the composer's first field to
 // fill, else the open row, else the list. A focus the user moved elsewhere, or that the screen's
@@ -9,7 +10,7 @@
 const COMPOSE = 'form[data-form="compose"]:not([data-motion])';
 // Where a control may be taken away under the keyboard by the screen's own redraws. Elsewhere
 // (the folder editor, dialogs) the control's owner gives the focus back itself.
-const WATCHED = '[data-component="reading-pane"], form[data-form="compose"], .ql-undo, [data-component="message-list"]';
+const WATCHED = '[data-component="reading-pane"], .app-compose-bar, form[data-form="compose"], .ql-undo, [data-component="message-list"]';
 const LIST_PLACES = [
   '[data-component="message-row"][data-message-id][aria-selected="true"]',
   '[data-component="message-row"][data-message-id][tabindex="0"]',
