@@ -72,6 +72,8 @@ export interface ComposeModel {
   /** The templates, sorted by name; null without an agent (no template controls). */
   templates: MessageTemplate[] | null;
   templateBusy: boolean;
+  /** Counts the templates saved: the name field is drawn empty again after each. */
+  templateSaves: number;
   listShown: boolean;
   archiveOnSend: boolean;
   sending: boolean;
@@ -182,6 +184,7 @@ const closedModel = (previous?: ComposeModel): ComposeModel => ({
   draftDeleteError: previous?.draftDeleteError ?? false,
   templates: previous?.templates ?? null,
   templateBusy: false,
+  templateSaves: 0,
   listShown: false,
   archiveOnSend: false,
   sending: false,
@@ -710,7 +713,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     try {
       const template = messageTemplate({ id: same?.id ?? deps.newId('template'), name, subject: f.subject.trim(), bodyText, bodyHtml: escapedText(bodyText) });
       await deps.templates.save({ ...template });
-      if (get().fields) set({ status: 'template-saved' });
+      if (get().fields) set({ status: 'template-saved', templateSaves: get().templateSaves + 1 });
     } catch (error) {
       if (get().fields) set({ error: errorText(error) });
     }

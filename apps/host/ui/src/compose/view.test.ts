@@ -13,7 +13,7 @@ const texts = { locale: 'fr', t: (k: string, p?: Readonly<Record<string, string 
 const model = (fields: Partial<ComposeFields> = {}, over: Partial<ComposeModel> = {}): ComposeModel => ({
   fields: { ...freshFields('cab'), ...fields },
   sourceMessageId: null, snapshot: null, dirty: false, draftId: null, serverDraftId: null, status: null, error: null, confirmed: [],
-  warnings: null, liveTips: null, sizeLimit: null, drafts: [], draftDeleting: false, draftDeleteError: false, templates: null, templateBusy: false,
+  warnings: null, liveTips: null, sizeLimit: null, drafts: [], draftDeleting: false, draftDeleteError: false, templates: null, templateBusy: false, templateSaves: 0,
   listShown: false, archiveOnSend: false, sending: false, aiGenerated: false, spellLanguage: 'fr', notice: null, revision: 1, bodyRevision: 1, ...over,
 });
 const ctx = (over: Partial<ComposeViewContext> = {}): ComposeViewContext => ({ choices: [], exchange: false, canPickFiles: true, canArchive: true, delayedSending: false, assistantEnabled: false, ...over });
@@ -25,6 +25,18 @@ const render = (m: ComposeModel, c = ctx()): HTMLElement => {
 const bytes = (n: number) => new Uint8Array(n);
 
 describe('compose form', () => {
+  it('keeps a typed template name across redraws and empties it once the template is saved', () => {
+    const box = document.createElement('div');
+    const draw = (over: Partial<ComposeModel>): void => morphInnerHtml(box, composeFormView(texts, model({}, { templates: [], ...over }), ctx()).html);
+    draw({});
+    const name = (): HTMLInputElement => box.querySelector<HTMLInputElement>('[name="templateName"]')!;
+    name().value = 'Rappel vaccin';
+    draw({ status: 'draft-saved' });
+    expect(name().value).toBe('Rappel vaccin');
+    draw({ status: 'template-saved', templateSaves: 1 });
+    expect(name().value).toBe('');
+  });
+
   it('shows From only with two choices, the alias selected', () => {
     const one: FromChoice[] = [{ id: 'cab', accountId: 'cab', name: 'Dr Martin', email: 'm@cab.fr' }];
     expect(render(model(), ctx({ choices: one })).querySelector('[name="fromAccount"]')).toBeNull();

@@ -136,7 +136,7 @@ function templatesBlock(texts: Texts, model: ComposeModel): SafeHtml {
     ? html`${field(t('compose.template.label'), html`<select name="template">${options([['', t('compose.template.placeholder')], ...list.map((x) => [x.id, x.name] as const)], '')}</select>`)}<button type="button" data-action="compose.template.insert"${busy}>${t('compose.template.insert')}</button><button type="button" data-action="compose.template.delete"${busy}>${t('compose.template.delete')}</button>`
     : html``;
   const saver = isNew
-    ? html`${field(t('compose.template.name'), html`<input type="text" name="templateName" autocomplete="off">`)}<button type="button" data-action="compose.template.save"${busy}>${t('compose.template.save')}</button>`
+    ? html`${field(t('compose.template.name'), html`<input type="text" name="templateName" autocomplete="off" data-revision="${model.templateSaves}">`)}<button type="button" data-action="compose.template.save"${busy}>${t('compose.template.save')}</button>`
     : html``;
   return html`<div class="ql-compose-templates" data-role="compose-templates" aria-busy="${String(model.templateBusy)}">${chooser}${saver}</div>`;
 }
