@@ -116,6 +116,20 @@ describe('sending through the agent', () => {
     expect(s.notices).toEqual(['Message envoyé.']);
   });
 
+  it('sends nothing without a recipient and says so in the form', async () => {
+    const s = await setUp();
+    expect(s.controller.openNew()).toBe(true);
+    s.draw();
+    s.input('subject', 'Résultats');
+    s.body('<p>Bonjour</p>');
+    s.click('[data-action="send"]');
+    await settle(s.controller);
+    expect(await s.sends()).toEqual([]);
+    expect(s.controller.getModel().fields?.subject).toBe('Résultats');
+    expect(s.controller.getModel().error).toBe('Ajoutez au moins un destinataire (À, Cc ou Cci).');
+    expect(s.notices).toEqual([]);
+  });
+
   it('keeps the composition open with the error when the server refuses, and queues when it is unreachable', async () => {
     const s = await setUp({ sendMessage: [{ error: { message: '550 5.1.1 boîte inconnue' } }, { error: { message: 'connect ECONNREFUSED 127.0.0.1:587' } }] });
     s.controller.openNew();

@@ -447,6 +447,9 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     if (past(fields.replyBy)) return set({ fields, error: deps.t('compose.replyBy.inPast'), status: null });
     const confirmed = (el.getAttribute('data-confirm') ?? '').split(/\s+/).filter(Boolean);
     const account = accountOf(fields.accountId);
+    // The account's automatic copies are copies: without a recipient of its own the message goes to nobody.
+    const own = account ? removeAutomaticCopies(fields, account) : fields;
+    if (own.to.length + own.cc.length + own.bcc.length === 0) return set({ fields, error: deps.t('compose.error.noRecipients'), status: null });
     sendRunning = true;
     const opened = generation;
     // Once the checks passed, the message is on its way: a section still shown goes with it.

@@ -62,6 +62,7 @@ export default {
   'compose.forward.to': 'To: {to}',
   'compose.expiry.inPast': 'Choose an expiry in the future, or remove it.',
   'compose.replyBy.inPast': 'Choose a reply-by date in the future, or remove it.',
+  'compose.error.noRecipients': 'Add at least one recipient (To, Cc or Bcc).',
   'compose.error.noAccount': 'No sending account available: add at least one account.',
   'compose.send.failed': 'Sending failed: {error}',
   'compose.format.toolbar': 'Formatting',

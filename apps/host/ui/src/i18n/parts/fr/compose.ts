@@ -63,6 +63,7 @@ export default {
   'compose.forward.to': 'À : {to}',
   'compose.expiry.inPast': 'Choisissez une expiration à venir, ou retirez-la.',
   'compose.replyBy.inPast': 'Choisissez une échéance de réponse à venir, ou retirez-la.',
+  'compose.error.noRecipients': 'Ajoutez au moins un destinataire (À, Cc ou Cci).',
   'compose.error.noAccount': 'Aucun compte d’envoi disponible : ajoutez au moins un compte.',
   'compose.send.failed': 'Envoi impossible : {error}',
   'compose.format.toolbar': 'Mise en forme',
