@@ -6,7 +6,8 @@ import { mount, texts } from '../reading/test-support';
 import { createSearchController } from './controller';
 import { searchPanelView } from './view';
 
-it('a redraw while a field is being typed in keeps its text and its node', () => {
+// The search pane opened and drawn into a live container, as the mail view draws it.
+function openSearch() {
   const c = createSearchController({
     shown: () => ['a'],
     transport: () => ({}) as never,
@@ -17,6 +18,11 @@ it('a redraw while a field is being typed in keeps its text and its node', () =>
   const live = document.createElement('div');
   document.body.append(live);
   const draw = (): void => morphChildren(live, mount(searchPanelView(texts, c.getModel()).html));
+  return { c, live, draw };
+}
+
+it('a redraw while a field is being typed in keeps its text and its node', () => {
+  const { c, live, draw } = openSearch();
   draw();
   const field = live.querySelector<HTMLInputElement>('#ql-search-text')!;
   field.focus();
@@ -43,16 +49,7 @@ it.each([
   ['the form reset', 'search.reset', ''],
   ['a search of the sender', 'message.searchSender', 'la@exemple.fr'],
 ])('typed fields show the form the model set after %s, though it reads as drawn before', async (_name, action, from) => {
-  const c = createSearchController({
-    shown: () => ['a'],
-    transport: () => ({}) as never,
-    queryContext: () => ({ ownAddresses: [], tags: [], folders: [] }),
-    listing: { showResults: () => undefined, loaded: () => [] },
-  });
-  void c.actions['mailShell.toggleSearch']!({} as never, {} as never);
-  const live = document.createElement('div');
-  document.body.append(live);
-  const draw = (): void => morphChildren(live, mount(searchPanelView(texts, c.getModel()).html));
+  const { c, live, draw } = openSearch();
   draw();
   const typed = { text: 'facture', from: 'dupont' };
   for (const [name, value] of Object.entries(typed)) {
