@@ -1,6 +1,8 @@
 // Round trip and throughput of agent calls against an echo agent that answers at once, beside a
 // bare pipe ping-pong with lines of the same size measured in the same run.
-//   agent_bench <echo_agent> [--quick] [--size BYTES] [--in-flight N] [--rounds N]
+//   agent_bench <echo_agent> [--quick] [--size BYTES] [--in-flight N] [--rounds N] [--bridge-only]
+// --bridge-only runs the bridge's rounds alone (no pipe, no ratio), for a profiler:
+//   perf record -g agent_bench <echo_agent> --bridge-only --size 1024 --in-flight 64
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -188,14 +190,16 @@ void print_load(const char* when) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <echo_agent> [--quick] [--size BYTES] [--in-flight N] [--rounds N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <echo_agent> [--quick] [--size BYTES] [--in-flight N] [--rounds N] [--bridge-only]\n",
+                 argv[0]);
     return 2;
   }
-  bool quick = false;
+  bool quick = false, bridge_only = false;
   long only_size = -1, only_in_flight = -1, rounds = -1;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
+    if (a == "--bridge-only") bridge_only = true;
     if (a == "--size" && i + 1 < argc) only_size = std::atol(argv[++i]);
     if (a == "--in-flight" && i + 1 < argc) only_in_flight = std::atol(argv[++i]);
     if (a == "--rounds" && i + 1 < argc) rounds = std::atol(argv[++i]);
@@ -228,11 +232,12 @@ int main(int argc, char** argv) {
       const int calls = std::max(s.calls / (in_flight == 1 ? 4 : 1), in_flight + in_flight / 16);
       // One short warm-up of each, then rounds of both in turn, so that a change in the machine's
       // load weighs on both sides alike; the figures are the medians of the rounds.
-      (void)bare_pipe(echo, in_flight, std::min(calls, 200));
+      if (!bridge_only) (void)bare_pipe(echo, in_flight, std::min(calls, 200));
       (void)checked(bridge(rt, in_flight, std::min(calls, 200), s.bytes));
       std::vector<double> pipe_us, bridge_us, pipe_cpu, bridge_cpu;
       for (long r = 0; r < rounds; ++r) {
-        const Figures p = bare_pipe(echo, in_flight, calls);
+        // Without the pipe its figures read 1 (and the ratio is meaningless).
+        const Figures p = bridge_only ? Figures{1, 1, 1} : bare_pipe(echo, in_flight, calls);
         const Figures b = checked(bridge(rt, in_flight, calls, s.bytes));
         pipe_us.push_back(p.us_per_call());
         pipe_cpu.push_back(p.cpu_us_per_call());
@@ -247,7 +252,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  if (only_size < 0 && only_in_flight < 0) {
+  if (only_size < 0 && only_in_flight < 0 && !bridge_only) {
     // Replies in a random order, then an agent killed in the middle of 10,000 calls: every call is
     // answered with its own bytes or fails with the French error, none is left waiting.
     ::setenv("BENCH_RESULT_BYTES", "100", 1);

@@ -124,10 +124,13 @@ std::optional<PlainReply> usual_reply(std::string_view line, simdjson::dom::elem
 // most once and no "error": the whole line validated, then the result's own text found. Empty for
 // any other line, which the tree reading below decides (so duplicate members, errors, numbers
 // beyond 64 bits and nesting deeper than the fast parser's limit all keep their one reading).
+// `text` tells whether the line was validated whole, and so is UTF-8 text.
 std::optional<PlainReply> plain_reply(simdjson::padded_string_view line, simdjson::dom::parser& whole,
-                                      simdjson::ondemand::parser& members) {
+                                      simdjson::ondemand::parser& members, bool& text) {
   simdjson::dom::element root;
+  text = false;
   if (whole.parse(line).get(root) != simdjson::SUCCESS) return std::nullopt;
+  text = true;
   if (auto usual = usual_reply(line, root)) return usual;
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
@@ -161,15 +164,20 @@ std::optional<PlainReply> plain_reply(simdjson::padded_string_view line, simdjso
   return PlainReply{*id, std::pair{static_cast<std::size_t>(result->data() - line.data()), result->size()}};
 }
 
-std::optional<PlainReply> fast_reply(simdjson::padded_string_view line) {
+std::optional<PlainReply> fast_reply(simdjson::padded_string_view line, bool& text) {
   if (line.size() > kKeepParsers) {
     simdjson::dom::parser whole;
     simdjson::ondemand::parser members;
-    return plain_reply(line, whole, members);
+    return plain_reply(line, whole, members, text);
   }
   thread_local simdjson::dom::parser whole;
   thread_local simdjson::ondemand::parser members;
-  return plain_reply(line, whole, members);
+  return plain_reply(line, whole, members, text);
+}
+
+std::optional<PlainReply> fast_reply(simdjson::padded_string_view line) {
+  bool text;
+  return fast_reply(line, text);
 }
 
 Reply plain_answer(const PlainReply& plain, std::string_view line) {
@@ -202,19 +210,27 @@ AgentLine tree_line(std::string_view line) {
 
 }  // namespace
 
-AgentLine decode_line(std::string_view line) {
-  const simdjson::padded_string padded(line);
-  if (auto plain = fast_reply(padded)) return plain_answer(*plain, line);
+std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t readable) {
+  std::optional<simdjson::padded_string> copy;
+  simdjson::padded_string_view padded;
+  if (readable < line.size() + simdjson::SIMDJSON_PADDING) {
+    padded = copy.emplace(line);
+  } else {
+    padded = simdjson::padded_string_view(line.data(), line.size(), readable);
+  }
+  bool text;
+  if (auto plain = fast_reply(padded, text)) return plain_answer(*plain, line);
+  // A line the fast parser took whole has had its UTF-8 checked there; any other is checked here.
+  if (!text && !simdjson::validate_utf8(line.data(), line.size())) return std::nullopt;
   return tree_line(line);
 }
 
+// A line that is not UTF-8 is not JSON either: the tree reading would ignore it too.
 AgentLine decode_line_in(std::string_view line, std::size_t readable) {
-  if (readable < line.size() + simdjson::SIMDJSON_PADDING) return decode_line(line);
-  if (auto plain = fast_reply(simdjson::padded_string_view(line.data(), line.size(), readable))) {
-    return plain_answer(*plain, line);
-  }
-  return tree_line(line);
+  return decode_text_line_in(line, readable).value_or(Ignored{});
 }
+
+AgentLine decode_line(std::string_view line) { return decode_line_in(line, line.size()); }
 
 AgentLine decode_owned_line(std::string&& line) {
   // The parsers read the line where it is, given room for their padding; a plain reply's result

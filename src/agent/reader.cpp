@@ -64,11 +64,11 @@ bool valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.dat
 bool handle_line(std::string_view line, std::size_t readable, std::vector<Reply>& replies, ReaderGate& gate,
                  const EventSink& on_event) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (!valid_utf8(line)) return false;
-  AgentLine decoded = decode_line_in(line, readable);
-  if (auto* reply = std::get_if<Reply>(&decoded)) {
+  std::optional<AgentLine> decoded = decode_text_line_in(line, readable);
+  if (!decoded) return false;
+  if (auto* reply = std::get_if<Reply>(&*decoded)) {
     replies.push_back(std::move(*reply));
-  } else if (auto* event = std::get_if<Event>(&decoded)) {
+  } else if (auto* event = std::get_if<Event>(&*decoded)) {
     relay(gate, on_event, event->line);
   }
   return true;

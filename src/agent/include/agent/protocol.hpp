@@ -2,6 +2,7 @@
 // The JSON-lines protocol with the local agent, as pure functions: the request line the shell writes
 // and the closed set of cases a line from the agent decodes to. Any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -59,6 +60,9 @@ AgentLine decode_line(std::string_view line);
 // line's start may be read (the reader's own buffer): with at least 64 of them past its end, the
 // line is not copied first.
 AgentLine decode_line_in(std::string_view line, std::size_t readable);
+// The same, for a line that must be UTF-8 text (the reader's): empty when it is not. The check is
+// the one the fast parser makes as it validates a reply, so a reply's bytes are checked once.
+std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t readable);
 // The same reading of a line the caller gives up: a plain reply's result is its own bytes, cut
 // out in place (what the reader does with big answers).
 AgentLine decode_owned_line(std::string&& line);
