@@ -6,7 +6,7 @@ import { createFrameBanners } from './frame-banners';
 import { offlineRetentionDays } from './mount';
 import { MAX_TIMER_MS, pauseBannerView, pauseRedrawDelay, presetEnd, readPause } from './pause';
 import { startPeriodicWork } from './periodic';
-import { routeSyncDomains } from './sync-domains';
+import { panelReloads, routeSyncDomains } from './sync-domains';
 import { exitRefusedText, readExitRefusals } from './update-banners';
 
 const locale = createAppLocaleStore();
@@ -226,6 +226,18 @@ test('sync domains reach the reloads that exist, once each; templates and unknow
   const reload = (name: string) => () => void seen.push(name);
   routeSyncDomains(['settings', 'templates', 'contacts', 'settings', 'bogus', 'feeds'], { settings: reload('settings'), feeds: reload('feeds'), templates: reload('templates') });
   expect(seen).toEqual(['settings', 'feeds']);
+});
+
+test('every mounted panel reloads under the domain it shows; panels not mounted have no reload', async () => {
+  const seen: string[] = [];
+  const panel = (name: string) => ({ load: () => void seen.push(name) });
+  const failing = { load: () => Promise.reject(new Error('hors ligne')) };
+  const reloads = panelReloads({ contacts: panel('contacts'), agenda: panel('agenda'), tasks: failing, notes: panel('notes'), feeds: null, mail: panel('mail') });
+  expect(Object.keys(reloads).sort()).toEqual(['calendars', 'contacts', 'journals', 'tasks']);
+  routeSyncDomains(['journals', 'calendars', 'feeds', 'tasks', 'journals', 'templates'], reloads);
+  await Promise.resolve();
+  expect(seen).toEqual(['notes', 'agenda']);
+  await expect(reloads['tasks']!()).resolves.toBeDefined();
 });
 
 test.each([

@@ -167,6 +167,27 @@ describe('agent events', () => {
     expect([...new Set(page.methods().filter((m) => m === 'listAccountRecords' || m === 'getSettings'))]).toEqual(methods);
   });
 
+  test.each([
+    ['contacts', 'addressBookList'],
+    ['calendars', 'calendarList'],
+    ['tasks', 'taskListList'],
+    ['journals', 'journalListList'],
+    ['feeds', 'feedList'],
+  ])('a change of the %s domain elsewhere reloads its panel (%s), shown or not, and nothing else', async (domain, method) => {
+    const page = installBridge(base);
+    const frame = mount();
+    await frame.loaded;
+    await settle();
+    // The open panel is another one: the domain's panel is reloaded all the same.
+    frame.shell.setActivePanel(domain === 'tasks' ? 'notes' : 'tasks');
+    await settle();
+    page.calls.length = 0;
+    page.emit('sync-domains-changed', { domains: [{ domain }] });
+    await settle();
+    const reads = ['addressBookList', 'calendarList', 'taskListList', 'journalListList', 'feedList', 'getSettings'];
+    expect([...new Set(page.methods().filter((m) => reads.includes(m)))]).toEqual([method]);
+  });
+
   test('mail changes of the shown inbox refresh its list, coalesced with a pause after each run', async () => {
     const page = installBridge(base);
     await mount().loaded;

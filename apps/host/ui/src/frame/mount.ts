@@ -50,7 +50,7 @@ import type { Published } from './published';
 import type { IssuerLine } from '../agent/signin/config';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
-import { routeSyncDomains } from './sync-domains';
+import { panelReloads, routeSyncDomains, type MountedPanels } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
 import type { ListController, MailboxController } from '../mail';
@@ -488,7 +488,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   const mail = client.mail;
   if (mail) {
     stops.push(mail.onAccountsChanged(() => void reloadSettings().then(() => desktop?.accountsChanged())));
-    stops.push(mail.onSyncDomainsChanged((domains) => routeSyncDomains(domains, { settings: reloadSettings })));
+    // Data synchronised from elsewhere: the settings screens, and every mounted panel showing it.
+    const panels: MountedPanels = { contacts: contacts?.controller, agenda: agenda?.controller, tasks: tasks?.controller, notes: notes?.controller, feeds: feeds?.controller };
+    const reloads = { ...panelReloads(panels), settings: reloadSettings };
+    stops.push(mail.onSyncDomainsChanged((domains) => routeSyncDomains(domains, reloads)));
     stops.push(mail.onPairingRequest((count) => {
       pairingCount = count;
       drawStatus();

@@ -9,15 +9,17 @@ export interface PanelDefinition {
   badgeLabelKey?: string;
   /** Listed last, marked `data-nav-bottom`. */
   bottom?: boolean;
+  /** The synchronised data the panel shows: a change of that domain elsewhere reloads it. */
+  syncDomain?: 'contacts' | 'calendars' | 'tasks' | 'journals' | 'feeds';
 }
 
 export const PANELS: readonly PanelDefinition[] = [
   { id: 'mail', titleKey: 'app.panel.mail', badgeLabelKey: 'app.badge.mailUnread' },
-  { id: 'contacts', titleKey: 'app.panel.contacts' },
-  { id: 'agenda', titleKey: 'app.panel.agenda', badgeLabelKey: 'app.badge.agendaToday' },
-  { id: 'tasks', titleKey: 'app.panel.tasks', badgeLabelKey: 'tasks.overdueBadge' },
-  { id: 'notes', titleKey: 'app.panel.notes' },
-  { id: 'feeds', titleKey: 'feeds.title', badgeLabelKey: 'feeds.unread' },
+  { id: 'contacts', titleKey: 'app.panel.contacts', syncDomain: 'contacts' },
+  { id: 'agenda', titleKey: 'app.panel.agenda', badgeLabelKey: 'app.badge.agendaToday', syncDomain: 'calendars' },
+  { id: 'tasks', titleKey: 'app.panel.tasks', badgeLabelKey: 'tasks.overdueBadge', syncDomain: 'tasks' },
+  { id: 'notes', titleKey: 'app.panel.notes', syncDomain: 'journals' },
+  { id: 'feeds', titleKey: 'feeds.title', badgeLabelKey: 'feeds.unread', syncDomain: 'feeds' },
   { id: 'settings', titleKey: 'app.panel.settings', bottom: true },
   { id: 'addons', titleKey: 'app.panel.addons' },
   { id: 'validation', titleKey: 'app.panel.validation', badgeLabelKey: 'app.badge.validationPending' },
