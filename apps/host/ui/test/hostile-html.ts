@@ -47,3 +47,30 @@ const piece = fc.oneof(
 );
 export const hostileInput = fc.array(piece, { minLength: 1, maxLength: 40 }).map((parts) => parts.join(''));
 
+
+// Bodies as an editor's serialisation writes them: top-level blocks of elements nested at random
+// (mostly as the block sanitiser cuts them, sometimes not: a block in a paragraph, a link in a
+// link, a table, an element it does not know), attributes in double quotes, text with references.
+const EDITOR_TEXTS = ['mot', ' ', '  ', '\n', '\r\n', '&amp;', '&lt;b&gt;', '&nbsp;', '&#xE000;', 'é', '"', "'", '>', '1234 5678'];
+const EDITOR_ATTRIBUTES = ['style="color: red"', 'style="margin-left: 40px; position: fixed"', 'href="https://a.test/?a=1&amp;b=2"', 'href="javascript:x()"',
+  'onclick="x()"', 'title="&quot;&lt;/p&gt;"', 'src="data:image/png;base64,iVBORw0KGgo="', 'alt="a&amp;b"', 'colspan="2"', 'class="q"'];
+const INLINE_TAGS = ['a', 'b', 'i', 'u', 's', 'em', 'strong', 'span', 'code', 'sub', 'sup', 'strike', 'font'];
+const BLOCK_TAGS = ['p', 'div', 'blockquote', 'h1', 'h2', 'h4', 'pre', 'ul', 'ol', 'li', 'table', 'td'];
+const VOID_TAGS = ['br', 'img', 'hr'];
+
+const editorTag = (name: string, attributes: string[], inner: string): string =>
+  `<${name}${attributes.map((a) => ` ${a}`).join('')}>${VOID_TAGS.includes(name) ? '' : `${inner}</${name}>`}`;
+
+const { node: editorNode } = fc.letrec<{ node: string; children: string }>((tie) => ({
+  node: fc.oneof(
+    { weight: 3, arbitrary: fc.constantFrom(...EDITOR_TEXTS) },
+    { weight: 2, arbitrary: fc.tuple(fc.constantFrom(...INLINE_TAGS, ...INLINE_TAGS, ...VOID_TAGS), fc.array(fc.constantFrom(...EDITOR_ATTRIBUTES), { maxLength: 2 }), tie('children')).map(([n, a, c]) => editorTag(n, a, c)) },
+    { weight: 1, arbitrary: fc.tuple(fc.constantFrom(...BLOCK_TAGS), fc.array(fc.constantFrom(...EDITOR_ATTRIBUTES), { maxLength: 2 }), tie('children')).map(([n, a, c]) => editorTag(n, a, c)) },
+  ),
+  children: fc.array(tie('node'), { maxLength: 4, depthIdentifier: 'editor' }).map((parts) => parts.join('')),
+}));
+
+// A top-level block: a paragraph, a line, a quote or a list around generated content.
+const editorBlock = fc.tuple(fc.constantFrom('p', 'div', 'blockquote', 'ul', 'h2', 'pre'), fc.array(fc.constantFrom(...EDITOR_ATTRIBUTES), { maxLength: 1 }), fc.array(editorNode, { maxLength: 4 }))
+  .map(([name, a, c]) => (name === 'ul' ? editorTag('ul', a, c.map((x) => `<li>${x}</li>`).join('')) : editorTag(name, a, c.join(''))));
+export const editorBody = fc.array(fc.oneof({ weight: 4, arbitrary: editorBlock }, { weight: 1, arbitrary: editorNode }), { minLength: 2, maxLength: 12 }).map((parts) => parts.join(''));

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fileURLToPath } from 'node:url';
 import fc from 'fast-check';
-import { CLASSIC, hostileInput } from './hostile-html';
+import { CLASSIC, editorBody, hostileInput } from './hostile-html';
 import { parseFragment } from 'parse5';
 import { openBundledPage, webkitAvailable, type WebKitPage } from './webkit';
 
@@ -64,5 +64,13 @@ engine('the strict sanitiser in WebKitGTK', () => {
         .filter((r) => r.faults.length > 0 || r.parse5.length > 0 || r.second !== null);
       expect(bad.slice(0, 3)).toEqual([]);
     }
+  }, 120000);
+
+  it('cleans a body cut into its top-level blocks as it cleans it whole, also after edits', async () => {
+    const inputs = [...fc.sample(editorBody, { numRuns: 3000, seed: 20261220 }), ...fc.sample(hostileInput, { numRuns: 500, seed: 5 })];
+    const result = await page.run<{ cut: number; differences: unknown[] }>('return window.__sanitiser.blocks(arguments[0]);', inputs);
+    expect(result.differences).toEqual([]);
+    // Enough bodies were cut for the comparison to mean something.
+    expect(result.cut).toBeGreaterThan(200);
   }, 120000);
 });

@@ -10,6 +10,7 @@ import { createAppLocaleStore } from '../i18n';
 import { createComposeController, SENDING_SHOWN_AFTER_MS, type ComposeController, type ComposeDeps } from './controller';
 import type { ComposeAccount } from './fields';
 import { composeFormView } from './view';
+import { sanitiseRichText } from '../mail/sanitiser';
 
 const CABINET: ComposeAccount = { id: 'cab', email: 'dr.martin@cabinet.invalid', displayName: 'Cabinet', fromName: 'Dr Martin', aliases: [{ address: 'accueil@cabinet.invalid', name: 'Accueil' }], autoCc: [], autoBcc: ['trace@cabinet.invalid'] };
 const locale = createAppLocaleStore();
@@ -114,6 +115,31 @@ describe('sending through the agent', () => {
     ]);
     expect(s.controller.getModel().fields).toBeNull();
     expect(s.notices).toEqual(['Message envoyé.']);
+  });
+
+  // A long body keeps its cleaned blocks between reads: what leaves after an edit must be the
+  // edited body cleaned, never a block of the body before.
+  it('sends the body as edited since the last send, cleaned as a whole pass cleans it', async () => {
+    const s = await setUp({ sendMessage: [{ error: { message: '550 refusé' } }] });
+    s.controller.openNew();
+    s.draw();
+    s.input('to', 'a@ext.invalid');
+    s.input('subject', 'Bilan');
+    const blocks = Array.from({ length: 200 }, (_, i) => `<p>Paragraphe ${i} : tension, bilan et <b>suivi</b> du patient, rendez-vous dans une semaine au cabinet.</p>`);
+    s.body(blocks.join(''));
+    s.click('[data-action="send"]');
+    await settle(s.controller);
+    expect(s.controller.getModel().error).toBe('550 refusé');
+    // A word of one block in capitals, and a block with what the sanitiser takes out.
+    const edited = [...blocks.slice(0, 40), blocks[40]!.replace('tension', 'TENSION'), '<p onclick="x()">ajouté <a href="javascript:x()">ici</a></p>', ...blocks.slice(41)].join('');
+    s.body(edited);
+    s.click('[data-action="send"]');
+    await settle(s.controller);
+    const [first, second] = (await s.sends()).map((c) => (c as { message: { html: string } }).message.html);
+    expect(second).toBe(sanitiseRichText(edited).html);
+    expect(second).toContain('Paragraphe 40 : TENSION');
+    expect(second).toContain('<p>ajouté <a>ici</a></p>');
+    expect(first).not.toContain('TENSION');
   });
 
   it('sends nothing without a recipient and says so in the form', async () => {

@@ -1,7 +1,7 @@
 // The sanitiser's page in the real engine: the sanitiser, DOMPurify with the same allow-list (for
 // the benchmark), and a checker that reads an output back with the engine's parser.
 import DOMPurify from 'dompurify';
-import { sanitiseRichText } from '../../src/mail/sanitiser';
+import { createBlockSanitiser, sanitiseRichText, topLevelBlocks } from '../../src/mail/sanitiser';
 
 const ALLOWED = new Set([
   'a', 'b', 'blockquote', 'br', 'code', 'div', 'em', 'h1', 'h2', 'h3', 'h4', 'hr', 'i', 'img', 'li', 'ol', 'p', 'pre', 's',
@@ -43,6 +43,43 @@ function check(inputs: string[]): Array<{ output: string; faults: string[]; seco
   });
 }
 
+/**
+ * Each body cleaned whole beside its blocks cleaned one by one, two by two and by the block
+ * sanitiser after a run of edits (each block in turn changed, then the first ones dropped); answers
+ * how many bodies were cut and the first differences.
+ */
+function blocks(inputs: string[]): { cut: number; differences: Array<{ input: string; whole: string; other: string }> } {
+  const differences: Array<{ input: string; whole: string; other: string }> = [];
+  let cut = 0;
+  const clean = (input: string): string => sanitiseRichText(input).html;
+  const compare = (input: string, other: string): void => {
+    const whole = clean(input);
+    if (other !== whole && differences.length < 5) differences.push({ input, whole, other });
+  };
+  for (const input of inputs) {
+    const pieces = topLevelBlocks(input);
+    if (pieces === null || pieces.join('') !== input) {
+      if (pieces !== null) differences.push({ input, whole: input, other: pieces.join('') });
+      continue;
+    }
+    cut += 1;
+    compare(input, pieces.map(clean).join(''));
+    const pairs: string[] = [];
+    for (let i = 0; i < pieces.length; i += 2) pairs.push(clean(pieces.slice(i, i + 2).join('')));
+    compare(input, pairs.join(''));
+    const block = createBlockSanitiser();
+    compare(input, block(input).html);
+    pieces.forEach((piece, i) => {
+      const edited = [...pieces.slice(0, i), piece.replace(/>([^<]*)</, '>$1x<'), ...pieces.slice(i + 1)].join('');
+      compare(edited, block(edited).html);
+    });
+    const shorter = pieces.slice(Math.ceil(pieces.length / 2)).join('');
+    compare(shorter, block(shorter).html);
+    compare(input, block(input).html);
+  }
+  return { cut, differences };
+}
+
 const PURIFY_CONFIG = {
   ALLOWED_TAGS: [...ALLOWED],
   ALLOWED_ATTR: ['href', 'src', 'alt', 'colspan', 'rowspan', 'style'],
@@ -67,6 +104,7 @@ function bench(engine: 'ours' | 'dompurify', inputs: string[], rounds: number): 
 
 (window as unknown as { __sanitiser: unknown }).__sanitiser = {
   bench,
+  blocks,
   check,
   faults,
   sanitise: (input: string) => sanitiseRichText(input).html,

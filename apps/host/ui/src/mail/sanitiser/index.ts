@@ -1,3 +1,4 @@
 // The strict sanitiser for user-authored rich text, shared by every area that shows or inserts it.
 export { sanitiseRichText } from './sanitiser';
+export { createBlockSanitiser, topLevelBlocks } from './blocks';
 export { readColour, reduceStyle } from './sanitiser-style';
