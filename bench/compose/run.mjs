@@ -64,6 +64,7 @@ const checked = [];
 const confirmed = [];
 const changed = [];
 const steps = { read: [], checks: [], draw: [], paint: [] };
+const changedSteps = { read: [], checks: [], draw: [], paint: [] };
 try {
   const session = await desktop.session(shell, { env: { QUILLANE_AGENT_ENTRY: fakeAgent, QUILLANE_NODE_BIN: process.execPath, FAKE_AGENT_SCRIPT: scriptFile } });
   await session.waitFor('return document.querySelector("[data-component=message-row]") !== null;', 'the inbox', 120000);
@@ -102,17 +103,22 @@ try {
     const b = await confirm();
     await session.execute(`${edited} return null;`);
     const c = await check();
+    const after = await marks();
     await session.execute(`${typed} return null;`);
     await confirm();
     if (k > 0) {
       checked.push(a);
       confirmed.push(b);
       changed.push(c);
-      const known = start !== null;
-      steps.read.push(known ? read - start : null);
-      steps.checks.push(known ? checks - read : null);
-      steps.draw.push(known ? drawn - checks : null);
-      steps.paint.push(known ? a - (drawn - start) : null);
+      const note = (into, [start, read, checks, drawn], total) => {
+        const known = start !== null;
+        into.read.push(known ? read - start : null);
+        into.checks.push(known ? checks - read : null);
+        into.draw.push(known ? drawn - checks : null);
+        into.paint.push(known ? total - (drawn - start) : null);
+      };
+      note(steps, [start, read, checks, drawn], a);
+      note(changedSteps, after, c);
     }
   }
   const shown = await session.execute('return document.querySelector("[data-role=body-html]").textContent.length;');
@@ -122,8 +128,12 @@ try {
   console.log(`"Envoyer" on a message of ${words} words, ${groups} digit groups and a 5,000-line quote (${shown} characters), median of ${rounds} rounds, click to painted frame:`);
   console.log(`  with the checks (to the before-send section)   ${x.toFixed(1).padStart(7)} ms   (all: ${all(checked)})`);
   // A program without the marks (an older build) has no steps to show.
-  if (steps.read.every((v) => v !== null)) console.log(`    form read ${median(steps.read).toFixed(1)} ms, checks ${median(steps.checks).toFixed(1)} ms, redraw ${median(steps.draw).toFixed(1)} ms, then to the painted frame ${median(steps.paint).toFixed(1)} ms`);
+  const show = (of) => {
+    if (of.read.every((v) => v !== null)) console.log(`    form read ${median(of.read).toFixed(1)} ms, checks ${median(of.checks).toFixed(1)} ms, redraw ${median(of.draw).toFixed(1)} ms, then to the painted frame ${median(of.paint).toFixed(1)} ms`);
+  };
+  show(steps);
   console.log(`  the same after a letter added to the body       ${median(changed).toFixed(1).padStart(7)} ms   (all: ${all(changed)})`);
+  show(changedSteps);
   console.log(`  every word confirmed (to the agent's answer)   ${y.toFixed(1).padStart(7)} ms   (all: ${all(confirmed)})`);
   console.log(`  ratio ${(x / y).toFixed(2)} (target <= 1.5), checks case under 100 ms: ${x < 100 ? 'yes' : 'no'}`);
   console.log(`load average: ${loadAverage()}`);

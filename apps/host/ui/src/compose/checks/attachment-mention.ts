@@ -16,6 +16,9 @@ const WORDS = [
   'allego', 'alleghiamo', 'bijgevoegd', 'prilagam', 'prilazem', 'приложен[оиа]?', 'liitan', 'priedas', 'prieduose', 'pridedu',
   'ceangailte', 'iniata',
 ];
+// The words that a pattern above reads right before a blank: only after one of them can a mention
+// run on across a line feed.
+const BEFORE_BLANK = ['piece', 'pieces', 'ci', 'je', 'vous', 'en'];
 // "Not after a letter" is written as the start or a non-letter before the word: the same test as a
 // look-behind, which the page's engine runs more than ten times slower over a long body.
 const NOT_AFTER_LETTER = '(?:^|[^\\p{L}])';
@@ -154,4 +157,47 @@ export function ownText(body: { isHtml: boolean; bodyHtml: string; bodyText: str
     kept.push(line);
   }
   return kept.join('\n');
+}
+
+/**
+ * `mentionMatcher(keywords)` over a long text searched again after small edits: the text is
+ * searched in runs of lines that no mention can cross, and the answer of each run is kept for the
+ * next search. A mention crosses a line feed only in the blanks between two of its words, so a run
+ * goes on only after a line that ends with a word read before a blank (or ends with no letter or
+ * digit left once folded).
+ */
+export function createMentionSearch(): (text: string, keywords: readonly string[]) => boolean {
+  let asked: string | null = null;
+  let matcher: (text: string) => boolean = () => false;
+  let before: string[] = [];
+  let known = new Map<string, boolean>();
+  return (text, keywords) => {
+    const key = keywords.join('\n');
+    if (key !== asked) {
+      asked = key;
+      matcher = mentionMatcher(keywords);
+      before = [...BEFORE_BLANK, ...keywords.flatMap((k) => fold(k).split(' ').slice(0, -1))];
+      known = new Map();
+    }
+    const next = new Map<string, boolean>();
+    let answer = false;
+    let run: string[] = [];
+    const search = (): void => {
+      const part = run.join('\n');
+      run = [];
+      const found = next.get(part) ?? known.get(part) ?? matcher(part);
+      next.set(part, found);
+      answer ||= found;
+    };
+    for (const line of text.split('\n')) {
+      run.push(line);
+      let from = line.length;
+      while (from > 0 && !/\s/.test(line[from - 1]!)) from--;
+      const last = fold(line.slice(from));
+      if (last !== '' && !before.some((word) => last.endsWith(word))) search();
+    }
+    if (run.length > 0) search();
+    known = next;
+    return answer;
+  };
 }

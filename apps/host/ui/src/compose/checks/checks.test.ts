@@ -5,10 +5,10 @@ import { describe, expect, it } from 'vitest';
 import { normaliseMailTips } from '../../agent/normalise';
 import { freshFields, type ComposeAccount, type ComposeFields } from '../fields';
 import { formatSize } from '../size-format';
-import { attachmentKeywords, mentionMatcher, ownText } from './attachment-mention';
+import { attachmentKeywords, createMentionSearch, mentionMatcher, ownText } from './attachment-mention';
 import { mailTipsOf } from './mail-tips';
 import { confirmationValue, firstQuickReplyWarning, runPreSendChecks, type CheckOptions } from './presend';
-import { findSensitiveData, ibanValid, luhnValid, nirValid, SENSITIVE_KINDS, type SensitiveKind } from './sensitive';
+import { createLineSearch, findSensitiveData, ibanValid, luhnValid, nirValid, SENSITIVE_KINDS, type SensitiveKind } from './sensitive';
 
 // Numbers made and judged by stdnum: Luhn for every leading digit and 13 to 19 digits, IBANs of
 // several countries (stdnum's mod 97, in either case), NIRs with Corsican departments; each
@@ -176,6 +176,41 @@ describe('sensitive data in long texts', () => {
     }
     expect(wrong).toEqual([]);
   });
+
+  // The search that keeps its runs of lines from one text to the next against the whole search,
+  // over series of edits (a line changed, added, joined to the next, removed) in a text where
+  // the numbers are few, so that each edit can change the answer.
+  it('searches again only the lines that changed, finding what the whole search finds', () => {
+    let state = 5;
+    const r = (n: number): number => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return (state >>> 16) % n;
+    };
+    const p = <T,>(xs: readonly T[]): T => xs[r(xs.length)]!;
+    const search = createLineSearch();
+    const wrong: string[] = [];
+    const answers = new Set<string>();
+    const quiet = (): string => Array.from({ length: 1 + r(12) }, () => p(['patient', 'bilan', 'é', '12', '06 12', 'FR76', '-', '.'])).join(', ');
+    const line = (): string => (r(200) === 0 ? `${quiet()} ${grouped(p([card, nir, iban])())}${p(['', '.', ' 1'])}` : quiet());
+    let lines = Array.from({ length: 300 }, line);
+    for (let round = 0; round < 600; round++) {
+      const at = r(lines.length);
+      const edit = r(4);
+      if (edit === 0) lines[at] = line();
+      else if (edit === 1) lines.splice(at, 0, line());
+      else if (edit === 2 && at + 1 < lines.length) lines.splice(at, 2, `${lines[at]}${p([' ', '', '-'])}${lines[at + 1]}`);
+      else if (lines.length > 1) lines.splice(at, 1);
+      lines = lines.slice(-300);
+      const text = lines.join('\n');
+      for (const social of [true, false]) {
+        const expected = findSensitiveData(text, social).join();
+        answers.add(expected);
+        if (search(text, social).join() !== expected) wrong.push(text);
+      }
+    }
+    expect(wrong.slice(0, 1)).toEqual([]);
+    expect(answers.size).toBeGreaterThan(4);
+  });
 });
 
 describe('attachment mentions', () => {
@@ -236,6 +271,43 @@ describe('attachment mentions', () => {
     expect(t('voici les resultats', keywords)).toBe(false);
     expect(t('voici le RÉSULTAT.', keywords)).toBe(true);
     expect(t('voici le comptes rendu', keywords)).toBe(false);
+  });
+
+  // The search that keeps its runs of lines against the whole matcher: lines with no mention, one
+  // of them at a time replaced, and at times a mention whose words are cut across lines
+  // ("pièces\njointes", "je\n\nvous joins", a keyword's words, a line of a lone accent between).
+  it('finds a mention cut across lines as the whole matcher does, after every edit', () => {
+    let seed = 11;
+    const rand = (n: number): number => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return (seed >>> 16) % n;
+    };
+    const pick = <T,>(xs: readonly T[]): T => xs[rand(xs.length)]!;
+    const NEUTRAL = ['merci', 'bien', 'examen', 'dossier', 'patient', 'xci', 'pje', '-', '.', 'é', 'vous'];
+    const PHRASES = ['pièces jointes', 'piece jointe', 'ci joint', 'je vous joins', 'je joins', 'en annexe', 'compte rendu', 'bilan de sang'];
+    const glue = (): string => pick([' ', '\n', '\n\n', ' \n ', '\n\u0301\n']);
+    const line = (): string => Array.from({ length: 1 + rand(5) }, () => pick(NEUTRAL)).join(' ');
+    const answers = { true: 0, false: 0 };
+    const wrong: string[] = [];
+    for (const keywords of [[], ['compte rendu', 'Bilan de sang']]) {
+      const search = createMentionSearch();
+      const matcher = mentionMatcher(keywords);
+      const lines = Array.from({ length: 30 }, line);
+      for (let round = 0; round < 600; round++) {
+        lines[rand(lines.length)] = line();
+        const shown = [...lines];
+        if (rand(2) === 0) {
+          const at = rand(shown.length);
+          shown[at] = `${shown[at]}${glue()}${pick(PHRASES).split(' ').join(glue())}${glue()}${pick(NEUTRAL)}`;
+        }
+        const own = shown.join('\n').split('\n').map((l) => l.trim()).join('\n');
+        const expected = matcher(own);
+        answers[String(expected) as 'true' | 'false']++;
+        if (search(own, keywords) !== expected) wrong.push(JSON.stringify([keywords, own]));
+      }
+    }
+    expect(wrong.slice(0, 3)).toEqual([]);
+    expect(Math.min(answers.true, answers.false)).toBeGreaterThan(200);
   });
 });
 

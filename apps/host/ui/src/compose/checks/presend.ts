@@ -3,9 +3,9 @@
 // it for a check (the mail tips send the recipients' addresses only).
 import { externalRecipients, splitAddress, visibleRecipientWarning } from '../../mail/format';
 import { estimatedSize, type ComposeAccount, type ComposeFields } from '../fields';
-import { mentionMatcher, ownText } from './attachment-mention';
+import { createMentionSearch, mentionMatcher, ownText } from './attachment-mention';
 import type { MailTips } from './mail-tips';
-import { findSensitiveData, SENSITIVE_KINDS, type SensitiveKind } from './sensitive';
+import { createLineSearch, findSensitiveData, SENSITIVE_KINDS, type SensitiveKind } from './sensitive';
 
 export const WARNING_WORDS = ['without-subject', 'sensitive-data', 'external-recipients', 'mail-tips', 'visible-recipients', 'without-attachment'] as const;
 export type WarningWord = (typeof WARNING_WORDS)[number];
@@ -63,8 +63,9 @@ function lastAnswer<K extends readonly (string | boolean)[], V>(compute: (...key
   };
 }
 
-// No number runs across a line feed, so the subject and the body are searched apart.
-const bodySensitiveData = lastAnswer((text: string, socialSecurity: boolean) => findSensitiveData(text, socialSecurity));
+// No number runs across a line feed, so the subject and the body are searched apart, and the body
+// line by line, again only where it changed.
+const bodySensitiveData = lastAnswer(createLineSearch());
 
 // A missing account (removed meanwhile) finds no external recipient and reports every kind.
 export function sensitiveKinds(fields: ComposeFields, account: ComposeAccount | undefined): SensitiveKind[] {
@@ -78,9 +79,11 @@ export function externalOf(fields: ComposeFields, account: ComposeAccount | unde
   return [...new Set(externalRecipients(recipientsOf(fields), ownDomains(account)))];
 }
 
+// The body's own text is searched again only where it changed.
+const searchMentions = createMentionSearch();
 const bodyMentions = lastAnswer((isHtml: boolean, body: string, divider: string, keywords: string) => {
   const own = ownText(isHtml ? { isHtml, bodyHtml: body, bodyText: '' } : { isHtml, bodyHtml: '', bodyText: body }, divider);
-  return mentionMatcher(keywords === '' ? [] : keywords.split('\n'))(own);
+  return searchMentions(own, keywords === '' ? [] : keywords.split('\n'));
 });
 
 export function mentionsMissingAttachment(fields: ComposeFields, options: CheckOptions): boolean {

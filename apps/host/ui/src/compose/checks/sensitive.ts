@@ -190,3 +190,40 @@ export function findSensitiveData(text: string, socialSecurity = true): Sensitiv
   }
   return SENSITIVE_KINDS.filter((k) => found.has(k));
 }
+
+/**
+ * `findSensitiveData` over a long text searched again after small edits. No candidate runs across
+ * a line feed, so the text is searched in runs of whole lines, and the kinds of each run are kept
+ * for the next search, which searches only the runs it does not find among them. A run ends after
+ * a line picked by its own length and last character (about one in sixteen) or after 64 lines, so
+ * that an edit changes the runs around it only.
+ */
+export function createLineSearch(): (text: string, socialSecurity: boolean) => SensitiveKind[] {
+  const known = [new Map<string, number>(), new Map<string, number>()];
+  return (text, socialSecurity) => {
+    const before = known[socialSecurity ? 1 : 0]!;
+    const next = new Map<string, number>();
+    let found = 0;
+    const search = (run: string): void => {
+      let kinds = next.get(run) ?? before.get(run);
+      if (kinds === undefined) {
+        kinds = 0;
+        for (const kind of findSensitiveData(run, socialSecurity)) kinds |= 1 << SENSITIVE_KINDS.indexOf(kind);
+      }
+      next.set(run, kinds);
+      found |= kinds;
+    };
+    let start = 0;
+    let lines = 0;
+    for (let end = text.indexOf('\n'); end !== -1; end = text.indexOf('\n', end + 1)) {
+      const length = end - (text.lastIndexOf('\n', end - 1) + 1);
+      if (++lines < 64 && (length * 31 + text.charCodeAt(end - 1)) % 16 !== 0) continue;
+      search(text.slice(start, end));
+      start = end + 1;
+      lines = 0;
+    }
+    search(text.slice(start));
+    known[socialSecurity ? 1 : 0] = next;
+    return SENSITIVE_KINDS.filter((_, i) => found & (1 << i));
+  };
+}
