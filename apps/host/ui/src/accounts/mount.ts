@@ -78,32 +78,22 @@ export function mountAccountSetup(layer: HTMLElement, deps: AccountSetupMountDep
     const free = active === null || active === doc.body || setupBox.contains(active) || active.matches('main, [role="main"]');
     if (answer && free) setupBox.querySelector<HTMLElement>(`[data-icloud-dav="${answer}"]`)?.focus();
   };
-  // Typed secrets never enter the model, so a redraw would empty their fields: what is typed is
-  // put back unless the controller took it meanwhile (the field's epoch then changed).
+  // Typed secrets never enter the model: their fields are drawn empty, and the morph keeps what is
+  // typed in them until a handler has read it (see readFormAndSecrets).
   const draw = (): void =>
     host.scheduleRender(() => {
-      const typed = [...setupBox.querySelectorAll<HTMLInputElement>('input[type="password"]')]
-        .filter((i) => i.value !== '')
-        .map((i) => ({ name: i.name, value: i.value, epoch: i.getAttribute('data-secret-epoch'), focused: doc.activeElement === i, end: i.selectionEnd }));
       host.render(accountSetupView(deps.texts(), setup.getModel()));
       focusIcloud();
-      for (const t of typed) {
-        const now = setupBox.querySelector<HTMLInputElement>(`input[type="password"][name="${t.name}"]`);
-        if (!now || now.value !== '' || now.getAttribute('data-secret-epoch') !== t.epoch) continue;
-        now.value = t.value;
-        if (t.focused) {
-          now.focus();
-          if (t.end !== null) now.setSelectionRange(t.end, t.end);
-        }
-      }
     });
   const stops: Array<() => void> = [setup.subscribe(draw)];
   stops.push(installActionTable(layer, setup.actions));
 
-  // Typed values are kept as they are typed, so that a redraw shows them (secrets excepted).
+  // Typed values are kept as they are typed, so that a redraw shows them. A secret is not even
+  // read: reading a password field spends what it holds (it would be emptied at the next drawing).
   const keep = (event: Event): void => {
     const el = event.target;
     if (!(el instanceof HTMLInputElement || el instanceof HTMLSelectElement || el instanceof HTMLTextAreaElement) || !el.name) return;
+    if (el instanceof HTMLInputElement && el.type === 'password') return;
     const value = formFieldValue(el, el.name);
     if (value !== undefined) setup.noteField(el.name, value);
   };

@@ -37,9 +37,9 @@ ${s} .acc-btn {
   padding: var(--ql-space-6) var(--ql-space-16); border: 1px solid var(--ql-field-border); border-radius: var(--ql-radius-sm);
   background: var(--ql-control-fill); color: var(--ql-text); font: inherit; cursor: pointer;
 }
-${s} .acc-btn:hover:not([disabled]) { background: var(--ql-hover); }
-${s} .acc-primary, ${s} .acc-primary:hover:not([disabled]) { border-color: var(--ql-action); background: var(--ql-action); color: var(--ql-action-contrast); }
-${s} .acc-btn[disabled] { opacity: 0.6; cursor: progress; }
+${s} .acc-btn:hover:not([disabled], [aria-busy="true"]) { background: var(--ql-hover); }
+${s} .acc-primary, ${s} .acc-primary:hover:not([disabled], [aria-busy="true"]) { border-color: var(--ql-action); background: var(--ql-action); color: var(--ql-action-contrast); }
+${s} .acc-btn[disabled], ${s} .acc-btn[aria-busy="true"] { opacity: 0.6; cursor: progress; }
 ${s} .acc-actions { display: flex; gap: var(--ql-space-8); flex-wrap: wrap; justify-content: flex-end; }
 ${s} .acc-list > summary { cursor: pointer; font-weight: 600; padding-block: var(--ql-space-4); }
 ${s} .acc-entries { list-style: none; margin: var(--ql-space-8) 0 0; padding: 0; display: grid; gap: var(--ql-space-4); }

@@ -244,8 +244,8 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
     ews: ['displayName', 'email', 'ewsUrl', 'username', 'sharedMailbox'],
     oauth: ['email', 'tolvarenSource', 'exchangeGraph', 'sharedMailbox', 'sharedMailboxAddress', 'meetingResponse'],
   };
-  /** Writes the form's values into the session; answers the typed secrets (never kept). */
-  const readForm = (s: Session, el: ElementRef): { password: string; passphrase: string } => {
+  /** Writes the form's values (secrets excepted) into the session. */
+  const readForm = (s: Session, el: ElementRef): void => {
     const values: Record<string, string> = { ...s.wizard.values };
     for (const name of FORM_FIELDS[s.wizard.kind]) {
       const v = el.getFormFieldValue(name);
@@ -256,12 +256,18 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
       } else values[name] = typeof v === 'boolean' ? (v ? 'true' : '') : v;
     }
     s.wizard = { ...s.wizard, values };
+  };
+  /**
+   * The form's values and its typed secrets, for the handlers that store or check them (a test, a
+   * creation). A secret read is spent: its field shows empty from the next drawing on, unless the
+   * user types in it again meanwhile. A search or a protocol switch never reads them, so what is
+   * typed stays for the test or the creation that follows.
+   */
+  const readFormAndSecrets = (s: Session, el: ElementRef): { password: string; passphrase: string } => {
+    readForm(s, el);
     // The one-time code is read with the form but feeds nothing yet: it is not kept.
     void el.getFormFieldValue('otp');
-    const typed = { password: str(el.getFormFieldValue('password')), passphrase: str(el.getFormFieldValue('clientCertificatePassphrase')) };
-    // Taken from the form: the next draw empties those fields.
-    if (typed.password !== '' || typed.passphrase !== '') s.wizard = { ...s.wizard, secretEpoch: (s.wizard.secretEpoch ?? 0) + 1 };
-    return typed;
+    return { password: str(el.getFormFieldValue('password')), passphrase: str(el.getFormFieldValue('clientCertificatePassphrase')) };
   };
 
   const values = (s: Session) => s.wizard.values;
@@ -323,7 +329,7 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
   const testConnection = async (el: ElementRef): Promise<void> => {
     const s = session;
     if (!s || s.wizard.testing || s.wizard.creating) return;
-    const { password, passphrase } = readForm(s, el);
+    const { password, passphrase } = readFormAndSecrets(s, el);
     update(s, { errors: [] });
     const email = v(s, 'email');
     const username = v(s, 'username') || email;
@@ -419,14 +425,13 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
     }
     for (const r of fresh) s.inFlight.delete(r);
     session = null;
-    set({ dialog: false, thunderbird: null });
+    // The iCloud offer takes the wizard's place at once: it is what the user meets next.
+    const passwordAuth = account.auth.kind === 'password';
+    const icloud = deps.call && account.type === 'imap' && !account.protocol && passwordAuth && isIcloudMailHost(account.endpoints.imapHost);
+    set({ dialog: false, thunderbird: null, ...(icloud ? { icloud: { accountId: account.id, status: 'offered' as const } } : {}) });
     await release(...replaced.filter((r) => !fresh.includes(r ?? '')));
     deps.onAccountAdded(account);
     void deps.reloadRules?.(account.id).catch(() => undefined);
-    const passwordAuth = account.auth.kind === 'password';
-    if (deps.call && account.type === 'imap' && !account.protocol && passwordAuth && isIcloudMailHost(account.endpoints.imapHost)) {
-      set({ icloud: { accountId: account.id, status: 'offered' } });
-    }
     return true;
   };
 
@@ -440,7 +445,7 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
   const createImap = async (el: ElementRef): Promise<void> => {
     const s = session;
     if (!s || s.wizard.kind !== 'imap' || s.wizard.creating) return;
-    const { password } = readForm(s, el);
+    const { password } = readFormAndSecrets(s, el);
     const errors = [...required(s, ['displayName', 'email', 'imapHost', 'smtpHost']), ...(password === '' && !s.wizard.passwordSecretRef ? [{ field: 'password', messageKey: '', invalid: false }] : []), ...portErrors(s)];
     if (errors.length) return update(s, { errors });
     update(s, { errors: [], creating: true });
@@ -473,7 +478,7 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
   const createEws = async (el: ElementRef): Promise<void> => {
     const s = session;
     if (!s || s.wizard.kind !== 'ews' || s.wizard.creating) return;
-    const { password } = readForm(s, el);
+    const { password } = readFormAndSecrets(s, el);
     const errors: WizardError[] = [...required(s, ['displayName', 'email', 'ewsUrl']), ...(password === '' && !s.wizard.passwordSecretRef ? [{ field: 'password', messageKey: '', invalid: false }] : [])];
     let url: URL | null = null;
     if (v(s, 'ewsUrl') !== '') {
@@ -515,7 +520,7 @@ export function createAccountSetup(deps: AccountSetupDeps): AccountSetup {
   const createMssante = async (el: ElementRef): Promise<void> => {
     const s = session;
     if (!s || s.wizard.kind !== 'mssante' || s.wizard.creating || s.wizard.oauthStatus === 'pending') return;
-    const { password, passphrase } = readForm(s, el);
+    const { password, passphrase } = readFormAndSecrets(s, el);
     const method = v(s, 'authMode') === 'pro-sante-connect' ? 'pro-sante-connect' : 'password';
     const operator = findOperator(v(s, 'operatorName'), v(s, 'email'));
     const errors: WizardError[] = [

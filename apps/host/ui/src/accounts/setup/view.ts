@@ -135,8 +135,9 @@ function input(ctx: FieldContext, name: string, options: { type?: string; label?
   const value = options.value ?? (options.type === 'password' ? '' : ctx.wizard.values[name] ?? '');
   const label = ctx.t(options.label ?? FIELD_LABEL_KEYS[name] ?? name);
   const helpId = options.help ? `${id}-help` : '';
-  const epoch = options.type === 'password' ? html` data-secret-epoch="${String(ctx.wizard.secretEpoch ?? 0)}"` : '';
-  return html`<div class="acc-field"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${options.type ?? 'text'}" value="${value}"${epoch}${options.placeholder ? html` placeholder="${options.placeholder}"` : ''}${options.autocomplete ? html` autocomplete="${options.autocomplete}"` : ''}${options.inputmode ? html` inputmode="${options.inputmode}"` : ''}${options.pattern ? html` pattern="${options.pattern}"` : ''}${options.maxlength ? html` maxlength="${options.maxlength}"` : ''}${options.list ? html` list="${options.list}"` : ''}${options.autofocus ? html` data-autofocus` : ''}${helpId && !errorOf(ctx, name) ? html` aria-describedby="${helpId}"` : ''}${invalidAttrs(ctx, name)} spellcheck="false">${options.help ? html`<p class="acc-field-help" id="${helpId}">${options.help}</p>` : ''}</div>`;
+  // Keyed by its name: a notice or an option drawn before it moves the field, never rebuilds it,
+  // so what is typed in it (a password, which no model holds) stays.
+  return html`<div class="acc-field" data-key="field-${name}"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${options.type ?? 'text'}" value="${value}"${options.placeholder ? html` placeholder="${options.placeholder}"` : ''}${options.autocomplete ? html` autocomplete="${options.autocomplete}"` : ''}${options.inputmode ? html` inputmode="${options.inputmode}"` : ''}${options.pattern ? html` pattern="${options.pattern}"` : ''}${options.maxlength ? html` maxlength="${options.maxlength}"` : ''}${options.list ? html` list="${options.list}"` : ''}${options.autofocus ? html` data-autofocus` : ''}${helpId && !errorOf(ctx, name) ? html` aria-describedby="${helpId}"` : ''}${invalidAttrs(ctx, name)} spellcheck="false">${options.help ? html`<p class="acc-field-help" id="${helpId}">${options.help}</p>` : ''}</div>`;
 }
 
 function tlsSelect(ctx: FieldContext, pop3: boolean): SafeHtml {
@@ -144,7 +145,7 @@ function tlsSelect(ctx: FieldContext, pop3: boolean): SafeHtml {
   const hint = (m: 'implicit-tls' | 'starttls') => (pop3 ? (m === 'starttls' ? 'pop3' : 'pop3s') : m === 'starttls' ? 'imap' : 'imaps');
   const option = (m: 'implicit-tls' | 'starttls') =>
     html`<option value="${m}"${mode === m ? html` selected` : ''}>${ctx.t(`imap.form.tlsMode.${m === 'starttls' ? 'starttls' : 'implicit'}.${hint(m)}`)}</option>`;
-  return html`<div class="acc-field"><label for="acc-field-tlsMode">${ctx.t('imap.form.tlsMode.label')}</label><select id="acc-field-tlsMode" name="tlsMode"${invalidAttrs(ctx, 'tlsMode')}>${option('implicit-tls')}${option('starttls')}</select></div>`;
+  return html`<div class="acc-field" data-key="field-tlsMode"><label for="acc-field-tlsMode">${ctx.t('imap.form.tlsMode.label')}</label><select id="acc-field-tlsMode" name="tlsMode"${invalidAttrs(ctx, 'tlsMode')}>${option('implicit-tls')}${option('starttls')}</select></div>`;
 }
 
 function servers(ctx: FieldContext, pop3: boolean): SafeHtml {
@@ -156,11 +157,20 @@ function passwordField(ctx: FieldContext, help: string): SafeHtml {
   return input(ctx, 'password', { type: 'password', autocomplete: 'new-password', help, ...(kept ? { placeholder: ctx.t('settings.accounts.add.passwordKept') } : {}) });
 }
 
+/**
+ * A button whose work is running: marked busy and refused by its handler, but still focusable. A
+ * disabled button would drop the keyboard focus it holds (the user pressed it), and the dialog
+ * would then hand the focus to its first field.
+ */
+function busy(running: boolean): SafeHtml {
+  return running ? html` aria-disabled="true" aria-busy="true"` : html``;
+}
+
 function discoveryBlock(ctx: FieldContext): SafeHtml {
   const status = ctx.wizard.discovery;
   const pending = status === 'pending';
   const text = status ? ctx.t(discoveryKey(status, ctx.wizard.kind)) : '';
-  return html`<div class="acc-discovery" data-role="mail-discovery"><button type="button" class="acc-btn" data-action="settings.account.discover"${pending ? html` disabled aria-busy="true"` : ''}>${ctx.t('imap.form.discover.button')}</button><p class="acc-status" role="status" data-status="${status ?? ''}">${text}</p></div>`;
+  return html`<div class="acc-discovery" data-role="mail-discovery"><button type="button" class="acc-btn" data-action="settings.account.discover"${busy(pending)}>${ctx.t('imap.form.discover.button')}</button><p class="acc-status" role="status" data-status="${status ?? ''}">${text}</p></div>`;
 }
 
 function testBlock(ctx: FieldContext): SafeHtml {
@@ -168,12 +178,12 @@ function testBlock(ctx: FieldContext): SafeHtml {
   const key = w.connectionTestMessageKey;
   const ok = key === 'imap.test.success';
   const result = key ? html`<p class="acc-test-result" role="${ok ? 'status' : 'alert'}" data-role="connection-test-result" data-ok="${ok ? 'true' : 'false'}">${ctx.t(key)}</p>` : '';
-  return html`<div class="acc-test"><button type="button" class="acc-btn" data-action="test-connection"${w.testing ? html` disabled aria-busy="true"` : ''}>${ctx.t(w.testing ? 'imap.test.pending' : 'imap.test.button')}</button>${result}</div>`;
+  return html`<div class="acc-test"><button type="button" class="acc-btn" data-action="test-connection"${busy(w.testing === true)}>${ctx.t(w.testing ? 'imap.test.pending' : 'imap.test.button')}</button>${result}</div>`;
 }
 
 function submitRow(ctx: FieldContext, labelKey: string): SafeHtml {
-  const busy = ctx.wizard.creating === true;
-  return html`<div class="acc-actions"><button type="submit" class="acc-btn acc-primary"${busy ? html` disabled aria-busy="true"` : ''}>${ctx.t(busy ? 'settings.accounts.add.creating' : labelKey)}</button><button type="button" class="acc-btn" data-action="settings.account.add.cancel">${ctx.t('settings.accounts.add.cancel')}</button></div>`;
+  const creating = ctx.wizard.creating === true;
+  return html`<div class="acc-actions"><button type="submit" class="acc-btn acc-primary"${busy(creating)}>${ctx.t(creating ? 'settings.accounts.add.creating' : labelKey)}</button><button type="button" class="acc-btn" data-action="settings.account.add.cancel">${ctx.t('settings.accounts.add.cancel')}</button></div>`;
 }
 
 function imapForm(ctx: FieldContext): SafeHtml {
@@ -225,7 +235,7 @@ function oauthForm(ctx: FieldContext): SafeHtml {
   const status = w.oauthStatus
     ? html`<p class="acc-status" role="${pending ? 'status' : 'alert'}" data-role="oauth-status">${t(pending ? 'settings.accounts.oauth.pending' : 'settings.accounts.oauth.failed')}</p>`
     : html`<p class="acc-status" data-role="oauth-status" hidden></p>`;
-  return html`<form class="acc-form" data-form="settings.account.oauth.sign-in" novalidate autocomplete="off"><h2 class="acc-title" id="acc-wizard-title">${t('settings.accounts.oauth.title', { provider: scopes.displayName })}</h2><p class="acc-help">${t('settings.accounts.oauth.help')}</p>${input(ctx, 'email', { type: 'email', label: 'settings.accounts.oauth.email.label', autocomplete: 'email', autofocus: true })}${scopes.migrationSource ? check('tolvarenSource', 'settings.accounts.oauth.tolvarenSource') : ''}${scopes.graph ? check('exchangeGraph', 'settings.accounts.oauth.exchangeGraph') : ''}${scopes.sharedMailbox ? html`${check('sharedMailbox', 'settings.accounts.oauth.sharedMailbox')}${input(ctx, 'sharedMailboxAddress', { type: 'email' })}` : ''}${scopes.meetingResponse ? check('meetingResponse', 'settings.accounts.oauth.meetingResponse') : ''}${status}<div class="acc-actions"><button type="submit" class="acc-btn acc-primary"${pending ? html` disabled aria-busy="true"` : ''}>${t('settings.accounts.oauth.submit')}</button><button type="button" class="acc-btn" data-action="settings.account.add.cancel">${t('settings.accounts.add.cancel')}</button></div></form>`;
+  return html`<form class="acc-form" data-form="settings.account.oauth.sign-in" novalidate autocomplete="off"><h2 class="acc-title" id="acc-wizard-title">${t('settings.accounts.oauth.title', { provider: scopes.displayName })}</h2><p class="acc-help">${t('settings.accounts.oauth.help')}</p>${input(ctx, 'email', { type: 'email', label: 'settings.accounts.oauth.email.label', autocomplete: 'email', autofocus: true })}${scopes.migrationSource ? check('tolvarenSource', 'settings.accounts.oauth.tolvarenSource') : ''}${scopes.graph ? check('exchangeGraph', 'settings.accounts.oauth.exchangeGraph') : ''}${scopes.sharedMailbox ? html`${check('sharedMailbox', 'settings.accounts.oauth.sharedMailbox')}${input(ctx, 'sharedMailboxAddress', { type: 'email' })}` : ''}${scopes.meetingResponse ? check('meetingResponse', 'settings.accounts.oauth.meetingResponse') : ''}${status}<div class="acc-actions"><button type="submit" class="acc-btn acc-primary"${busy(pending)}>${t('settings.accounts.oauth.submit')}</button><button type="button" class="acc-btn" data-action="settings.account.add.cancel">${t('settings.accounts.add.cancel')}</button></div></form>`;
 }
 
 function errorList(ctx: FieldContext): SafeHtml {

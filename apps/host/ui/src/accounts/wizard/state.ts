@@ -44,8 +44,6 @@ export interface Wizard {
   oauthStatus?: 'pending' | 'failed';
   /** A creation under way (the submit is busy). */
   creating?: boolean;
-  /** Counts the typed secrets taken from the form: a redraw keeps what is typed until it changes. */
-  secretEpoch?: number;
 }
 
 const IMAP_DEFAULTS: WizardValues = {
