@@ -50,6 +50,7 @@ import type { Published } from './published';
 import type { IssuerLine } from '../agent/signin/config';
 import { sessionBannerView, type SessionInfo } from './session-banner';
 import { FIRST_SYNC_ITEM, frameActivities, frameStatusItems } from './status-items';
+import { focusWhenDrawn } from './focus-follow';
 import { panelReloads, routeSyncDomains, type MountedPanels } from './sync-domains';
 import type { UpdateChecks } from './update-banners';
 import { absentHooks, type FrameHooks } from './hooks';
@@ -352,6 +353,12 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
   provideReadingServices(client, { hooks, invitations: agenda?.invitations ?? null, tasksArea: tasks !== null });
   // The account setup: the first-account prompt while the mail view has no account, the
   // add-account dialog and the wizard, in a layer of their own above the panels.
+  let stopFocusFollow: () => void = () => undefined;
+  // The selected folder of the mail view once it shows that account as the current one.
+  const shownInboxOf = (accountId: string): Element | null => {
+    const current = [...mailView.querySelectorAll('.ql-account.is-current')].some((el) => el.getAttribute('data-account-id') === accountId);
+    return current ? mailView.querySelector('[data-action="folder.select"][aria-current="true"]') : null;
+  };
   const accountLayer = element(doc, 'div', 'app-shell-accounts');
   accountLayer.setAttribute('data-component', 'account-setup');
   app.append(accountLayer);
@@ -367,6 +374,10 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     onAccountAdded: (account) => {
       chooseMailbox(deps.storage, account.id);
       shell.setActivePanel('mail');
+      // The keyboard goes with the user to the new mailbox: its inbox in the folder list, once the
+      // mail view shows it, unless the setup shows what comes next itself (the iCloud offer).
+      stopFocusFollow();
+      if (accounts.setup.getModel().icloud?.accountId !== account.id) stopFocusFollow = focusWhenDrawn(doc, () => shownInboxOf(account.id));
       void mailbox.selectMailbox();
     },
   });
@@ -472,7 +483,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     locked: () => appLock?.isLocked() ?? false,
     settings: () => lastSettings,
   });
-  const stops: Array<() => void> = [desktop.stop, settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
+  const stops: Array<() => void> = [() => stopFocusFollow(), desktop.stop, settingsFollower.stop, stopBackground, sidebar.stop, stopLocale, settingsArea.stop, () => appLock?.stop(), stopDiagnostics];
   // Side panels will hand their resolver and sizes here once they are mounted.
   stops.push(
     startPaneSplitters(app, { settings: client.settings, toggleSidebar: () => sidebar.toggle() }),
