@@ -65,8 +65,9 @@ export function agendaSheet(): string {
 .agenda-timed .agenda-chip { max-block-size: 100%; -webkit-line-clamp: var(--agenda-lines, 1); }
 .agenda-chip[draggable="true"] { cursor: grab; }
 .agenda-entry[data-one-line] .agenda-chip { flex-wrap: nowrap; white-space: nowrap; }
-.agenda-entry[data-one-line] .agenda-chip > span { flex: 0 1 auto; min-inline-size: 0; overflow: hidden; text-overflow: ellipsis; }
-.agenda-entry[data-one-line] .agenda-chip > .agenda-chip-time { flex-shrink: 0; }
+.agenda-chip > span { min-inline-size: 0; max-inline-size: 100%; overflow-wrap: anywhere; }
+.agenda-entry[data-one-line] .agenda-chip > span, .agenda-month-entries .agenda-chip > span { flex: 0 1 auto; min-inline-size: 0; overflow: hidden; text-overflow: ellipsis; }
+.agenda-entry[data-one-line] .agenda-chip > .agenda-chip-time, .agenda-month-entries .agenda-chip > .agenda-chip-time { flex-shrink: 0; }
 .agenda-chip-time { font-variant-numeric: tabular-nums; color: var(--ql-text-muted); }
 .agenda-chip-title { font-weight: 600; }
 .agenda-chip-meta, .agenda-chip-zone, .agenda-chip-tag { color: var(--ql-text-muted); }
@@ -101,7 +102,8 @@ export function agendaSheet(): string {
 .agenda-dialog > form { background: var(--ql-bg); color: var(--ql-text); padding: var(--ql-space-16, 16px); border-radius: var(--ql-radius-sm, 8px); display: flex; flex-direction: column; gap: var(--ql-space-8, 8px); min-inline-size: 22rem; max-inline-size: min(44rem, 92vw); max-block-size: 90vh; overflow: auto; box-shadow: 0 12px 40px rgb(0 0 0 / 0.3); }
 .agenda-dialog label { display: flex; flex-direction: column; gap: 2px; }
 .agenda-dialog-buttons { display: flex; gap: var(--ql-space-8, 8px); justify-content: flex-end; }
-.agenda-editor { inline-size: min(40rem, 92vw); }
+/* The sticky button bar reaches into the form's padding; that must not widen what scrolls. */
+.agenda-dialog > .agenda-editor { inline-size: min(40rem, 92vw); overflow-x: hidden; }
 .agenda-editor .agenda-dialog-buttons { position: sticky; inset-block-end: calc(-1 * var(--ql-space-16, 16px)); margin-inline: calc(-1 * var(--ql-space-16, 16px)); padding: var(--ql-space-8, 8px) var(--ql-space-16, 16px); background: var(--ql-bg); border-block-start: 1px solid var(--ql-surface-border); }
 .agenda-when { display: grid; grid-template-columns: repeat(auto-fit, minmax(9rem, 1fr)); gap: var(--ql-space-8, 8px); }
 .agenda-check { flex-direction: row !important; align-items: center; }

@@ -82,7 +82,7 @@ function groupEditorView(texts: Texts, model: ContactsModel): SafeHtml {
   const e = model.groupEditor;
   if (!e) return html``;
   const title = texts.t(e.groupId ? 'contacts.group.rename' : 'contacts.group.form.title');
-  return html`<div class="contacts-dialog" role="dialog" aria-modal="true" aria-labelledby="contacts-group-title" data-role="contacts-group-editor"><form data-form="contactGroup"><h2 id="contacts-group-title">${title}</h2><label>${texts.t('contacts.group.form.name')} <input type="text" name="name" value="${e.name}" maxlength="${GROUP_NAME_MAX}" required data-autofocus${e.invalid ? html` aria-invalid="true"` : ''}></label><div class="contacts-buttons"><button type="submit">${texts.t(e.groupId ? 'contacts.group.form.renameSubmit' : 'contacts.group.form.submit')}</button><button type="button" data-action="contacts.cancelGroup">${texts.t('contacts.cancel')}</button></div></form></div>`;
+  return html`<div class="contacts-dialog" role="dialog" aria-modal="true" aria-labelledby="contacts-group-title" data-role="contacts-group-editor"><form data-form="contactGroup" novalidate><h2 id="contacts-group-title">${title}</h2><label>${texts.t('contacts.group.form.name')} <input type="text" name="name" value="${e.name}" maxlength="${GROUP_NAME_MAX}" required data-autofocus${e.invalid ? html` aria-invalid="true"` : ''}></label><div class="contacts-buttons"><button type="submit">${texts.t(e.groupId ? 'contacts.group.form.renameSubmit' : 'contacts.group.form.submit')}</button><button type="button" data-action="contacts.cancelGroup">${texts.t('contacts.cancel')}</button></div></form></div>`;
 }
 
 function optionsView(texts: Texts, model: ContactsModel): SafeHtml {
@@ -92,8 +92,9 @@ function optionsView(texts: Texts, model: ContactsModel): SafeHtml {
   const exportable = model.contacts.some((c) => c.source !== 'collected');
   const sort = html`<form data-form="contactsSort"><label>${texts.t('contacts.sort.label')} <select name="sort" data-submit-on-change${d}>${joinHtml(CONTACTS_SORTS.map((s) => html`<option value="${s}"${attr(model.sort === s, 'selected')}>${texts.t(`contacts.sort.${s}`)}</option>`))}</select></label></form>`;
   const transfer = html`${model.canImport ? html`<button type="button" data-action="contacts.import"${d}>${texts.t('contacts.import.button')}</button>` : ''}${model.canExport && exportable ? html`<button type="button" data-action="contacts.export"${d}>${texts.t('contacts.export.button')}</button><button type="button" data-action="contacts.export.csv"${d}>${texts.t('contacts.export.csv.button')}</button>` : ''}${model.canPrint ? html`<button type="button" data-action="contacts.print"${d}>${texts.t('contacts.print')}</button>` : ''}`;
-  const upkeep = html`${collected ? html`<button type="button" data-action="contacts.purge"${d}>${texts.t('contacts.purge.button', { count: collected })}</button>` : ''}`;
-  return html`<details class="contacts-options" data-role="contacts-options" data-keep-open${attr(open, 'open')}><summary>${texts.t('app.panel.options')}</summary>${sort}<button type="button" data-action="contacts.newGroup"${d}>${texts.t('contacts.groups.new')}</button><div class="contacts-buttons">${transfer}</div><div class="contacts-buttons">${upkeep}</div>${addressBooksView(texts, model)}</details>`;
+  const duplicates = model.contacts.length > 1 ? html`<button type="button" data-action="contacts.duplicates"${d}>${texts.t('contacts.duplicates.button')}</button>` : '';
+  const upkeep = html`${duplicates}${collected ? html`<button type="button" data-action="contacts.purge"${d}>${texts.t('contacts.purge.button', { count: collected })}</button>` : ''}`;
+  return html`<details class="contacts-options" data-role="contacts-options" data-key="contacts-options" data-keep-open${attr(open, 'open')}><summary>${texts.t('app.panel.options')}</summary>${sort}<button type="button" data-action="contacts.newGroup"${d}>${texts.t('contacts.groups.new')}</button><div class="contacts-buttons">${transfer}</div><div class="contacts-buttons">${upkeep}</div>${addressBooksView(texts, model)}</details>`;
 }
 
 function selectionView(texts: Texts, model: ContactsModel): SafeHtml {

@@ -34,7 +34,7 @@ function feedButton(texts: Texts, m: FeedsModel, f: FeedRecord): SafeHtml {
 
 function addForm(texts: Texts, m: FeedsModel, id: string): SafeHtml {
   const { t } = texts;
-  return html`<form data-form="feedsAdd" class="feeds-add"><label for="${id}">${t('feeds.add.label')}</label><input id="${id}" type="url" name="url" value="${m.addUrl}" placeholder="https://" inputmode="url"${m.addInvalid ? html` aria-invalid="true" aria-describedby="${id}-invalid"` : ''}>${m.addInvalid ? html`<p id="${id}-invalid" role="alert">${t('feeds.add.invalid')}</p>` : ''}<button type="submit"${m.pending ? html` disabled` : ''}>${t('feeds.add.submit')}</button></form>`;
+  return html`<form data-form="feedsAdd" novalidate class="feeds-add"><label for="${id}">${t('feeds.add.label')}</label><input id="${id}" type="url" name="url" value="${m.addUrl}" placeholder="https://" inputmode="url"${m.addInvalid ? html` aria-invalid="true" aria-describedby="${id}-invalid"` : ''}>${m.addInvalid ? html`<p id="${id}-invalid" role="alert">${t('feeds.add.invalid')}</p>` : ''}<button type="submit"${m.pending ? html` disabled` : ''}>${t('feeds.add.submit')}</button></form>`;
 }
 
 function navigation(texts: Texts, m: FeedsModel): SafeHtml {

@@ -84,14 +84,14 @@ function editorView(texts: Texts, m: TasksModel): SafeHtml {
   const confirm = m.confirm === 'deleteTask'
     ? html`<div class="tasks-confirm" role="alertdialog" aria-modal="true" aria-labelledby="tasks-delete-q"><p id="tasks-delete-q">${t('tasks.delete.confirm')}</p><button type="button" data-action="tasks.confirmDeleteTask" data-autofocus>${t('tasks.delete.yes')}</button><button type="button" data-action="tasks.cancelDeleteTask">${t('agenda.cancel')}</button></div>`
     : '';
-  return html`<div class="agenda-dialog tasks-editor" role="dialog" aria-modal="true" aria-labelledby="tasks-editor-title" data-role="task-editor"><form data-form="tasksTask" data-key="task:${e.taskId ?? ''}"${e.pending ? html` aria-busy="true"` : ''}><h2 id="tasks-editor-title">${t(editing ? 'tasks.edit' : 'tasks.new')}</h2>${message ? html`<p role="alert" data-role="task-editor-message">${message}</p>` : ''}
+  return html`<div class="agenda-dialog tasks-editor" role="dialog" aria-modal="true" aria-labelledby="tasks-editor-title" data-role="task-editor"><form data-form="tasksTask" novalidate data-key="task:${e.taskId ?? ''}"${e.pending ? html` aria-busy="true"` : ''}><h2 id="tasks-editor-title">${t(editing ? 'tasks.edit' : 'tasks.new')}</h2>${message ? html`<p role="alert" data-role="task-editor-message">${message}</p>` : ''}
 <label>${t('tasks.summary.label')} <input type="text" name="summary" value="${v.summary}" required data-autofocus></label>
 <div class="tasks-editor-dates"><label>${t('tasks.start.label')} <input type="date" name="startDay" value="${v.startDay}"></label><label>${t('tasks.due.label')} <input type="date" name="dueDay" value="${v.dueDay}"></label><label>${t('tasks.dueTime.label')} <input type="time" name="dueTime" value="${v.dueTime}"></label></div>
 <label>${t('agenda.event.reminder.label')} <select name="reminder">${joinHtml(REMINDER_CHOICES.filter((r) => r !== 'keep' || v.reminder === 'keep').map((r) => option(r, t(`agenda.event.reminder.${r}`), r === v.reminder)))}</select></label>
 <label>${t('agenda.event.repeat.label')} <select name="repeat">${joinHtml(REPEAT_CHOICES.filter((r) => r !== 'keep' || v.repeat === 'keep').map((r) => option(r, t(`agenda.event.repeat.${r}`), r === v.repeat)))}</select></label>
 <label>${t('tasks.priority.label')} <select name="priority">${joinHtml(priorities.map((p) => option(p, priorityLabel(p), p === v.priority)))}</select></label>
 <label>${t('tasks.progress.label')} <input type="number" name="percentComplete" min="0" max="100" step="10" value="${String(v.percentComplete)}"></label>
-<label>${t('agenda.event.categories.label')} <input type="text" name="categories" value="${v.categories}" placeholder="${t('agenda.event.categories.hint')}"></label>
+<label>${t('agenda.event.categories.label')} <input type="text" name="categories" value="${v.categories}" aria-describedby="tasks-categories-hint"></label><p class="agenda-hint" id="tasks-categories-hint">${t('agenda.event.categories.hint')}</p>
 <label>${t('tasks.description.label')} <textarea name="description" rows="3">${v.description}</textarea></label>
 ${listChoice}
 <label>${t('tasks.parent.label')} <select name="parentUid">${option('', t('tasks.parent.none'), v.parentUid === '')}${joinHtml(parents.map((p) => option(p.uid, p.summary || t('tasks.untitled'), p.uid === v.parentUid)))}</select></label>
