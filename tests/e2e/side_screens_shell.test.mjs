@@ -66,6 +66,21 @@ describe('screens beside the mail view', () => {
     });
   }
 
+  test('a backup passphrase too short is answered in the storage section, not swallowed', async () => {
+    await openPanel('settings', '[data-action="settings.section"][data-section="storage"]');
+    await activate('[data-action="settings.section"][data-section="storage"]');
+    await appear('section[data-section="storage"] [name="passphrase"]');
+    for (const name of ['passphrase', 'confirmPassphrase']) {
+      await focusOn(session, `section[data-section="storage"] [name="${name}"]`);
+      await pressHandled(session, 'court');
+      await session.waitFor(`return document.querySelector('section[data-section="storage"] [name="${name}"]').value === 'court';`, `${name} typed`);
+    }
+    await pressHandled(session, [KEY.ENTER]);
+    const refused = "Phrase de passe trop courte : rien n'a été exporté.";
+    await session.waitFor(`return document.querySelector('[data-role="settings-backup"]')?.textContent === ${JSON.stringify(refused)};`, refused);
+    await focused('section[data-section="storage"] [name="confirmPassphrase"]');
+  });
+
   test('the event editor scrolls only downwards; month titles end inside their day', async () => {
     await openPanel('agenda', '.agenda-chip');
     await activate('.agenda-toolbar [data-action="agenda.newEvent"]');

@@ -391,7 +391,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     onSettingsChanged: (settings) => followAll(settings),
     accountStates: health,
     onLocaleChange: (listener) => locale.subscribe(listener),
-    services: { accountSetup: accounts.setup, pop3Relay, session, issuer: deps.issuer ?? null, ...(deps.updates?.controller ? { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus } } : {}) },
+    services: { accountSetup: accounts.setup, pop3Relay, session, issuer: deps.issuer ?? null, ...(deps.updates?.controller ? { updates: { controller: deps.updates.controller, betaStatus: () => betaStatus, showMail: () => shell.setActivePanel('mail') } } : {}) },
   });
   let betaStatus: string | null = null;
   const stopDiagnostics = startDiagnostics({

@@ -14,6 +14,8 @@ export interface UpdatesServices {
   controller: UpdateController;
   /** The last answer of the beta log upload ("not-signed-in", "failed", ...), or null. */
   betaStatus?: () => string | null;
+  /** Brings the mail view forward, where a prepared message waits in its composer. */
+  showMail?: () => void;
 }
 
 export interface ExitRefusalRecord {
@@ -121,6 +123,8 @@ ${refusal ? html`<p class="settings-note" data-role="settings-updates-exit-refus
         const params = { version: APP_VERSION, address: SUPPORT_ADDRESS };
         feedbackRefused = !api.deps.hooks.composeDraft({ to: [SUPPORT_ADDRESS], subject: t.t('feedback.mailSubject', params), body: t.t('feedback.mailBody', params), attachments: [] });
         api.redraw();
+        // The composer lives in the mail view: left behind the settings, the message would wait unseen.
+        if (!feedbackRefused) services(api)?.showMail?.();
       },
       'settings.updates.install': async () => {
         installError = null;

@@ -125,6 +125,8 @@ describe('the dialog', () => {
     const { saved } = open();
     expect(document.activeElement).toBe(q('diagnostics-comment'));
     await vi.waitFor(() => expect(q('diagnostics-preview')!.textContent).toBe('2026-12-19T09:00:00Z envoi vers <adresse> échoué'));
+    // The preview takes the keyboard (to scroll it), so a screen reader names it by its heading.
+    expect(document.getElementById(q('diagnostics-preview')!.getAttribute('aria-labelledby') ?? '')?.textContent).toBe('Ce qui sera envoyé');
     q('diagnostics-save')!.click();
     await vi.waitFor(() => expect(q('diagnostics-outcome')?.textContent).toBe('Journal enregistré.'));
     expect(saved[0]!.name).toBe('quillane-journal-20261219-0905.txt');

@@ -45,7 +45,7 @@ export function diagnosticsView(texts: Texts, state: DiagnosticsState, address: 
   return html`<div class="diagnostics-dialog" data-role="diagnostics-dialog" role="dialog" aria-modal="true" aria-labelledby="diagnostics-title">
 <h2 id="diagnostics-title">${texts.t('diagnostics.title')}</h2><p>${texts.t('diagnostics.intro')}</p>
 <label for="diagnostics-comment">${texts.t('diagnostics.comment')}</label><textarea id="diagnostics-comment" name="comment" rows="3" data-role="diagnostics-comment">${state.comment}</textarea>
-<h3>${texts.t('diagnostics.preview')}</h3><pre class="diagnostics-preview" data-role="diagnostics-preview" tabindex="0">${preview}</pre>
+<h3 id="diagnostics-preview-title">${texts.t('diagnostics.preview')}</h3><pre class="diagnostics-preview" data-role="diagnostics-preview" tabindex="0" aria-labelledby="diagnostics-preview-title">${preview}</pre>
 <div class="settings-actions"><button type="button" data-role="diagnostics-compose">${texts.t('diagnostics.compose', { address })}</button><button type="button" data-role="diagnostics-save">${texts.t('diagnostics.save')}</button><button type="button" data-role="diagnostics-close">${texts.t('diagnostics.close')}</button></div>${outcome}</div>`;
 }
 
