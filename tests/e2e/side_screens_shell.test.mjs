@@ -81,6 +81,31 @@ describe('screens beside the mail view', () => {
     await focused('section[data-section="storage"] [name="confirmPassphrase"]');
   });
 
+  // Each button that unfolds a form in its place, the options holding it, the form's first field
+  // and its cancel.
+  const UNFOLDING = [
+    ['contacts', '[data-role="contacts-options"]', 'contacts.carddav.connect', 'form[data-form="carddavServer"] [name="serverUrl"]', 'contacts.carddav.cancel'],
+    ['contacts', '[data-role="contacts-options"]', 'contacts.directory.add', 'form[data-form="ldapDirectory"] [name="name"]', 'contacts.directory.cancel'],
+    ['agenda', '.agenda-options', 'agenda.caldav.connect', 'form[data-form="caldavServer"] [name="serverUrl"]', 'agenda.caldav.cancel'],
+    ['agenda', '.agenda-options', 'agenda.ics.subscribe', 'form[data-form="icsSubscription"] [name="url"]', 'agenda.ics.cancel'],
+    ['tasks', '.tasks-options', 'tasks.caldav.connect', 'form[data-form="tasksCaldavServer"] [name="serverUrl"]', 'tasks.caldav.cancel'],
+  ];
+  for (const [panel, options, action, field, cancel] of UNFOLDING) {
+    test(`Enter on ${action} puts the keyboard in the form it unfolds`, async () => {
+      await openPanel(panel, `${options} > summary`);
+      if (!(await session.execute(`return document.querySelector(${JSON.stringify(options)}).open;`))) {
+        await activate(`${options} > summary`);
+        await session.waitFor(`return document.querySelector(${JSON.stringify(options)}).open;`, 'the options open');
+      }
+      await activate(`[data-action="${action}"]`);
+      await focused(field);
+      await pressHandled(session, 'https');
+      await session.waitFor(`return document.querySelector(${JSON.stringify(field)}).value === 'https';`, 'typed in the form');
+      await activate(`[data-action="${cancel}"]`);
+      await gone(field);
+    });
+  }
+
   test('the event editor scrolls only downwards; month titles end inside their day', async () => {
     await openPanel('agenda', '.agenda-chip');
     await activate('.agenda-toolbar [data-action="agenda.newEvent"]');

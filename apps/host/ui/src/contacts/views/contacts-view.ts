@@ -137,7 +137,7 @@ function cardView(texts: Texts, model: ContactsModel, c: ContactRecord): SafeHtm
   const row = (label: string, value: SafeHtml | string): void => void fields.push(html`<dt>${label}</dt><dd>${value}</dd>`);
   c.emails.forEach((e, i) => {
     const type = labelOf(texts, e.label, ['work', 'home']);
-    const write = model.canCompose ? html` <button type="button" data-action="contacts.compose" data-contact-id="${c.id}" data-address="${e.address}">${texts.t('contacts.compose')}</button>` : '';
+    const write = model.canCompose ? html` <button type="button" data-action="contacts.compose" data-contact-id="${c.id}" data-address="${e.address}" aria-label="${texts.t('contacts.compose')} – ${e.address}">${texts.t('contacts.compose')}</button>` : '';
     row(`${texts.t(i === 0 ? 'contacts.form.primaryEmail.label' : 'contacts.card.otherEmails')}${type ? ` (${type})` : ''}`, html`${addressWithBreak(e.address)}${write}`);
   });
   for (const p of c.phones) {

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The sidebar's upkeep buttons follow the address book: the duplicates search needs two contacts,
-// the purge needs collected ones; and an empty group name reaches the controller, which marks it.
+// the purge needs collected ones; an empty group name reaches the controller, which marks it; and
+// the card's buttons that write to one address each say which.
 import { describe, expect, it } from 'vitest';
 import type { AgentCall } from '../../agent/call';
 import type { ElementRef, EventRef } from '../../core/contract';
@@ -15,9 +16,9 @@ const texts = { locale: 'fr', t: locale.t, plural: locale.plural };
 const person = (id: string, displayName: string, source: ContactRecord['source'] = 'local'): ContactRecord => ({ id, displayName, emails: [{ address: `${id}@cabinet.fr`, label: null }], phones: [], groupIds: [], source });
 const noEvent: EventRef = { target: null, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault: () => undefined };
 
-async function panel(book: ContactRecord[]) {
+async function panel(book: ContactRecord[], composeTo?: (to: string[], bcc: boolean) => boolean) {
   const call: AgentCall = async (method) => (method === 'addressBookList' ? book : method === 'addressBookGroupList' ? [] : null);
-  const controller = createContactsController({ service: new AddressBookService({ call, collectRecipients: () => false }), readGroup: () => undefined, writeGroup: async () => undefined, locale: () => 'fr' });
+  const controller = createContactsController({ service: new AddressBookService({ call, collectRecipients: () => false }), readGroup: () => undefined, writeGroup: async () => undefined, locale: () => 'fr', ...(composeTo ? { composeTo } : {}) });
   await controller.load();
   const draw = (): HTMLElement => {
     const host = document.createElement('div');
@@ -47,5 +48,13 @@ describe('the contacts options', () => {
     const empty: ElementRef = { getAttribute: () => null, closest: () => null, getFormFieldValue: () => '  ', toggleAttribute: () => false };
     await controller.actions['contactGroup']!(empty, noEvent);
     expect(draw().querySelector('form[data-form="contactGroup"] input[name="name"]')?.getAttribute('aria-invalid')).toBe('true');
+  });
+
+  it('names each address\'s write button by its address', async () => {
+    const zoe = { ...person('a', 'Zoé Abel'), emails: [{ address: 'zoe@cabinet.fr', label: 'work' }, { address: 'zoe@maison.fr', label: 'home' }] };
+    const { controller, draw } = await panel([zoe], () => true);
+    await controller.actions['contacts.select']!({ getAttribute: (n: string) => (n === 'data-contact-id' ? 'a' : null), closest: () => null, getFormFieldValue: () => undefined, toggleAttribute: () => false }, noEvent);
+    const names = [...draw().querySelectorAll('[data-role="contact-card"] button[data-action="contacts.compose"]')].map((b) => b.getAttribute('aria-label') ?? b.textContent);
+    expect(names).toEqual(['Écrire un message', 'Écrire un message – zoe@cabinet.fr', 'Écrire un message – zoe@maison.fr']);
   });
 });
