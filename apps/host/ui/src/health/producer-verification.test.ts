@@ -105,6 +105,8 @@ describe('the directory check in the producer section', () => {
     const r = await rig({ producer: identity });
     expect(r.page().querySelector('[data-action="settings.producer.verify"]')).toBeNull();
     expect(r.page().querySelector('[data-role="settings-producer-check"]')!.textContent).toBe('Identité non vérifiée auprès de l’Annuaire Santé.');
+    // Not verified is no success: it is not drawn in the colour of one.
+    expect(r.page().querySelector('[data-role="settings-producer-check"] .settings-status')).toBeNull();
   });
 
   it('checks after a save, marks the divergent fields and keeps the result through an unavailable check', async () => {
@@ -142,5 +144,6 @@ describe('the directory check in the producer section', () => {
     release(found);
     await running;
     expect(r.page().querySelector('[data-check="verifiee"]')!.textContent).toBe('Votre identité est conforme à l’Annuaire Santé.');
+    expect(r.page().querySelector('[data-check="verifiee"]')!.classList.contains('settings-status')).toBe(true);
   });
 });

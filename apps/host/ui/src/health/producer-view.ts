@@ -139,18 +139,19 @@ function longDate(locale: string, iso: string): string {
 
 function verificationBlock(texts: Texts, model: ProducerSectionModel): SafeHtml {
   const check = model.check;
+  // Only a verified identity reads in the colour of success; the other states are plain notes.
   let status: SafeHtml;
-  if (check.kind === 'checking') status = html`<p class="settings-status" role="status">${texts.t('settings.producer.check.checking')}</p>`;
+  if (check.kind === 'checking') status = html`<p class="settings-note" role="status">${texts.t('settings.producer.check.checking')}</p>`;
   else if (check.kind === 'unavailable') {
     const key = check.reason !== null && UNAVAILABLE_REASONS.includes(check.reason) ? check.reason : 'non-verifiee';
-    status = html`<p class="settings-status" role="status" data-check="non-verifiee">${texts.t(`settings.producer.check.${key}`)}</p>`;
+    status = html`<p class="settings-note" role="status" data-check="non-verifiee">${texts.t(`settings.producer.check.${key}`)}</p>`;
   } else if (check.kind === 'checked') {
-    const when = html`<p class="settings-status">${texts.t('settings.producer.check.checkedOn', { date: longDate(texts.locale, check.checkedAt) })}</p>`;
+    const when = html`<p class="settings-note">${texts.t('settings.producer.check.checkedOn', { date: longDate(texts.locale, check.checkedAt) })}</p>`;
     status =
       check.check.outcome === 'divergente'
         ? html`${when}<div role="alert" data-check="divergente"><p>${texts.t('settings.producer.check.divergente')}</p><ul>${joinHtml(check.check.divergences.map((d) => html`<li data-divergence="${d}">${texts.t(`settings.producer.divergence.${d}`)}</li>`))}</ul></div>`
         : html`${when}<p class="settings-status" data-check="verifiee">${texts.t('settings.producer.check.verifiee')}</p>`;
-  } else status = html`<p class="settings-status">${texts.t('settings.producer.unverified')}</p>`;
+  } else status = html`<p class="settings-note">${texts.t('settings.producer.unverified')}</p>`;
   const button = model.directory && model.hasStored
     ? html`<button type="button" data-action="settings.producer.verify"${check.kind === 'checking' ? html` disabled` : ''}>${texts.t('settings.producer.check.verify')}</button>`
     : html``;
