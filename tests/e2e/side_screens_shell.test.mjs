@@ -9,7 +9,7 @@ import { KEY, pressHandled, tabTo } from './keyboard.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const today = new Date();
-const stamp = (h) => `${today.getFullYear()}${pad(today.getMonth() + 1)}${pad(today.getDate())}T${pad(h)}0000`;
+const stamp = (h, m = 0) => `${today.getFullYear()}${pad(today.getMonth() + 1)}${pad(today.getDate())}T${pad(h)}${pad(m)}00`;
 const vcal = (kind, uid, lines) => ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//Essai//FR', `BEGIN:${kind}`, `UID:${uid}`, 'DTSTAMP:20261201T000000Z', ...lines, `END:${kind}`, 'END:VCALENDAR', ''].join('\r\n');
 const person = (id, displayName, address) => ({ id, displayName, emails: [{ address, label: null }], phones: [], groupIds: [], source: 'local' });
 
@@ -32,7 +32,10 @@ describe('screens beside the mail view', () => {
     const script = cabinetScript();
     script.page.contacts = [person('c-1', 'Zoé Abel', 'zoe@cabinet.invalid'), person('c-2', 'Z. Abel', 'zoe@cabinet.invalid'), person('c-3', 'Bruno Martin', 'bruno@labo.invalid')];
     script.page.calendars = [{ id: 'quillane.local', displayName: 'Quillane', color: '#3b6fd6', caldavUrl: null, readOnly: false, visible: true }];
-    script.page.calendarEvents = { 'quillane.local': [vcal('VEVENT', 'staff@essai', [`DTSTART:${stamp(14)}`, `DTEND:${stamp(15)}`, 'SUMMARY:Staff hebdomadaire de coordination'])] };
+    script.page.calendarEvents = { 'quillane.local': [
+      vcal('VEVENT', 'staff@essai', [`DTSTART:${stamp(14)}`, `DTEND:${stamp(15)}`, 'SUMMARY:Staff hebdomadaire de coordination']),
+      vcal('VEVENT', 'visite@essai', [`DTSTART:${stamp(10)}`, `DTEND:${stamp(10, 30)}`, 'SUMMARY:Visite de contrôle', 'LOCATION:Maison de santé pluriprofessionnelle du Parc']),
+    ] };
     script.page.taskLists = [{ id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true }];
     script.page.taskItems = { 'quillane.local.tasks': [] };
     ({ desktop, session } = await startOnAccount(script, 1200, 800));
@@ -116,12 +119,22 @@ describe('screens beside the mail view', () => {
     await pressHandled(session, [KEY.ESCAPE]);
     await gone('form[data-form="agendaEvent"]');
 
+    // A chip of one line keeps its title before its place.
+    await activate('[data-action="agenda.view"][data-view="week"]');
+    await appear('.agenda-timed .agenda-chip[data-event-id="visite@essai"]');
+    const widths = `const chip = document.querySelector(arguments[0] + ' .agenda-chip[data-event-id="visite@essai"]');
+      return [chip.querySelector('.agenda-chip-title').getBoundingClientRect().width, chip.querySelector('.agenda-chip-meta').getBoundingClientRect().width];`;
+    const [weekTitle, weekPlace] = await session.execute(widths, '.agenda-timed');
+    assert.ok(weekTitle > weekPlace, `title ${weekTitle} px, place ${weekPlace} px`);
+
     await activate('[data-action="agenda.view"][data-view="month"]');
     await appear('.agenda-month-entries .agenda-chip');
-    const title = await session.execute(`const t = document.querySelector('.agenda-month-entries .agenda-chip-title');
+    const title = await session.execute(`const t = document.querySelector('.agenda-month-entries .agenda-chip[data-event-id="staff@essai"] .agenda-chip-title');
       const cell = t.closest('.agenda-month-day').getBoundingClientRect();
       return { inside: t.getBoundingClientRect().right <= cell.right, cut: t.scrollWidth > t.clientWidth, ellipsis: getComputedStyle(t).textOverflow };`);
     assert.deepEqual(title, { inside: true, cut: true, ellipsis: 'ellipsis' });
+    const [monthTitle, monthPlace] = await session.execute(widths, '.agenda-month-entries');
+    assert.ok(monthTitle > monthPlace, `title ${monthTitle} px, place ${monthPlace} px`);
     await shot(session, 'side-screens-month.png');
   });
 

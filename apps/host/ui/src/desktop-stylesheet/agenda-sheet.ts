@@ -68,6 +68,8 @@ export function agendaSheet(): string {
 .agenda-chip > span { min-inline-size: 0; max-inline-size: 100%; overflow-wrap: anywhere; }
 .agenda-entry[data-one-line] .agenda-chip > span, .agenda-month-entries .agenda-chip > span { flex: 0 1 auto; min-inline-size: 0; overflow: hidden; text-overflow: ellipsis; }
 .agenda-entry[data-one-line] .agenda-chip > .agenda-chip-time, .agenda-month-entries .agenda-chip > .agenda-chip-time { flex-shrink: 0; }
+/* On one line the title gives way last: place, zones and tags shrink before it. */
+:is(.agenda-entry[data-one-line], .agenda-month-entries) .agenda-chip > :is(.agenda-chip-meta, .agenda-chip-zone, .agenda-chip-tag) { flex-shrink: 100; }
 .agenda-chip-time { font-variant-numeric: tabular-nums; color: var(--ql-text-muted); }
 .agenda-chip-title { font-weight: 600; }
 .agenda-chip-meta, .agenda-chip-zone, .agenda-chip-tag { color: var(--ql-text-muted); }
