@@ -24,8 +24,11 @@ afterEach(async () => {
   delete (window as unknown as Record<string, unknown>)['__QUILLANE__'];
 });
 
-const settle = async (): Promise<void> => {
-  for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 5));
+/** Waits until the page shows what an action leads to (the agent answers from its own process). */
+const until = async (shown: () => boolean, what: string): Promise<void> => {
+  for (const end = Date.now() + 20_000; !shown(); await new Promise((r) => setTimeout(r, 5))) {
+    if (Date.now() > end) throw new Error(`${what} did not happen`);
+  }
 };
 
 test('a typed password survives redraws until a test takes it; typed again, it is kept and used', async () => {
@@ -48,17 +51,22 @@ test('a typed password survives redraws until a test takes it; typed again, it i
   const added: string[] = [];
   mounted = mountAccountSetup(layer, { client: createAgentClient(window), texts, onAccountAdded: (a) => void added.push(a.email), openSettingsSection: () => undefined });
   await mounted.setup.actions['settings.account.add-imap']!(syntheticElement({}), syntheticEvent());
-  await settle();
+  await until(() => layer.querySelector('form[data-form="add-imap-account"]') !== null, 'the wizard');
 
   const field = (name: string) => layer.querySelector<HTMLInputElement>(`input[name="${name}"]`)!;
   const type = (name: string, value: string): void => {
     field(name).value = value;
     field(name).dispatchEvent(new Event('input', { bubbles: true }));
   };
-  const press = async (css: string): Promise<void> => {
+  const q = (css: string) => layer.querySelector(css);
+  const press = async (css: string, then: string, what: string): Promise<void> => {
     layer.querySelector<HTMLElement>(css)!.click();
-    await settle();
+    await until(() => q(then) !== null, what);
   };
+  const TEST = '[data-action="test-connection"]';
+  const RESULT = (ok: boolean) => `[data-role="connection-test-result"][data-ok="${ok}"]`;
+  const POP3 = '[data-action="settings.account.protocol"][data-protocol="pop3"]';
+  const IMAP = '[data-action="settings.account.protocol"][data-protocol="imap"]';
   type('displayName', 'Jean');
   type('email', 'jean@hotmail.com');
   type('password', FIRST);
@@ -66,33 +74,28 @@ test('a typed password survives redraws until a test takes it; typed again, it i
 
   // Redraws that take no secret: a search (it draws the provider's notice above the servers), a
   // switch to POP3 and back (its options drawn above them too).
-  await press('[data-action="settings.account.discover"]');
-  expect(layer.querySelector('[data-role="provider-notice"]')).not.toBeNull();
-  await press('[data-action="settings.account.protocol"][data-protocol="pop3"]');
-  expect(layer.querySelector('input[name="pop3LeaveOnServer"]')).not.toBeNull();
-  await press('[data-action="settings.account.protocol"][data-protocol="imap"]');
+  await press('[data-action="settings.account.discover"]', '[data-role="provider-notice"]', 'the provider notice');
+  await press(POP3, 'input[name="pop3LeaveOnServer"]', 'the POP3 options');
+  await press(IMAP, `${IMAP}[aria-pressed="true"]`, 'IMAP again');
   expect(field('password')).toBe(typed);
   expect(field('password').value).toBe(FIRST);
   expect(stored).toEqual([]);
 
   // The test takes it: stored, refused, and the field empty with the kept secret offered.
-  await press('[data-action="test-connection"]');
-  expect(layer.querySelector('[data-role="connection-test-result"]')?.getAttribute('data-ok')).toBe('false');
+  await press(TEST, RESULT(false), 'the refused test');
   expect(stored).toEqual([FIRST]);
   expect(field('password').value).toBe('');
   expect(field('password').placeholder).toBe('Mot de passe du dernier test conservé : laisser vide pour le réutiliser');
 
   // Typed again: kept through the next redraws, then tested and used for the account.
   type('password', SECOND);
-  await press('[data-action="settings.account.protocol"][data-protocol="pop3"]');
-  await press('[data-action="settings.account.protocol"][data-protocol="imap"]');
+  await press(POP3, 'input[name="pop3LeaveOnServer"]', 'the POP3 options');
+  await press(IMAP, `${IMAP}[aria-pressed="true"]`, 'IMAP again');
   expect(field('password').value).toBe(SECOND);
-  await press('[data-action="test-connection"]');
-  expect(layer.querySelector('[data-role="connection-test-result"]')?.getAttribute('data-ok')).toBe('true');
+  await press(TEST, RESULT(true), 'the passed test');
   expect(field('password').value).toBe('');
   layer.querySelector<HTMLFormElement>('form[data-form="add-imap-account"]')!.requestSubmit();
-  await settle();
+  await until(() => added.length > 0 && q('[data-role="account-wizard"]') === null, 'the account added');
   expect(added).toEqual(['jean@hotmail.com']);
   expect(stored).toEqual([FIRST, SECOND]);
-  expect(layer.querySelector('[data-role="account-wizard"]')).toBeNull();
 });
