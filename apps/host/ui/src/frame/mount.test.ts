@@ -177,15 +177,21 @@ describe('agent events', () => {
     const page = installBridge(base);
     const frame = mount();
     await frame.loaded;
-    await settle();
+    const reads = ['addressBookList', 'calendarList', 'taskListList', 'journalListList', 'feedList'];
+    const read = (names: string[]) => [...new Set(page.methods().filter((m) => names.includes(m)))].sort();
+    // Every panel's first load has been read before the event: what is read after it is its doing.
+    const until = async (done: () => boolean): Promise<void> => {
+      for (let i = 0; i < 2_000 && !done(); i++) await new Promise((r) => setTimeout(r, 5));
+    };
+    await until(() => read(reads).length === reads.length);
     // The open panel is another one: the domain's panel is reloaded all the same.
     frame.shell.setActivePanel(domain === 'tasks' ? 'notes' : 'tasks');
     await settle();
     page.calls.length = 0;
     page.emit('sync-domains-changed', { domains: [{ domain }] });
+    await until(() => read([method]).length === 1);
     await settle();
-    const reads = ['addressBookList', 'calendarList', 'taskListList', 'journalListList', 'feedList', 'getSettings'];
-    expect([...new Set(page.methods().filter((m) => reads.includes(m)))]).toEqual([method]);
+    expect(read([...reads, 'getSettings'])).toEqual([method]);
   });
 
   test('mail changes of the shown inbox refresh its list, coalesced with a pause after each run', async () => {
