@@ -175,14 +175,12 @@ std::optional<PlainReply> fast_reply(simdjson::padded_string_view line, bool& te
   return plain_reply(line, whole, members, text);
 }
 
-std::optional<PlainReply> fast_reply(simdjson::padded_string_view line) {
-  bool text;
-  return fast_reply(line, text);
-}
-
-Reply plain_answer(const PlainReply& plain, std::string_view line) {
-  if (!plain.result) return Reply{plain.id, RawJson{"null"}};
-  return Reply{plain.id, RawJson{std::string(line.substr(plain.result->first, plain.result->second))}};
+// The result where it lies when `holder` keeps the line alive, else a copy of it.
+Reply plain_answer(const PlainReply& plain, std::string_view line, const std::shared_ptr<const void>& holder) {
+  if (!plain.result) return Reply{plain.id, RawJson{nullptr, "null"}};
+  const std::string_view text = line.substr(plain.result->first, plain.result->second);
+  if (!holder) return Reply{plain.id, raw_json(std::string(text))};
+  return Reply{plain.id, RawJson{holder, text}};
 }
 
 // The reading of a line that is not a plain reply: a tree.
@@ -202,7 +200,8 @@ AgentLine tree_line(std::string_view line) {
       return Reply{n, support::fail(texte::kErreurAgent)};
     }
     const auto res = v.find("result");
-    return Reply{n, RawJson{res != v.end() ? res->dump() : std::string("null")}};
+    if (res == v.end()) return Reply{n, RawJson{nullptr, "null"}};
+    return Reply{n, raw_json(res->dump())};
   }
   if (v.contains("event")) return Event{std::move(v)};
   return Ignored{};
@@ -210,7 +209,14 @@ AgentLine tree_line(std::string_view line) {
 
 }  // namespace
 
-std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t readable) {
+RawJson raw_json(std::string text) {
+  auto held = std::make_shared<const std::string>(std::move(text));
+  const std::string_view view = *held;
+  return RawJson{std::move(held), view};
+}
+
+std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t readable,
+                                             const std::shared_ptr<const void>& holder) {
   std::optional<simdjson::padded_string> copy;
   simdjson::padded_string_view padded;
   if (readable < line.size() + simdjson::SIMDJSON_PADDING) {
@@ -219,7 +225,8 @@ std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t 
     padded = simdjson::padded_string_view(line.data(), line.size(), readable);
   }
   bool text;
-  if (auto plain = fast_reply(padded, text)) return plain_answer(*plain, line);
+  // The result's offsets are the same in a copy made for the padding and in the line held.
+  if (auto plain = fast_reply(padded, text)) return plain_answer(*plain, line, holder);
   // A line the fast parser took whole has had its UTF-8 checked there; any other is checked here.
   if (!text && !simdjson::validate_utf8(line.data(), line.size())) return std::nullopt;
   return tree_line(line);
@@ -236,12 +243,9 @@ AgentLine decode_owned_line(std::string&& line) {
   // The parsers read the line where it is, given room for their padding; a plain reply's result
   // then stays where it stands in it, so a big answer is neither copied nor moved.
   line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
-  const simdjson::padded_string_view view(line.data(), line.size(), line.capacity());
-  const auto plain = fast_reply(view);
-  if (!plain) return tree_line(line);
-  if (!plain->result) return Reply{plain->id, RawJson{"null"}};
-  const auto [at, size] = *plain->result;
-  return Reply{plain->id, RawJson{std::move(line), at, size}};
+  auto held = std::make_shared<const std::string>(std::move(line));
+  const std::string_view text = *held;
+  return decode_text_line_in(text, held->capacity(), held).value_or(Ignored{});
 }
 
 json parse_result(const RawJson& raw) {

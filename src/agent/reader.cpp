@@ -13,25 +13,25 @@
 
 #include "diagnostic_log/diagnostic_log.hpp"
 #include "handover.hpp"
+#include "lines.hpp"
 
 namespace agent::detail {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+using Answered = std::vector<std::pair<std::shared_ptr<Call>, Reply*>>;
 
 // Completes the calls answered in one read: taken out of the table under one hold of its lock,
 // then completed outside it, so that callers filing new calls are not held up meanwhile. A call
 // taken out can no longer be completed by anyone else. Once the gate is closed the replies are
-// dropped and their calls left as they are.
-void deliver(ReaderGate& gate, PendingCalls& pending, std::vector<Reply>& replies) {
+// dropped and their calls left as they are. `answered` is the caller's room, reused.
+void deliver(ReaderGate& gate, PendingCalls& pending, std::vector<Reply>& replies, Answered& answered) {
   if (replies.empty()) return;
   std::lock_guard held(gate.m);
   if (!gate.open) {
     replies.clear();
     return;
   }
-  std::vector<std::pair<std::shared_ptr<Call>, Reply*>> answered;
-  answered.reserve(replies.size());
+  answered.clear();
   {
     std::lock_guard lock(pending.m);
     for (Reply& reply : replies) {
@@ -43,6 +43,7 @@ void deliver(ReaderGate& gate, PendingCalls& pending, std::vector<Reply>& replie
     }
   }
   for (auto& [call, reply] : answered) call->fulfil(std::move(reply->outcome));
+  answered.clear();
   replies.clear();
 }
 
@@ -57,14 +58,9 @@ void relay(ReaderGate& gate, const EventSink& on_event, const nlohmann::json& li
   }
 }
 
-bool valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
-
-// False when the line ends the reading (it is not UTF-8 text). `readable` bytes from the line's
-// start lie in the buffer that holds it.
-bool handle_line(std::string_view line, std::size_t readable, std::vector<Reply>& replies, ReaderGate& gate,
-                 const EventSink& on_event) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::optional<AgentLine> decoded = decode_text_line_in(line, readable);
+// False when the line ends the reading (it is not UTF-8 text).
+bool handle_line(const Line& line, std::vector<Reply>& replies, ReaderGate& gate, const EventSink& on_event) {
+  std::optional<AgentLine> decoded = decode_text_line_in(line.text, line.readable, line.holder);
   if (!decoded) return false;
   if (auto* reply = std::get_if<Reply>(&*decoded)) {
     replies.push_back(std::move(*reply));
@@ -84,14 +80,6 @@ bool looks_like_reply(std::string_view line) {
   return i > 6 && i < line.size() && (line[i] == ',' || line[i] == '}');
 }
 
-// A line cut by the end of a read grows with room left after it for the parser's padding, so
-// that a big answer is parsed where it lies without being moved to a bigger buffer first.
-void append_piece(std::string& line, std::string_view piece) {
-  const std::size_t want = line.size() + piece.size() + simdjson::SIMDJSON_PADDING;
-  if (want > line.capacity()) line.reserve(std::max(want, 2 * line.capacity()));
-  line.append(piece);
-}
-
 // Big lines parsed on the run time, counted so that the end of the output waits for them.
 struct Elsewhere {
   std::mutex m;
@@ -101,7 +89,7 @@ struct Elsewhere {
 
 // The run time is reached only while the gate is open; after that the line is dropped. The call
 // answered completes on the worker that parsed its answer.
-void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_ptr<PendingCalls>& pending,
+void parse_elsewhere(runtime::Runtime& rt, std::shared_ptr<std::string> line, const std::shared_ptr<PendingCalls>& pending,
                      const std::shared_ptr<Completions>& completions, const std::shared_ptr<ReaderGate>& gate,
                      const std::shared_ptr<const EventSink>& on_event, const std::shared_ptr<Elsewhere>& elsewhere) {
   std::lock_guard held(gate->m);
@@ -110,13 +98,14 @@ void parse_elsewhere(runtime::Runtime& rt, std::string line, const std::shared_p
     std::lock_guard lock(elsewhere->m);
     ++elsewhere->parsing;
   }
-  rt.spawn([text = std::make_shared<std::string>(std::move(line)), pending, completions, gate, on_event, elsewhere] {
+  rt.spawn([text = std::move(line), pending, completions, gate, on_event, elsewhere] {
     AgentLine decoded = decode_owned_line(std::move(*text));
     if (auto* reply = std::get_if<Reply>(&decoded)) {
       std::vector<Reply> one;
       one.push_back(std::move(*reply));
+      Answered answered;
       CompleteHere completion(*completions);
-      deliver(*gate, *pending, one);
+      deliver(*gate, *pending, one, answered);
       completion.run();
     } else if (auto* event = std::get_if<Event>(&decoded)) {
       relay(*gate, *on_event, event->line);
@@ -133,56 +122,35 @@ void read_agent_output(int fd, std::shared_ptr<PendingCalls> pending, std::share
                        EventSink sink, std::optional<std::filesystem::path> log_path) {
   const auto on_event = std::make_shared<const EventSink>(std::move(sink));
   const auto elsewhere = std::make_shared<Elsewhere>();
-  // Lines are taken straight from each read; only a line cut by the end of a read is copied, and
-  // every byte is scanned for a line feed once, so a line of any length costs linear time.
-  // Room for the parser's padding after the last byte read, so that lines are parsed in place.
-  std::vector<char> chunk(kReadChunk + simdjson::SIMDJSON_PADDING);
-  std::string partial;
+  LineSplitter lines;
   std::vector<Reply> replies;
+  Answered answered;
+  const auto on_line = [&](const Line& line) {
+    runtime::Runtime* rt = completions->rt.load(std::memory_order_relaxed);
+    if (rt && line.assembled && line.text.size() >= kParseElsewhere && looks_like_reply(line.text)) {
+      // The reading stops here, at once, for a line that is not UTF-8 text, as for any other.
+      if (!simdjson::validate_utf8(line.text.data(), line.text.size())) return false;
+      parse_elsewhere(*rt, line.assembled, pending, completions, gate, on_event, elsewhere);
+      return true;
+    }
+    return handle_line(line, replies, *gate, *on_event);
+  };
   bool reading = true;
   while (reading) {
+    char* room = lines.room();
     ssize_t n;
     do {
-      n = ::read(fd, chunk.data(), kReadChunk);
+      n = ::read(fd, room, LineSplitter::kReadSize);
     } while (n < 0 && errno == EINTR);
-    if (n == 0 && !partial.empty()) {
+    if (n <= 0) {
       // The last line of the output, without its line feed.
-      (void)handle_line(partial, partial.capacity(), replies, *gate, *on_event);
+      if (n == 0) lines.finish(on_line);
+      break;
     }
-    if (n <= 0) break;
-    const std::string_view data(chunk.data(), static_cast<std::size_t>(n));
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-      const void* hit = std::memchr(data.data() + pos, '\n', data.size() - pos);
-      if (!hit) {
-        append_piece(partial, data.substr(pos));
-        break;
-      }
-      const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
-      bool ok;
-      if (partial.empty()) {
-        ok = handle_line(data.substr(pos, nl - pos), chunk.size() - pos, replies, *gate, *on_event);
-      } else {
-        append_piece(partial, data.substr(pos, nl - pos));
-        runtime::Runtime* rt = completions->rt.load(std::memory_order_relaxed);
-        if (rt && partial.size() >= kParseElsewhere && looks_like_reply(partial)) {
-          if (partial.back() == '\r') partial.pop_back();
-          ok = valid_utf8(partial);
-          if (ok) parse_elsewhere(*rt, std::move(partial), pending, completions, gate, on_event, elsewhere);
-        } else {
-          ok = handle_line(partial, partial.capacity(), replies, *gate, *on_event);
-        }
-        partial = std::string();
-      }
-      pos = nl + 1;
-      if (!ok) {
-        reading = false;
-        break;
-      }
-    }
-    deliver(*gate, *pending, replies);
+    reading = lines.take(static_cast<std::size_t>(n), on_line);
+    deliver(*gate, *pending, replies, answered);
   }
-  deliver(*gate, *pending, replies);
+  deliver(*gate, *pending, replies, answered);
   ::close(fd);
   running->store(false);
   {

@@ -2,6 +2,7 @@
 // The JSON-lines protocol with the local agent, as pure functions: the request line the shell writes
 // and the closed set of cases a line from the agent decodes to. Any thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,14 +29,15 @@ inline constexpr const char* kEvenement = "quillane-agent://event";
 std::string encode_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
 
 // A result as the agent wrote it: JSON text known to be valid, handed on without building a tree.
-// A big one stays where it stood in the agent's line, which it then holds whole, so that its bytes
-// are neither copied nor moved to the front of their buffer.
+// It stays where it stood, in the agent's line or in the buffer the line was read into, which it
+// then holds (with the other results read with it), so that its bytes are neither copied nor moved.
 struct RawJson {
-  std::string held;                       // the text, or the line holding it
-  std::size_t at = 0;                     // where the text starts in `held`
-  std::size_t size = std::string::npos;   // its length (npos: to the end)
-  std::string_view text() const { return std::string_view(held).substr(at, size); }
+  std::shared_ptr<const void> holder;  // keeps the text alive; empty for text that lives for good
+  std::string_view view;
+  std::string_view text() const { return view; }
 };
+// Text of its own.
+RawJson raw_json(std::string text);
 using RawOutcome = support::Result<RawJson>;
 
 // An answer to call `id`: the result, or the agent's error text.
@@ -62,7 +64,9 @@ AgentLine decode_line(std::string_view line);
 AgentLine decode_line_in(std::string_view line, std::size_t readable);
 // The same, for a line that must be UTF-8 text (the reader's): empty when it is not. The check is
 // the one the fast parser makes as it validates a reply, so a reply's bytes are checked once.
-std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t readable);
+// A plain reply's result stays where it lies when `holder` keeps the line's bytes alive.
+std::optional<AgentLine> decode_text_line_in(std::string_view line, std::size_t readable,
+                                             const std::shared_ptr<const void>& holder = nullptr);
 // The same reading of a line the caller gives up: a plain reply's result is its own bytes, cut
 // out in place (what the reader does with big answers).
 AgentLine decode_owned_line(std::string&& line);
