@@ -2,7 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace agent {
@@ -22,27 +24,138 @@ bool plain_name(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+using Serializer = nlohmann::detail::serializer<json>;
+
+// Writes a value as `dump()` writes it (compact, keys in the order json keeps them: sorted, strings
+// that are not UTF-8 with U+FFFD for each bad sequence), straight into the line. The serializer's
+// own set-up costs more than a usual request's whole writing, so it is made only for the values
+// written here in its stead: strings that are not UTF-8 and binary values.
+class RequestWriter {
+ public:
+  explicit RequestWriter(std::string& out) : out_(out) {}
+
+  void value(const json& v) {
+    switch (v.type()) {
+      case json::value_t::object: {
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : v.get_ref<const json::object_t&>()) {
+          if (!first) out_ += ',';
+          first = false;
+          string(key, nullptr);
+          out_ += ':';
+          value(member);
+        }
+        out_ += '}';
+        return;
+      }
+      case json::value_t::array: {
+        out_ += '[';
+        bool first = true;
+        for (const json& element : v) {
+          if (!first) out_ += ',';
+          first = false;
+          value(element);
+        }
+        out_ += ']';
+        return;
+      }
+      case json::value_t::string: return string(v.get_ref<const std::string&>(), &v);
+      case json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; return;
+      case json::value_t::null: out_ += "null"; return;
+      case json::value_t::number_integer: return digits(v.get<std::int64_t>());
+      case json::value_t::number_unsigned: return digits(v.get<std::uint64_t>());
+      case json::value_t::number_float: {
+        const double x = v.get<double>();
+        if (!std::isfinite(x)) {
+          out_ += "null";
+          return;
+        }
+        // The shortest text that reads back as the same number, formatted as dump formats it.
+        char buffer[64];
+        out_.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, x));
+        return;
+      }
+      case json::value_t::binary:
+      case json::value_t::discarded: return serializer().dump(v, false, false, 0);
+    }
+  }
+
+ private:
+  template <typename Int>
+  void digits(Int n) {
+    char buffer[24];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
+  }
+
+  // UTF-8 text is written as it stands but for the characters JSON escapes, as dump escapes them;
+  // other text goes to the serializer (`node` is its value, or none for an object's key).
+  void string(const std::string& text, const json* node) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && !simdjson::validate_utf8(text.data(), text.size())) {
+      if (node) return serializer().dump(*node, false, false, 0);
+      return serializer().dump(json(text), false, false, 0);
+    }
+    out_ += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.append(text, plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default: {
+          static constexpr char kHex[] = "0123456789abcdef";
+          const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+          out_.append(code, sizeof code);
+        }
+      }
+    }
+    out_.append(text, plain);
+    out_ += '"';
+  }
+
+  Serializer& serializer() {
+    if (!serializer_) {
+      serializer_.emplace(nlohmann::detail::output_adapter<char, std::string>(out_), ' ', json::error_handler_t::replace);
+    }
+    return *serializer_;
+  }
+
+  std::string& out_;
+  std::optional<Serializer> serializer_;
+};
+
+}  // namespace
+
 std::string encode_request(std::uint64_t id, std::string_view method, const json& params) {
   // The top-level keys are already in order, so the line is assembled without copying the
-  // parameters; nested objects come out sorted because json keeps its keys in a sorted map. One
-  // serializer writes straight into the line, as `dump` would, without a text of its own.
+  // parameters; nested objects come out sorted because json keeps its keys in a sorted map.
   std::string line;
   line.reserve(160 + method.size());  // room for the usual small parameters
   line += "{\"id\":";
   char digits[24];
   line.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
   line += ",\"method\":";
-  nlohmann::detail::serializer<json> out(nlohmann::detail::output_adapter<char, std::string>(line), ' ',
-                                         json::error_handler_t::replace);
+  RequestWriter out(line);
   if (plain_name(method)) {
     line += '"';
     line += method;
     line += '"';
   } else {
-    out.dump(json(method), false, false, 0);
+    out.value(json(method));
   }
   line += ",\"params\":";
-  out.dump(params, false, false, 0);
+  out.value(params);
   line += "}\n";
   return line;
 }

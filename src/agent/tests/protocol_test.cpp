@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,50 @@ TEST(EncodeRequest, CompactSortedAtEveryDepth) {
   for (std::string method : {"", "a\"b", "a\\b", "tab\t", "\x01", "é", "~ !", "\x7f"}) {
     const json ref = {{"id", 7}, {"method", method}, {"params", {{"k", 1}}}};
     EXPECT_EQ(agent::encode_request(7, method, {{"k", 1}}), ref.dump() + "\n") << method;
+  }
+}
+
+// Random parameters, with the strings and numbers whose writing has rules of its own: the line is
+// the one the JSON serializer writes.
+TEST(EncodeRequest, AnyParametersComeOutAsTheSerializerWritesThem) {
+  std::uint64_t seed = 0x2545f4914f6cdd1dULL;
+  auto next = [&seed](std::uint64_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % n;
+  };
+  static const std::string strings[] = {
+      "", "INBOX", "a\"b\\c/", std::string("nul\0x", 5), "\x01\x08\t\n\x0b\x0c\r\x1f\x7f", "é, œ, 😀",
+      "\xff", "a\xc3", "\xc3\x28", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf", "\x80x\xbf",
+      "ok\xe2\x82\xacok\xe2"};
+  static const json numbers[] = {0, -1, 42, std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::uint64_t>::max(), 0.1, -0.0, 1e300, 5e-324, 3.0, 1e21,
+                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  std::function<json(int)> value = [&](int depth) -> json {
+    switch (next(depth > 3 ? 4 : 6)) {
+      case 0: return nullptr;
+      case 1: return next(2) == 1;
+      case 2: return numbers[next(std::size(numbers))];
+      case 3: return strings[next(std::size(strings))];
+      case 4: {
+        json out = json::array();
+        for (std::uint64_t i = 0, n = next(4); i < n; ++i) out.push_back(value(depth + 1));
+        return out;
+      }
+      default: {
+        json out = json::object();
+        for (std::uint64_t i = 0, n = next(4); i < n; ++i) out[strings[next(std::size(strings))]] = value(depth + 1);
+        return out;
+      }
+    }
+  };
+  for (int k = 0; k < 2000; ++k) {
+    const json params = value(0);
+    const std::string method = next(4) == 0 ? strings[next(std::size(strings))] : "listMessages";
+    const json ref = {{"id", k}, {"method", method}, {"params", params}};
+    ASSERT_EQ(agent::encode_request(static_cast<std::uint64_t>(k), method, params),
+              ref.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
   }
 }
 
