@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace agent {
@@ -29,109 +30,133 @@ namespace {
 using Serializer = nlohmann::detail::serializer<json>;
 
 // Writes a value as `dump()` writes it (compact, keys in the order json keeps them: sorted, strings
-// that are not UTF-8 with U+FFFD for each bad sequence), straight into the line. The serializer's
-// own set-up costs more than a usual request's whole writing, so it is made only for the values
-// written here in its stead: strings that are not UTF-8 and binary values.
+// that are not UTF-8 with U+FFFD for each bad sequence), into the line. The serializer's own set-up
+// costs more than a usual request's whole writing, so it is made only for the values written here
+// in its stead: strings that are not UTF-8 and binary values. Small pieces gather in a buffer of
+// its own first, so that the line grows a few times per request rather than once per character.
 class RequestWriter {
  public:
   explicit RequestWriter(std::string& out) : out_(out) {}
+  RequestWriter(const RequestWriter&) = delete;
+  RequestWriter& operator=(const RequestWriter&) = delete;
+
+  void put(char c) {
+    if (used_ == sizeof buffer_) flush();
+    buffer_[used_++] = c;
+  }
+  void put(std::string_view text) {
+    if (text.size() > sizeof buffer_ - used_) {
+      flush();
+      if (text.size() > sizeof buffer_) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  template <typename Int>
+  void digits(Int n) {
+    char text[24];
+    put(std::string_view(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, n).ptr - text)));
+  }
+  // Everything written so far is in the line.
+  void flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
 
   void value(const json& v) {
     switch (v.type()) {
       case json::value_t::object: {
-        out_ += '{';
+        put('{');
         bool first = true;
         for (const auto& [key, member] : v.get_ref<const json::object_t&>()) {
-          if (!first) out_ += ',';
+          if (!first) put(',');
           first = false;
           string(key, nullptr);
-          out_ += ':';
+          put(':');
           value(member);
         }
-        out_ += '}';
+        put('}');
         return;
       }
       case json::value_t::array: {
-        out_ += '[';
+        put('[');
         bool first = true;
         for (const json& element : v) {
-          if (!first) out_ += ',';
+          if (!first) put(',');
           first = false;
           value(element);
         }
-        out_ += ']';
+        put(']');
         return;
       }
       case json::value_t::string: return string(v.get_ref<const std::string&>(), &v);
-      case json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; return;
-      case json::value_t::null: out_ += "null"; return;
+      case json::value_t::boolean: return put(v.get<bool>() ? "true" : "false");
+      case json::value_t::null: return put("null");
       case json::value_t::number_integer: return digits(v.get<std::int64_t>());
       case json::value_t::number_unsigned: return digits(v.get<std::uint64_t>());
       case json::value_t::number_float: {
         const double x = v.get<double>();
-        if (!std::isfinite(x)) {
-          out_ += "null";
-          return;
-        }
+        if (!std::isfinite(x)) return put("null");
         // The shortest text that reads back as the same number, formatted as dump formats it.
-        char buffer[64];
-        out_.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, x));
-        return;
+        char text[64];
+        const char* end = nlohmann::detail::to_chars(text, text + sizeof text, x);
+        return put(std::string_view(text, static_cast<std::size_t>(end - text)));
       }
       case json::value_t::binary:
-      case json::value_t::discarded: return serializer().dump(v, false, false, 0);
+      case json::value_t::discarded: return serialized(v);
     }
   }
 
  private:
-  template <typename Int>
-  void digits(Int n) {
-    char buffer[24];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
-  }
-
   // UTF-8 text is written as it stands but for the characters JSON escapes, as dump escapes them;
   // other text goes to the serializer (`node` is its value, or none for an object's key).
   void string(const std::string& text, const json* node) {
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii && !simdjson::validate_utf8(text.data(), text.size())) {
-      if (node) return serializer().dump(*node, false, false, 0);
-      return serializer().dump(json(text), false, false, 0);
+      if (node) return serialized(*node);
+      return serialized(json(text));
     }
-    out_ += '"';
+    put('"');
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out_.append(text, plain, i - plain);
+      put(std::string_view(text).substr(plain, i - plain));
       plain = i + 1;
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
+        case '"': put("\\\""); break;
+        case '\\': put("\\\\"); break;
+        case '\b': put("\\b"); break;
+        case '\f': put("\\f"); break;
+        case '\n': put("\\n"); break;
+        case '\r': put("\\r"); break;
+        case '\t': put("\\t"); break;
         default: {
           static constexpr char kHex[] = "0123456789abcdef";
           const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-          out_.append(code, sizeof code);
+          put(std::string_view(code, sizeof code));
         }
       }
     }
-    out_.append(text, plain);
-    out_ += '"';
+    put(std::string_view(text).substr(plain));
+    put('"');
   }
 
-  Serializer& serializer() {
+  // The serializer writes straight into the line, after what is gathered here.
+  void serialized(const json& v) {
+    flush();
     if (!serializer_) {
       serializer_.emplace(nlohmann::detail::output_adapter<char, std::string>(out_), ' ', json::error_handler_t::replace);
     }
-    return *serializer_;
+    serializer_->dump(v, false, false, 0);
   }
 
   std::string& out_;
+  char buffer_[256];
+  std::size_t used_ = 0;
   std::optional<Serializer> serializer_;
 };
 
@@ -142,21 +167,21 @@ std::string encode_request(std::uint64_t id, std::string_view method, const json
   // parameters; nested objects come out sorted because json keeps its keys in a sorted map.
   std::string line;
   line.reserve(160 + method.size());  // room for the usual small parameters
-  line += "{\"id\":";
-  char digits[24];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
-  line += ",\"method\":";
   RequestWriter out(line);
+  out.put("{\"id\":");
+  out.digits(id);
+  out.put(",\"method\":");
   if (plain_name(method)) {
-    line += '"';
-    line += method;
-    line += '"';
+    out.put('"');
+    out.put(method);
+    out.put('"');
   } else {
     out.value(json(method));
   }
-  line += ",\"params\":";
+  out.put(",\"params\":");
   out.value(params);
-  line += "}\n";
+  out.put("}\n");
+  out.flush();
   return line;
 }
 
