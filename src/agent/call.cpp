@@ -108,6 +108,15 @@ struct KeptHere {
 };
 thread_local KeptHere here;
 
+// What a HandOverTogether scope of this thread has gathered.
+struct Together {
+  bool open = false;
+  std::shared_ptr<Completions> completions;
+  runtime::Runtime* rt = nullptr;
+  std::vector<std::pair<RawCompletion, RawOutcome>> gathered;
+};
+thread_local Together together;
+
 // Takes the completion kept here, if any, and ends the scope's wait.
 std::optional<std::pair<RawCompletion, RawOutcome>> take_kept() {
   here.completions = nullptr;
@@ -149,6 +158,12 @@ void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& complet
     here.kept.emplace(std::move(done), std::move(outcome));
     return;
   }
+  if (together.open && (!together.completions || together.completions == completions)) {
+    together.completions = completions;
+    together.rt = &rt;
+    together.gathered.emplace_back(std::move(done), std::move(outcome));
+    return;
+  }
   bool post;
   {
     std::lock_guard lock(completions->m);
@@ -156,6 +171,28 @@ void hand_over(runtime::Runtime& rt, const std::shared_ptr<Completions>& complet
     post = !std::exchange(completions->scheduled, true);
   }
   if (post) rt.spawn([completions] { run_ready(completions); });
+}
+
+HandOverTogether::HandOverTogether() { together.open = true; }
+
+HandOverTogether::~HandOverTogether() {
+  together.open = false;
+  if (together.gathered.empty()) return;
+  const std::shared_ptr<Completions> completions = std::move(together.completions);
+  together.completions = nullptr;
+  bool post;
+  {
+    std::lock_guard lock(completions->m);
+    if (completions->ready.empty()) {
+      completions->ready.swap(together.gathered);
+    } else {
+      completions->ready.insert(completions->ready.end(), std::make_move_iterator(together.gathered.begin()),
+                                std::make_move_iterator(together.gathered.end()));
+    }
+    post = !std::exchange(completions->scheduled, true);
+  }
+  together.gathered.clear();
+  if (post) together.rt->spawn([completions] { run_ready(completions); });
 }
 
 CompleteHere::CompleteHere(const Completions& completions) {

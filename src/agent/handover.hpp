@@ -25,4 +25,15 @@ class CompleteHere {
   void run();
 };
 
+// While one lives on a thread, the completions handed over there gather and go to the run time
+// together when it ends: one hold of the queue's lock and at most one wake-up for the lot, rather
+// than one each (the reader, around the calls answered in one read). Not nested.
+class HandOverTogether {
+ public:
+  HandOverTogether();
+  ~HandOverTogether();
+  HandOverTogether(const HandOverTogether&) = delete;
+  HandOverTogether& operator=(const HandOverTogether&) = delete;
+};
+
 }  // namespace agent::detail

@@ -42,7 +42,10 @@ void deliver(ReaderGate& gate, PendingCalls& pending, std::vector<Reply>& replie
       pending.slots.erase(it);
     }
   }
-  for (auto& [call, reply] : answered) call->fulfil(std::move(reply->outcome));
+  {
+    HandOverTogether one_batch;
+    for (auto& [call, reply] : answered) call->fulfil(std::move(reply->outcome));
+  }
   answered.clear();
   replies.clear();
 }
