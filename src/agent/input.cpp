@@ -45,6 +45,30 @@ void expire_queued(AgentState& st) {
   for (WriteTicket& t : expired) settle(st, t, support::fail(blocked_text()));
 }
 
+// Room of the writing thread, reused from one batch to the next: a busy agent's batches would
+// otherwise allocate a few kilobytes each. Taken out while in use (`Room`), so that a use nested
+// on the same thread simply starts with room of its own.
+thread_local std::vector<WriteTicket> batch_room;
+thread_local std::vector<iovec> iov_room;
+thread_local std::vector<Settled> settled_room;
+
+template <typename T>
+class Room {
+ public:
+  explicit Room(std::vector<T>& kept) : kept_(kept) { room_.swap(kept_); }
+  ~Room() {
+    room_.clear();
+    if (room_.capacity() > kept_.capacity()) room_.swap(kept_);
+  }
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+  std::vector<T>& operator*() { return room_; }
+
+ private:
+  std::vector<T>& kept_;
+  std::vector<T> room_;
+};
+
 enum class Stop { done, timeout, closing, error };
 
 // Writes every byte of `iov` unless the deadline passes, the input is being closed or a write
@@ -87,7 +111,8 @@ Stop write_all(AgentState& st, int fd, std::vector<iovec>& iov, Clock::time_poin
 // first, so lines never tear); lines not started go back to the queue unless they are past their
 // own deadline.
 void write_batch(AgentState& st, std::unique_lock<std::mutex>& lock, std::vector<Settled>& settled) {
-  std::vector<WriteTicket> batch;
+  Room<WriteTicket> batch_held(batch_room);
+  std::vector<WriteTicket>& batch = *batch_held;
   batch.reserve(std::min(st.stdin_queue.size(), kBatch));
   auto deadline = Clock::time_point::max();
   while (!st.stdin_queue.empty() && batch.size() < kBatch) {
@@ -100,7 +125,8 @@ void write_batch(AgentState& st, std::unique_lock<std::mutex>& lock, std::vector
   const int fd = st.stdin_fd;
   lock.unlock();
 
-  std::vector<iovec> iov;
+  Room<iovec> iov_held(iov_room);
+  std::vector<iovec>& iov = *iov_held;
   iov.reserve(batch.size() + 1);
   if (!backlog.empty()) iov.push_back({backlog.data(), backlog.size()});
   for (WriteTicket& t : batch) iov.push_back({t.line.data(), t.line.size()});
@@ -159,7 +185,8 @@ void flush(AgentState& st) {
   std::unique_lock lock(st.stdin_m);
   if (st.stdin_writing) return;
   st.stdin_writing = true;
-  std::vector<Settled> settled;
+  Room<Settled> settled_held(settled_room);
+  std::vector<Settled>& settled = *settled_held;
   while (!st.stdin_queue.empty() && st.stdin_fd >= 0 && !st.stdin_closing.load()) {
     write_batch(st, lock, settled);
     if (settled.empty()) continue;

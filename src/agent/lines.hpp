@@ -30,8 +30,10 @@ class LineSplitter {
   static constexpr std::size_t kReadSize = 64 * 1024;
   // Room the JSON parser may read past a line's end (simdjson's padding).
   static constexpr std::size_t kPadding = 64;
-  // Read buffers kept for reuse; past that, a buffer still held is left to its holders.
-  static constexpr std::size_t kKeep = 4;
+  // Read buffers kept for reuse (1 MiB at most, reached only while as many reads' results wait
+  // for their completions); past that, a buffer still held is left to its holders. Enough that a
+  // busy agent's reads find one free rather than each allocating one.
+  static constexpr std::size_t kKeep = 16;
 
   // Where the next read goes: `kReadSize` bytes.
   char* room();
