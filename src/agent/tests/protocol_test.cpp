@@ -22,6 +22,16 @@ std::vector<agent::AgentLine> both_readings(std::string_view line) {
   return out;
 }
 
+// A small generator of numbers below n, the same from run to run.
+std::function<std::uint64_t(std::uint64_t)> random_below(std::uint64_t seed) {
+  return [seed](std::uint64_t n) mutable {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % n;
+  };
+}
+
 TEST(EncodeRequest, CompactSortedAtEveryDepth) {
   const json params = json::parse(R"({"b":1,"a":{"d":[{"z":true,"y":null}],"c":"é"},"A":2})");
   EXPECT_EQ(agent::encode_request(1, "getMessages", params),
@@ -41,13 +51,7 @@ TEST(EncodeRequest, CompactSortedAtEveryDepth) {
 // Random parameters, with the strings and numbers whose writing has rules of its own: the line is
 // the one the JSON serializer writes.
 TEST(EncodeRequest, AnyParametersComeOutAsTheSerializerWritesThem) {
-  std::uint64_t seed = 0x2545f4914f6cdd1dULL;
-  auto next = [&seed](std::uint64_t n) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed % n;
-  };
+  auto next = random_below(0x2545f4914f6cdd1dULL);
   static const std::string strings[] = {
       "", "INBOX", "a\"b\\c/", std::string("nul\0x", 5), "\x01\x08\t\n\x0b\x0c\r\x1f\x7f", "é, œ, 😀",
       "\xff", "a\xc3", "\xc3\x28", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf", "\x80x\xbf",
@@ -181,13 +185,7 @@ TEST(DecodeLine, ResultsKeepTheAgentsOwnText) {
 
 // Random documents with random spacing: the result's value is the one a full reading gives.
 TEST(DecodeLine, RandomResultsGiveTheValuesOfAFullReading) {
-  std::uint64_t seed = 0x9e3779b97f4a7c15ULL;
-  auto next = [&seed](std::uint64_t n) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed % n;
-  };
+  auto next = random_below(0x9e3779b97f4a7c15ULL);
   auto space = [&]() -> std::string { return std::string(next(3), " \t\r"[next(3)]); };
   std::function<std::string(int)> value = [&](int depth) -> std::string {
     switch (next(depth > 4 ? 5 : 7)) {
