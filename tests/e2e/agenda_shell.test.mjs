@@ -24,7 +24,14 @@ const at = (base, h, m = 0) => new Date(base.getFullYear(), base.getMonth(), bas
 // Today in the device's zone, the one the page reads.
 const today = new Date();
 const tomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1);
-const monthDay = new Date(today.getFullYear(), today.getMonth(), 12);
+// Another day of this week (the week starts on Monday): tomorrow, or yesterday on a Sunday, so
+// that its events show in the week view whatever day the test runs.
+const neighbour = today.getDay() === 0 ? new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1) : tomorrow;
+// A crowded day of this month that none of the other events reaches: not today, tomorrow or the
+// neighbour, and not a later day on today's weekday (the weekly meeting's).
+const monthDay = [12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]
+  .map((d) => new Date(today.getFullYear(), today.getMonth(), d))
+  .find((d) => ![today, tomorrow, neighbour].some((o) => dayText(o) === dayText(d)) && (d < today || d.getDay() !== today.getDay()));
 const timed = (uid, summary, s, e, extra) => vevent(uid, summary, [`DTSTART:${stamp(s)}`], [`DTEND:${stamp(e)}`], extra);
 const events = [
   timed('a@test', 'Consultation Durand', at(today, 10), at(today, 10, 30), ['LOCATION:Cabinet 1']),
@@ -33,8 +40,8 @@ const events = [
   vevent('d@test', 'Congrès', [`DTSTART;VALUE=DATE:${dayStamp(today)}`], [`DTEND;VALUE=DATE:${dayStamp(tomorrow)}`]),
   timed('e@test', 'Staff hebdomadaire', at(today, 14), at(today, 15), ['RRULE:FREQ=WEEKLY;COUNT=10', 'CATEGORIES:Équipe']),
   timed('h@test', 'Comité médical', at(today, 16), at(today, 17), ['ORGANIZER;CN=Dr Martin:mailto:dr.martin@cabinet.invalid', 'ATTENDEE;PARTSTAT=ACCEPTED;CN=Dr Petit:mailto:petit@msp.invalid', 'ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:durand@msp.invalid']),
-  timed('f@test', 'Bilan confidentiel', at(tomorrow, 9), at(tomorrow, 9, 45), ['CLASS:PRIVATE', 'TRANSP:TRANSPARENT']),
-  vevent('g@test', 'Réunion New York', ['DTSTART;TZID=America/New_York:' + stamp(at(tomorrow, 9))], ['DTEND;TZID=America/New_York:' + stamp(at(tomorrow, 10))]),
+  timed('f@test', 'Bilan confidentiel', at(neighbour, 9), at(neighbour, 9, 45), ['CLASS:PRIVATE', 'TRANSP:TRANSPARENT']),
+  vevent('g@test', 'Réunion New York', ['DTSTART;TZID=America/New_York:' + stamp(at(neighbour, 9))], ['DTEND;TZID=America/New_York:' + stamp(at(neighbour, 10))]),
   ...Array.from({ length: 6 }, (_, i) => timed(`m${i}@test`, `Garde ${i + 1}`, at(monthDay, 8 + i), at(monthDay, 8 + i, 30))),
 ];
 
@@ -68,9 +75,9 @@ describe('agenda panel', () => {
     ];
     script.page.calendarEvents = { 'quillane.local': events };
     script.page.caldavServers = { 'https://dav.cabinet.invalid/': [{ url: 'https://dav.cabinet.invalid/cal/garde/', displayName: 'Tableau de garde', color: '#0f766e', readOnly: false }] };
-    script.page.caldavItems = { 'https://dav.cabinet.invalid/cal/garde/': [vevent('srv@dav', 'Garde serveur', [`DTSTART:${stamp(at(tomorrow, 20))}`], [`DTEND:${stamp(at(tomorrow, 22))}`]).replace(/\r\n$/, '')].map((icalendar) => ({ icalendar, href: 'https://dav.cabinet.invalid/cal/garde/srv.ics', etag: '"e0"' })) };
-    script.page.published = { 'https://feries.example.invalid/fr.ics': { displayName: 'Fériés', color: '#c2410c', icalendar: vevent('noel@feries', 'Jour férié', [`DTSTART;VALUE=DATE:${dayStamp(tomorrow)}`], []) } };
-    script.page.contacts = [{ id: 'c-1', displayName: 'Jeanne Martin', birthday: `1975-${pad(tomorrow.getMonth() + 1)}-${pad(tomorrow.getDate())}`, emails: [] }];
+    script.page.caldavItems = { 'https://dav.cabinet.invalid/cal/garde/': [vevent('srv@dav', 'Garde serveur', [`DTSTART:${stamp(at(neighbour, 20))}`], [`DTEND:${stamp(at(neighbour, 22))}`]).replace(/\r\n$/, '')].map((icalendar) => ({ icalendar, href: 'https://dav.cabinet.invalid/cal/garde/srv.ics', etag: '"e0"' })) };
+    script.page.published = { 'https://feries.example.invalid/fr.ics': { displayName: 'Fériés', color: '#c2410c', icalendar: vevent('noel@feries', 'Jour férié', [`DTSTART;VALUE=DATE:${dayStamp(neighbour)}`], []) } };
+    script.page.contacts = [{ id: 'c-1', displayName: 'Jeanne Martin', birthday: `1975-${pad(neighbour.getMonth() + 1)}-${pad(neighbour.getDate())}`, emails: [] }];
     desktop = await startDesktop();
     session = await startWithFakeAgent(desktop, script);
     await session.waitFor('return document.querySelector("[data-role=message-list]") !== null;', 'the frame on the account');
@@ -211,16 +218,17 @@ describe('agenda panel', () => {
     assert.deepEqual(sent, [{ to: ['petit@msp.invalid'], method: 'REQUEST' }, { to: ['durand@msp.invalid'], method: 'CANCEL' }]);
   });
 
-  test('dragging an occurrence with the real pointer moves it to the next day', async () => {
+  test('dragging an occurrence with the real pointer moves it to another day', async () => {
     const where = await session.execute(`
       const chip = document.querySelector('.agenda-chip[data-event-id="e@test"]');
       const day = chip.getAttribute('data-from-day');
-      const next = [...document.querySelectorAll('.agenda-column')].find((c) => c.getAttribute('data-day') > day);
+      const columns = [...document.querySelectorAll('.agenda-column')];
+      // The next day, or the day before on the week's last day.
+      const next = columns.find((c) => c.getAttribute('data-day') > day) ?? columns.reverse().find((c) => c.getAttribute('data-day') < day);
       const a = chip.getBoundingClientRect();
       const b = next.querySelector('.agenda-timed').getBoundingClientRect();
       return { day, to: next.getAttribute('data-day'), x: Math.round(window.screenX + a.left + 10), y: Math.round(window.screenY + a.top + 8),
         x2: Math.round(window.screenX + b.left + b.width / 2), y2: Math.round(window.screenY + a.top + 8) };`);
-    if (!where.to) return; // The last day of the week has no next column to drop on.
     // The events the page has seen, counted: each pointer step waits for the page to see it.
     await session.execute(`window.__drags = {}; for (const t of ['dragstart', 'dragover', 'drop', 'dragend', 'mousedown']) document.addEventListener(t, () => { window.__drags[t] = (window.__drags[t] ?? 0) + 1; }, true); return 1;`);
     const seen = (type, n = 1) => session.waitFor(`return (window.__drags[${JSON.stringify(type)}] ?? 0) >= ${n};`, `${type} seen by the page`);
@@ -252,7 +260,7 @@ describe('agenda panel', () => {
     await overTarget(where.x2 + 1, where.y2 + 1);
     await xdo('mouseup', '1');
     try {
-      await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the next day');
+      await session.waitFor(`return document.querySelector('.agenda-column[data-day="${where.to}"] .agenda-chip[data-event-id^="e@test"]') !== null;`, 'the occurrence on the other day');
     } catch (e) {
       await shot('agenda-drag-failed.png');
       throw new Error(`${e.message}: ${JSON.stringify(where)} ${JSON.stringify(await session.execute('return window.__drags;'))}`);
