@@ -1,7 +1,7 @@
 // An attached message (message/rfc822 or .eml) read for the reading pane: one message, at most
 // 25 MiB, its header fields decoded, its body made safe by the safe display with remote content
 // blocked, its attachments those not shown inline. Pure; null when it is not one readable message.
-import { decodeEncodedWords, decodeUtf8Lenient, headerMap, inlineCidImages, latin1ToBytes, parseMessage, readMbox, splitAddressList, splitHeaderBlock } from '../format';
+import { decodeEncodedWords, decodeUtf8Lenient, headerBlockOf, headerMap, inlineCidImages, latin1ToBytes, parseMessage, readMboxBytes, splitAddressList } from '../format';
 import { readingPaneModel, type ReadingPaneModel } from '../reading/model';
 import type { ReadMessage } from '../reading/message';
 
@@ -32,10 +32,12 @@ function isoDate(raw: string | undefined): string {
 /** The attached message's model for the reading pane, or null when the bytes hold no single message. */
 export function readAttachedMessage(bytes: Uint8Array, ids: { messageId: string; attachmentId: string }): ReadingPaneModel | null {
   if (bytes.length > ATTACHED_MESSAGE_MAX_BYTES) return null;
-  const messages = readMbox(bytes);
+  // Read where the bytes lie: a message with CR LF line ends is parsed in place, any other once
+  // copied with them; only its headers and decoded parts become text.
+  const messages = readMboxBytes(bytes);
   if (messages.length !== 1) return null;
-  const raw = messages[0]!.raw;
-  const fields = headerMap(splitHeaderBlock(raw).header);
+  const raw = messages[0]!.bytes;
+  const fields = headerMap(headerBlockOf(raw));
   const parsed = parseMessage(raw);
   const html = parsed.html === null ? null : inlineCidImages(parsed.html, parsed.attachments);
   // An image shown in the body is not listed again.

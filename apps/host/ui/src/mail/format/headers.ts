@@ -1,6 +1,7 @@
 // Header block splitting and the header map.
 
-import { textScan, type Scan } from './scan.js';
+import { bytesToLatin1 } from './bytes.js';
+import { codesScan, textScan, type Scan } from './scan.js';
 
 /** Header block and body of a raw message; without an empty line everything is header. */
 export interface HeaderSplit {
@@ -38,6 +39,11 @@ export function headerRange(scan: Scan, start: number, end: number): HeaderRange
 export function splitHeaderBlock(raw: string): HeaderSplit {
   const { headerEnd, bodyStart } = headerRange(textScan(raw), 0, raw.length);
   return { header: raw.slice(0, headerEnd), body: raw.slice(bodyStart) };
+}
+
+/** The header block of a raw message's bytes, read in place: only the block becomes text. */
+export function headerBlockOf(raw: Uint8Array): string {
+  return bytesToLatin1(raw.subarray(0, headerRange(codesScan(raw), 0, raw.length).headerEnd));
 }
 
 /** One header line after unfolding: name lower-cased and trimmed, value trimmed. */

@@ -13,7 +13,7 @@ export {
 } from './base64.js';
 export { decodeCharset, decodeUtf8Lenient } from './charset.js';
 export { decodeQuotedPrintable, decodeTransfer } from './transfer.js';
-export { headerFields, headerMap, headerValues, splitHeaderBlock, type HeaderField, type HeaderSplit } from './headers.js';
+export { headerBlockOf, headerFields, headerMap, headerValues, splitHeaderBlock, type HeaderField, type HeaderSplit } from './headers.js';
 export { parseContentType, partFileName, readExtendedParameter, type ContentType } from './content-type.js';
 export { decodeEncodedWords } from './encoded-words.js';
 export { unflow } from './flowed.js';
@@ -72,7 +72,9 @@ export {
   MBOX_MAX_BYTES,
   asctime,
   readMbox,
+  readMboxBytes,
   writeMbox,
   type MboxEntry,
   type MboxMessage,
+  type MboxMessageBytes,
 } from './mbox.js';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MBOX_MAX_BYTES, asctime, readMbox, writeMbox } from './index.js';
+import { MBOX_MAX_BYTES, asctime, bytesToLatin1, readMbox, readMboxBytes, writeMbox } from './index.js';
 import { pythonJson, runPython } from './testing/python.js';
 
 const message = (n: number, body: string, extra = ''): string =>
@@ -61,5 +61,33 @@ print(json.dumps([m['Subject'] for m in mailbox.mbox(p)]))`,
     expect(readMbox('From x\npas un en-tête\nFrom y\nSubject: ok\n')).toEqual([{ raw: 'Subject: ok', seen: true, draft: false }]);
     expect(readMbox({ length: MBOX_MAX_BYTES + 1 } as unknown as Uint8Array)).toEqual([]);
     expect(asctime(new Date(Date.UTC(2026, 11, 19, 23, 59, 1)))).toBe('Sat Dec 19 23:59:01 2026');
+  });
+
+  // Messages whose lines already end in CR LF are read in place; the others are copied once.
+  // Either way bytes, text and the byte form give the same messages.
+  it.each<[string, string, string[], boolean[]]>([
+    ['a message ending without a line end', 'Subject: a\r\n\r\nfin', ['Subject: a\r\n\r\nfin'], [true]],
+    ['CR LF with trailing empty lines', 'Subject: a\r\n\r\nun\r\n\r\n\r\n', ['Subject: a\r\n\r\nun'], [true]],
+    ['LF line ends', 'Subject: a\n\nun\ndeux\n', ['Subject: a\r\n\r\nun\r\ndeux'], [false]],
+    ['CR LF and LF mixed', 'Subject: a\r\n\nun\r\ndeux', ['Subject: a\r\n\r\nun\r\ndeux'], [false]],
+    ['a lone CR and one CR left before the last line end', 'Subject: a\n\nun\rdeux\r\r\n\r\n', ['Subject: a\r\n\r\nun\rdeux\r'], [false]],
+    ['0 bytes', '', [], []],
+    ['only empty lines', '\r\n\n', [], []],
+    [
+      'escaped "From " lines in a mailbox',
+      'From a\nSubject: a\n\n>From x\n>>From y\n>Fromage\nFrom b\r\nSubject: b\r\n\r\n>From z\r\nFrom c\r\nSubject: c\r\n\r\nFrom?\r\n',
+      ['Subject: a\r\n\r\nFrom x\r\n>From y\r\n>Fromage', 'Subject: b\r\n\r\nFrom z', 'Subject: c\r\n\r\nFrom?'],
+      [false, false, true],
+    ],
+    ['">From " kept in a lone message', 'Subject: a\r\n\r\n>From x\r\n', ['Subject: a\r\n\r\n>From x'], [true]],
+    ['a last "From " line without a message', 'From a\nSubject: x\nFrom b', ['Subject: x'], [true]],
+  ])('reads %s', (_, text, raws, inPlace) => {
+    const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
+    const expected = raws.map((raw) => expect.objectContaining({ raw }));
+    expect(readMbox(text)).toEqual(expected);
+    expect(readMbox(bytes)).toEqual(readMbox(text));
+    const asBytes = readMboxBytes(bytes);
+    expect(asBytes.map((m) => ({ raw: bytesToLatin1(m.bytes), seen: m.seen, draft: m.draft }))).toEqual(readMbox(text));
+    expect(asBytes.map((m) => m.bytes.buffer === bytes.buffer)).toEqual(inPlace);
   });
 });
