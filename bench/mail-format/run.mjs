@@ -1,8 +1,8 @@
 // Mail parsing beside postal-mime and mailparser on the same input, in the same run:
-// `node bench/mail-format/run.mjs [--quick] [--before REV]`. Each measurement runs in its own child
+// `node bench/mail-format/run.mjs [--quick] [--before REV] [--only WORD]`. Each measurement runs in its own child
 // process so that its peak resident size is its own. With --before, the library as it stood at the
 // git revision REV runs beside today's on the attached-message and mailbox rows. Prints figures;
-// asserts nothing about speed.
+// asserts nothing about speed. --only keeps the rows whose label holds WORD.
 import { build } from 'esbuild';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,6 +13,8 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const quick = process.argv.includes('--quick');
 const beforeAt = process.argv.indexOf('--before');
 const beforeRev = beforeAt > 0 ? process.argv[beforeAt + 1] : null;
+const onlyAt = process.argv.indexOf('--only');
+const only = onlyAt > 0 ? process.argv[onlyAt + 1] : '';
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const cache = fileURLToPath(new URL('../../node_modules/.cache', import.meta.url));
 mkdirSync(cache, { recursive: true });
@@ -124,6 +126,8 @@ let best = Infinity, results = [];
 const before = process.memoryUsage().rss;
 for (let r = 0; r < Number(rounds); r++) {
   results = [];
+  // The last round's garbage is collected first, so that the peak is one round's own.
+  globalThis.gc();
   const t0 = performance.now();
   for (const raw of inputs) results.push(await one(raw));
   best = Math.min(best, performance.now() - t0);
@@ -148,7 +152,7 @@ writeFileSync(childFile, child);
 
 function measure(which, kind, file) {
   const library = which === 'before' ? beforeLib : lib;
-  const r = spawnSync(process.execPath, [childFile, pathToFileURL(library).href, which, kind, file, quick ? '1' : '2'], {
+  const r = spawnSync(process.execPath, ['--expose-gc', childFile, pathToFileURL(library).href, which, kind, file, quick ? '1' : '2'], {
     cwd: fileURLToPath(new URL('../..', import.meta.url)), encoding: 'utf8', maxBuffer: 1 << 20,
   });
   if (r.status !== 0) throw new Error(`${which} ${kind}: status ${r.status} ${r.signal ?? ""} ${r.error ?? ""} ${r.stderr}`);
@@ -168,8 +172,10 @@ for (const [kind, file, size, label, sides] of [
   // Ours reads it as an attached message (split, then parsed); the peers parse it.
   ['attached', bigFile, big.length, `attached message of ${mib(big.length)} MiB, CR LF`, [...before, ...parsers]],
   ['attached', bigLfFile, bigLf.length, `attached message of ${mib(bigLf.length)} MiB, LF`, [...before, ...parsers]],
-  ['mbox read', largeMboxFile, largeMbox.length, `mailbox of ${count + 1} messages read (${mib(largeMbox.length)} MiB)`, [...before, 'ours']],
+  ['mbox read', mboxFile, mbox.length, `mailbox of ${count} messages read (${mib(mbox.length)} MiB)`, [...before, 'ours']],
+  ['mbox read', largeMboxFile, largeMbox.length, `mailbox of ${count + 1} messages read, the large one among them (${mib(largeMbox.length)} MiB)`, [...before, 'ours']],
 ]) {
+  if (!label.includes(only)) continue;
   const runs = Object.fromEntries(sides.map((s) => [s, []]));
   for (let p = 0; p < passes; p++) for (const side of p % 2 ? [...sides].reverse() : sides) runs[side].push(measure(side, kind, file));
   console.log(`${label}:`);

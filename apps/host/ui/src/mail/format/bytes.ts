@@ -2,6 +2,7 @@
 // view of the bytes: one character per byte.
 
 const SLICE = 0x2000;
+const NATIVE_ASCII = 256;
 
 /**
  * Character codes of raw text: bytes, or UTF-16 units for a text that holds characters above
@@ -20,9 +21,10 @@ function isAscii(bytes: Uint8Array): boolean {
 
 /** Character codes to their text, one character per code. Never fails. */
 export function codesToText(codes: CharCodes): string {
+  // ASCII (Base64 bodies, most messages) decodes natively into a flat one-byte string; below a
+  // few hundred codes the call costs more than doing it by hand.
+  if (codes.length > NATIVE_ASCII && codes instanceof Uint8Array && isAscii(codes)) return asciiView(codes);
   if (codes.length <= SLICE) return String.fromCharCode.apply(null, codes as unknown as number[]);
-  // ASCII (Base64 bodies, most headers) decodes natively into a flat one-byte string.
-  if (codes instanceof Uint8Array && isAscii(codes)) return asciiView(codes);
   // Slices joined once: repeated concatenation would leave a rope as large as the text.
   const parts: string[] = [];
   for (let i = 0; i < codes.length; i += SLICE) {

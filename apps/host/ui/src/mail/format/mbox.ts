@@ -1,6 +1,7 @@
 // Mailbox files in the mboxrd form of the "From " separator.
 
-import { charCodes, codesToText, type CharCodes } from './bytes.js';
+import { codesToText, type CharCodes } from './bytes.js';
+import { codesScan, textScan, type Scan } from './scan.js';
 
 /** Files larger than this are not read. */
 export const MBOX_MAX_BYTES = 268_435_456;
@@ -34,44 +35,56 @@ export const MAIL_IMPORT_TYPES: readonly string[] = ['.eml', '.mbox', '.mbx', 'm
 
 const LF = 10;
 const CR = 13;
-const FROM = [70, 114, 111, 109, 32]; // "From "
 const GT = 62;
 
-// True when codes [at, end) begin with "From ".
-function fromAt(c: CharCodes, at: number, end: number): boolean {
-  if (end - at < 5) return false;
-  for (let k = 0; k < 5; k++) if (c[at + k] !== FROM[k]) return false;
-  return true;
+/**
+ * A mailbox file read where it lies: its text (a string read with the string's own fast search)
+ * or its bytes, through one scanner, with the text of a range.
+ */
+interface Source {
+  readonly scan: Scan;
+  text(from: number, to: number): string;
+}
+
+const textSource = (text: string): Source => ({ scan: textScan(text), text: (from, to) => text.slice(from, to) });
+const codesSource = (codes: CharCodes): Source => ({ scan: codesScan(codes), text: (from, to) => codesToText(codes.subarray(from, to)) });
+
+// True when [at, end) begins with "From ".
+function fromAt(s: Scan, at: number, end: number): boolean {
+  return end - at >= 5 && s.code(at) === 70 && s.code(at + 1) === 114 && s.code(at + 2) === 111 && s.code(at + 3) === 109 && s.code(at + 4) === 32;
 }
 
 // A line of one or more ">" followed by "From " (the escaped form of a "From " line).
-function escapedFromAt(c: CharCodes, at: number, end: number): boolean {
+function escapedFromAt(s: Scan, at: number, end: number): boolean {
   let i = at;
-  while (i < end && c[i] === GT) i++;
-  return i > at && fromAt(c, i, end);
+  while (i < end && s.code(i) === GT) i++;
+  return i > at && fromAt(s, i, end);
 }
 
-// The first line is a header line: a name of printable characters other than ":", then ":".
-function startsWithHeaderLine(c: CharCodes): boolean {
-  let i = 0;
-  for (; i < c.length; i++) {
-    const code = c[i]!;
+// The first line is a header line: a name of printable characters other than ":", then ":". It is
+// read as the file holds it: an escaped "From " line fails at the same blank as its unescaped form.
+function startsWithHeaderLine(s: Scan, start: number, end: number): boolean {
+  let i = start;
+  for (; i < end; i++) {
+    const code = s.code(i);
     if (code < 0x21 || code > 0x7e || code === 0x3a) break;
   }
-  return i > 0 && c[i] === 0x3a;
+  return i > start && i < end && s.code(i) === 0x3a;
 }
 
-// Status from the first 200 header lines (first 200 characters each) of a message whose lines
-// are joined by CR LF; the last line has no line end after it.
-function statusOf(c: CharCodes): { seen: boolean; draft: boolean } {
+// Status from the first 200 header lines (first 200 characters each) of a message as the file
+// holds it: lines end at LF, a CR before it dropped, the last line has none. Escaped "From " lines
+// are read unescaped here, as no status header can begin with ">".
+function statusOf(src: Source, from: number, to: number): { seen: boolean; draft: boolean } {
   let mozilla: string | null = null;
   let status: string | null = null;
   let draft = false;
-  for (let i = 0, start = 0; i < 200 && start <= c.length; i++) {
-    let end = c.indexOf(LF, start);
-    const next = end < 0 ? c.length + 1 : end + 1;
-    end = end < 0 ? c.length : end - 1;
-    const line = codesToText(c.subarray(start, Math.min(end, start + 200)));
+  for (let i = 0, start = from; i < 200 && start <= to; i++) {
+    let end = src.scan.find('\n', start, to);
+    const next = end < 0 ? to + 1 : end + 1;
+    if (end < 0) end = to;
+    else if (end > start && src.scan.code(end - 1) === CR) end--;
+    const line = src.text(start, Math.min(end, start + 200));
     start = next;
     if (line === '') break;
     const colon = line.indexOf(':');
@@ -89,8 +102,7 @@ function statusOf(c: CharCodes): { seen: boolean; draft: boolean } {
 
 // One message as found while scanning: where it starts, where its last non-empty line ends,
 // the first line end without CR and the escaped "From " lines (either makes its text differ from
-// the file's codes), and the codes it gains up to its last line (one CR per bare LF, less one ">"
-// per escape).
+// the file's), and what it gains up to its last line (one CR per bare LF, less one ">" per escape).
 interface Pending {
   readonly start: number;
   lastEnd: number;
@@ -101,59 +113,39 @@ interface Pending {
 }
 
 const pending = (start: number): Pending => ({ start, lastEnd: -1, firstBareLf: Infinity, bareLf: 0, escapes: 0, growth: 0 });
-
-// The message's lines joined by CR LF: a view of the file where it has them so, else one copy.
-function messageCodes(c: CharCodes, m: Pending, separated: boolean): CharCodes {
-  if (m.escapes === 0 && m.firstBareLf >= m.lastEnd) return c.subarray(m.start, m.lastEnd);
-  const out = c instanceof Uint8Array ? new Uint8Array(m.lastEnd - m.start + m.growth) : new Uint16Array(m.lastEnd - m.start + m.growth);
-  let n = 0;
-  for (let start = m.start; start < m.lastEnd; ) {
-    const lf = c.indexOf(LF, start);
-    // The last line ends where its content does (its CR, if any, already left out).
-    const last = lf < 0 || lf >= m.lastEnd;
-    const end = last ? m.lastEnd : lf > start && c[lf - 1] === CR ? lf - 1 : lf;
-    const from = separated && escapedFromAt(c, start, end) ? start + 1 : start;
-    out.set(c.subarray(from, end), n);
-    n += end - from;
-    if (last) break;
-    out[n++] = CR;
-    out[n++] = LF;
-    start = lf + 1;
-  }
-  return out;
-}
+const asFiled = (m: Pending): boolean => m.escapes === 0 && m.firstBareLf >= m.lastEnd;
 
 /**
- * The messages of a mailbox file's codes. Lines end at LF (a CR before it is dropped); with
- * "From " separators each such line begins a message and escaped "From " lines lose one ">";
- * trailing empty lines are dropped and a message must begin with a header line.
+ * The messages of a mailbox file, each made by `make` from its range [start, end of its last
+ * non-empty line) as the file holds it. Lines end at LF (a CR before it is dropped); with "From "
+ * separators each such line begins a message and escaped "From " lines lose one ">"; trailing
+ * empty lines are dropped and a message must begin with a header line.
  */
-function mboxMessages(c: CharCodes): { codes: CharCodes; seen: boolean; draft: boolean }[] {
-  const out: { codes: CharCodes; seen: boolean; draft: boolean }[] = [];
-  const separated = fromAt(c, 0, c.length);
+function mboxMessages<T>(src: Source, make: (m: Pending) => T): { value: T; seen: boolean; draft: boolean }[] {
+  const out: { value: T; seen: boolean; draft: boolean }[] = [];
+  const s = src.scan;
+  const n = s.length;
+  const separated = fromAt(s, 0, n);
   const finish = (m: Pending): void => {
-    if (m.lastEnd < 0) return;
-    const codes = messageCodes(c, m, separated);
-    if (startsWithHeaderLine(codes)) out.push({ codes, ...statusOf(codes) });
+    if (m.lastEnd >= 0 && startsWithHeaderLine(s, m.start, m.lastEnd)) out.push({ value: make(m), ...statusOf(src, m.start, m.lastEnd) });
   };
   let current: Pending | null = separated ? null : pending(0);
-  for (let start = 0; start <= c.length; ) {
-    let end = c.indexOf(LF, start);
-    if (end < 0) end = c.length;
-    let contentEnd = end;
-    if (contentEnd > start && c[contentEnd - 1] === CR) contentEnd--;
-    if (separated && fromAt(c, start, contentEnd)) {
+  for (let start = 0; start <= n; ) {
+    let end = s.find('\n', start, n);
+    if (end < 0) end = n;
+    const contentEnd = end > start && s.code(end - 1) === CR ? end - 1 : end;
+    if (separated && fromAt(s, start, contentEnd)) {
       if (current !== null) finish(current);
       current = pending(end + 1);
     } else if (current !== null) {
-      if (separated && escapedFromAt(c, start, contentEnd)) current.escapes++;
+      if (separated && escapedFromAt(s, start, contentEnd)) current.escapes++;
       if (contentEnd > start) {
         current.lastEnd = contentEnd;
         current.growth = current.bareLf - current.escapes;
       }
-      if (end < c.length && contentEnd === end) {
+      if (end < n && contentEnd === end) {
         current.bareLf++;
-        current.firstBareLf = Math.min(current.firstBareLf, end);
+        if (current.firstBareLf > end) current.firstBareLf = end;
       }
     }
     start = end + 1;
@@ -168,14 +160,49 @@ function mboxMessages(c: CharCodes): { codes: CharCodes; seen: boolean; draft: b
  */
 export function readMbox(input: string | Uint8Array): MboxMessage[] {
   if (input.length > MBOX_MAX_BYTES) return [];
-  // Each message becomes text once, from the file's bytes or from its one copy.
-  return mboxMessages(typeof input === 'string' ? charCodes(input) : input).map((m) => ({ raw: codesToText(m.codes), seen: m.seen, draft: m.draft }));
+  // Bytes are read where they lie and each message becomes text once, from its view or its copy.
+  if (typeof input !== 'string') return readMboxBytes(input).map((m) => ({ raw: codesToText(m.bytes), seen: m.seen, draft: m.draft }));
+  const src = textSource(input);
+  return mboxMessages(src, (m) => {
+    const text = src.text(m.start, m.lastEnd);
+    if (asFiled(m)) return text;
+    const lines = text.split('\n');
+    // Every line but the last still holds the CR of its line end; the last one's is left out.
+    for (let i = 0; i < lines.length; i++) {
+      let line = lines[i]!;
+      if (i < lines.length - 1 && line.endsWith('\r')) line = line.slice(0, -1);
+      if (m.escapes > 0 && /^>+From /.test(line)) line = line.slice(1);
+      lines[i] = line;
+    }
+    return lines.join('\r\n');
+  }).map((m) => ({ raw: m.value, seen: m.seen, draft: m.draft }));
 }
 
-/** readMbox for bytes, each message left as bytes (a view of the input where it can be). */
+/**
+ * readMbox for bytes, each message left as bytes with CR LF line ends: a view of the input where
+ * its lines already end so, else one copy.
+ */
 export function readMboxBytes(input: Uint8Array): MboxMessageBytes[] {
   if (input.length > MBOX_MAX_BYTES) return [];
-  return mboxMessages(input).map((m) => ({ bytes: m.codes as Uint8Array, seen: m.seen, draft: m.draft }));
+  return mboxMessages(codesSource(input), (m) => {
+    const region = input.subarray(m.start, m.lastEnd);
+    if (asFiled(m)) return region;
+    const scan = codesScan(region);
+    const out = new Uint8Array(region.length + m.growth);
+    let n = 0;
+    for (let start = 0; ; ) {
+      const lf = region.indexOf(LF, start);
+      const last = lf < 0;
+      const end = last ? region.length : lf > start && region[lf - 1] === CR ? lf - 1 : lf;
+      const from = m.escapes > 0 && escapedFromAt(scan, start, end) ? start + 1 : start;
+      out.set(region.subarray(from, end), n);
+      n += end - from;
+      if (last) return out;
+      out[n++] = CR;
+      out[n++] = LF;
+      start = lf + 1;
+    }
+  }).map((m) => ({ bytes: m.value, seen: m.seen, draft: m.draft }));
 }
 
 const DAYS = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
