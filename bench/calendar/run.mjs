@@ -1,7 +1,9 @@
 // Calendar expansion and parsing beside ical.js and rrule on the same input, in the same run:
-// `node bench/calendar/run.mjs [--quick]`. Prints figures; asserts nothing about speed, only
-// that the libraries agree on the occurrences (their count and starts) and the events.
+// `node bench/calendar/run.mjs [--quick] [--before REV]`. Prints figures; asserts nothing about
+// speed, only that the libraries agree on the occurrences (their count and starts) and the events.
+// With --before, the calendar code as it stood at the git revision REV expands beside today's.
 import { build } from 'esbuild';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -17,16 +19,24 @@ const cache = fileURLToPath(new URL('../../node_modules/.cache', import.meta.url
 mkdirSync(cache, { recursive: true });
 const dir = mkdtempSync(join(cache, 'ql-bench-calendar-'));
 process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
-const lib = join(dir, 'calendar.mjs');
-await build({
-  stdin: {
-    contents: "export { parseEvents } from './events'; export { expandEvent } from './recurrence';",
-    resolveDir: fileURLToPath(new URL('../../apps/host/ui/src/calendar/', import.meta.url)),
-    loader: 'ts',
-  },
-  bundle: true, platform: 'node', format: 'esm', outfile: lib, logLevel: 'silent',
-});
-const { parseEvents, expandEvent } = await import(pathToFileURL(lib).href);
+const bundle = async (calendarDir, outfile) => {
+  await build({
+    stdin: { contents: "export { parseEvents } from './events'; export { expandEvent } from './recurrence';", resolveDir: calendarDir, loader: 'ts' },
+    bundle: true, platform: 'node', format: 'esm', outfile, logLevel: 'silent',
+  });
+  return import(pathToFileURL(outfile).href);
+};
+const { parseEvents, expandEvent } = await bundle(fileURLToPath(new URL('../../apps/host/ui/src/calendar/', import.meta.url)), join(dir, 'calendar.mjs'));
+const beforeAt = process.argv.indexOf('--before');
+let before = null;
+if (beforeAt > 0) {
+  // The older tree is unpacked beside the bundle; its records are its own (parsed by its code).
+  const root = fileURLToPath(new URL('../..', import.meta.url));
+  const archive = execFileSync('git', ['-C', root, 'archive', process.argv[beforeAt + 1], 'apps/host/ui/src'], { maxBuffer: 1 << 28 });
+  mkdirSync(join(dir, 'before'));
+  execFileSync('tar', ['-x', '-C', join(dir, 'before')], { input: archive });
+  before = await bundle(join(dir, 'before/apps/host/ui/src/calendar'), join(dir, 'calendar-before.mjs'));
+}
 
 const RULES = [
   'FREQ=DAILY', 'FREQ=DAILY;INTERVAL=2', 'FREQ=WEEKLY;BYDAY=MO,WE,FR', 'FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH',
@@ -65,13 +75,15 @@ function best(rounds, fn) {
 
 // The sides take turns, round after round (the order reversed every other round), so that each
 // sees the same load; the best round of each counts.
+// The first round of each is kept too: it is the one that fills the caches.
 function alternated(rounds, sides) {
   const names = Object.keys(sides);
   const out = Object.fromEntries(names.map((name) => [name, { ms: Infinity }]));
   for (let r = 0; r < rounds; r++) {
     for (const name of r % 2 ? [...names].reverse() : names) {
       const one = best(1, sides[name]);
-      if (one.ms < out[name].ms) out[name] = one;
+      if (one.ms < out[name].ms) out[name] = { ...one, first: out[name].first ?? one.ms };
+      else out[name].first ??= one.ms;
     }
   }
   return out;
@@ -92,8 +104,10 @@ const rounds = quick ? 1 : 2;
 // Each side counts its occurrences and adds up their starts in whole minutes (exact in a double),
 // so that ours and rrule are checked to give the same instants, not only as many.
 const tally = (instants) => instants.reduce((t, ms) => ({ count: t.count + 1, minutes: t.minutes + Math.round(ms / 60000) }), { count: 0, minutes: 0 });
+const oursBefore = before?.parseEvents(seriesText, { calendarId: 'bench' });
 const expansion = alternated(rounds, {
   quillane: () => tally(ours.flatMap((e) => expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).map((o) => o.start))),
+  ...(before ? { 'quillane before': () => tally(oursBefore.flatMap((e) => before.expandEvent(e, { from, to }, { maxOccurrences: 1e6 }).map((o) => o.start))) } : {}),
   'ical.js': () => {
     const starts = [];
     const end = ICAL.Time.fromJSDate(new Date(to), true);
@@ -133,8 +147,9 @@ for (const [name, r] of Object.entries(parsing)) console.log(`  ${name.padEnd(20
 // ical.js also counts a DTSTART that its own rule does not produce; the others do not.
 const icalExtra = expansion['ical.js'].result.count - expansion.quillane.result.count;
 console.log(`  (ical.js counts ${icalExtra} first starts that their rules do not produce)`);
-const sameInstants = expansion.quillane.result.count === expansion.rrule.result.count && expansion.quillane.result.minutes === expansion.rrule.result.minutes;
-if (sameInstants) console.log('  ours and rrule: the same occurrence count and the same sum of start minutes');
+const sameInstants = expansion.quillane.result.count === expansion.rrule.result.count && expansion.quillane.result.minutes === expansion.rrule.result.minutes
+  && (!before || JSON.stringify(expansion['quillane before'].result) === JSON.stringify(expansion.quillane.result));
+if (sameInstants) console.log(`  ours${before ? ', ours before' : ''} and rrule: the same occurrence count and the same sum of start minutes`);
 if (!sameInstants || icalExtra < 0 || icalExtra > seriesCount || parsing.quillane.result !== parsing['ical.js'].result || parsing.quillane.result !== parsing['ical.js parser only'].result) {
   console.error('The libraries disagree on the counts or the instants.');
   process.exit(1);
@@ -168,6 +183,7 @@ const zonedEvents = Array.from({ length: zonedCount }, (_, i) => {
 });
 const zonedText = calendar([...ZONES.map(([tzid, iana]) => vtimezone(tzid, VTIMEZONES[iana])), ...zonedEvents]);
 const zonedOurs = parseEvents(zonedText, { calendarId: 'bench' });
+const zonedBefore = before?.parseEvents(zonedText, { calendarId: 'bench' });
 const zonedRoot = new ICAL.Component(ICAL.parse(zonedText));
 for (const vtz of zonedRoot.getAllSubcomponents('vtimezone')) ICAL.TimezoneService.register(vtz);
 const zonedIcal = zonedRoot.getAllSubcomponents('vevent').map((v) => new ICAL.Event(v));
@@ -177,8 +193,10 @@ const zonedRrule = zonedEvents.map((lines, i) => {
 });
 // Far enough for the longest series (a quarterly rule with COUNT=180 runs 45 years).
 const all = { from: Date.UTC(2020, 0, 1), to: Date.UTC(2200, 0, 1) };
-const zoned = alternated(rounds, {
+const zonedRounds = quick ? 2 : 5;
+const zoned = alternated(zonedRounds, {
   quillane: () => zonedOurs.map((e) => expandEvent(e, all, { maxOccurrences: 1e6 }).map((o) => o.start)),
+  ...(before ? { 'quillane before': () => zonedBefore.map((e) => before.expandEvent(e, all, { maxOccurrences: 1e6 }).map((o) => o.start)) } : {}),
   'ical.js': () => zonedIcal.map((e) => {
     const out = [];
     const it = e.iterator();
@@ -199,12 +217,14 @@ for (let i = 0; i < zonedCount && zonedAgree; i++) {
   if (icalExtraStart) zonedIcalExtra++;
   const sameInstants = icalExtraStart || JSON.stringify(ours) === JSON.stringify(theirs);
   const sameWalls = JSON.stringify(ours) === JSON.stringify(zoned.rrule.result[i]);
-  if (!sameInstants || !sameWalls) {
-    console.error(`zoned series ${i} (${ZONES[i % ZONES.length][0]}, ${RULES[i % RULES.length]}): ${sameInstants ? '' : 'ical.js instants differ; '}${sameWalls ? '' : 'rrule instants differ'}`);
+  const sameBefore = !before || JSON.stringify(ours) === JSON.stringify(zoned['quillane before'].result[i]);
+  if (!sameInstants || !sameWalls || !sameBefore) {
+    console.error(`zoned series ${i} (${ZONES[i % ZONES.length][0]}, ${RULES[i % RULES.length]}): ${sameInstants ? '' : 'ical.js instants differ; '}${sameWalls ? '' : 'rrule instants differ; '}${sameBefore ? '' : 'ours before differs'}`);
     zonedAgree = false;
   }
 }
-console.log(`Expanding ${zonedCount} zoned series whole (TZID Paris, New York and their Windows names, DST changes; best of ${rounds}, alternated):`);
-for (const [name, r] of Object.entries(zoned)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms`);
+console.log(`Expanding ${zonedCount} zoned series whole (TZID Paris, New York and their Windows names, DST changes; best of ${zonedRounds}, alternated; first round in brackets):`);
+const perOccurrence = (ms) => `${((ms * 1000) / zoned.quillane.result.reduce((n, list) => n + list.length, 0)).toFixed(2)} µs per occurrence`;
+for (const [name, r] of Object.entries(zoned)) console.log(`  ${name.padEnd(20)} ${r.ms.toFixed(1).padStart(9)} ms (${r.first.toFixed(1)} ms)  ${perOccurrence(r.ms)}`);
 console.log(`  ${zonedAgree ? `the same ${zonedOccurrences} occurrence instants on every side (ical.js with ${zonedIcalExtra} first starts its rules do not produce, in place of the last occurrence)` : 'the libraries disagree'}`);
 if (!zonedAgree) process.exit(1);
