@@ -42,6 +42,26 @@ describe('mail morph', () => {
     expect([...app.querySelectorAll('[data-motion="leave"]')].map((li) => li.textContent)).toEqual(['6']);
   });
 
+  // A composer opened while the last one still flies off: the ghost is no part of the new drawing,
+  // and going at its time it takes nothing of the new form with it.
+  it('draws a form opened while the last one leaves as a ghost anew, and keeps it once the ghost goes', () => {
+    vi.useFakeTimers();
+    const form = (mode: string) => `<form data-form="compose" data-mode="${mode}"><input name="to"><div contenteditable="true" data-name="bodyHtml"></div></form>`;
+    mailMorph(app, null, form('new'), true);
+    const first = app.querySelector('form')!;
+    mailMorph(app, form('new'), '', true);
+    expect(first.getAttribute('data-motion')).toBe('send');
+    mailMorph(app, '', form('reply'), true);
+    const reply = app.querySelector('form[data-mode="reply"]:not([data-motion])');
+    expect(reply).not.toBeNull();
+    expect(reply).not.toBe(first);
+    vi.advanceTimersByTime(400);
+    expect(first.isConnected).toBe(false);
+    expect(reply!.isConnected).toBe(true);
+    expect([...app.children]).toEqual([reply]);
+    vi.useRealTimers();
+  });
+
   it('adds no ghost and no mark without motion', () => {
     const before = rows(['a', 'b']);
     mailMorph(app, null, before, false);

@@ -102,7 +102,8 @@ function restoreComposeFocus(container: Element, focus: ComposeFocus): void {
     }
     return;
   }
-  const field = [...form.querySelectorAll('[contenteditable][data-name]')].find((el) => el.getAttribute('data-name') === focus.name);
+  // The first match, found before the search goes into the field's own content.
+  const field = form.querySelector(`[contenteditable][data-name="${focus.name.replace(/["\\]/g, '\\$&')}"]`);
   if (!(field instanceof HTMLElement)) return;
   if (doc.activeElement !== field && !field.contains(doc.activeElement)) field.focus({ preventScroll: true });
   const sel = doc.getSelection();
@@ -150,7 +151,10 @@ function ghost(el: HTMLElement, motion: string, view: Window): void {
   el.setAttribute('data-motion', motion);
   el.setAttribute('aria-hidden', 'true');
   el.inert = true;
-  const done = (): void => el.remove();
+  // Only a ghost goes: a node that a later write drew anew (its motion taken away) stays.
+  const done = (): void => {
+    if (el.getAttribute('data-motion') === motion) el.remove();
+  };
   el.addEventListener('animationend', done, { once: true });
   view.setTimeout(done, GHOST_MS);
 }
@@ -168,8 +172,14 @@ const STAYS: ReadonlyArray<readonly [string, string | null]> = [
 export function mailMorph(container: Element, previous: string | null, markup: string, motion: boolean): void {
   const doc = container.ownerDocument;
   const view = doc.defaultView!;
+  // What the views draw is found in their markup: an element that neither the markup written last
+  // nor the new one holds is not searched for. A search finds nothing in a long compose body, but
+  // crosses all of it.
+  const held = (token: string): boolean => previous === null || previous.includes(token);
+  const drawn = (token: string): boolean => markup.includes(token);
+  const ROW_MARK = 'data-component="message-row"';
   const oldRows = new Map<string, HTMLElement>();
-  for (const row of container.querySelectorAll(ROW)) {
+  for (const row of held(ROW_MARK) ? container.querySelectorAll(ROW) : []) {
     const id = row.getAttribute('data-message-id');
     if (id !== null && row instanceof HTMLElement) oldRows.set(id, row);
   }
@@ -191,35 +201,41 @@ export function mailMorph(container: Element, previous: string | null, markup: s
       else if (!outside(row, rendered.first, rendered.last)) vanished.push({ row, height: row.getBoundingClientRect().height, after: lastSurvivor });
     }
   }
-  const compose = container.querySelector('form[data-form="compose"]:not([data-motion])');
+  const compose = held('data-form="compose"') ? container.querySelector('form[data-form="compose"]:not([data-motion])') : null;
   const composeBox = motion && compose instanceof HTMLElement ? compose.getBoundingClientRect() : null;
-  const sending = motion ? [...container.querySelectorAll('[data-motion="send"]')] : [];
-  const listScroll = container.querySelector('[data-role="messages-pane-scroll"]');
-  const foldersScroll = container.querySelector('[data-role="inbox-screen-folders"]');
+  // A form flying off is no part of what is drawn: the morph must not take it for the form it
+  // draws next (a composer opened while the last one leaves), so it waits outside meanwhile.
+  const sending = [...container.children].filter((el) => el.getAttribute('data-motion') === 'send');
+  for (const el of sending) el.remove();
+  const LIST = '[data-role="messages-pane-scroll"]';
+  const FOLDERS = '[data-role="inbox-screen-folders"]';
+  const mark = (selector: string): string => selector.slice(1, -1);
+  const listScroll = held(mark(LIST)) ? container.querySelector(LIST) : null;
+  const foldersScroll = held(mark(FOLDERS)) ? container.querySelector(FOLDERS) : null;
   const offsets = [listScroll?.scrollTop ?? 0, foldersScroll?.scrollTop ?? 0];
   const stays = STAYS.map(([selector, key]) => {
-    const el = container.querySelector(selector);
+    const el = held(mark(selector)) ? container.querySelector(selector) : null;
     return el ? (key ? el.getAttribute(key) : '') : undefined;
   });
   const focus = recordComposeFocus(container);
 
   morphMarkup(container, previous, markup);
   // Spacers standing for rows not rendered take their height before the scroll offset is restored.
-  applyInlineStyles(container);
+  if (drawn('data-inline-style')) applyInlineStyles(container);
 
   STAYS.forEach(([selector, key], i) => {
-    const el = container.querySelector(selector);
+    const el = stays[i] !== undefined && drawn(mark(selector)) ? container.querySelector(selector) : null;
     if (el && stays[i] !== undefined && (key ? el.getAttribute(key) : '') === stays[i]) el.setAttribute('data-motion', 'stay');
   });
   const survivors = [...oldRows.values()].filter((row) => row.isConnected);
-  const list = container.querySelector('[data-role="messages-pane-scroll"]');
-  if (list && offsets[0] && survivors.length > 0) list.scrollTop = offsets[0];
-  const folders = container.querySelector('[data-role="inbox-screen-folders"]');
-  if (folders && offsets[1]) folders.scrollTop = offsets[1];
+  const list = offsets[0] && survivors.length > 0 ? container.querySelector(LIST) : null;
+  if (list) list.scrollTop = offsets[0]!;
+  const folders = offsets[1] ? container.querySelector(FOLDERS) : null;
+  if (folders) folders.scrollTop = offsets[1]!;
+  for (const el of sending) container.appendChild(el);
   if (focus) restoreComposeFocus(container, focus);
   if (!motion) return;
 
-  for (const el of sending) if (!el.isConnected) container.appendChild(el);
   if (compose instanceof HTMLElement && composeBox && !compose.isConnected && !container.querySelector('form[data-form="compose"]')) {
     compose.style.position = 'fixed';
     compose.style.left = `${composeBox.left}px`;
@@ -229,7 +245,7 @@ export function mailMorph(container: Element, previous: string | null, markup: s
     ghost(compose, 'send', view);
   }
   if (survivors.length === 0) return;
-  const fresh = [...container.querySelectorAll(ROW)].filter((row) => !oldRows.has(row.getAttribute('data-message-id') ?? '') && !outside(row, oldFirst, oldLast));
+  const fresh = (drawn(ROW_MARK) ? [...container.querySelectorAll(ROW)] : []).filter((row) => !oldRows.has(row.getAttribute('data-message-id') ?? '') && !outside(row, oldFirst, oldLast));
   if (fresh.length <= 3) for (const row of fresh) row.setAttribute('data-motion', 'enter');
   for (const { row, height, after } of vanished) {
     row.removeAttribute('data-message-id');
