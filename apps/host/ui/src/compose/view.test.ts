@@ -96,6 +96,11 @@ describe('compose form', () => {
     await settled();
     expect(box.querySelector('[data-role="before-send"]')).not.toBeNull();
     expect(counts()).toEqual(['3', '13']);
+    // A file attached: the form is drawn for a new revision, the count stays the body's.
+    morphInnerHtml(box, composeFormView(texts, model({ ...fields, attachments: [{ filename: 'a.pdf', mimeType: 'application/pdf', data: bytes(3) }] }, { revision: 2 }), ctx({ keepBody: true })).html);
+    await settled();
+    expect(box.querySelector('[data-role="attachments-list"] li')).not.toBeNull();
+    expect(counts()).toEqual(['3', '13']);
     // Another language writes the count anew, and it is counted again.
     morphInnerHtml(box, composeFormView(texts, model(fields), ctx({ keepBody: true })).html.replace('Mots', 'Words'));
     await settled();

@@ -59,10 +59,10 @@ function listText(values: readonly string[], shown: string | undefined, read: (t
   return values.join(separator);
 }
 
-function recipientInput(texts: Texts, name: 'to' | 'cc' | 'bcc', labelKey: string, values: readonly string[], shown?: string): SafeHtml {
+function recipientInput(texts: Texts, name: 'to' | 'cc' | 'bcc', labelKey: string, values: readonly string[], shown?: string, first = false): SafeHtml {
   const value = listText(values, shown, splitAddressList, ', ');
   const count = splitAddressList(value).length;
-  return html`<label class="ql-compose-field ql-compose-recipients"><span class="ql-compose-label">${texts.t(labelKey)}</span><input type="text" name="${name}" value="${value}" autocomplete="off" spellcheck="false" placeholder="${texts.t('compose.recipients.placeholder')}"><small data-role="recipient-count" aria-hidden="true"${count < 2 ? html` hidden` : ''}>${count}</small></label>`;
+  return html`<label class="ql-compose-field ql-compose-recipients"><span class="ql-compose-label">${texts.t(labelKey)}</span><input type="text" name="${name}" value="${value}" autocomplete="off" spellcheck="false" placeholder="${texts.t('compose.recipients.placeholder')}"${first ? html` data-autofocus` : ''}><small data-role="recipient-count" aria-hidden="true"${count < 2 ? html` hidden` : ''}>${count}</small></label>`;
 }
 
 function statusLine(texts: Texts, model: ComposeModel): SafeHtml {
@@ -187,10 +187,14 @@ export function composeFormView(texts: Texts, model: ComposeModel, ctx: ComposeV
   // Keyed, so that a block shown or hidden above it (the live tips) never makes the morph take
   // another element for the body, or the body for another element.
   const keep = ctx.keepBody === true ? html` data-key="compose-body" data-keep-content` : html` data-key="compose-body"`;
+  // The keyboard starts where the writing does: the To field of a new message, the body of a reply
+  // or a forward at its start, above the quote (the field drawn first with the mark takes the focus).
+  const fresh = f.mode === 'new';
+  const first = fresh ? html`` : html` data-autofocus`;
   const body = f.isHtml
-    ? html`<div class="ql-compose-body" contenteditable="true" data-role="body-html" data-name="bodyHtml" role="textbox" aria-multiline="true" aria-label="${t('compose.field.body')}"${spell}${keep}>${ctx.keepBody === true ? '' : htmlBody(f.bodyHtml)}</div>`
-    : html`<textarea class="ql-compose-body" name="bodyText" data-role="body-text" aria-label="${t('compose.field.body')}"${spell}${keep}>${ctx.keepBody === true ? '' : f.bodyText}</textarea>`;
-  return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to, ctx.shownTexts?.to)}<details data-role="compose-copies" data-keep-open${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc, ctx.shownTexts?.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc, ctx.shownTexts?.bcc)}</details></div>${
+    ? html`<div class="ql-compose-body" contenteditable="true" data-role="body-html" data-name="bodyHtml" role="textbox" aria-multiline="true" aria-label="${t('compose.field.body')}"${spell}${keep}${first}>${ctx.keepBody === true ? '' : htmlBody(f.bodyHtml)}</div>`
+    : html`<textarea class="ql-compose-body" name="bodyText" data-role="body-text" aria-label="${t('compose.field.body')}"${spell}${keep}${first}>${ctx.keepBody === true ? '' : f.bodyText}</textarea>`;
+  return html`<form class="ql-compose" data-form="compose" data-account-id="${f.accountId}" data-mode="${f.mode}" data-drop-hint="${t('compose.attachments.dropHint')}" aria-label="${t('compose.form.label')}" data-revision="${model.revision}" novalidate>${header(texts, model, ctx)}${fromSelect(texts, f, ctx.choices)}<div class="ql-compose-to-row">${recipientInput(texts, 'to', 'compose.field.to', f.to, ctx.shownTexts?.to, fresh)}<details data-role="compose-copies" data-keep-open${copiesOpen ? html` open` : ''}><summary>${t('compose.field.cc')}, ${t('compose.field.bcc')}</summary>${recipientInput(texts, 'cc', 'compose.field.cc', f.cc, ctx.shownTexts?.cc)}${recipientInput(texts, 'bcc', 'compose.field.bcc', f.bcc, ctx.shownTexts?.bcc)}</details></div>${
     model.liveTips && !model.warnings?.['mail-tips'] ? mailTipsView(texts, model.liveTips, true) : ''
   }${
     f.votingResponse ? html`<p data-role="compose-voting-response">${t('compose.votingResponse.label')} <b>${f.votingResponse}</b></p>` : ''
