@@ -24,6 +24,7 @@ import {
   addAutomaticCopies,
   estimatedSize,
   fromChoices,
+  isExchange,
   removeAutomaticCopies,
   renameDuplicates,
   type ComposeAccount,
@@ -315,14 +316,19 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     const m = get();
     if (!m.fields) return false;
     const values: Record<string, string | boolean | undefined> = {};
-    // A change of account or of signature rewrites the body: it is read first then.
-    const signatureValue = el.getFormFieldValue('signature');
-    const fromValue = el.getFormFieldValue('fromAccount');
+    // Each field not in the form costs a search through the whole form, a long body included:
+    // the From, signature and voting fields are asked for only where the form draws them.
     const here = accountOf(m.fields.accountId);
-    const chosen = typeof fromValue === 'string' && fromValue !== '' ? fromChoices(deps.accounts()).find((c) => c.id === fromValue) : undefined;
+    const choices = fromChoices(deps.accounts());
+    const voting = here !== undefined && isExchange(here);
+    // A change of account or of signature rewrites the body: it is read first then.
+    const signatureValue = here?.signatures && here.signatures.list.length > 0 ? el.getFormFieldValue('signature') : undefined;
+    const fromValue = choices.length >= 2 ? el.getFormFieldValue('fromAccount') : undefined;
+    const chosen = typeof fromValue === 'string' && fromValue !== '' ? choices.find((c) => c.id === fromValue) : undefined;
     if (chosen && chosen.accountId !== m.fields.accountId) withBody = true;
     if (typeof signatureValue === 'string' && here?.signatures && signatureValue !== currentSignature(here.signatures, m.fields)) withBody = true;
     for (const name of FIELD_NAMES) {
+      if (name === 'votingOptions' && !voting) continue;
       const v = name === 'fromAccount' ? fromValue : el.getFormFieldValue(name);
       if (v !== undefined) values[name] = v;
     }
@@ -336,7 +342,7 @@ export function createComposeController(deps: ComposeDeps): ComposeController {
     }
     let fields = readForm(values as FormValues, m.fields);
     const choiceId = typeof values['fromAccount'] === 'string' ? values['fromAccount'] : '';
-    const choice = choiceId ? fromChoices(deps.accounts()).find((c) => c.id === choiceId) : undefined;
+    const choice = choiceId ? choices.find((c) => c.id === choiceId) : undefined;
     let moved = false;
     if (choice && choice.accountId === fields.accountId) {
       const account = accountOf(fields.accountId);

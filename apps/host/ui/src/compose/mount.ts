@@ -180,8 +180,11 @@ export function mountCompose(container: HTMLElement, deps: ComposeMountDeps): Mo
       const shownBody = now.fields ? form?.querySelector(now.fields.isHtml ? '[data-role="body-html"]' : '[data-role="body-text"]') : null;
       const keepBody = shownBody != null && now.bodyRevision === last;
       const shownTexts: Partial<Record<ListField, string>> = {};
+      // The form's own list of its fields: a field it does not hold is not searched for through
+      // the whole body.
+      const controls = form instanceof HTMLFormElement ? form.elements : null;
       for (const name of ['to', 'cc', 'bcc', 'votingOptions'] as const) {
-        const input = form?.querySelector(`input[name="${name}"]`);
+        const input = controls?.namedItem(name);
         if (input instanceof HTMLInputElement) shownTexts[name] = input.value;
       }
       formHost.render(composeFormView(deps.texts(), now, { ...context(), keepBody, shownTexts }));
