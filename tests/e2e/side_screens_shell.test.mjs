@@ -155,6 +155,25 @@ describe('screens beside the mail view', () => {
     assert.equal(await session.execute('return document.querySelector("[data-role=contacts-options]").open;'), true);
   });
 
+  test('a refused address in the contact form keeps the keyboard where it was typed', async () => {
+    await openPanel('contacts', '.contacts-sidebar [data-action="contacts.new"]');
+    await activate('.contacts-sidebar [data-action="contacts.new"]');
+    await focused('form[data-form="contact"] [name="givenName"]');
+    await pressHandled(session, 'Paul');
+    await focusOn(session, 'form[data-form="contact"] [name="primaryEmail"]');
+    await pressHandled(session, 'paul@');
+    await session.waitFor('return document.querySelector("form[data-form=contact] [name=primaryEmail]").value === "paul@";', 'the address typed');
+    await pressHandled(session, [KEY.ENTER]);
+    await appear('[data-role="contact-form-errors"] li');
+    // The message drawn above the fields must not redraw them: the caret stays in the address.
+    await focused('form[data-form="contact"] [name="primaryEmail"][aria-invalid="true"]');
+    await pressHandled(session, 'cabinet.fr');
+    await session.waitFor('return document.querySelector("form[data-form=contact] [name=primaryEmail]").value === "paul@cabinet.fr";', 'the address completed');
+    assert.equal(await session.execute('return document.querySelector("form[data-form=contact] [name=givenName]").value;'), 'Paul');
+    await activate('form[data-form="contact"] [data-action="contacts.closeForm"]');
+    await gone('form[data-form="contact"]');
+  });
+
   test('an empty group name is marked on the field instead of refused without a word', async () => {
     await openPanel('contacts', '[data-action="contacts.newGroup"]');
     await activate('[data-action="contacts.newGroup"]');

@@ -66,12 +66,12 @@ export function editorView(texts: Texts, model: AgendaModel): SafeHtml {
   const occurrence = Boolean(e.occurrence) && e.scope === 'occurrence';
   const writable = model.calendars.filter((c) => !c.readOnly);
   const messages: SafeHtml[] = [];
-  if (e.invalid) messages.push(html`<p role="alert">${texts.t('agenda.event.invalid')}</p>`);
-  if (e.attendeesInvalid) messages.push(html`<p role="alert">${texts.t('agenda.event.attendees.invalid')}</p>`);
-  if (e.urlInvalid) messages.push(html`<p role="alert">${texts.t('agenda.event.url.invalid')}</p>`);
-  if (e.blocked) messages.push(html`<p role="alert">${texts.t(`agenda.event.blocked.${e.blocked}`)}</p>`);
+  if (e.invalid) messages.push(html`<p role="alert" data-key="event-invalid">${texts.t('agenda.event.invalid')}</p>`);
+  if (e.attendeesInvalid) messages.push(html`<p role="alert" data-key="event-attendees-invalid">${texts.t('agenda.event.attendees.invalid')}</p>`);
+  if (e.urlInvalid) messages.push(html`<p role="alert" data-key="event-url-invalid">${texts.t('agenda.event.url.invalid')}</p>`);
+  if (e.blocked) messages.push(html`<p role="alert" data-key="event-blocked">${texts.t(`agenda.event.blocked.${e.blocked}`)}</p>`);
   if (model.notice && ALERT_NOTICES.has(model.notice.kind)) messages.push(noticeView(texts, model));
-  if (e.series && e.scope === 'series' && !e.occurrence) messages.push(html`<p role="status">${texts.t('agenda.event.series')}</p>`);
+  if (e.series && e.scope === 'series' && !e.occurrence) messages.push(html`<p role="status" data-key="event-series">${texts.t('agenda.event.series')}</p>`);
   const scope = e.occurrence
     ? html`<fieldset class="agenda-scope"><legend>${texts.t('agenda.event.scope.label')}</legend>${joinHtml((['occurrence', 'series'] as const).map((s) => html`<button type="button" data-action="agenda.scope" data-scope="${s}" aria-pressed="${String(e.scope === s)}"${disabled}>${texts.t(`agenda.event.scope.${s}`)}</button>`))}</fieldset>`
     : '';

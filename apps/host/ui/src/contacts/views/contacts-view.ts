@@ -175,7 +175,7 @@ function formView(texts: Texts, model: ContactsModel): SafeHtml {
   const v = form.values;
   const f = (name: keyof ContactFormValues & string, type = 'text', extra: SafeHtml | '' = ''): SafeHtml => field(texts, model, name, String(v[name] ?? ''), type, extra);
   const errors = form.errors.length
-    ? html`<div role="alert" data-role="contact-form-errors"><p>${texts.t('contacts.form.invalid')}</p><ul>${joinHtml([...new Set(form.errors.map((e) => e.messageKey))].map((k) => html`<li>${texts.t(k)}</li>`))}</ul></div>`
+    ? html`<div role="alert" data-role="contact-form-errors" data-key="contact-form-errors"><p>${texts.t('contacts.form.invalid')}</p><ul>${joinHtml([...new Set(form.errors.map((e) => e.messageKey))].map((k) => html`<li>${texts.t(k)}</li>`))}</ul></div>`
     : html``;
   const emailRows = [...v.additionalEmails, { address: '', label: '' }];
   const phoneRows = [...v.phones, { number: '', label: '' }];
