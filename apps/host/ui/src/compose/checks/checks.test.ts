@@ -135,6 +135,17 @@ function sensitiveByTheRule(text: string, socialSecurity: boolean): SensitiveKin
   return SENSITIVE_KINDS.filter((k) => found.has(k));
 }
 
+// A seeded generator for the texts of the searches kept from one text to the next: the high bits
+// of the congruence, whose low bits repeat too soon for choices among a few.
+function seeded(start: number): { rand: (n: number) => number; pick: <T>(xs: readonly T[]) => T } {
+  let state = start;
+  const rand = (n: number): number => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return (state >>> 16) % n;
+  };
+  return { rand, pick: (xs) => xs[rand(xs.length)]! };
+}
+
 describe('sensitive data in long texts', () => {
   let seed = 3;
   const rand = (n: number): number => {
@@ -181,12 +192,7 @@ describe('sensitive data in long texts', () => {
   // over series of edits (a line changed, added, joined to the next, removed) in a text where
   // the numbers are few, so that each edit can change the answer.
   it('searches again only the lines that changed, finding what the whole search finds', () => {
-    let state = 5;
-    const r = (n: number): number => {
-      state = (state * 1103515245 + 12345) % 2147483648;
-      return (state >>> 16) % n;
-    };
-    const p = <T,>(xs: readonly T[]): T => xs[r(xs.length)]!;
+    const { rand: r, pick: p } = seeded(5);
     const search = createLineSearch();
     const wrong: string[] = [];
     const answers = new Set<string>();
@@ -277,12 +283,7 @@ describe('attachment mentions', () => {
   // of them at a time replaced, and at times a mention whose words are cut across lines
   // ("pièces\njointes", "je\n\nvous joins", a keyword's words, a line of a lone accent between).
   it('finds a mention cut across lines as the whole matcher does, after every edit', () => {
-    let seed = 11;
-    const rand = (n: number): number => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return (seed >>> 16) % n;
-    };
-    const pick = <T,>(xs: readonly T[]): T => xs[rand(xs.length)]!;
+    const { rand, pick } = seeded(11);
     const NEUTRAL = ['merci', 'bien', 'examen', 'dossier', 'patient', 'xci', 'pje', '-', '.', 'é', 'vous'];
     const PHRASES = ['pièces jointes', 'piece jointe', 'ci joint', 'je vous joins', 'je joins', 'en annexe', 'compte rendu', 'bilan de sang'];
     const glue = (): string => pick([' ', '\n', '\n\n', ' \n ', '\n\u0301\n']);
