@@ -245,8 +245,15 @@ export class Session {
   }
 
   async waitFor(script, what, limitMs) {
+    await this.waitForValue(script, what, limitMs, (v) => v === true);
+  }
+
+  // Runs `script` (with `args`) until it answers a value `accepted` takes (by default anything but
+  // null), and answers that value: one round trip both waits and reads.
+  async waitForValue(script, what, limitMs, accepted = (v) => v !== null, ...args) {
+    let value;
     try {
-      await waitUntil(async () => (await this.execute(script)) === true, what, limitMs);
+      await waitUntil(async () => accepted((value = await this.execute(script, ...args))), what, limitMs);
     } catch (e) {
       let seen;
       try {
@@ -257,6 +264,7 @@ export class Session {
       e.message += `\n${seen}`;
       throw e;
     }
+    return value;
   }
 
   // The web processes of the program (WebKit's, which run its page), by process id.

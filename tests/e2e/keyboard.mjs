@@ -34,9 +34,15 @@ export async function pressHandled(session, ...sequence) {
   await session.waitFor(`return window.__quillaneKeyUps >= ${before + releases};`, `the page handling ${releases} key(s)`);
 }
 
-// The Tab has been handled once its release reached the page (its focus move comes before), or,
-// when the focus went into a frame that hears the release, once the focus has left.
-const TAB_HANDLED = 'const from = window.__quillaneTabFrom; return window.__quillaneKeyUps > from.keyUps || document.activeElement !== from.element;';
+// After a Tab: null until the page has handled it, then whether the focus is on the control looked
+// for (the place of the next Tab taken as HERE does). A Tab is handled once all its releases (the
+// Shift's too, arguments[1]) reached the page, its focus move coming before; or, when the focus
+// went into a frame, which hears them, once it is there. The focus alone having moved is not
+// enough: a release still on its way would be taken for the next Tab's.
+const TAB_STEP = `const from = window.__quillaneTabFrom;
+  const intoFrame = document.activeElement !== from.element && document.activeElement?.tagName === 'IFRAME';
+  if (window.__quillaneKeyUps < from.keyUps + arguments[1] && !intoFrame) return null;
+  ${HERE}`;
 
 /**
  * Presses Tab (or Shift+Tab) until the focused element matches the selector. After each press it
@@ -44,10 +50,11 @@ const TAB_HANDLED = 'const from = window.__quillaneTabFrom; return window.__quil
  * and a next press sent before would skip the control looked for.
  */
 export async function tabTo(session, selector, backwards = false, limit = 120) {
+  const keys = backwards ? [KEY.SHIFT, KEY.TAB] : [KEY.TAB];
+  if (await session.execute(HERE, selector)) return;
   for (let i = 0; i < limit; i++) {
-    if (await session.execute(HERE, selector)) return;
-    await pressKeys(session, backwards ? [KEY.SHIFT, KEY.TAB] : [KEY.TAB]);
-    await session.waitFor(TAB_HANDLED, `Tab on the way to ${selector}`);
+    await pressKeys(session, keys);
+    if (await session.waitForValue(TAB_STEP, `Tab on the way to ${selector}`, undefined, undefined, selector, keys.length)) return;
   }
   throw new Error(`focus never reached ${selector}`);
 }
