@@ -87,13 +87,28 @@ with zipfile.ZipFile(out + '/piege.docx', 'w', zipfile.ZIP_DEFLATED) as z:
     for n, b in files.items():
         z.writestr(n, b)
 
-# 1 GiB of zeros in one entry, about 1 MiB once compressed.
-with zipfile.ZipFile(out + '/bombe.docx', 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('[Content_Types].xml', '<Types/>')
-    with z.open('word/document.xml', 'w') as f:
-        block = bytes(1 << 20)
-        for _ in range(1024):
-            f.write(block)
+# 1 GiB of zeros in one entry, about 1 MiB once compressed. Deflating the whole GiB would take
+# seconds of the machine: the entry is one mebibyte's deflated block a thousand times over (each
+# ends on a full flush, which resets the compressor, so that the copies make one stream), in a ZIP
+# written by hand around it.
+def raw_zip(path, entries):
+    head, central = bytearray(), bytearray()
+    for name, method, crc, size, data in entries:
+        n = name.encode()
+        central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, method, 0, 0x21, crc, len(data), size, len(n), 0, 0, 0, 0, 0, len(head)) + n
+        head += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0x21, crc, len(data), size, len(n), 0) + n + data
+    end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(entries), len(entries), len(central), len(head), 0)
+    with open(path, 'wb') as f:
+        f.write(head + central + end)
+block = bytes(1 << 20)
+deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+piece = deflate.compress(block) + deflate.flush(zlib.Z_FULL_FLUSH)
+crc = 0
+for _ in range(1024):
+    crc = zlib.crc32(block, crc)
+types = b'<Types/>'
+raw_zip(out + '/bombe.docx', [('[Content_Types].xml', 0, zlib.crc32(types), len(types), types),
+    ('word/document.xml', 8, crc, 1 << 30, piece * 1024 + zlib.compressobj(9, zlib.DEFLATED, -15).flush())])
 
 open(out + '/abime.pdf', 'wb').write(b'%PDF-1.7\n' + bytes(range(256)) * 8)
 open(out + '/binaire.txt', 'wb').write(b'lisible\x00illisible')
