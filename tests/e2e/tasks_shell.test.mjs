@@ -180,7 +180,14 @@ describe('tasks panel', () => {
     await session.waitFor('return [...document.querySelectorAll(".tasks-list-item label")].some((l) => l.textContent === "Personnel");', 'the new list');
     const log = JSON.stringify((await session.invoke('agent_call', { method: 'fakeCallLog', params: {} })).ok.filter((c) => c.method !== 'setSecret'));
     assert.ok(!log.includes('mot-de-passe-perso'), 'the password reaches setSecret only');
-    const [sync] = (await calls('taskCalDavSync')).slice(-1);
-    assert.equal(sync.calendarUrl, 'https://dav.autre.invalid/tasks/perso/');
+    // The chosen list is synced once listed, after the background pass (due 20 s after the start)
+    // when one runs then: the pass's call of the other list may be the last one when it shows.
+    const chosen = 'https://dav.autre.invalid/tasks/perso/';
+    let synced = [];
+    for (let i = 0; i < 600 && !synced.some((c) => c.calendarUrl === chosen); i++) {
+      synced = await calls('taskCalDavSync');
+      if (!synced.some((c) => c.calendarUrl === chosen)) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(synced.some((c) => c.calendarUrl === chosen), JSON.stringify(synced.map((c) => c.calendarUrl)));
   });
 });
