@@ -433,10 +433,14 @@ export async function waitForWindow(env, name, limitMs = 60000) {
   throw new Error(`no window named ${name}`);
 }
 
-// Waits until no X window's title matches `name` any more.
+// Waits until no X window's title matches `name` any more; answers whether that happened in time.
 export async function waitForWindowGone(env, name, limitMs = 30000) {
   const end = Date.now() + limitMs;
-  while (Date.now() < end && (await runProgram('xdotool', ['search', '--name', name], env)).stdout.trim()) await sleep(50);
+  for (;;) {
+    if (!(await runProgram('xdotool', ['search', '--name', name], env)).stdout.trim()) return true;
+    if (Date.now() > end) return false;
+    await sleep(50);
+  }
 }
 
 /** The steps that type `path` into a save dialog's name field and confirm it. */
@@ -444,15 +448,30 @@ export const typePath = (path) => [['key', 'ctrl+a', 'type', path], ['key', 'Ret
 
 // Answers the desktop's save dialog as a user would: each of `steps` is one xdotool run ("type"
 // takes every word after it as text), the first with the dialog focused. A dialog just mapped may
-// not take keys yet, on a loaded machine for seconds: while it stays open the answer is given
-// again, later each time.
+// not take keys yet, and on a loaded machine one may take seconds to handle them: while the same
+// dialog stays open the answer is given again, later and waited for longer each time. Keys sent
+// again after the dialog took the first ones would reach the window below it (an Enter there may
+// open the dialog anew), hence the growing wait.
 export async function answerSaveDialog(env, steps, title = 'Enregistrer sous') {
+  const id = await waitForWindow(env, title);
+  const tried = [];
   for (let attempt = 0; attempt < 6; attempt++) {
-    const id = await waitForWindow(env, title);
     await sleep(500 * (attempt + 1));
-    for (const [i, step] of steps.entries()) await runProgram('xdotool', [...(i === 0 ? ['windowfocus', '--sync', id] : []), ...step], env);
-    await waitForWindowGone(env, title, 5000);
-    if (!(await runProgram('xdotool', ['search', '--name', title], env)).stdout.trim()) return;
+    for (const [i, step] of steps.entries()) {
+      const r = await runProgram('xdotool', [...(i === 0 ? ['windowfocus', '--sync', id] : []), ...step], env);
+      if (r.code !== 0) tried.push(`attempt ${attempt + 1}, xdotool ${step[0]}: ${r.code ?? r.signal} ${r.stderr.trim()}`);
+    }
+    if (await waitForWindowGone(env, title, 5000 * (attempt + 1))) return;
+    const now = (await runProgram('xdotool', ['search', '--name', title], env)).stdout.trim().split('\n');
+    if (!now.includes(id)) throw new Error(`the dialog "${title}" closed and another opened (${now.join(', ')} after ${id})`);
   }
-  throw new Error(`the dialog "${title}" never took its answer`);
+  let shown = '';
+  if (process.env.E2E_OUTPUT) {
+    try {
+      shown = ` (the screen: ${await screenshotScreen(env.DISPLAY, join(process.env.E2E_OUTPUT, 'save-dialog-unanswered.png'))})`;
+    } catch {
+      // No picture then.
+    }
+  }
+  throw new Error(`the dialog "${title}" never took its answer${shown}${tried.length ? `: ${tried.join('; ')}` : ''}`);
 }
