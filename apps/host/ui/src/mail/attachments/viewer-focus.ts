@@ -30,8 +30,15 @@ export function startViewerFocus(root: HTMLElement): () => void {
     return active === null || active === doc.body || !active.isConnected;
   };
 
-  // A removal confirmed, until its outcome shows.
+  // A removal confirmed, until its outcome shows, and whether the user has pressed a key or the
+  // pointer since. The screen may have put the focus it lost on a list row meanwhile (the agent's
+  // answer can take longer than the screen's own rescue): the outcome still takes it then, unless
+  // the user has moved on.
   let removing = false;
+  let userActed = false;
+  const onUserAct = (): void => {
+    if (removing) userActed = true;
+  };
 
   // Scrolled in the next frame: the dock around the list settles its size in microtasks after a
   // redraw, and a scroll made before would be undone by it.
@@ -48,7 +55,7 @@ export function startViewerFocus(root: HTMLElement): () => void {
     const outcome = removing ? root.querySelector(REMOVAL_OUTCOME) : null;
     if (outcome instanceof HTMLElement) {
       removing = false;
-      if (focusLost()) show(outcome, 'nearest');
+      if (focusLost() || !userActed) show(outcome, 'nearest');
     }
     const viewer = root.querySelector(VIEWERS);
     const busy = viewer?.getAttribute('aria-busy') === 'true';
@@ -77,15 +84,22 @@ export function startViewerFocus(root: HTMLElement): () => void {
   const onClick = (event: Event): void => {
     const opener = event.target instanceof Element ? event.target.closest(OPENERS) : null;
     if (opener && root.contains(opener)) opening = selectorOf(opener);
-    if (event.target instanceof Element && event.target.closest(CONFIRM_REMOVAL)) removing = true;
+    if (event.target instanceof Element && event.target.closest(CONFIRM_REMOVAL)) {
+      removing = true;
+      userActed = false;
+    }
   };
   const observer = new MutationObserver(later);
   // An outcome may replace the pending note in place, and a viewer ends loading in place: their
   // attributes change, not always the children.
   observer.observe(root, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-status', 'aria-busy'] });
   root.addEventListener('click', onClick, true);
+  doc.addEventListener('keydown', onUserAct, true);
+  doc.addEventListener('pointerdown', onUserAct, true);
   return () => {
     observer.disconnect();
     root.removeEventListener('click', onClick, true);
+    doc.removeEventListener('keydown', onUserAct, true);
+    doc.removeEventListener('pointerdown', onUserAct, true);
   };
 }
