@@ -3,6 +3,7 @@
 // animation frame; the layout's behaviours and the appearance; the agent's events, the periodic
 // work and the frame hooks. Main thread only.
 import { startDockTabKeys } from '../socle/dock-tabs';
+import { startLostFocus } from '../socle/lost-focus';
 import { installEscapeKey, startListArrowKeys, startModalVeil } from '../behaviours';
 import { callAction, installActionTable } from '../actions';
 import type { AgentClient } from '../agent/client';
@@ -491,6 +492,7 @@ export function mountFrame(app: HTMLElement, deps: FrameDeps): MountedFrame {
     startReadingDock(app, { settings: client.settings }),
     startDockTabKeys(app),
     startModalVeil(app),
+    startLostFocus(app),
     installEscapeKey(doc, { otherPanelsShown: () => !settingsView.hidden, settingsEscape: () => settingsArea.panel.escape() }),
     // Down and Up walk the contact and task lists.
     startListArrowKeys(app),

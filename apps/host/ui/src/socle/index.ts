@@ -5,6 +5,7 @@ export { createAnnouncer, type Announcer, type Politeness } from './announcer';
 export { watchColourScheme } from './colour-scheme';
 export { isVisible } from './visibility';
 export { guardModal, startModalGuard, focusMark, CLOSED as MODAL_CLOSED, type ModalState, type ModalLevel, type FocusMark } from './modal-guard';
+export { startLostFocus, type LostFocusOptions } from './lost-focus';
 export { startNoticeBubbles, type BubbleOptions } from './bubbles';
 export { startTooltips } from './tooltips';
 export { startsWindowDrag, installWindowDrag, type WindowMover } from './window-drag';

@@ -1,4 +1,5 @@
-import { actionSelector, safeQuery, selectorFor } from '../dom/selector';
+import { selectorFor } from '../dom/selector';
+import { canTakeFocus, FOCUS_TARGET, focusMainRegion, focusMark, focusOn, standIn, stillSelf, type FocusMark } from './focus-places';
 import { isVisible } from './visibility';
 
 // Keeps focus inside the open modal dialog, makes everything beside it inert, and gives the
@@ -13,16 +14,8 @@ import { isVisible } from './visibility';
 // that one returns to the page. A dialog that replaces another in one redraw (a chooser giving way
 // to a wizard) keeps the first one's opener.
 
-/** A control as it was when last focused: the element, and how to find its stand-in after a redraw. */
-export interface FocusMark {
-  readonly element: Element;
-  /** Its selector (id, else tag and identifying attributes). */
-  readonly key: string | null;
-  /** Its action and identifiers only: the control standing in its place once labels changed. */
-  readonly loose: string | null;
-  /** The main region it sat in, where focus goes when no stand-in is left. */
-  readonly region: Element | null;
-}
+export type { FocusMark } from './focus-places';
+export { focusMark } from './focus-places';
 
 export interface ModalLevel {
   readonly dialog: Element;
@@ -41,36 +34,8 @@ export interface ModalState {
 
 export const CLOSED: ModalState = { open: false, opener: null, openerKey: null, stack: [] };
 
-const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
+export const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
 const FOCUSABLE = 'input:not([disabled]), select:not([disabled]), textarea:not([disabled]), button:not([disabled]), [tabindex]:not([tabindex^="-"])';
-const FOCUS_TARGET = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]:not([contenteditable="false"])';
-const REGION = 'main, [role="main"]';
-
-/** Marks an element as a possible opener (main thread only). */
-export function focusMark(element: Element): FocusMark {
-  return { element, key: selectorFor(element), loose: actionSelector(element), region: element.closest(REGION) };
-}
-
-/** False once a redraw has made the marked element into another control (a morph reuses elements). */
-function stillSelf(mark: FocusMark): boolean {
-  if (mark.key === null) return true;
-  try {
-    return mark.element.matches(mark.key);
-  } catch {
-    return false;
-  }
-}
-
-function usable(root: Element, el: Element | null): el is HTMLElement {
-  if (!(el instanceof HTMLElement) || !el.isConnected || !root.contains(el) || el === el.ownerDocument.body) return false;
-  if (!el.matches(FOCUS_TARGET) || (el as HTMLButtonElement).disabled === true || el.closest('[inert]')) return false;
-  return isVisible(el);
-}
-
-function focusOn(el: HTMLElement): boolean {
-  el.focus({ preventScroll: true });
-  return el.ownerDocument.activeElement === el;
-}
 
 /** The visible open modals, in document order. */
 function openModals(root: Element): HTMLElement[] {
@@ -93,26 +58,16 @@ function focusInside(modal: Element): void {
  * holds the focus: a redraw of that dialog may have moved it to its first field meanwhile.
  */
 function giveBack(root: Element, mark: FocusMark | null, within: Element | null, lost: boolean): void {
-  const scope: ParentNode = within ?? root;
-  const inScope = (el: Element | null): el is HTMLElement => usable(root, el) && (!within || within.contains(el));
+  const inScope = (el: Element | null): el is HTMLElement => canTakeFocus(root, el) && (!within || within.contains(el));
   if (mark && stillSelf(mark) && inScope(mark.element) && focusOn(mark.element)) return;
   if (!lost && !within) return;
-  if (mark) {
-    for (const key of [mark.key, mark.loose]) {
-      const el = key ? safeQuery(scope, key) : null;
-      if (inScope(el) && focusOn(el)) return;
-    }
-  }
+  const found = mark ? standIn(within ?? root, mark, inScope) : null;
+  if (found && focusOn(found)) return;
   if (within) {
     if (!within.contains(root.ownerDocument.activeElement)) focusInside(within);
     return;
   }
-  const regions = [mark?.region ?? null, ...root.querySelectorAll(REGION)];
-  for (const region of regions) {
-    if (!(region instanceof HTMLElement) || !region.isConnected || !root.contains(region) || region.closest('[inert]') || !isVisible(region)) continue;
-    if (!region.matches(FOCUS_TARGET)) region.setAttribute('tabindex', '-1');
-    if (focusOn(region)) return;
-  }
+  focusMainRegion(root, mark?.region ?? null);
 }
 
 /** True when the focused element is gone, on the body, hidden, inert, or inside a closed dialog. */

@@ -1,0 +1,260 @@
+import { safeQueryAll } from '../dom/selector';
+import { canTakeFocus, focusMainRegion, focusMark, focusOn, isDisabled, MAIN_REGION, standIn, waitsEnabled, type FocusMark } from './focus-places';
+
+// Keeps the keyboard's place when a redraw takes the focused control away (or hides it): the
+// engine would leave the focus on the page's body, where Tab starts over from the window's title
+// bar. The focus goes, in this order, to
+//   1. the menu button, when the control was an item of a menu that closed;
+//   2. the place a screen names for its own controls (the mail list's open row);
+//   3. the control standing in its place in the new markup: same selector, else same action and
+//      identifiers, else the only one with the same id, name, `data-role` or `data-key`; one that
+//      is there but disabled while its action runs is waited for;
+//   4. the nearest remaining control of the same region (the list, form, toolbar, section… that
+//      held it), one doing the same thing first: the next row's check box when a row went;
+//   5. the panel's main region. Never the page's body.
+// A focus the user put down (a click beside any control) or moved elsewhere is left alone, and so
+// is what a dialog held: the modal guard gives that back. Parts of a screen that give the focus
+// back themselves do so within a frame; the rule acts two frames later, only if the focus is still
+// lost. The frame mounts it once on the page; a screen with places of its own mounts it on its
+// part with them, and the innermost rule claiming a control answers for it.
+
+export interface LostFocusOptions {
+  /** The parts of the root this rule answers for (default: the whole root). */
+  readonly watched?: string;
+  /** The screen's own place for a lost control, tried after its menu and before the stand-ins. */
+  readonly place?: (lost: FocusMark) => HTMLElement | null;
+  /** Told where the focus was put. */
+  readonly placed?: (el: HTMLElement) => void;
+}
+
+const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
+// The containers whose remaining controls are the nearest ones for a control that went.
+const REGIONS = [
+  'form', 'fieldset', 'ul', 'ol', 'table', 'nav', 'aside', 'section', 'article', 'header', 'footer', 'details', ':not(button)[data-panel]',
+  ...['toolbar', 'group', 'radiogroup', 'tablist', 'menu', 'listbox', 'grid', 'tree', 'search', 'region', 'dialog', 'alertdialog'].map((r) => `[role="${r}"]`),
+].join(', ');
+// What Tab reaches: the nearest-control search takes only these.
+const TABBABLE = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]:not([tabindex^="-"]), [contenteditable]:not([contenteditable="false"])';
+// Attributes whose change may hide, disable or take away the focused control.
+const WATCHED_ATTRIBUTES = ['hidden', 'disabled', 'inert', 'aria-hidden', 'class', 'style', 'open'];
+
+interface Held {
+  readonly element: Element;
+  readonly mark: FocusMark;
+  /** The button of the menu it is an item of. */
+  readonly menu: Element | null;
+  /** Its ancestors inside the root, nearest first: where to look once it is gone. */
+  readonly ancestors: readonly Element[];
+  /** Where it was taken out: its parent then, and the node before it (null: the parent's start). */
+  taken: { parent: Node; before: Node | null } | null;
+}
+
+interface Rule {
+  readonly root: Element;
+  claims(el: Element): boolean;
+}
+const rules = new Set<Rule>();
+
+/** The innermost rule claiming `el`. */
+function ownerOf(el: Element): Rule | null {
+  let owner: Rule | null = null;
+  for (const rule of rules) if (rule.claims(el) && (!owner || owner.root.contains(rule.root))) owner = rule;
+  return owner;
+}
+
+function holding(root: Element, element: Element): Held {
+  const ancestors: Element[] = [];
+  for (let el = element.parentElement; el && root.contains(el); el = el.parentElement) ancestors.push(el);
+  const menu = element.matches('[role^="menuitem"]') ? element.closest('details')?.querySelector(':scope > summary') ?? null : null;
+  return { element, mark: focusMark(element), menu, ancestors, taken: null };
+}
+
+/** The only element of `scope` matching the selector, or null. */
+function only(scope: ParentNode, selector: string): Element | null {
+  const found = safeQueryAll(scope, selector);
+  return found.length === 1 ? found[0]! : null;
+}
+
+function quoted(value: string): string {
+  return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+}
+
+/** The looser stand-ins (an id is in the selector already): the only element with the same name, `data-role` or `data-key`. */
+function looseStandIns(scope: ParentNode, el: Element): Element[] {
+  const out: Element[] = [];
+  for (const name of ['name', 'data-role', 'data-key']) {
+    const value = el.getAttribute(name);
+    const found = value ? only(scope, `[${name}=${quoted(value)}]`) : null;
+    if (found && found !== el) out.push(found);
+  }
+  return out;
+}
+
+/** What the control does, to prefer a neighbour doing the same: its action, else its tag and type. */
+function kindOf(el: Element): string {
+  const action = el.getAttribute('data-action');
+  if (action !== null) return `[data-action=${quoted(action)}]`;
+  const type = el.getAttribute('type');
+  return el.tagName.toLowerCase() + (type ? `[type=${quoted(type)}]` : '');
+}
+
+/**
+ * The nearest control Tab reaches in the region that held the lost one: after where it stood
+ * first, then before; one of the same kind before any other. Null when the region has none.
+ */
+function nearest(root: Element, held: Held): HTMLElement | null {
+  const taken = held.taken;
+  const inPlace = held.element.isConnected ? held.element : null;
+  const parent = inPlace ? inPlace.parentElement : taken && taken.parent.isConnected ? taken.parent : null;
+  const start = (parent instanceof Element ? parent : null) ?? held.ancestors.find((a) => a.isConnected && root.contains(a)) ?? null;
+  if (!start) return null;
+  const region = start.closest(REGIONS);
+  const main = start.closest(MAIN_REGION);
+  if (!region || !root.contains(region) || (main && !main.contains(region))) return null;
+  // The point where the control stood: after this node (or at the start of `start`).
+  const before = inPlace ?? (taken && taken.before?.isConnected && taken.before.parentNode === parent ? taken.before : null);
+  const follows = (c: Element): boolean => {
+    if (!before) {
+      const at = start.compareDocumentPosition(c);
+      return (at & Node.DOCUMENT_POSITION_CONTAINED_BY) !== 0 || (at & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+    }
+    const at = before.compareDocumentPosition(c);
+    return (at & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 && (at & Node.DOCUMENT_POSITION_CONTAINED_BY) === 0;
+  };
+  const candidates = safeQueryAll(region, TABBABLE).filter((c): c is HTMLElement => c !== held.element && canTakeFocus(root, c));
+  const after = candidates.filter(follows);
+  const ahead = candidates.filter((c) => !follows(c)).reverse();
+  const kind = kindOf(held.element);
+  const same = (c: Element): boolean => c.matches(kind);
+  return after.find(same) ?? ahead.find(same) ?? after[0] ?? ahead[0] ?? null;
+}
+
+/**
+ * Watches `root` until the returned function is called, putting the focus back as described
+ * above when a redraw takes the focused control away. Main thread only.
+ */
+export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}): () => void {
+  const doc = root.ownerDocument;
+  const view = doc.defaultView;
+  const rule: Rule = {
+    root,
+    claims: (el) => root.contains(el) && el !== root && !el.closest(MODALS) && (!options.watched || el.closest(options.watched) !== null),
+  };
+  rules.add(rule);
+  let stopped = false;
+  let held: Held | null = null;
+  // Set while the held control is disabled without the focus: it gets the focus back once enabled.
+  let disabledHeld = false;
+  // Counts the focus moves: a rescue planned before the latest one is dropped.
+  let moves = 0;
+  const onBody = (active: Element | null): boolean => active === null || active === doc.body || active === doc.documentElement;
+
+  const hold = (el: Element | null): void => {
+    held = el && ownerOf(el) === rule ? holding(root, el) : null;
+    disabledHeld = false;
+  };
+  const onFocusIn = (event: Event): void => {
+    moves += 1;
+    hold(event.target instanceof Element ? event.target : null);
+  };
+  // Focus put down by the user while the control is still shown: nothing is held any more. A
+  // control disabled while its action runs loses the focus to the engine instead: it is still
+  // held. A window losing the focus keeps it where it is.
+  const onFocusOut = (event: Event): void => {
+    const left = event.target;
+    const to = (event as FocusEvent).relatedTarget;
+    if (held && left === held.element && to instanceof Element && !root.contains(to)) {
+      held = null;
+      return;
+    }
+    queueMicrotask(() => {
+      if (!held || left !== held.element || !onBody(doc.activeElement)) return;
+      if (isDisabled(held.element)) disabledHeld = true;
+      else if (canTakeFocus(root, held.element)) held = null;
+    });
+  };
+
+  const later = (run: () => void): void => {
+    const go = (): void => void (stopped || run());
+    if (view && typeof view.requestAnimationFrame === 'function') view.requestAnimationFrame(() => view.requestAnimationFrame(go));
+    else setTimeout(go, 0);
+  };
+
+  const place = (lost: Held): HTMLElement | 'waiting' | null => {
+    if (canTakeFocus(root, lost.menu)) return lost.menu;
+    const own = options.place?.(lost.mark) ?? null;
+    if (own) return own;
+    const scope = lost.mark.region?.isConnected && root.contains(lost.mark.region) ? lost.mark.region : root;
+    const shownDisabled = (el: Element | null): el is HTMLElement => waitsEnabled(root, el);
+    const found = standIn(scope, lost.mark, (el): el is HTMLElement => canTakeFocus(root, el) || shownDisabled(el))
+      ?? looseStandIns(scope, lost.element).find((el): el is HTMLElement => canTakeFocus(root, el) || shownDisabled(el));
+    if (found && !canTakeFocus(root, found)) {
+      // Disabled while its action runs: it gets the focus once enabled, or is replaced in turn.
+      held = holding(root, found);
+      disabledHeld = true;
+      return 'waiting';
+    }
+    return found ?? nearest(root, lost);
+  };
+
+  const rescue = (lost: Held, at: number): void => {
+    const now = doc.activeElement;
+    if (at !== moves || (!onBody(now) && now !== lost.element)) return;
+    const to = place(lost);
+    if (to === 'waiting') return;
+    if (to ? focusOn(to) : focusMainRegion(root, lost.mark.region)) {
+      const put = doc.activeElement;
+      if (put instanceof HTMLElement) options.placed?.(put);
+    }
+  };
+
+  const check = (records: readonly MutationRecord[]): void => {
+    const h = held;
+    if (!h) return;
+    if (!h.taken) {
+      for (const record of records) {
+        if (record.type !== 'childList') continue;
+        const removed = [...record.removedNodes].find((n) => n === h.element || n.contains(h.element));
+        if (removed) {
+          h.taken = { parent: record.target, before: record.previousSibling };
+          break;
+        }
+      }
+    }
+    const active = doc.activeElement;
+    const bodyHasIt = onBody(active);
+    if (!bodyHasIt && active !== h.element) {
+      if (!root.contains(active)) held = null;
+      return;
+    }
+    if (canTakeFocus(root, h.element)) {
+      if (bodyHasIt && disabledHeld) {
+        disabledHeld = false;
+        focusOn(h.element as HTMLElement);
+      }
+      return;
+    }
+    if (waitsEnabled(root, h.element)) {
+      disabledHeld = true;
+      return;
+    }
+    held = null;
+    disabledHeld = false;
+    const at = moves;
+    later(() => rescue(h, at));
+  };
+
+  const observer = new MutationObserver(check);
+  observer.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: WATCHED_ATTRIBUTES });
+  root.addEventListener('focusin', onFocusIn);
+  root.addEventListener('focusout', onFocusOut);
+  const active = doc.activeElement;
+  if (active && root.contains(active)) hold(active);
+  return () => {
+    stopped = true;
+    rules.delete(rule);
+    observer.disconnect();
+    root.removeEventListener('focusin', onFocusIn);
+    root.removeEventListener('focusout', onFocusOut);
+  };
+}
