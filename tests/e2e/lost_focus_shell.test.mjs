@@ -2,8 +2,8 @@
 // quillane-desktop with the fake agent, keyboard only: a task completed from its check box hands
 // the focus to the next task's (then the previous one's, then the empty list's "Nouvelle tâche");
 // clearing a selection of contacts hands it to the list's first card, or, with nothing listed, to
-// the options' button rather than to a field of the closed options (only real boxes tell those
-// apart). The focus never stays on the page's body.
+// the options' button rather than to a field of the closed options (only the engine's rendering
+// tells those apart). The focus never stays on the page's body.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { cabinetScript, focusOn, shot, startOnAccount } from './panel-session.mjs';
@@ -77,7 +77,7 @@ describe('focus kept across redraws in the side panels', () => {
     await count('[data-role=contacts-selection]', 0);
     await focusIs('[data-role=contacts-list] .contacts-row[data-contact-id="c-1"]', 'the focus on the first card');
 
-    // Nothing listed: after the bar come the closed options, whose fields have no box.
+    // Nothing listed: after the bar come the closed options, whose fields are not drawn.
     await select();
     await focusOn(session, '[data-role=contact-search]');
     await keys('zzz');

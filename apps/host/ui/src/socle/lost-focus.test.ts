@@ -60,6 +60,12 @@ const CASES: readonly Case[] = [
     },
     lands: 'tasks.toggleComplete:t3',
   },
+  {
+    kind: 'the list drawn anew without the row (a notice above it shifted the redraw): the next row’s',
+    from: box('t2'),
+    change: () => (q('[data-role="tasks-list"]').outerHTML = `<ul data-role="tasks-list">${row('t1', 'Un')}${row('t3', 'Trois')}</ul>`),
+    lands: 'tasks.toggleComplete:t3',
+  },
   { kind: 'a row hidden rather than removed', from: box('t2'), change: () => (q('li[data-task-id="t2"]').hidden = true), lands: 'tasks.toggleComplete:t3' },
   {
     kind: 'a control drawn again with another label: its stand-in by action',
@@ -122,6 +128,18 @@ describe('focus taken away by a redraw', () => {
     q('li[data-task-id="t2"]').remove();
     await settled();
     expect(focused()).toBe('tasks.toggleComplete:t3');
+  });
+
+  test('a control hidden by a change the rule does not watch is rescued once the engine lets it go', async () => {
+    page();
+    q(box('t2')).focus();
+    await settled();
+    const sheet = document.head.appendChild(document.createElement('style'));
+    sheet.textContent = 'li[data-task-id="t2"] { display: none; }';
+    q(box('t2')).blur();
+    await settled();
+    expect(focused()).toBe('tasks.toggleComplete:t3');
+    sheet.remove();
   });
 
   test('a focus put down, moved elsewhere or given back within the frame is left alone', async () => {

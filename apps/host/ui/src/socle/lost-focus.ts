@@ -35,8 +35,6 @@ const REGIONS = [
 ].join(', ');
 // What Tab reaches: the nearest-control search takes only these.
 const TABBABLE = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]:not([tabindex^="-"]), [contenteditable]:not([contenteditable="false"])';
-// Attributes whose change may hide, disable or take away the focused control.
-const WATCHED_ATTRIBUTES = ['hidden', 'disabled', 'inert', 'aria-hidden', 'class', 'style', 'open'];
 
 interface Held {
   readonly element: Element;
@@ -98,13 +96,38 @@ function kindOf(el: Element): string {
   return el.tagName.toLowerCase() + (type ? `[type=${quoted(type)}]` : '');
 }
 
+/** Nearest first: the controls after the point, then those before it (nearest first), the same kind before any other. */
+function nearestOf<T>(after: readonly T[], ahead: readonly T[], same: (c: T) => boolean, usable: (c: T) => HTMLElement | null): HTMLElement | null {
+  for (const pass of [same, () => true]) {
+    for (const c of [...after, ...ahead]) {
+      if (!pass(c)) continue;
+      const el = usable(c);
+      if (el) return el;
+    }
+  }
+  return null;
+}
+
 /**
  * The nearest control Tab reaches in the region that held the lost one: after where it stood
- * first, then before; one of the same kind before any other. Null when the region has none.
+ * first, then before; one of the same kind before any other. When the region itself went with the
+ * control (a list drawn anew), its old controls name their neighbours: the first one still drawn,
+ * found by its selector, is the nearest. Null when the region has none.
  */
 function nearest(root: Element, held: Held): HTMLElement | null {
+  const lost = held.element;
+  const kind = kindOf(lost);
+  const same = (c: Element): boolean => c.matches(kind);
+  const oldRegion = lost.isConnected ? null : lost.closest(REGIONS);
+  if (oldRegion && !oldRegion.isConnected) {
+    const old = safeQueryAll(oldRegion, TABBABLE).filter((c) => c !== lost);
+    const follows = (c: Element): boolean => (lost.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+    const live = (c: Element): HTMLElement | null => standIn(root, focusMark(c), (el): el is HTMLElement => canTakeFocus(root, el));
+    const found = nearestOf(old.filter(follows), old.filter((c) => !follows(c)).reverse(), same, live);
+    if (found) return found;
+  }
   const taken = held.taken;
-  const inPlace = held.element.isConnected ? held.element : null;
+  const inPlace = lost.isConnected ? lost : null;
   const parent = inPlace ? inPlace.parentElement : taken && taken.parent.isConnected ? taken.parent : null;
   const start = (parent instanceof Element ? parent : null) ?? held.ancestors.find((a) => a.isConnected && root.contains(a)) ?? null;
   if (!start) return null;
@@ -121,12 +144,8 @@ function nearest(root: Element, held: Held): HTMLElement | null {
     const at = before.compareDocumentPosition(c);
     return (at & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 && (at & Node.DOCUMENT_POSITION_CONTAINED_BY) === 0;
   };
-  const candidates = safeQueryAll(region, TABBABLE).filter((c): c is HTMLElement => c !== held.element && canTakeFocus(root, c));
-  const after = candidates.filter(follows);
-  const ahead = candidates.filter((c) => !follows(c)).reverse();
-  const kind = kindOf(held.element);
-  const same = (c: Element): boolean => c.matches(kind);
-  return after.find(same) ?? ahead.find(same) ?? after[0] ?? ahead[0] ?? null;
+  const candidates = safeQueryAll(region, TABBABLE).filter((c): c is HTMLElement => c !== lost && canTakeFocus(root, c));
+  return nearestOf(candidates.filter(follows), candidates.filter((c) => !follows(c)).reverse(), same, (c) => c);
 }
 
 /**
@@ -171,6 +190,8 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
       if (!held || left !== held.element || !onBody(doc.activeElement)) return;
       if (isDisabled(held.element)) disabledHeld = true;
       else if (canTakeFocus(root, held.element)) held = null;
+      // Hidden without a change the rule watches (the engine let go of it later): lost.
+      else check([]);
     });
   };
 
@@ -245,7 +266,8 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
   };
 
   const observer = new MutationObserver(check);
-  observer.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: WATCHED_ATTRIBUTES });
+  // Every attribute: any may hide the control (a class, a menu closing, a busy state ending).
+  observer.observe(root, { subtree: true, childList: true, attributes: true });
   root.addEventListener('focusin', onFocusIn);
   root.addEventListener('focusout', onFocusOut);
   const active = doc.activeElement;
