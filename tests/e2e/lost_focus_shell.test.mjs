@@ -1,6 +1,7 @@
 // The keyboard's place kept when a redraw takes the focused control away, in the real
-// quillane-desktop with the fake agent, keyboard only: a task completed from its check box hands
-// the focus to the next task's (then the previous one's, then the empty list's "Nouvelle tâche");
+// quillane-desktop with the fake agent, keyboard only: a task deleted from its editor hands the
+// focus to the next task's title; a task completed from its check box hands it to the next task's
+// check box (then the previous one's, then the empty list's "Nouvelle tâche");
 // clearing a selection of contacts hands it to the list's first card, or, with nothing listed, to
 // the options' button rather than to a field of the closed options (only the engine's rendering
 // tells those apart). The focus never stays on the page's body.
@@ -20,13 +21,14 @@ describe('focus kept across redraws in the side panels', () => {
   const focusIs = (selector, what) => session.waitFor(`return document.activeElement?.matches(${JSON.stringify(selector)}) === true;`, what);
   const count = (selector, n) => session.waitFor(`return document.querySelectorAll(${JSON.stringify(selector)}).length === ${n};`, `${n} × ${selector}`);
   // The focus as the user sees it: which row's control, and never the body.
-  const taskBox = (title) => `[data-role=tasks-list] li:has(> .tasks-row-title) input[data-action="tasks.toggleComplete"][aria-label$="${title}"]`;
+  const taskBox = (title) => `[data-role=tasks-list] input[data-action="tasks.toggleComplete"][aria-label$="${title}"]`;
+  const taskTitle = (title) => `[data-role=tasks-list] li:has(> input[aria-label$="${title}"]) > [data-action="tasks.editTask"]`;
 
   before(async () => {
     const script = cabinetScript();
     script.page.taskLists = [{ id: 'quillane.local.tasks', displayName: 'Quillane', color: null, caldavUrl: null, readOnly: false, visible: true }];
     script.page.taskItems = {
-      'quillane.local.tasks': [vtodo('a@essai', 'Appeler la pharmacie'), vtodo('b@essai', 'Butiner les comptes rendus'), vtodo('c@essai', 'Commander les vaccins')],
+      'quillane.local.tasks': [vtodo('a@essai', 'Appeler la pharmacie'), vtodo('b@essai', 'Butiner les comptes rendus'), vtodo('c@essai', 'Commander les vaccins'), vtodo('d@essai', 'Déclarer les honoraires')],
     };
     script.page.contacts = [
       person('c-1', 'Alice Bernard', 'alice@cabinet.invalid'),
@@ -39,14 +41,26 @@ describe('focus kept across redraws in the side panels', () => {
     if (desktop) await desktop.cleanup();
   });
 
-  test('tasks: a task completed by keyboard hands the focus to the next task, the previous one, then "Nouvelle tâche"', async () => {
+  test('tasks: a task deleted from its editor hands the focus to the next task; one completed, to the next, the previous, then "Nouvelle tâche"', async () => {
     await focusOn(session, 'button[data-action="app.panel"][data-panel="tasks"]');
     await keys(KEY.ENTER);
+    await count('[data-role=tasks-list] .tasks-row', 4);
+    // Deleted from its editor: the dialog's opener is gone, the next task's title takes its place.
+    await tabTo(taskTitle('Butiner les comptes rendus'));
+    await keys(KEY.ENTER);
+    await focusIs('form[data-form=tasksTask] input[name=summary]', 'the editor open on its title');
+    await tabTo('form[data-form=tasksTask] [data-action="tasks.deleteTask"]');
+    await keys(KEY.ENTER);
+    await focusIs('[data-action="tasks.confirmDeleteTask"]', 'the deletion asked');
+    await keys(KEY.ENTER);
     await count('[data-role=tasks-list] .tasks-row', 3);
-    await tabTo(taskBox('Butiner les comptes rendus'));
+    await session.waitFor('return document.querySelector("[data-role=task-editor]") === null;', 'the editor closed');
+    await focusIs(taskTitle('Commander les vaccins'), 'the focus on the next task');
+
+    await tabTo(taskBox('Commander les vaccins'), true);
     await keys(' ');
     await count('[data-role=tasks-list] .tasks-row', 2);
-    await focusIs(taskBox('Commander les vaccins'), 'the focus on the next task');
+    await focusIs(taskBox('Déclarer les honoraires'), 'the focus on the next task');
     await shot(session, 'lost-focus-tasks.png');
 
     await keys(' ');

@@ -85,6 +85,12 @@ const CASES: readonly Case[] = [
     change: () => (q('[data-role="tasks-list"]').outerHTML = '<div data-role="tasks-empty"><p>Rien à faire.</p><button data-action="tasks.newTask" data-place="empty">Nouvelle tâche</button></div>'),
     lands: 'tasks.newTask',
   },
+  {
+    kind: 'a question giving way to its progress: the note drawn in its place',
+    from: '[data-role="selection-clear"]',
+    change: () => (q('[data-role="selection-clear"]').outerHTML = '<p role="status" tabindex="-1" data-role="progress">Effacement…</p>'),
+    lands: 'progress',
+  },
   { kind: 'a menu item whose menu closed: the menu button', from: '[role="menuitem"]', change: () => q('[role="menuitem"]').remove(), lands: 'options' },
   { kind: 'nothing left in the panel: its main region', from: box('t1'), change: () => (q('section[data-panel]').innerHTML = '<p>Vide</p>'), lands: '#panel' },
   {

@@ -1,14 +1,17 @@
 import { safeQueryAll } from '../dom/selector';
-import { canTakeFocus, focusMainRegion, focusMark, focusOn, isDisabled, MAIN_REGION, standIn, waitsEnabled, type FocusMark } from './focus-places';
+import { canTakeFocus, focusMainRegion, focusMark, focusOn, isDisabled, standIn, waitsEnabled, type FocusMark } from './focus-places';
+import { nearestControl, noteAt, placeTaken, quoted, type Place } from './nearest-control';
 
 // Keeps the keyboard's place when a redraw takes the focused control away (or hides it): the
 // engine would leave the focus on the page's body, where Tab starts over from the window's title
 // bar. The focus goes, in this order, to
-//   1. the menu button, when the control was an item of a menu that closed;
+//   1. the menu button, when the control was an item of a menu that closed; the note drawn at its
+//      very place (a status or alert the view made focusable: a question giving way to its
+//      progress, then its outcome);
 //   2. the place a screen names for its own controls (the mail list's open row);
 //   3. the control standing in its place in the new markup: same selector, else same action and
-//      identifiers, else the only one with the same id, name, `data-role` or `data-key`; one that
-//      is there but disabled while its action runs is waited for;
+//      identifiers, else the only one with the same name, `data-role` or `data-key` (an id is in
+//      the selector); one that is there but disabled while its action runs is waited for;
 //   4. the nearest remaining control of the same region (the list, form, toolbar, section… that
 //      held it), one doing the same thing first: the next row's check box when a row went;
 //   5. the panel's main region. Never the page's body.
@@ -28,23 +31,13 @@ export interface LostFocusOptions {
 }
 
 const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
-// The containers whose remaining controls are the nearest ones for a control that went.
-const REGIONS = [
-  'form', 'fieldset', 'ul', 'ol', 'table', 'nav', 'aside', 'section', 'article', 'header', 'footer', 'details', ':not(button)[data-panel]',
-  ...['toolbar', 'group', 'radiogroup', 'tablist', 'menu', 'listbox', 'grid', 'tree', 'search', 'region', 'dialog', 'alertdialog'].map((r) => `[role="${r}"]`),
-].join(', ');
-// What Tab reaches: the nearest-control search takes only these.
-const TABBABLE = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]:not([tabindex^="-"]), [contenteditable]:not([contenteditable="false"])';
-
 interface Held {
   readonly element: Element;
   readonly mark: FocusMark;
   /** The button of the menu it is an item of. */
   readonly menu: Element | null;
-  /** Its ancestors inside the root, nearest first: where to look once it is gone. */
-  readonly ancestors: readonly Element[];
-  /** Where it was taken out: its parent then, and the node before it (null: the parent's start). */
-  taken: { parent: Node; before: Node | null } | null;
+  /** Where a redraw took it out. */
+  taken: Place | null;
 }
 
 interface Rule {
@@ -60,21 +53,15 @@ function ownerOf(el: Element): Rule | null {
   return owner;
 }
 
-function holding(root: Element, element: Element): Held {
-  const ancestors: Element[] = [];
-  for (let el = element.parentElement; el && root.contains(el); el = el.parentElement) ancestors.push(el);
+function holding(element: Element): Held {
   const menu = element.matches('[role^="menuitem"]') ? element.closest('details')?.querySelector(':scope > summary') ?? null : null;
-  return { element, mark: focusMark(element), menu, ancestors, taken: null };
+  return { element, mark: focusMark(element), menu, taken: null };
 }
 
 /** The only element of `scope` matching the selector, or null. */
 function only(scope: ParentNode, selector: string): Element | null {
   const found = safeQueryAll(scope, selector);
   return found.length === 1 ? found[0]! : null;
-}
-
-function quoted(value: string): string {
-  return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
 }
 
 /** The looser stand-ins (an id is in the selector already): the only element with the same name, `data-role` or `data-key`. */
@@ -86,66 +73,6 @@ function looseStandIns(scope: ParentNode, el: Element): Element[] {
     if (found && found !== el) out.push(found);
   }
   return out;
-}
-
-/** What the control does, to prefer a neighbour doing the same: its action, else its tag and type. */
-function kindOf(el: Element): string {
-  const action = el.getAttribute('data-action');
-  if (action !== null) return `[data-action=${quoted(action)}]`;
-  const type = el.getAttribute('type');
-  return el.tagName.toLowerCase() + (type ? `[type=${quoted(type)}]` : '');
-}
-
-/** Nearest first: the controls after the point, then those before it (nearest first), the same kind before any other. */
-function nearestOf<T>(after: readonly T[], ahead: readonly T[], same: (c: T) => boolean, usable: (c: T) => HTMLElement | null): HTMLElement | null {
-  for (const pass of [same, () => true]) {
-    for (const c of [...after, ...ahead]) {
-      if (!pass(c)) continue;
-      const el = usable(c);
-      if (el) return el;
-    }
-  }
-  return null;
-}
-
-/**
- * The nearest control Tab reaches in the region that held the lost one: after where it stood
- * first, then before; one of the same kind before any other. When the region itself went with the
- * control (a list drawn anew), its old controls name their neighbours: the first one still drawn,
- * found by its selector, is the nearest. Null when the region has none.
- */
-function nearest(root: Element, held: Held): HTMLElement | null {
-  const lost = held.element;
-  const kind = kindOf(lost);
-  const same = (c: Element): boolean => c.matches(kind);
-  const oldRegion = lost.isConnected ? null : lost.closest(REGIONS);
-  if (oldRegion && !oldRegion.isConnected) {
-    const old = safeQueryAll(oldRegion, TABBABLE).filter((c) => c !== lost);
-    const follows = (c: Element): boolean => (lost.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-    const live = (c: Element): HTMLElement | null => standIn(root, focusMark(c), (el): el is HTMLElement => canTakeFocus(root, el));
-    const found = nearestOf(old.filter(follows), old.filter((c) => !follows(c)).reverse(), same, live);
-    if (found) return found;
-  }
-  const taken = held.taken;
-  const inPlace = lost.isConnected ? lost : null;
-  const parent = inPlace ? inPlace.parentElement : taken && taken.parent.isConnected ? taken.parent : null;
-  const start = (parent instanceof Element ? parent : null) ?? held.ancestors.find((a) => a.isConnected && root.contains(a)) ?? null;
-  if (!start) return null;
-  const region = start.closest(REGIONS);
-  const main = start.closest(MAIN_REGION);
-  if (!region || !root.contains(region) || (main && !main.contains(region))) return null;
-  // The point where the control stood: after this node (or at the start of `start`).
-  const before = inPlace ?? (taken && taken.before?.isConnected && taken.before.parentNode === parent ? taken.before : null);
-  const follows = (c: Element): boolean => {
-    if (!before) {
-      const at = start.compareDocumentPosition(c);
-      return (at & Node.DOCUMENT_POSITION_CONTAINED_BY) !== 0 || (at & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-    }
-    const at = before.compareDocumentPosition(c);
-    return (at & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 && (at & Node.DOCUMENT_POSITION_CONTAINED_BY) === 0;
-  };
-  const candidates = safeQueryAll(region, TABBABLE).filter((c): c is HTMLElement => c !== lost && canTakeFocus(root, c));
-  return nearestOf(candidates.filter(follows), candidates.filter((c) => !follows(c)).reverse(), same, (c) => c);
 }
 
 /**
@@ -169,7 +96,7 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
   const onBody = (active: Element | null): boolean => active === null || active === doc.body || active === doc.documentElement;
 
   const hold = (el: Element | null): void => {
-    held = el && ownerOf(el) === rule ? holding(root, el) : null;
+    held = el && ownerOf(el) === rule ? holding(el) : null;
     disabledHeld = false;
   };
   const onFocusIn = (event: Event): void => {
@@ -203,6 +130,8 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
 
   const place = (lost: Held): HTMLElement | 'waiting' | null => {
     if (canTakeFocus(root, lost.menu)) return lost.menu;
+    const note = noteAt(root, lost.taken);
+    if (note) return note;
     const own = options.place?.(lost.mark) ?? null;
     if (own) return own;
     const scope = lost.mark.region?.isConnected && root.contains(lost.mark.region) ? lost.mark.region : root;
@@ -211,11 +140,11 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
       ?? looseStandIns(scope, lost.element).find((el): el is HTMLElement => canTakeFocus(root, el) || shownDisabled(el));
     if (found && !canTakeFocus(root, found)) {
       // Disabled while its action runs: it gets the focus once enabled, or is replaced in turn.
-      held = holding(root, found);
+      held = holding(found);
       disabledHeld = true;
       return 'waiting';
     }
-    return found ?? nearest(root, lost);
+    return found ?? nearestControl(root, lost.element, lost.taken);
   };
 
   const rescue = (lost: Held, at: number): void => {
@@ -232,16 +161,7 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
   const check = (records: readonly MutationRecord[]): void => {
     const h = held;
     if (!h) return;
-    if (!h.taken) {
-      for (const record of records) {
-        if (record.type !== 'childList') continue;
-        const removed = [...record.removedNodes].find((n) => n === h.element || n.contains(h.element));
-        if (removed) {
-          h.taken = { parent: record.target, before: record.previousSibling };
-          break;
-        }
-      }
-    }
+    h.taken ??= placeTaken(records, h.element);
     const active = doc.activeElement;
     const bodyHasIt = onBody(active);
     if (!bodyHasIt && active !== h.element) {

@@ -110,6 +110,15 @@ const CASES: readonly Case[] = [
   },
   { kind: 'the opener was removed', opener: '[data-event-id="e1"]', meanwhile: () => q('ul').replaceChildren(), lands: '#panel' },
   {
+    kind: 'the opener removed with its row: the next row’s control',
+    opener: '[data-event-id="e1"]',
+    meanwhile: () => {
+      q('ul').insertAdjacentHTML('beforeend', '<li><button id="e2" data-action="agenda.edit" data-event-id="e2" aria-label="Garde">Garde</button></li>');
+      q('ul > li').remove();
+    },
+    lands: '#e2',
+  },
+  {
     kind: 'the opener is disabled',
     opener: '[data-action="contacts.new"]',
     meanwhile: () => q('[data-action="contacts.new"]').setAttribute('disabled', ''),

@@ -1,5 +1,6 @@
 import { selectorFor } from '../dom/selector';
 import { canTakeFocus, FOCUS_TARGET, focusMainRegion, focusMark, focusOn, standIn, stillSelf, type FocusMark } from './focus-places';
+import { nearestControl, placeTaken, type Place } from './nearest-control';
 import { isVisible } from './visibility';
 
 // Keeps focus inside the open modal dialog, makes everything beside it inert, and gives the
@@ -53,11 +54,12 @@ function focusInside(modal: Element): void {
 /**
  * Gives focus back for a closed dialog: to its opener when it can take it, else, when the focus
  * was lost, to the control standing in its place (same selector, else same action and
- * identifiers), else to the main region it sat in or the visible one. With `within` (the dialog
+ * identifiers), else to the nearest control left where it stood (`placeOf` tells where a redraw
+ * took it out), else to the main region it sat in or the visible one. With `within` (the dialog
  * still open underneath) the focus stays in that dialog, and the stand-ins are tried whatever
  * holds the focus: a redraw of that dialog may have moved it to its first field meanwhile.
  */
-function giveBack(root: Element, mark: FocusMark | null, within: Element | null, lost: boolean): void {
+function giveBack(root: Element, mark: FocusMark | null, within: Element | null, lost: boolean, placeOf: PlaceOf): void {
   const inScope = (el: Element | null): el is HTMLElement => canTakeFocus(root, el) && (!within || within.contains(el));
   if (mark && stillSelf(mark) && inScope(mark.element) && focusOn(mark.element)) return;
   if (!lost && !within) return;
@@ -67,8 +69,13 @@ function giveBack(root: Element, mark: FocusMark | null, within: Element | null,
     if (!within.contains(root.ownerDocument.activeElement)) focusInside(within);
     return;
   }
+  const near = mark ? nearestControl(root, mark.element, placeOf(mark.element)) : null;
+  if (near && focusOn(near)) return;
   focusMainRegion(root, mark?.region ?? null);
 }
+
+/** Where a redraw took an element out of the page, when known. */
+export type PlaceOf = (element: Element) => Place | null;
 
 /** True when the focused element is gone, on the body, hidden, inert, or inside a closed dialog. */
 function focusLost(doc: Document, closed: readonly Element[]): boolean {
@@ -89,7 +96,7 @@ function stateOf(stack: readonly ModalLevel[]): ModalState {
  * controls inside the root, in the order they are tried as a new dialog's opener before the
  * focused element. Main thread only.
  */
-export function guardModal(root: Element, previous: ModalState, recent: readonly FocusMark[] = []): ModalState {
+export function guardModal(root: Element, previous: ModalState, recent: readonly FocusMark[] = [], placeOf: PlaceOf = () => null): ModalState {
   const doc = root.ownerDocument;
   const visible = openModals(root);
 
@@ -148,7 +155,7 @@ export function guardModal(root: Element, previous: ModalState, recent: readonly
 
   const replaced = closed.length > 0 && fresh.length > 0;
   if (closed.length > 0 && !replaced) {
-    giveBack(root, closed[0]!.opener, top, focusLost(doc, closed.map((l) => l.dialog)));
+    giveBack(root, closed[0]!.opener, top, focusLost(doc, closed.map((l) => l.dialog)), placeOf);
   } else if (top) {
     // Focus belongs inside the dialog on top (focus somewhere outside the root is left alone:
     // another layer of the page holds it).
@@ -171,6 +178,8 @@ export function startModalGuard(root: HTMLElement, afterChange?: (state: ModalSt
   let pressed: FocusMark[] = [];
   let focused: FocusMark[] = [];
   let pending = false;
+  // Where redraws took the open dialogs' openers out, for the nearest control left there.
+  const places = new WeakMap<Element, Place>();
   const keep = (list: FocusMark[], el: Element | null): FocusMark[] => {
     if (!el || el === doc.body || !root.contains(el)) return list;
     return [focusMark(el), ...list.filter((m) => m.element !== el)].slice(0, 6);
@@ -183,14 +192,19 @@ export function startModalGuard(root: HTMLElement, afterChange?: (state: ModalSt
     pending = false;
     observer.disconnect();
     try {
-      state = guardModal(root, state, [...pressed, ...focused]);
+      state = guardModal(root, state, [...pressed, ...focused], (el) => places.get(el) ?? null);
       afterChange?.(state);
     } catch {
       // A failed pass never stops the frame; the next change runs it again.
     }
     observe();
   };
-  const observer = new MutationObserver(() => {
+  const observer = new MutationObserver((records) => {
+    for (const level of state.stack) {
+      const opener = level.opener?.element;
+      const place = opener && !places.has(opener) ? placeTaken(records, opener) : null;
+      if (opener && place) places.set(opener, place);
+    }
     if (pending) return;
     pending = true;
     queueMicrotask(run);
