@@ -17,6 +17,7 @@ export interface FocusMark {
 }
 
 export const MAIN_REGION = 'main, [role="main"]';
+export const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
 /** What may hold the focus at all (a list with tabindex -1 included). */
 export const FOCUS_TARGET = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]:not([contenteditable="false"])';
 

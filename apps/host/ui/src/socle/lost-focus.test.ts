@@ -148,6 +148,30 @@ describe('focus taken away by a redraw', () => {
     sheet.remove();
   });
 
+  test('while the part around it loads, the rule waits: what it draws may take the focus, else the rule does once loaded', async () => {
+    page();
+    const section = q('section[data-panel]');
+    q(box('t2')).focus();
+    await settled();
+    section.setAttribute('aria-busy', 'true');
+    q('li[data-task-id="t2"]').remove();
+    await settled();
+    expect(focused()).toBe('body');
+    section.removeAttribute('aria-busy');
+    await settled();
+    expect(focused()).toBe('tasks.toggleComplete:t3');
+
+    // Loaded, the part focuses its own outcome: the rule leaves it there.
+    section.setAttribute('aria-busy', 'true');
+    q('li[data-task-id="t3"]').remove();
+    await settled();
+    section.insertAdjacentHTML('beforeend', '<p role="status" tabindex="-1" data-role="outcome">Fait.</p>');
+    section.removeAttribute('aria-busy');
+    q('[data-role="outcome"]').focus();
+    await settled();
+    expect(focused()).toBe('outcome');
+  });
+
   test('a focus put down, moved elsewhere or given back within the frame is left alone', async () => {
     page();
     q(box('t1')).focus();

@@ -1,5 +1,5 @@
 import { safeQueryAll } from '../dom/selector';
-import { canTakeFocus, focusMainRegion, focusMark, focusOn, isDisabled, standIn, waitsEnabled, type FocusMark } from './focus-places';
+import { canTakeFocus, focusMainRegion, focusMark, focusOn, isDisabled, MODALS, standIn, waitsEnabled, type FocusMark } from './focus-places';
 import { nearestControl, noteAt, placeTaken, quoted, type Place } from './nearest-control';
 
 // Keeps the keyboard's place when a redraw takes the focused control away (or hides it): the
@@ -15,6 +15,7 @@ import { nearestControl, noteAt, placeTaken, quoted, type Place } from './neares
 //   4. the nearest remaining control of the same region (the list, form, toolbar, section… that
 //      held it), one doing the same thing first: the next row's check box when a row went;
 //   5. the panel's main region. Never the page's body.
+// While the part around it is loading (`aria-busy`), the rule waits for it to finish.
 // A focus the user put down (a click beside any control) or moved elsewhere is left alone, and so
 // is what a dialog held: the modal guard gives that back. Parts of a screen that give the focus
 // back themselves do so within a frame; the rule acts two frames later, only if the focus is still
@@ -30,7 +31,6 @@ export interface LostFocusOptions {
   readonly placed?: (el: HTMLElement) => void;
 }
 
-const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
 interface Held {
   readonly element: Element;
   readonly mark: FocusMark;
@@ -75,6 +75,14 @@ function looseStandIns(scope: ParentNode, el: Element): Element[] {
   return out;
 }
 
+/** The part still loading (`aria-busy`) around where the lost control stood, inside `root`. */
+function busyAround(root: Element, lost: Held): Element | null {
+  const where = lost.element.isConnected ? [lost.element] : [lost.taken?.parent, ...(lost.taken?.ancestors ?? [])];
+  const at = where.find((n): n is Element => n instanceof Element && n.isConnected) ?? null;
+  const busy = at?.closest('[aria-busy="true"]') ?? null;
+  return busy && root.contains(busy) ? busy : null;
+}
+
 /**
  * Watches `root` until the returned function is called, putting the focus back as described
  * above when a redraw takes the focused control away. Main thread only.
@@ -93,6 +101,9 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
   let disabledHeld = false;
   // Counts the focus moves: a rescue planned before the latest one is dropped.
   let moves = 0;
+  // A rescue waiting for the part around the lost control to finish loading: what it draws then
+  // (a message opened, an outcome) may take the focus itself.
+  let loading: { lost: Held; at: number; busy: Element } | null = null;
   const onBody = (active: Element | null): boolean => active === null || active === doc.body || active === doc.documentElement;
 
   const hold = (el: Element | null): void => {
@@ -150,6 +161,11 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
   const rescue = (lost: Held, at: number): void => {
     const now = doc.activeElement;
     if (at !== moves || (!onBody(now) && now !== lost.element)) return;
+    const busy = busyAround(root, lost);
+    if (busy) {
+      loading = { lost, at, busy };
+      return;
+    }
     const to = place(lost);
     if (to === 'waiting') return;
     if (to ? focusOn(to) : focusMainRegion(root, lost.mark.region)) {
@@ -159,6 +175,11 @@ export function startLostFocus(root: HTMLElement, options: LostFocusOptions = {}
   };
 
   const check = (records: readonly MutationRecord[]): void => {
+    const wait = loading;
+    if (wait && (!wait.busy.isConnected || wait.busy.getAttribute('aria-busy') !== 'true')) {
+      loading = null;
+      later(() => rescue(wait.lost, wait.at));
+    }
     const h = held;
     if (!h) return;
     h.taken ??= placeTaken(records, h.element);

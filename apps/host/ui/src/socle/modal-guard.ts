@@ -1,5 +1,5 @@
 import { selectorFor } from '../dom/selector';
-import { canTakeFocus, FOCUS_TARGET, focusMainRegion, focusMark, focusOn, standIn, stillSelf, type FocusMark } from './focus-places';
+import { canTakeFocus, FOCUS_TARGET, focusMainRegion, focusMark, focusOn, MODALS, standIn, stillSelf, type FocusMark } from './focus-places';
 import { nearestControl, placeTaken, type Place } from './nearest-control';
 import { isVisible } from './visibility';
 
@@ -35,7 +35,6 @@ export interface ModalState {
 
 export const CLOSED: ModalState = { open: false, opener: null, openerKey: null, stack: [] };
 
-export const MODALS = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
 const FOCUSABLE = 'input:not([disabled]), select:not([disabled]), textarea:not([disabled]), button:not([disabled]), [tabindex]:not([tabindex^="-"])';
 
 /** The visible open modals, in document order. */
