@@ -94,7 +94,11 @@ export function startReadingBehaviour(root: HTMLElement, reading: Pick<ReadingCo
   const onClick = (e: Event): void => {
     const item = e.target instanceof Element ? e.target.closest('[data-role="reading-more"] [role="menuitem"]') : null;
     const menu = item?.closest<HTMLDetailsElement>('details[data-role="reading-more"]');
-    if (menu) menu.open = false;
+    if (!menu) return;
+    menu.open = false;
+    // The item holding the focus is hidden with the menu: the focus goes back to the menu's button,
+    // as with Escape, unless the item's action already took it elsewhere.
+    if (menu.contains(doc.activeElement)) menu.querySelector('summary')?.focus({ preventScroll: true });
   };
 
   root.addEventListener('input', onInput);
