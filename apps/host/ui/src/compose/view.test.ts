@@ -85,7 +85,12 @@ describe('compose form', () => {
     const box = document.createElement('div');
     document.body.append(box);
     const stop = installEditor(document.documentElement, { t: texts.t });
-    const settled = () => new Promise((r) => setTimeout(r, 60));
+    // The count is written in the frame after the change: a turn of the timers lets the page's
+    // observer ask for that frame, and a frame asked for after it comes after it.
+    const settled = async () => {
+      await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => r(undefined)));
+    };
     const counts = () => [...box.querySelectorAll('[data-role="compose-word-count"] data')].map((d) => d.textContent);
     const fields = { bodyHtml: '<p>un deux trois</p>', bodyText: 'un deux trois' };
     morphInnerHtml(box, composeFormView(texts, model(fields), ctx()).html);
