@@ -41,6 +41,21 @@ describe('folder editor keys', () => {
     expect(document.activeElement).toBe(q(`[data-action="${tool}"]`));
   });
 
+  it.each([
+    ['the page alone moved it', false, 'folder.rename'],
+    ['the user pressed a key since', true, 'elsewhere'],
+  ])('a focus put on another control after the form went: %s', async (_name, userKey, expected) => {
+    const { q } = setup();
+    q('[data-action="folder.rename"]').click();
+    escape(q('input[name=name]'));
+    // The page's rescue of the lost focus acts before the form's own follow-up.
+    q('[data-role=elsewhere]').focus();
+    if (userKey) q('[data-role=elsewhere]').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }));
+    await settle();
+    const active = document.activeElement;
+    expect(active?.getAttribute('data-action') ?? active?.getAttribute('data-role')).toBe(expected);
+  });
+
   it('leaves a focus the user moved, and Escape outside the editor alone', async () => {
     const { view, q } = setup();
     q('[data-action="folder.new"]').click();

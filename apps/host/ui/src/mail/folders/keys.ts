@@ -13,10 +13,20 @@ export function attachFolderKeys(view: HTMLElement): () => void {
   const win = doc.defaultView!;
   let opener: string | null = null;
   let watch = 0;
+  // Whether the user pressed a key or the pointer since the form was left, and where the focus was
+  // then: a focus that only the page's own rescue moved while the form was going is taken back to
+  // the tool.
+  let userActed = false;
+  let before: Element | null = null;
+  const onUserAct = (): void => {
+    userActed = true;
+  };
 
   // Waits for the form to go, then gives the focus back when the user has not moved it.
   const follow = (): void => {
     const token = ++watch;
+    userActed = false;
+    before = doc.activeElement;
     const until = Date.now() + WAIT_MS;
     const step = (): void => {
       if (token !== watch) return;
@@ -25,7 +35,7 @@ export function attachFolderKeys(view: HTMLElement): () => void {
         return;
       }
       const active = doc.activeElement;
-      if (active && active !== doc.body && view.contains(active)) return;
+      if (active && active !== doc.body && view.contains(active) && (userActed || active === before)) return;
       const back = [opener, 'folder.new'].find((a) => a && view.querySelector(`[data-action="${a}"]`));
       if (back) view.querySelector<HTMLElement>(`[data-action="${back}"]`)!.focus();
     };
@@ -56,8 +66,12 @@ export function attachFolderKeys(view: HTMLElement): () => void {
   view.addEventListener('click', onClick, true);
   view.addEventListener('submit', onSubmit, true);
   view.addEventListener('keydown', onKey);
+  doc.addEventListener('keydown', onUserAct, true);
+  doc.addEventListener('pointerdown', onUserAct, true);
   return () => {
     watch++;
+    doc.removeEventListener('keydown', onUserAct, true);
+    doc.removeEventListener('pointerdown', onUserAct, true);
     view.removeEventListener('click', onClick, true);
     view.removeEventListener('submit', onSubmit, true);
     view.removeEventListener('keydown', onKey);
